@@ -1,0 +1,74 @@
+#pragma once
+// Dispatch queues: the main queue (the Qt event loop of the main thread), the
+// global concurrent queues by quality of service, and serial queues.
+//
+// Threading contract:
+// - Every queue may be used from any thread.
+// - The main queue runs its blocks on the main thread, in the order they were
+//   queued; `sync` on the main queue called from the main thread runs the
+//   block inline, so it never deadlocks there.
+// - A serial queue runs its blocks one at a time, in the order queued, on a
+//   pool thread; `sync` on a serial queue from one of its own blocks would
+//   deadlock and is a programming error.
+// - Global queues run blocks concurrently on a shared pool. The pool keeps
+//   about one running thread per core and adds threads while blocks wait (on a
+//   `DispatchSemaphore` or in `sync`), so many waiting blocks never starve the
+//   others.
+
+#include "DispatchWorkItem.h"
+
+#include <functional>
+#include <optional>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+namespace vorla {
+
+enum class DispatchQoS { background, utility, defaultQoS, userInitiated, userInteractive };
+
+class DispatchQueue {
+public:
+    using Block = std::function<void()>;
+
+    virtual ~DispatchQueue() = default;
+
+    static DispatchQueue& main();
+    static DispatchQueue& global(DispatchQoS qos = DispatchQoS::defaultQoS);
+    static std::shared_ptr<DispatchQueue> makeSerial(std::string label,
+                                                     DispatchQoS qos = DispatchQoS::defaultQoS);
+
+    // True when the calling thread is the main thread.
+    static bool isMainThread();
+
+    const std::string& label() const { return label_; }
+
+    virtual void async(Block block) = 0;
+    // Runs the item unless it has been cancelled before it starts.
+    void async(const std::shared_ptr<DispatchWorkItem>& item);
+    // Runs `block` after `seconds`, on this queue.
+    void asyncAfter(double seconds, Block block);
+    // Runs `block` on this queue and returns when it has run.
+    virtual void sync(const Block& block) = 0;
+
+    // `sync` that hands back the block's result.
+    template <class F>
+    auto syncResult(F&& f) -> std::invoke_result_t<F> {
+        using R = std::invoke_result_t<F>;
+        if constexpr (std::is_void_v<R>) {
+            sync([&] { f(); });
+        } else {
+            std::optional<R> result;
+            sync([&] { result.emplace(f()); });
+            return std::move(*result);
+        }
+    }
+
+protected:
+    explicit DispatchQueue(std::string label) : label_(std::move(label)) {}
+
+private:
+    std::string label_;
+};
+
+}  // namespace vorla

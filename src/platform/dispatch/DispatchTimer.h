@@ -1,0 +1,26 @@
+#pragma once
+// A repeating timer on the main event loop, in the manner of a scheduled
+// timer: it fires every `interval` seconds on the main thread until it is
+// invalidated or destroyed. Create, invalidate and destroy it on the main thread.
+
+#include <functional>
+#include <memory>
+
+namespace vorla {
+
+class DispatchTimer {
+public:
+    DispatchTimer(double intervalSeconds, bool repeats, std::function<void()> block);
+    ~DispatchTimer();
+    DispatchTimer(const DispatchTimer&) = delete;
+    DispatchTimer& operator=(const DispatchTimer&) = delete;
+
+    void invalidate();
+    bool isValid() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vorla
