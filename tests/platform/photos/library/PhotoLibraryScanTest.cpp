@@ -266,12 +266,12 @@ TEST(PhotoLibraryScan, FetchOptionsSortLimitAndAuthorization) {
     ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("c.jpg"), datedSpec(utc(2010, 1, 1))));
     PHPhotoLibrary& library = lib.open(false);
     EXPECT_EQ(library.status(), PHAuthorizationStatus::notDetermined);
-    EXPECT_EQ(TemporaryLibrary::allAssets().count(), 0);
+    const PHFetchResult<PHAsset> unauthorized = TemporaryLibrary::allAssets();
+    EXPECT_EQ(unauthorized.count(), 0);
     EXPECT_EQ(library.requestAccess(), PHAuthorizationStatus::authorized);
     ASSERT_TRUE(library.waitUntilIdle());
     ASSERT_EQ(lib.observer.count(), 1u);
-    auto reset = lib.observer.last()->changeDetails(
-        PHFetchResult<PHAsset>({}, PHFetchQuery{PHFetchQuery::Kind::allAssets}));
+    auto reset = lib.observer.last()->changeDetails(unauthorized);
     ASSERT_TRUE(reset);
     EXPECT_FALSE(reset->hasIncrementalChanges);
     EXPECT_EQ(reset->fetchResultAfterChanges.count(), 3);
