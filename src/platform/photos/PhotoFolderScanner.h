@@ -29,6 +29,7 @@ struct PhotoScanResult {
     QHash<QString, PhotoBadFile> badFilesAdded;
     QSet<QString> badFilesRemoved;
     QStringList directories;  // folders seen, for watching
+    QStringList files;        // media files seen, for watching
     bool rootReadable = false;
 };
 

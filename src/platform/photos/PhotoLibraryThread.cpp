@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QTimer>
 
+#include <limits>
+
 namespace vorla {
 
 PhotoLibraryThread::PhotoLibraryThread(ChangedFolders changed, int settleMs)
@@ -33,6 +35,14 @@ void PhotoLibraryThread::run() {
                          pendingFolders_ = true;
                          timer_->start(settleMs_);
                      });
+    QObject::connect(&watcher, &QFileSystemWatcher::fileChanged, &context,
+                     [this](const QString& path) {
+                         const QString folder = path.section(QLatin1Char('/'), 0, -2);
+                         if (!changedFolders_.contains(folder))
+                             changedFolders_.push_back(folder);
+                         pendingFolders_ = true;
+                         timer_->start(settleMs_);
+                     });
     QObject::connect(&timer, &QTimer::timeout, &context, [this] {
         QStringList folders;
         folders.swap(changedFolders_);
@@ -49,24 +59,40 @@ void PhotoLibraryThread::post(std::function<void()> task) {
     QMetaObject::invokeMethod(context_, std::move(task), Qt::QueuedConnection);
 }
 
-void PhotoLibraryThread::watch(const QStringList& folders, bool full) {
-    const QStringList watched = watcher_->directories();
+namespace {
+
+// Makes the watched set of one kind (folders or files) what `wanted` says:
+// exactly (full) or in addition, with at most `limit` entries.
+void follow(QFileSystemWatcher* watcher, const QStringList& watched, const QStringList& wanted,
+            bool full, qsizetype limit) {
     if (full) {
-        const QSet<QString> keep(folders.begin(), folders.end());
+        const QSet<QString> keep(wanted.begin(), wanted.end());
         QStringList gone;
-        for (const QString& dir : watched)
-            if (!keep.contains(dir))
-                gone.push_back(dir);
+        for (const QString& path : watched)
+            if (!keep.contains(path))
+                gone.push_back(path);
         if (!gone.isEmpty())
-            watcher_->removePaths(gone);
+            watcher->removePaths(gone);
     }
     const QSet<QString> have(watched.begin(), watched.end());
+    qsizetype room = limit - (full ? 0 : watched.size());
     QStringList added;
-    for (const QString& dir : folders)
-        if (!have.contains(dir))
-            added.push_back(dir);
+    for (const QString& path : wanted) {
+        if (have.contains(path))
+            continue;
+        if (room-- <= 0)
+            break;
+        added.push_back(path);
+    }
     if (!added.isEmpty())
-        watcher_->addPaths(added);
+        watcher->addPaths(added);
+}
+
+}  // namespace
+
+void PhotoLibraryThread::watch(const QStringList& folders, const QStringList& files, bool full) {
+    follow(watcher_, watcher_->directories(), folders, full, std::numeric_limits<qsizetype>::max());
+    follow(watcher_, watcher_->files(), files, full, maximumWatchedFiles);
 }
 
 }  // namespace vorla

@@ -24,8 +24,11 @@ class PhotoLibraryThread : public QThread {
 
     // Runs `task` on the thread, after the tasks posted before it.
     void post(std::function<void()> task);
-    // On the thread: watch exactly these folders (full) or these in addition.
-    void watch(const QStringList& folders, bool full);
+    // On the thread: watch exactly these folders and files (full) or these in
+    // addition. Files are watched too, so that a file rewritten in place is
+    // noticed; beyond `maximumWatchedFiles` only their folders are.
+    void watch(const QStringList& folders, const QStringList& files, bool full);
+    static constexpr int maximumWatchedFiles = 50000;
     // True while changed folders wait for their settle time (any thread).
     bool hasPendingFolders() const { return pendingFolders_.load(); }
 
