@@ -166,6 +166,16 @@ std::vector<DescriptorCase> descriptorCases() {
           {24, bin(0.115)},
           {32, bin(0.385)},
           {36, 961 * edgeUnit}}},
+        // Every block a = 100, b = c = 0, e = -20 (Y): diagonal (120 x 1.414)^2
+        // is strongest; the non-directional 4 x 80^2 is 0.889 of it, above its
+        // threshold 0.68, so both bins count every block.
+        {"twoBinBlocks",
+         [](int r, int c) {
+             const int a = (r + 1) % 2 * 2 + (c + 1) % 2;  // 0 a, 1 b, 2 c, 3 e
+             return grey(a == 0 ? 228 : a == 3 ? 108 : 128);
+         },
+         {{36, 961 * edgeUnit}, {39, 961 * edgeUnit}},
+         {35, 41}},
         // Red = 4 x column: Y = x - 128, C1 = -5x, C2 = 5x. Luminance layout:
         // DC from the mean 31.5 - 128; k = 1 of the block ramp 8b + 3.5 - 128;
         // k = 2 and the vertical frequencies vanish. Chroma deviation of
