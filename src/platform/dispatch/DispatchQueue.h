@@ -13,13 +13,17 @@
 // - Global queues run blocks concurrently on a shared pool. The pool keeps
 //   about one running thread per core and adds threads while blocks wait (on a
 //   `DispatchSemaphore` or in `sync`), so many waiting blocks never starve the
-//   others.
+//   others. The pool is `DispatchPool` (DispatchPool.h).
+// - `asyncAfter` keeps a serial queue alive until the block is on it.
+// - A block on the main queue needs the application object; one queued before
+//   it exists is dropped with a warning, and one still queued when the event
+//   loop ends never runs (so a `sync` to main at that point never returns).
 
 #include "DispatchWorkItem.h"
 
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -27,8 +31,8 @@ namespace vorla {
 
 enum class DispatchQoS { background, utility, defaultQoS, userInitiated, userInteractive };
 
-class DispatchQueue {
-public:
+class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
+  public:
     using Block = std::function<void()>;
 
     virtual ~DispatchQueue() = default;
@@ -46,8 +50,9 @@ public:
     virtual void async(Block block) = 0;
     // Runs the item unless it has been cancelled before it starts.
     void async(const std::shared_ptr<DispatchWorkItem>& item);
-    // Runs `block` after `seconds`, on this queue.
+    // Runs `block` after `seconds` (at once when not positive), on this queue.
     void asyncAfter(double seconds, Block block);
+    void asyncAfter(double seconds, const std::shared_ptr<DispatchWorkItem>& item);
     // Runs `block` on this queue and returns when it has run.
     virtual void sync(const Block& block) = 0;
 
@@ -64,10 +69,10 @@ public:
         }
     }
 
-protected:
+  protected:
     explicit DispatchQueue(std::string label) : label_(std::move(label)) {}
 
-private:
+  private:
     std::string label_;
 };
 
