@@ -145,10 +145,10 @@ TEST_F(UserDefaultsFile, ReadsAHandWrittenFile) {
 TEST(UserDefaultsStandard, UsesTheSettingsVariableOrTheConfigFolder) {
     QByteArray saved = qgetenv("VORLA_SETTINGS");
     qunsetenv("VORLA_SETTINGS");
-    EXPECT_EQ(UserDefaults::standardFilePath(),
-              QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + "/Vorla/Vorla.conf");
-    QTemporaryDir dir;
-    QString custom = dir.path() + "/custom.conf";
+    QString configHome = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+    EXPECT_EQ(UserDefaults::standardFilePath(), configHome + "/Vorla/Vorla.conf");
+    // One path for the whole process: the standard store is made once.
+    QString custom = configHome + "/elsewhere/custom.conf";
     qputenv("VORLA_SETTINGS", custom.toLocal8Bit());
     EXPECT_EQ(UserDefaults::standardFilePath(), custom);
     EXPECT_EQ(UserDefaults::standard().filePath(), custom);
