@@ -3,6 +3,7 @@
 #include "DebugLog.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -76,6 +77,21 @@ QVariant decode(const QVariant& stored) {
     return text;
 }
 
+// QSettings answers its own change with a posted event that writes the file
+// later, on the thread that made it, outside our lock; every change here is
+// written at once under the lock instead, so that event is dropped.
+class LockedSettings final : public QSettings {
+  public:
+    using QSettings::QSettings;
+
+  protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest)
+            return true;
+        return QSettings::event(event);
+    }
+};
+
 long long truncated(double value) {
     if (std::isnan(value))
         return 0;
@@ -103,7 +119,7 @@ QString UserDefaults::standardFilePath() {
 
 UserDefaults::UserDefaults(const QString& filePath) {
     QDir().mkpath(QFileInfo(filePath).absolutePath());
-    settings_ = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+    settings_ = std::make_unique<LockedSettings>(filePath, QSettings::IniFormat);
 }
 
 UserDefaults::~UserDefaults() {

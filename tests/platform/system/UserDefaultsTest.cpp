@@ -1,15 +1,19 @@
 #include "platform/system/UserDefaults.h"
 
+#include "TestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorla {
@@ -127,6 +131,34 @@ TEST_F(UserDefaultsFile, TypedGettersConvertOtherTypes) {
         EXPECT_EQ(d.doubleForKey(row.key), row.asDouble);
         EXPECT_EQ(d.stringForKey(row.key), row.asString);
     }
+}
+
+TEST_F(UserDefaultsFile, TakesWritesFromSeveralThreadsWhileTheEventLoopRuns) {
+    constexpr int threads = 4;
+    constexpr int perThread = 25;
+    {
+        UserDefaults d(path());
+        std::atomic<int> done{0};
+        std::vector<std::thread> writers;
+        for (int t = 0; t < threads; ++t) {
+            writers.emplace_back([&, t] {
+                for (int i = 0; i < perThread; ++i) {
+                    QString key = QStringLiteral("key%1_%2").arg(t).arg(i);
+                    d.setInteger(key, t * 1000 + i);
+                    EXPECT_EQ(d.integerForKey(key), t * 1000 + i);
+                }
+                done++;
+            });
+        }
+        // The main loop runs meanwhile, as it does in the program.
+        EXPECT_TRUE(test::waitUntil([&] { return done == threads; }, 20000));
+        for (auto& w : writers)
+            w.join();
+    }
+    UserDefaults next(path());
+    for (int t = 0; t < threads; ++t)
+        for (int i = 0; i < perThread; ++i)
+            EXPECT_EQ(next.integerForKey(QStringLiteral("key%1_%2").arg(t).arg(i)), t * 1000 + i);
 }
 
 TEST_F(UserDefaultsFile, ReadsAHandWrittenFile) {
