@@ -22,6 +22,17 @@ namespace {
 // (the one that runs static initialisation) is the main thread.
 const std::thread::id loadingThread = std::this_thread::get_id();
 
+// The hand-over of a `sync` that cannot run inline: the waiting thread counts
+// as blocked in the pool (the semaphore says so) while the block runs.
+void asyncAndWait(DispatchQueue& queue, const DispatchQueue::Block& block) {
+    DispatchSemaphore done;
+    queue.async([&] {
+        block();
+        done.signal();
+    });
+    done.wait();
+}
+
 class MainQueue final : public DispatchQueue {
   public:
     MainQueue() : DispatchQueue("vorla.main") {}
@@ -41,12 +52,7 @@ class MainQueue final : public DispatchQueue {
             block();
             return;
         }
-        DispatchSemaphore done;
-        async([&] {
-            block();
-            done.signal();
-        });
-        done.wait();
+        asyncAndWait(*this, block);
     }
 };
 
@@ -80,12 +86,7 @@ class SerialQueue final : public DispatchQueue {
             block();
             return;
         }
-        DispatchSemaphore done;
-        async([&] {
-            block();
-            done.signal();
-        });
-        done.wait();
+        asyncAndWait(*this, block);
     }
 
   private:
