@@ -8,12 +8,15 @@
 //   queued; `sync` on the main queue called from the main thread runs the
 //   block inline, so it never deadlocks there.
 // - A serial queue runs its blocks one at a time, in the order queued, on a
-//   pool thread; `sync` on a serial queue from one of its own blocks would
-//   deadlock and is a programming error.
+//   pool thread, `sync` blocks included (they run after every block queued
+//   before them). `sync` on a serial queue from one of its own blocks is a
+//   programming error; rather than deadlock, it runs the block inline and
+//   warns.
 // - Global queues run blocks concurrently on a shared pool. The pool keeps
 //   about one running thread per core and adds threads while blocks wait (on a
 //   `DispatchSemaphore` or in `sync`), so many waiting blocks never starve the
-//   others. The pool is `DispatchPool` (DispatchPool.h).
+//   others. The pool is `DispatchPool` (DispatchPool.h). `sync` on a global
+//   queue runs the block on the calling thread.
 // - `asyncAfter` keeps a serial queue alive until the block is on it.
 // - A block on the main queue needs the application object; one queued before
 //   it exists is dropped with a warning, and one still queued when the event
