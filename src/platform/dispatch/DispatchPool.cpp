@@ -1,6 +1,7 @@
 #include "DispatchPool.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +14,16 @@ namespace {
 
 thread_local DispatchPool* currentPool = nullptr;
 thread_local int blockingDepth = 0;
+
+// The cores this process may run on: a CPU set (taskset, a container) can
+// give it fewer than the machine has.
+int usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 int levelOf(DispatchQoS qos) {
     return std::clamp(static_cast<int>(qos), 0, 4);
@@ -28,10 +39,7 @@ struct DispatchPool::Worker {
 DispatchPool& DispatchPool::shared() {
     // Leaked on purpose: detached pool threads may still run blocks while the
     // program's statics are torn down at exit.
-    static DispatchPool* pool = [] {
-        int cores = static_cast<int>(std::thread::hardware_concurrency());
-        return new DispatchPool(std::max(1, cores), 64);
-    }();
+    static DispatchPool* pool = new DispatchPool(usableCores(), 64);
     return *pool;
 }
 

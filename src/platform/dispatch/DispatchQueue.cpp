@@ -38,6 +38,8 @@ class MainQueue final : public DispatchQueue {
     MainQueue() : DispatchQueue("vorla.main") {}
 
     void async(Block block) override {
+        if (!block)
+            return;
         QCoreApplication* app = QCoreApplication::instance();
         if (!app) {
             qWarning("DispatchQueue: no application object; a main-queue block is dropped");
@@ -76,7 +78,10 @@ class SerialQueue final : public DispatchQueue {
     SerialQueue(std::string label, DispatchQoS qos)
         : DispatchQueue(std::move(label)), state_(std::make_shared<State>(qos)) {}
 
-    void async(Block block) override { State::enqueue(state_, std::move(block)); }
+    void async(Block block) override {
+        if (block)
+            State::enqueue(state_, std::move(block));
+    }
 
     void sync(const Block& block) override {
         if (State::current == state_.get()) {

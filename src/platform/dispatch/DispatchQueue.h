@@ -50,6 +50,7 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
 
     const std::string& label() const { return label_; }
 
+    // An empty block is ignored.
     virtual void async(Block block) = 0;
     // Runs the item unless it has been cancelled before it starts.
     void async(const std::shared_ptr<DispatchWorkItem>& item);

@@ -17,7 +17,7 @@ class DispatchWorkItem {
 
     // Runs the block now, on the calling thread, unless the item is cancelled.
     void perform() {
-        if (!isCancelled())
+        if (!isCancelled() && block_)
             block_();
     }
 

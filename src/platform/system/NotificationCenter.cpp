@@ -13,7 +13,7 @@ struct NotificationCenter::Observer {
     std::atomic<bool> removed{false};
 
     void deliver(const Notification& notification) const {
-        if (!removed.load(std::memory_order_acquire))
+        if (block && !removed.load(std::memory_order_acquire))
             block(notification);
     }
 };
