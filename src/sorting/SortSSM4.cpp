@@ -15,6 +15,12 @@ constexpr int kGroupSizeB = 30;
 constexpr int kHashSlotsB = 481;
 constexpr int kBlockStep = 4;
 
+void prefetchRow(const float* row, int len) {
+    constexpr int kFloatsPerLine = 16;
+    for (int f = 0; f < len; f += kFloatsPerLine)
+        __builtin_prefetch(row + f);
+}
+
 }  // namespace
 
 const char* sortSSM4(Place* places, int32_t rows, int32_t cols, int32_t featuresLen, int32_t wrap,
@@ -54,6 +60,12 @@ const char* sortSSM4(Place* places, int32_t rows, int32_t cols, int32_t features
                     const int cell = state.drawCell(bx - offset, by - offset, window);
                     if (hashSet.insert(cell))
                         group.push_back(cell);
+                }
+                // The group's rows lie anywhere in memory on a large grid; asking for
+                // all of them first lets their cache misses overlap.
+                for (int j = 0; j < g; ++j) {
+                    prefetchRow(state.recordAt(group[j]).features, featuresLen);
+                    prefetchRow(state.mapAt(group[j]), featuresLen);
                 }
                 for (int j = 0; j < g; ++j) {
                     // The records enter the cost weighted as the map buffer is, so

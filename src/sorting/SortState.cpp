@@ -7,7 +7,9 @@
 namespace vorla {
 
 void CellHashSet::clear() {
-    std::fill(slots_.begin(), slots_.end(), -1);
+    for (const int32_t slot : used_)
+        slots_[slot] = -1;
+    used_.clear();
 }
 
 bool CellHashSet::insert(int32_t cell) {
@@ -18,6 +20,7 @@ bool CellHashSet::insert(int32_t cell) {
             return false;
         if (slots_[slot] == -1) {
             slots_[slot] = cell;
+            used_.push_back(static_cast<int32_t>(slot));
             return true;
         }
         if (++slot == slots_.size())

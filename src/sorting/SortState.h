@@ -16,13 +16,15 @@ namespace vorla {
 // The set of cells already in a swap group: open addressing on a fixed table.
 class CellHashSet {
   public:
-    explicit CellHashSet(int slots) : slots_(slots, -1) {}
+    explicit CellHashSet(int slots) : slots_(slots, -1) { used_.reserve(slots); }
     void clear();
     // True when the cell was not yet in the set (it is now).
     bool insert(int32_t cell);
 
   private:
     std::vector<int32_t> slots_;
+    // The slots holding a cell, so clearing touches only those.
+    std::vector<int32_t> used_;
 };
 
 struct SortState {

@@ -32,9 +32,9 @@ void solveSwapGroup(const float* a, const float* b, int g, int len, int32_t* col
     for (int j = 0; j < g; ++j) {
         const float* productRow = scratch.product.data() + static_cast<size_t>(j) * g;
         int32_t* costRow = scratch.cost.data() + static_cast<size_t>(j) * g;
-        const double normA = scratch.normsA[j];
+        const float normA = scratch.normsA[j];
         for (int k = 0; k < g; ++k) {
-            const double distance = (normA - 2.0 * productRow[k]) + scratch.normsB[k];
+            const float distance = (normA - 2.0f * productRow[k]) + scratch.normsB[k];
             costRow[k] = shiftedCost(distance, 6);
         }
     }
