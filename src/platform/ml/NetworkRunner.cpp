@@ -311,23 +311,33 @@ std::unique_ptr<NetworkRunner> NetworkRunner::create(const NetworkDescription& n
     return runner;
 }
 
-std::optional<std::vector<float>> NetworkRunner::run(std::span<const float> input,
-                                                     const QString& outputName) {
+bool NetworkRunner::run(std::span<const float> input) {
     if (input.size() != inputShape_.count())
-        return std::nullopt;
-    const auto output = std::find_if(impl_->outputs.begin(), impl_->outputs.end(),
-                                     [&](const NetworkOutput& o) { return o.name == outputName; });
-    if (output == impl_->outputs.end())
-        return std::nullopt;
+        return false;
     std::memcpy(impl_->buffers[impl_->values[0].buffer].data.data(), input.data(),
                 input.size() * sizeof(float));
     for (xnn_operator_t op : impl_->operators) {
         if (xnn_run_operator(op, impl_->threadpool) != xnn_status_success)
-            return std::nullopt;
+            return false;
     }
+    return true;
+}
+
+std::optional<std::vector<float>> NetworkRunner::output(const QString& outputName) const {
+    const auto output = std::find_if(impl_->outputs.begin(), impl_->outputs.end(),
+                                     [&](const NetworkOutput& o) { return o.name == outputName; });
+    if (output == impl_->outputs.end())
+        return std::nullopt;
     const Value& value = impl_->values[output->layer];
     const float* begin = impl_->buffers[value.buffer].data.data();
     return std::vector<float>(begin, begin + value.count);
+}
+
+std::optional<std::vector<float>> NetworkRunner::run(std::span<const float> input,
+                                                     const QString& outputName) {
+    if (!outputNames().contains(outputName) || !run(input))
+        return std::nullopt;
+    return output(outputName);
 }
 
 }  // namespace vorla

@@ -44,6 +44,10 @@ class NetworkRunner {
     // x channels) and returns the output `outputName`; none when the input has
     // another size, no output has that name or an operator fails.
     std::optional<std::vector<float>> run(std::span<const float> input, const QString& outputName);
+    // Runs the network on `input`; false when it has another size or an
+    // operator fails. output() then reads the named outputs of that run.
+    bool run(std::span<const float> input);
+    std::optional<std::vector<float>> output(const QString& outputName) const;
 
   private:
     struct Impl;
