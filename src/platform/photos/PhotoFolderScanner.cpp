@@ -149,9 +149,6 @@ PhotoScanResult PhotoFolderScanner::scan(const Input& in) {
                             }),
                 files.end());
 
-    for (const FoundFile& f : files)
-        out.files.push_back(f.identity.path);
-
     // Previous files in scope, by path; the ones gone from their path may
     // have moved.
     QHash<QString, Origin> byPath;

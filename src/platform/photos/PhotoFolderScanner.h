@@ -29,7 +29,6 @@ struct PhotoScanResult {
     QHash<QString, PhotoBadFile> badFilesAdded;
     QSet<QString> badFilesRemoved;
     QStringList directories;  // folders seen, for watching
-    QStringList files;        // media files seen, for watching
     bool rootReadable = false;
 };
 

@@ -163,7 +163,7 @@ void PhotoLibraryEngine::runScan(const QStringList& scope, bool reset) {
     input.nowMs = nowMs();
     PhotoScanResult result = PhotoFolderScanner::scan(input);
 
-    thread_->watch(result.directories, result.files, input.scope.isEmpty());
+    thread_->watch(result.directories, input.scope.isEmpty());
     if (inode != rootInode_ && inode != 0) {
         rootInode_ = inode;
         catalog_.setMeta(QStringLiteral("rootInode"), QString::number(inode));
