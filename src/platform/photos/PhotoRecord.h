@@ -52,3 +52,16 @@ struct PhotoRecord {
 };
 
 }  // namespace vorla
+
+namespace vorla {
+
+// The public snapshot of a record: the metadata of its files and the
+// catalog's own properties. The creation date is the date taken, else the
+// video's creation time, else the file's modification time.
+PHAsset makePhotoAsset(const PhotoRecord& record, const QString& localIdentifier, bool isFavorite,
+                       bool isHidden, const std::optional<QDateTime>& modificationDate);
+
+// Whether two snapshots differ in anything but the modification date.
+bool sameAssetContent(const PHAssetData& a, const PHAssetData& b);
+
+}  // namespace vorla
