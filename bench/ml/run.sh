@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# bench/ml/run.sh [IMAGES]: installs OpenCV's DNN module and ONNX, builds the
+# benchmarks, exports the classifier network to ONNX and compares our runner
+# with OpenCV on it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" "$root/scripts/deps-bench.txt"
+"$root/scripts/build.sh" bench
+bin="$root/build-bench/bin"
+/usr/bin/python3 "$root/tools/model/export-onnx.py" "$bin/resources/MobileNet" "$root/build-bench/MobileNet.onnx" >/dev/null
+QT_QPA_PLATFORM=offscreen "$bin/vorla_ml_bench" "$bin/resources/MobileNet" "$root/build-bench/MobileNet.onnx" "$@"
