@@ -92,6 +92,32 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vorla_ml_bench: %s\n", qPrintable(error));
         return 1;
     }
+    // The whole step first, before any thread pool of the comparison exists.
+    vorla::MobileNetFeatures::loadPrincipalComponentResources();
+    QImage photo(128, 128, QImage::Format_RGB32);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+            photo.setPixel(x, y, qRgb(x * 2, y * 2, (x * y) % 256));
+    bool ok = true;
+    const auto computeFeatures = [&] {
+        std::vector<float> features(vorla::featureVectorLength, 0.0f);
+        ok = vorla::MobileNetFeatures::computeFeatures(photo, features, vorla::descriptorLength,
+                                                       vorla::featureVectorLength) &&
+             ok;
+    };
+    computeFeatures();  // loads the network
+    const int calls0 = vorla::MobileNetFeatures::mobileNetCallCount();
+    const double network0 = vorla::MobileNetFeatures::mobileNetTime();
+    const double projection0 = vorla::MobileNetFeatures::pcaTime();
+    const double step = medianMs(runs, computeFeatures);
+    const int calls = std::max(1, vorla::MobileNetFeatures::mobileNetCallCount() - calls0);
+    std::printf(
+        "MobileNetFeatures::computeFeatures (128 x 128 image, 1 thread): median %.2f ms%s\n"
+        "  mean network step %.2f ms, mean projection %.3f ms\n\n",
+        step, ok ? "" : " (FAILED)",
+        1e3 * (vorla::MobileNetFeatures::mobileNetTime() - network0) / calls,
+        1e3 * (vorla::MobileNetFeatures::pcaTime() - projection0) / calls);
+
     cv::dnn::Net net = cv::dnn::readNetFromONNX(argv[2]);
     net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
     net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
@@ -139,19 +165,5 @@ int main(int argc, char** argv) {
     }
     std::printf("largest difference between the two outputs: %.3g\n", largest);
 
-    vorla::MobileNetFeatures::loadPrincipalComponentResources();
-    QImage photo(128, 128, QImage::Format_RGB32);
-    for (int y = 0; y < 128; ++y)
-        for (int x = 0; x < 128; ++x)
-            photo.setPixel(x, y, qRgb(x * 2, y * 2, (x * y) % 256));
-    bool ok = true;
-    const double step = medianMs(runs, [&] {
-        std::vector<float> features(vorla::featureVectorLength, 0.0f);
-        ok = vorla::MobileNetFeatures::computeFeatures(photo, features, vorla::descriptorLength,
-                                                       vorla::featureVectorLength) &&
-             ok;
-    });
-    std::printf("MobileNetFeatures::computeFeatures (128 x 128 image, 1 thread): %.2f ms%s\n", step,
-                ok ? "" : " (FAILED)");
     return ok ? 0 : 1;
 }
