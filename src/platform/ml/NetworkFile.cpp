@@ -282,8 +282,10 @@ std::optional<NetworkDescription> parseNetworkFile(const QByteArray& bytes, QStr
             !in.u32(&layer.shape.channels)) {
             return refuse(QStringLiteral("the file ends at layer %1").arg(index));
         }
+        // A flattened layer holds all its values as channels.
         if (!validDimension(layer.shape.height) || !validDimension(layer.shape.width) ||
-            !validDimension(layer.shape.channels) || layer.shape.count() > kMaxTensorValues) {
+            layer.shape.channels == 0 || layer.shape.channels > kMaxTensorValues ||
+            layer.shape.count() > kMaxTensorValues) {
             return refuse(QStringLiteral("layer %1 has an impossible shape").arg(layer.name));
         }
         if (QString reason = readLayer(in, layer, network.layers); !reason.isEmpty()) {
