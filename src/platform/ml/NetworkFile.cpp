@@ -134,6 +134,11 @@ QString readLayer(Reader& in, NetworkLayer& layer, const std::vector<NetworkLaye
             if (!validDimension(layer.filters)) {
                 return QStringLiteral("layer %1 has an impossible filter count").arg(layer.name);
             }
+            // Only a flatten has more channels than any dimension; keeping
+            // convolution inputs within that bound keeps the products below in range.
+            if (input.channels > kMaxDimension) {
+                return QStringLiteral("layer %1 reads too many channels").arg(layer.name);
+            }
             const bool depthwise = layer.kind == NetworkLayerKind::DepthwiseConv2D;
             const size_t outChannels =
                 depthwise ? size_t(input.channels) * layer.filters : layer.filters;
