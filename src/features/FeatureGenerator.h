@@ -1,0 +1,43 @@
+#pragma once
+// Computes the feature vector of an image (layout in FeatureVector.h): the
+// hand-crafted descriptor of a 64 x 64 redraw, the classifier step on the
+// image as given, and the mean colour of a small thumbnail.
+//
+// One instance for the whole run. Threads: computations run one at a time on
+// the feature pass's thread (the classifier step's state is program-wide);
+// lastError is read on that thread after a computation.
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace vorla {
+
+class FeatureGenerator {
+  public:
+    // Fills features[start] .. features[start + 63] and returns true, or
+    // returns false and leaves them alone; MobileNetFeatures::computeFeatures
+    // unless a test gives another.
+    using ClassifierStep =
+        std::function<bool(const QImage& image, std::vector<float>& features, int start, int end)>;
+
+    FeatureGenerator();
+    explicit FeatureGenerator(ClassifierStep classifierStep);
+
+    // image: the photo (upright); meanColorImage: a small thumbnail of it.
+    // The featureVectorLength values, or none with the reason in lastError.
+    std::optional<std::vector<float>> computeFeatureVector(const QImage& image,
+                                                           const QImage& meanColorImage);
+
+    // Empty after a successful computation; else the last failure's message.
+    const QString& lastError() const { return lastError_; }
+
+  private:
+    ClassifierStep classifierStep_;
+    QString lastError_;
+};
+
+}  // namespace vorla

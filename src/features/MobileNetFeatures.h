@@ -1,0 +1,50 @@
+#pragma once
+// The classifier part of the feature vector: the MobileNetV2 network's
+// 1280-value global average pool, normalised to length 1, centred with the
+// negated mean, projected onto 64 principal components and scaled to a
+// Euclidean length of 200.
+//
+// The type has no instances; its state (the network, its request and result,
+// the output buffer, the two principal-component buffers and the timing
+// counters) exists once for the whole program, without a lock. Contract:
+// feature steps never overlap (the feature pass computes one image after the
+// other on its own thread), and loadPrincipalComponentResources runs once at
+// start-up before the first step. The counters are read on the feature pass's
+// thread, between steps.
+
+#include <QImage>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace vorla {
+
+class MobileNetFeatures {
+  public:
+    MobileNetFeatures() = delete;
+
+    // Adds the 64 projected values to features[start] .. features[start + 63]
+    // (the caller passes that slice zeroed, so it ends up holding them) and
+    // returns true. Returns false and leaves `features` untouched when the
+    // classifier is absent, end - start < 64, the slice does not fit in
+    // `features`, the image is unusable or the network gives no usable output.
+    static bool computeFeatures(const QImage& image, std::vector<float>& features, int start,
+                                int end);
+
+    // The resource `name` + ".json" decoded as a JSON array of numbers, when it
+    // exists, reads, decodes and holds exactly `expectedCount` numbers; else none.
+    static std::optional<std::vector<float>> loadFloatArray(const QString& name, int expectedCount);
+
+    // Start-up: loads "negativeMeanMobile" (1280 values) and "pcaMobile"
+    // (64 x 1280, row-major); each replaces its zero buffer only when it loads.
+    static void loadPrincipalComponentResources();
+
+    // Successful feature steps so far, and the seconds spent in the network
+    // step and in the projection over them.
+    static int mobileNetCallCount();
+    static double mobileNetTime();
+    static double pcaTime();
+};
+
+}  // namespace vorla

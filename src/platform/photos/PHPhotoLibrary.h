@@ -1,0 +1,105 @@
+#pragma once
+// The photo library: a folder of media files (scanned recursively, hidden
+// files and folders skipped) and a SQLite catalog of it in the program's data
+// folder (never in the photo folder). The catalog keeps identifiers, dates,
+// locations, favourites, albums and people.
+//
+// Threads:
+// - Fetches (PHAsset::fetch..., PHAssetCollection::fetch...) are synchronous
+//   and may be made on any thread; they read the current snapshot.
+// - performChanges runs the change block, applies it and calls the completion
+//   on the library's own thread; then the observers are notified.
+// - Observers are called one change at a time on the notification thread
+//   (PHPhotoLibraryChangeObserver.h).
+// - Changes made in the folder by other programs are found by watching the
+//   folders and by a rescan at start, and reach the observers as changes.
+//
+// Deleting assets moves their files to the user's trash, after the deletion
+// confirmation handler said yes; it is called on the library's thread.
+
+#include "PHAsset.h"
+#include "PHAssetCollection.h"
+#include "PHFetchQuery.h"
+#include "PHFetchResult.h"
+#include "PHTypes.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace vorla {
+
+class PHPhotoLibraryChangeObserver;
+class PhotoLibraryEngine;
+
+struct PHPhotoLibraryConfiguration {
+    QString libraryFolder;  // the photo folder
+    QString catalogPath;    // the SQLite catalog file
+    bool watchFolder = true;
+};
+
+class PHPhotoLibrary {
+  public:
+    using ChangeBlock = std::function<void()>;
+    using Completion = std::function<void(bool success, const QString& error)>;
+    // Answers whether the assets may be deleted (moved to the trash).
+    using DeletionConfirmation = std::function<bool(const QVector<PHAsset>& assets)>;
+
+    // Loads the catalog (a corrupt or foreign one is set aside and rebuilt)
+    // and starts the rescan of the folder in the background.
+    explicit PHPhotoLibrary(PHPhotoLibraryConfiguration configuration);
+    ~PHPhotoLibrary();
+    PHPhotoLibrary(const PHPhotoLibrary&) = delete;
+    PHPhotoLibrary& operator=(const PHPhotoLibrary&) = delete;
+
+    // The library the program uses. Made on first use from
+    // defaultConfiguration() unless setShared gave one.
+    static std::shared_ptr<PHPhotoLibrary> shared();
+    static void setShared(std::shared_ptr<PHPhotoLibrary> library);
+    // Library folder: VORLA_LIBRARY, else the user's Pictures folder; the
+    // catalog lives in the program's data folder, one per library folder.
+    static PHPhotoLibraryConfiguration defaultConfiguration();
+
+    // Of the shared library. Not determined until requested; then authorized
+    // when the folder exists and can be read, denied otherwise.
+    static PHAuthorizationStatus authorizationStatus();
+    // Answers at once, on the calling thread.
+    static void requestAuthorization(const std::function<void(PHAuthorizationStatus)>& handler);
+
+    PHAuthorizationStatus status() const;
+    PHAuthorizationStatus requestAccess();
+
+    // The observer is not called after unregister returns (unless it is the
+    // notification thread itself that unregisters, from inside a call).
+    void registerChangeObserver(PHPhotoLibraryChangeObserver* observer);
+    void unregisterChangeObserver(PHPhotoLibraryChangeObserver* observer);
+
+    // Runs `changes` on the library's thread; inside it, the change requests
+    // (PHAssetChangeRequest, PHAssetCollectionChangeRequest) record what to
+    // do. Everything recorded is applied together; `completion` gets
+    // success, or false and a message. A block that changes nothing succeeds
+    // and notifies no one.
+    void performChanges(ChangeBlock changes, Completion completion = {});
+
+    void setDeletionConfirmationHandler(DeletionConfirmation handler);
+
+    const QString& libraryFolder() const;
+    // Compares the folder with the catalog again (asynchronous).
+    void rescan();
+    // Waits until the library's thread and the notification thread have no
+    // work left (scan, changes, deliveries); false on time-out.
+    bool waitUntilIdle(int timeoutMs = 30000);
+    // Forgets the catalog's knowledge of the folder and reads it afresh; the
+    // observers get a change without incremental details.
+    void resetLibrary();
+
+    // The fetches behind PHAsset's and PHAssetCollection's static fetches.
+    PHFetchResult<PHAsset> fetchAssets(const PHFetchQuery& query) const;
+    PHFetchResult<PHAssetCollection> fetchCollections(const PHFetchQuery& query) const;
+
+  private:
+    std::unique_ptr<PhotoLibraryEngine> engine_;
+};
+
+}  // namespace vorla
