@@ -305,6 +305,48 @@ void PHImageManager::setMemoryCache(std::shared_ptr<ImageMemoryCache> cache) {
     engine_->memory = std::move(cache);
 }
 
+PHImageRequestID PHImageManager::requestImage(const PHAsset& asset, QSize targetSize,
+                                              PHImageContentMode contentMode,
+                                              const PHImageRequestOptions& options,
+                                              ImageResultHandler handler) {
+    return requestImage(ImageRequestSource::forAsset(asset), targetSize, contentMode, options,
+                        std::move(handler));
+}
+
+PHImageRequestID PHImageManager::requestImageDataAndOrientation(
+    const PHAsset& asset, const PHImageRequestOptions& options, ImageDataResultHandler handler) {
+    return requestImageDataAndOrientation(ImageRequestSource::forAsset(asset), options,
+                                          std::move(handler));
+}
+
+PHImageRequestID PHImageManager::requestLivePhoto(const PHAsset& asset, QSize targetSize,
+                                                  PHImageContentMode contentMode,
+                                                  const PHLivePhotoRequestOptions& options,
+                                                  LivePhotoResultHandler handler) {
+    return requestLivePhoto(ImageRequestSource::forAsset(asset), targetSize, contentMode, options,
+                            std::move(handler));
+}
+
+PHImageRequestID PHImageManager::requestAVAsset(const PHAsset& asset,
+                                                const PHVideoRequestOptions& options,
+                                                AVAssetResultHandler handler) {
+    return requestAVAsset(ImageRequestSource::forAsset(asset), options, std::move(handler));
+}
+
+PHImageRequestID PHImageManager::requestPlayerItem(const PHAsset& asset,
+                                                   const PHVideoRequestOptions& options,
+                                                   PlayerItemResultHandler handler) {
+    return requestPlayerItem(ImageRequestSource::forAsset(asset), options, std::move(handler));
+}
+
+PHImageRequestID PHImageManager::requestExportSession(const PHAsset& asset,
+                                                      const PHVideoRequestOptions& options,
+                                                      const QString& exportPreset,
+                                                      ExportSessionResultHandler handler) {
+    return requestExportSession(ImageRequestSource::forAsset(asset), options, exportPreset,
+                                std::move(handler));
+}
+
 void PHImageManager::cancelImageRequest(PHImageRequestID requestId) {
     ImageRequestRegistry::shared().cancel(requestId);
 }

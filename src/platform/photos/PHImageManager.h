@@ -42,6 +42,7 @@
 namespace vorla {
 
 class ImageMemoryCache;
+class PHAsset;
 struct ImageManagerEngine;
 
 struct PHImageManagerConfiguration {
@@ -91,6 +92,27 @@ class PHImageManager {
 
     const PHImageManagerConfiguration& configuration() const;
 
+    // The requests for a library asset.
+    PHImageRequestID requestImage(const PHAsset& asset, QSize targetSize,
+                                  PHImageContentMode contentMode,
+                                  const PHImageRequestOptions& options, ImageResultHandler handler);
+    PHImageRequestID requestImageDataAndOrientation(const PHAsset& asset,
+                                                    const PHImageRequestOptions& options,
+                                                    ImageDataResultHandler handler);
+    PHImageRequestID requestLivePhoto(const PHAsset& asset, QSize targetSize,
+                                      PHImageContentMode contentMode,
+                                      const PHLivePhotoRequestOptions& options,
+                                      LivePhotoResultHandler handler);
+    PHImageRequestID requestAVAsset(const PHAsset& asset, const PHVideoRequestOptions& options,
+                                    AVAssetResultHandler handler);
+    PHImageRequestID requestPlayerItem(const PHAsset& asset, const PHVideoRequestOptions& options,
+                                       PlayerItemResultHandler handler);
+    PHImageRequestID requestExportSession(const PHAsset& asset,
+                                          const PHVideoRequestOptions& options,
+                                          const QString& exportPreset,
+                                          ExportSessionResultHandler handler);
+
+    // The same requests for any file (ImageRequestSource.h).
     // `targetSize` in pixels, or PHImageManagerMaximumSize for the full image.
     PHImageRequestID requestImage(const ImageRequestSource& source, QSize targetSize,
                                   PHImageContentMode contentMode,
