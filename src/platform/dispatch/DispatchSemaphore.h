@@ -9,7 +9,7 @@
 namespace vorla {
 
 class DispatchSemaphore {
-public:
+  public:
     explicit DispatchSemaphore(long value = 0) : value_(value) {}
     DispatchSemaphore(const DispatchSemaphore&) = delete;
     DispatchSemaphore& operator=(const DispatchSemaphore&) = delete;
@@ -19,7 +19,7 @@ public:
     // Waits at most `seconds`; returns false when the time ran out first.
     bool wait(double seconds);
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable condition_;
     long value_;

@@ -1,0 +1,68 @@
+#pragma once
+// Builds one binary property list ("bplist00") object by object. Objects are
+// added in any order and refer to each other by the reference an `add` call
+// returns; `finish` lays them out with the smallest offset and reference
+// sizes. Texts, integers, Booleans and UIDs are stored once per value.
+//
+// Not thread-safe: one writer belongs to one encoding run.
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vorla {
+
+class BinaryPropertyListWriter {
+  public:
+    using Ref = std::uint32_t;
+
+    Ref addBool(bool value);
+    Ref addInteger(std::int64_t value);
+    Ref addReal(double value);
+    Ref addDate(double secondsSinceReferenceDate);
+    Ref addString(const QString& text);
+    // A text known to be plain ASCII (keys, class names).
+    Ref addAsciiString(std::string_view text);
+    Ref addData(const char* bytes, std::size_t length);
+    Ref addUid(std::uint64_t value);
+    Ref addArray(std::span<const Ref> items);
+    Ref addDictionary(std::span<const Ref> keys, std::span<const Ref> values);
+
+    // A slot whose collection is given later with setArray or setDictionary,
+    // so that a container can be referenced before its content is known.
+    Ref reserve();
+    void setArray(Ref slot, std::span<const Ref> items);
+    void setDictionary(Ref slot, std::span<const Ref> keys, std::span<const Ref> values);
+
+    std::size_t objectCount() const { return objects_.size(); }
+
+    // The finished property list with `top` as its root object.
+    QByteArray finish(Ref top) const;
+
+  private:
+    enum class Kind : std::uint8_t { scalar, array, dictionary, reserved };
+    struct Object {
+        Kind kind;
+        std::uint64_t begin;  // into scalarBytes_ or refs_
+        std::uint64_t count;  // bytes of a scalar, entries of a collection
+    };
+
+    Ref addScalar(const std::string& encoded);
+    Ref addCollection(Kind kind, std::span<const Ref> first, std::span<const Ref> second);
+    void fillCollection(Ref slot, Kind kind, std::span<const Ref> first,
+                        std::span<const Ref> second);
+    void appendMarker(std::string& out, std::uint8_t type, std::uint64_t count) const;
+
+    std::vector<Object> objects_;
+    std::string scalarBytes_;
+    std::vector<Ref> refs_;
+    std::unordered_map<std::string, Ref> uniqueScalars_;
+};
+
+}  // namespace vorla

@@ -1,0 +1,105 @@
+#pragma once
+// Reads a keyed archive written by KeyedArchiver (or any archive of the same
+// structure) back into values. Defensive by design, since the files come from
+// disk and may be truncated, corrupt or hostile:
+// - only classes registered with `setClass` are instantiated; an object of any
+//   other class decodes as absent, as does a reference, type or count that does
+//   not check out;
+// - nesting is limited (`maximumDepth`) and a reference cycle decodes as absent;
+// - every archived object is decoded at most once and shared wherever it is
+//   referenced, so identity survives and a file cannot make the decoder expand
+//   shared parts over and over; the total number of array and dictionary
+//   entries materialised is bounded by the file's size.
+//
+// Threading contract: one unarchiver per decoding run, used on one thread.
+// Factories run on that thread.
+
+#include "platform/archive/ArchiveValue.h"
+#include "platform/archive/BinaryPropertyListReader.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace vorla {
+
+class KeyedUnarchiver;
+
+// The fields of one archived object, handed to a class's factory.
+class KeyedDecoder {
+  public:
+    bool containsValue(std::string_view key) const;
+    // The value under `key`: inline Booleans, integers and reals as they are,
+    // references resolved; absent when the key is missing or unusable.
+    ArchiveValue decodeObject(std::string_view key) const;
+    // An inline Boolean (or integer, as not zero); false otherwise.
+    bool decodeBool(std::string_view key) const;
+    // An inline integer (or Boolean); 0 otherwise.
+    long long decodeInteger(std::string_view key) const;
+
+  private:
+    friend class KeyedUnarchiver;
+    KeyedDecoder(KeyedUnarchiver& unarchiver, BinaryPropertyListReader::Collection fields,
+                 int depth)
+        : unarchiver_(unarchiver), fields_(fields), depth_(depth) {}
+    std::optional<BinaryPropertyListReader::Ref> field(std::string_view key) const;
+
+    KeyedUnarchiver& unarchiver_;
+    BinaryPropertyListReader::Collection fields_;
+    int depth_;
+};
+
+class KeyedUnarchiver {
+  public:
+    // Makes an object of a registered class from its fields; may return none
+    // to reject the object.
+    using Factory = std::function<std::shared_ptr<KeyedCodable>(const KeyedDecoder&)>;
+
+    static constexpr int maximumDepth = 64;
+    // Larger files are not read at all.
+    static constexpr qint64 maximumFileSize = qint64(1) << 30;
+
+    KeyedUnarchiver() = default;
+    KeyedUnarchiver(const KeyedUnarchiver&) = delete;
+    KeyedUnarchiver& operator=(const KeyedUnarchiver&) = delete;
+
+    // Allows objects stored under `className` and makes them with `factory`.
+    void setClass(const QString& className, Factory factory);
+
+    // The root object of the archive in `data`; absent when the data is not a
+    // usable keyed archive.
+    ArchiveValue decodeRoot(const QByteArray& data);
+    // The root object of the archive in the file at `path`; absent when the
+    // file is missing, unreadable or too large.
+    ArchiveValue decodeRootFromFile(const QString& path);
+
+  private:
+    friend class KeyedDecoder;
+    using Ref = BinaryPropertyListReader::Ref;
+    enum class State : std::uint8_t { unseen, decoding, done };
+
+    // The value of "$objects" entry `index`.
+    ArchiveValue objectAt(std::uint64_t index, int depth);
+    ArchiveValue decodeEntry(Ref ref, int depth);
+    // The value a field or container entry refers to: a UID is resolved, an
+    // inline scalar is taken as it is.
+    ArchiveValue valueOf(Ref ref, int depth);
+    std::optional<BinaryPropertyListReader::Collection> uidArray(
+        const BinaryPropertyListReader::Collection& dict, std::string_view key);
+    bool takeFromBudget(std::uint64_t entries);
+
+    QHash<QString, Factory> classes_;
+    std::unique_ptr<BinaryPropertyListReader> reader_;
+    std::optional<BinaryPropertyListReader::Collection> objects_;
+    std::vector<State> states_;
+    std::unordered_map<std::uint64_t, ArchiveValue> decoded_;
+    std::uint64_t entryBudget_ = 0;
+};
+
+}  // namespace vorla
