@@ -91,9 +91,11 @@ ImageRenderResult ImageRequestRenderer::render(const QString& path, QSize knownS
     options.fast = !smooth;
     options.maxPixelCount = maxPixelCount_;
     if (source) {
-        // Make the thumbnail of the whole class, keep it, and cut the result from it.
-        const QSize thumbSize = classSize(original, *thumbnailSize);
-        options.minimumSize = thumbSize;
+        // Make the thumbnail of the whole class, keep it, and cut the result
+        // from it; when only something smaller is cheap (a HEIF file's own
+        // thumbnail), serve the result from that and keep nothing.
+        options.minimumSize = classSize(original, *thumbnailSize);
+        options.fallbackMinimumSize = out;
         DecodedImage decoded = ImageDecoder::decode(path, options);
         result.status = decoded.status;
         if (decoded.status != DecodeStatus::ok)
@@ -102,8 +104,12 @@ ImageRenderResult ImageRequestRenderer::render(const QString& path, QSize knownS
         // format that reports the stored size); the decoded one counts.
         const QSize actualOriginal =
             decoded.originalSize.isEmpty() ? original : decoded.originalSize;
-        const QImage thumbnail =
-            scaleImage(decoded.image, classSize(actualOriginal, *thumbnailSize), true);
+        const QSize thumbSize = classSize(actualOriginal, *thumbnailSize);
+        if (!covers(decoded.image.size(), thumbSize)) {
+            result.image = scaleImage(decoded.image, out, smooth);
+            return result;
+        }
+        const QImage thumbnail = scaleImage(decoded.image, thumbSize, true);
         cache_->store(*source, *thumbnailSize, thumbnail, actualOriginal,
                       QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name());
         result.image = scaleImage(thumbnail, out, smooth);
