@@ -79,7 +79,7 @@ ImageRenderResult ImageRequestRenderer::render(const QString& path, QSize knownS
         const QImage thumbnail = cache_->find(*source, *thumbnailSize);
         if (!thumbnail.isNull() && (covers(thumbnail.size(), out) ||
                                     thumbnail.size() == classSize(original, *thumbnailSize))) {
-            result.image = scaleImage(thumbnail, out, smooth);
+            result.image = toDisplayFormat(scaleImage(thumbnail, out, smooth));
             result.status = DecodeStatus::ok;
             return result;
         }
@@ -106,13 +106,13 @@ ImageRenderResult ImageRequestRenderer::render(const QString& path, QSize knownS
             decoded.originalSize.isEmpty() ? original : decoded.originalSize;
         const QSize thumbSize = classSize(actualOriginal, *thumbnailSize);
         if (!covers(decoded.image.size(), thumbSize)) {
-            result.image = scaleImage(decoded.image, out, smooth);
+            result.image = toDisplayFormat(scaleImage(decoded.image, out, smooth));
             return result;
         }
         const QImage thumbnail = scaleImage(decoded.image, thumbSize, true);
         cache_->store(*source, *thumbnailSize, thumbnail, actualOriginal,
                       QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name());
-        result.image = scaleImage(thumbnail, out, smooth);
+        result.image = toDisplayFormat(scaleImage(thumbnail, out, smooth));
         return result;
     }
     if (!isFullSize(spec.targetSize))
@@ -120,7 +120,7 @@ ImageRenderResult ImageRequestRenderer::render(const QString& path, QSize knownS
     DecodedImage decoded = ImageDecoder::decode(path, options);
     result.status = decoded.status;
     if (decoded.status == DecodeStatus::ok)
-        result.image = scaleImage(decoded.image, out, smooth);
+        result.image = toDisplayFormat(scaleImage(decoded.image, out, smooth));
     return result;
 }
 
@@ -142,7 +142,7 @@ QImage ImageRequestRenderer::preview(const QString& path, QSize knownSize,
             continue;
         QImage thumbnail = cache_->find(*source, size);
         if (!thumbnail.isNull())
-            return thumbnail;
+            return toDisplayFormat(thumbnail);
     }
     return {};
 }

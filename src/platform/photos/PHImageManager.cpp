@@ -29,6 +29,11 @@ PHImageManagerConfiguration& storedDefaultConfiguration() {
     return configuration;
 }
 
+std::shared_ptr<RemoteOriginalsProvider>& storedDefaultProvider() {
+    static std::shared_ptr<RemoteOriginalsProvider> provider;
+    return provider;
+}
+
 QVariantMap baseInfo(PHImageRequestID id) {
     return {{PHImageResultRequestIDKey, id}};
 }
@@ -125,7 +130,9 @@ OriginalAccess accessOriginal(const ImageManagerEngine& engine, const ImageReque
                               const ImageRequestHandle& handle, bool fetchNow) {
     OriginalAccess access;
     access.path = path;
-    const auto& provider = engine.configuration.remoteOriginals;
+    const std::shared_ptr<RemoteOriginalsProvider> provider =
+        engine.configuration.remoteOriginals ? engine.configuration.remoteOriginals
+                                             : PHImageManager::defaultRemoteOriginalsProvider();
     access.remote = provider && provider->isRemote(source.localIdentifier);
     if (!access.remote || !fetchNow)
         return access;
@@ -295,6 +302,17 @@ void PHImageManager::setDefaultConfiguration(PHImageManagerConfiguration configu
 PHImageManagerConfiguration PHImageManager::defaultConfiguration() {
     std::lock_guard lock(configurationMutex());
     return storedDefaultConfiguration();
+}
+
+void PHImageManager::setDefaultRemoteOriginalsProvider(
+    std::shared_ptr<RemoteOriginalsProvider> provider) {
+    std::lock_guard lock(configurationMutex());
+    storedDefaultProvider() = std::move(provider);
+}
+
+std::shared_ptr<RemoteOriginalsProvider> PHImageManager::defaultRemoteOriginalsProvider() {
+    std::lock_guard lock(configurationMutex());
+    return storedDefaultProvider();
 }
 
 const PHImageManagerConfiguration& PHImageManager::configuration() const {

@@ -50,8 +50,9 @@ struct PHImageManagerConfiguration {
     QString thumbnailDirectory;
     // No image buffer above this many pixels is made.
     qint64 maxPixelCount = ImageDecodeOptions::defaultMaxPixelCount;
-    // Where originals that are not on this machine come from; none: every
-    // original is local.
+    // Where originals that are not on this machine come from; none: the
+    // process-wide provider (setDefaultRemoteOriginalsProvider), and without
+    // that every original is local.
     std::shared_ptr<RemoteOriginalsProvider> remoteOriginals;
 
     // The user's thumbnail cache, the standard limit, no remote originals.
@@ -89,6 +90,12 @@ class PHImageManager {
     // not exist yet, start with. Initially PHImageManagerConfiguration::standard().
     static void setDefaultConfiguration(PHImageManagerConfiguration configuration);
     static PHImageManagerConfiguration defaultConfiguration();
+    // The provider of every manager whose configuration names none, the
+    // default manager included, from the next request on. The program sets
+    // none; tests install a fake here.
+    static void setDefaultRemoteOriginalsProvider(
+        std::shared_ptr<RemoteOriginalsProvider> provider);
+    static std::shared_ptr<RemoteOriginalsProvider> defaultRemoteOriginalsProvider();
 
     const PHImageManagerConfiguration& configuration() const;
 

@@ -150,7 +150,8 @@ TEST_F(ThumbnailCacheTest, HeifThumbnailServesASmallResultWithoutAFullDecode) {
     const QString heic = dir_.filePath("photo.heic");
     ASSERT_TRUE(test::writeHeic(heic, test::quadrantImage({1024, 768}), 240));
     // The limit forbids decoding the primary image, so only the embedded thumbnail can serve.
-    ImageRequestRenderer renderer(std::make_shared<ThumbnailCache>(cache_.rootDirectory()), 100'000);
+    ImageRequestRenderer renderer(std::make_shared<ThumbnailCache>(cache_.rootDirectory()),
+                                  100'000);
     ImageRenderSpec spec;
     spec.targetSize = {200, 200};
     spec.resizeMode = PHImageRequestOptionsResizeMode::exact;
