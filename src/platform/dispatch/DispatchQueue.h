@@ -8,18 +8,25 @@
 //   queued; `sync` on the main queue called from the main thread runs the
 //   block inline, so it never deadlocks there.
 // - A serial queue runs its blocks one at a time, in the order queued, on a
-//   pool thread; `sync` on a serial queue from one of its own blocks would
-//   deadlock and is a programming error.
+//   pool thread, `sync` blocks included (they run after every block queued
+//   before them). `sync` on a serial queue from one of its own blocks is a
+//   programming error; rather than deadlock, it runs the block inline and
+//   warns.
 // - Global queues run blocks concurrently on a shared pool. The pool keeps
 //   about one running thread per core and adds threads while blocks wait (on a
 //   `DispatchSemaphore` or in `sync`), so many waiting blocks never starve the
-//   others.
+//   others. The pool is `DispatchPool` (DispatchPool.h). `sync` on a global
+//   queue runs the block on the calling thread.
+// - `asyncAfter` keeps a serial queue alive until the block is on it.
+// - A block on the main queue needs the application object; one queued before
+//   it exists is dropped with a warning, and one still queued when the event
+//   loop ends never runs (so a `sync` to main at that point never returns).
 
 #include "DispatchWorkItem.h"
 
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -27,8 +34,8 @@ namespace vorla {
 
 enum class DispatchQoS { background, utility, defaultQoS, userInitiated, userInteractive };
 
-class DispatchQueue {
-public:
+class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
+  public:
     using Block = std::function<void()>;
 
     virtual ~DispatchQueue() = default;
@@ -43,11 +50,13 @@ public:
 
     const std::string& label() const { return label_; }
 
+    // An empty block is ignored.
     virtual void async(Block block) = 0;
     // Runs the item unless it has been cancelled before it starts.
     void async(const std::shared_ptr<DispatchWorkItem>& item);
-    // Runs `block` after `seconds`, on this queue.
+    // Runs `block` after `seconds` (at once when not positive), on this queue.
     void asyncAfter(double seconds, Block block);
+    void asyncAfter(double seconds, const std::shared_ptr<DispatchWorkItem>& item);
     // Runs `block` on this queue and returns when it has run.
     virtual void sync(const Block& block) = 0;
 
@@ -64,10 +73,10 @@ public:
         }
     }
 
-protected:
+  protected:
     explicit DispatchQueue(std::string label) : label_(std::move(label)) {}
 
-private:
+  private:
     std::string label_;
 };
 

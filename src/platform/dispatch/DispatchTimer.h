@@ -1,7 +1,9 @@
 #pragma once
 // A repeating timer on the main event loop, in the manner of a scheduled
 // timer: it fires every `interval` seconds on the main thread until it is
-// invalidated or destroyed. Create, invalidate and destroy it on the main thread.
+// invalidated or destroyed; a one-shot timer fires once and is then no longer
+// valid. Intervals below a millisecond count as one. Create, invalidate and
+// destroy it on the main thread; its block may invalidate or destroy it.
 
 #include <functional>
 #include <memory>
@@ -9,7 +11,7 @@
 namespace vorla {
 
 class DispatchTimer {
-public:
+  public:
     DispatchTimer(double intervalSeconds, bool repeats, std::function<void()> block);
     ~DispatchTimer();
     DispatchTimer(const DispatchTimer&) = delete;
@@ -18,7 +20,7 @@ public:
     void invalidate();
     bool isValid() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

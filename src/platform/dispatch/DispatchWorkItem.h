@@ -9,7 +9,7 @@
 namespace vorla {
 
 class DispatchWorkItem {
-public:
+  public:
     explicit DispatchWorkItem(std::function<void()> block) : block_(std::move(block)) {}
 
     void cancel() { cancelled_.store(true, std::memory_order_release); }
@@ -17,10 +17,11 @@ public:
 
     // Runs the block now, on the calling thread, unless the item is cancelled.
     void perform() {
-        if (!isCancelled()) block_();
+        if (!isCancelled() && block_)
+            block_();
     }
 
-private:
+  private:
     std::function<void()> block_;
     std::atomic<bool> cancelled_{false};
 };

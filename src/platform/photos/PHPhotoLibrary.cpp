@@ -1,20 +1,20 @@
 #include "PHPhotoLibrary.h"
 
+#include "PhotoLibraryEngine.h"
+#include "platform/system/FileLocations.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QStandardPaths>
+
 #include <mutex>
 
 namespace vorla {
 
-// Filled in by the catalog and scanner; until then the library is empty.
-class PhotoLibraryEngine {
-  public:
-    explicit PhotoLibraryEngine(PHPhotoLibraryConfiguration configuration)
-        : configuration(std::move(configuration)) {}
-    PHPhotoLibraryConfiguration configuration;
-};
-
 namespace {
 std::mutex sharedMutex;
 std::shared_ptr<PHPhotoLibrary> sharedLibrary;
+bool sharedMade = false;
 }  // namespace
 
 PHPhotoLibrary::PHPhotoLibrary(PHPhotoLibraryConfiguration configuration)
@@ -24,56 +24,100 @@ PHPhotoLibrary::~PHPhotoLibrary() = default;
 
 std::shared_ptr<PHPhotoLibrary> PHPhotoLibrary::shared() {
     std::lock_guard lock(sharedMutex);
+    if (!sharedLibrary && !sharedMade) {
+        sharedMade = true;
+        sharedLibrary = std::make_shared<PHPhotoLibrary>(defaultConfiguration());
+    }
     return sharedLibrary;
 }
 
 void PHPhotoLibrary::setShared(std::shared_ptr<PHPhotoLibrary> library) {
-    std::lock_guard lock(sharedMutex);
-    sharedLibrary = std::move(library);
+    std::shared_ptr<PHPhotoLibrary> old;
+    {
+        std::lock_guard lock(sharedMutex);
+        old = std::move(sharedLibrary);
+        sharedLibrary = std::move(library);
+        sharedMade = true;
+    }
+    // `old` goes away here, outside the lock: its threads may still fetch.
 }
 
 PHPhotoLibraryConfiguration PHPhotoLibrary::defaultConfiguration() {
-    return {};
+    PHPhotoLibraryConfiguration configuration;
+    QString folder = qEnvironmentVariable("VORLA_LIBRARY");
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    configuration.libraryFolder = QDir::cleanPath(QDir(folder).absolutePath());
+    // One catalog per folder; the file name is a digest of the folder's path,
+    // so no part of the path itself becomes a file name.
+    const QByteArray digest =
+        QCryptographicHash::hash(configuration.libraryFolder.toUtf8(), QCryptographicHash::Sha1);
+    configuration.catalogPath =
+        FileLocations::documentsDirectory() + QStringLiteral("/PhotoLibrary/catalog-") +
+        QString::fromLatin1(digest.toHex().left(16)) + QStringLiteral(".sqlite");
+    return configuration;
 }
 
 PHAuthorizationStatus PHPhotoLibrary::authorizationStatus() {
-    return PHAuthorizationStatus::notDetermined;
+    auto library = shared();
+    return library ? library->status() : PHAuthorizationStatus::denied;
 }
 
 void PHPhotoLibrary::requestAuthorization(
     const std::function<void(PHAuthorizationStatus)>& handler) {
+    auto library = shared();
+    const PHAuthorizationStatus status =
+        library ? library->requestAccess() : PHAuthorizationStatus::denied;
     if (handler)
-        handler(PHAuthorizationStatus::denied);
+        handler(status);
 }
 
 PHAuthorizationStatus PHPhotoLibrary::status() const {
-    return PHAuthorizationStatus::notDetermined;
+    return engine_->status();
 }
+
 PHAuthorizationStatus PHPhotoLibrary::requestAccess() {
-    return PHAuthorizationStatus::denied;
+    return engine_->requestAccess();
 }
-void PHPhotoLibrary::registerChangeObserver(PHPhotoLibraryChangeObserver*) {}
-void PHPhotoLibrary::unregisterChangeObserver(PHPhotoLibraryChangeObserver*) {}
-void PHPhotoLibrary::performChanges(ChangeBlock, Completion completion) {
-    if (completion)
-        completion(false, QStringLiteral("The library is not available"));
+
+void PHPhotoLibrary::registerChangeObserver(PHPhotoLibraryChangeObserver* observer) {
+    engine_->registerObserver(observer);
 }
-void PHPhotoLibrary::setDeletionConfirmationHandler(DeletionConfirmation) {}
+
+void PHPhotoLibrary::unregisterChangeObserver(PHPhotoLibraryChangeObserver* observer) {
+    engine_->unregisterObserver(observer);
+}
+
+void PHPhotoLibrary::performChanges(ChangeBlock changes, Completion completion) {
+    engine_->performChanges(std::move(changes), std::move(completion));
+}
+
+void PHPhotoLibrary::setDeletionConfirmationHandler(DeletionConfirmation handler) {
+    engine_->setDeletionConfirmation(std::move(handler));
+}
+
 const QString& PHPhotoLibrary::libraryFolder() const {
-    return engine_->configuration.libraryFolder;
+    return engine_->configuration().libraryFolder;
 }
-void PHPhotoLibrary::rescan() {}
-bool PHPhotoLibrary::waitUntilIdle(int) {
-    return true;
+
+void PHPhotoLibrary::rescan() {
+    engine_->scheduleScan({}, false);
 }
-void PHPhotoLibrary::resetLibrary() {}
+
+bool PHPhotoLibrary::waitUntilIdle(int timeoutMs) {
+    return engine_->waitUntilIdle(timeoutMs);
+}
+
+void PHPhotoLibrary::resetLibrary() {
+    engine_->scheduleScan({}, true);
+}
 
 PHFetchResult<PHAsset> PHPhotoLibrary::fetchAssets(const PHFetchQuery& query) const {
-    return PHFetchResult<PHAsset>({}, query);
+    return engine_->state()->fetchAssets(query);
 }
 
 PHFetchResult<PHAssetCollection> PHPhotoLibrary::fetchCollections(const PHFetchQuery& query) const {
-    return PHFetchResult<PHAssetCollection>({}, query);
+    return engine_->state()->fetchCollections(query);
 }
 
 }  // namespace vorla

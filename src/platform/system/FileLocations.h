@@ -1,9 +1,14 @@
 #pragma once
 // The program's folders.
+// Safe from any thread; each call looks at the environment and the disk again.
 // - documentsDirectory: the program's data folder (the XDG data location +
 //   "Vorla", e.g. ~/.local/share/Vorla), created when missing.
 // - temporaryDirectory: a private folder of the program (mode 0700, owned by
-//   the user), never the shared system temp root itself; created when missing.
+//   the user), never the shared system temp root itself; created when missing:
+//   $XDG_RUNTIME_DIR/Vorla, or $XDG_CACHE_HOME/Vorla/tmp without a usable
+//   runtime folder. An existing folder that is a link or not the user's is
+//   never taken; failing both, a fresh private folder inside the system temp
+//   root. Empty only when no folder can be made.
 // - resourceDirectory / pluginDirectory: "resources" and "plugins" beside the
 //   program's binary (the build tree lays them out the same way). The
 //   environment variables VORLA_RESOURCES and VORLA_PLUGINS name others (tests).

@@ -6,7 +6,12 @@
 // without a queue runs synchronously on the posting thread, before `post`
 // returns; one added with a queue runs asynchronously on that queue. An
 // observer removed while a post is under way is not called after `removeObserver`
-// returns (unless it is running at that moment on another thread).
+// returns (unless it is running at that moment on another thread); this holds
+// for queued deliveries too. No lock is held while observers run, so an
+// observer may post, add observers or remove any observer, itself included.
+// The queue given to `addObserver` must outlive the observer's registration
+// and its queued deliveries (the main and global queues always do). Dropping a
+// token does not remove its observer.
 
 #include <QString>
 #include <QVariantMap>
@@ -27,7 +32,7 @@ struct Notification {
 };
 
 class NotificationCenter {
-public:
+  public:
     using Block = std::function<void(const Notification&)>;
     using ObserverToken = std::shared_ptr<void>;
 
@@ -42,7 +47,7 @@ public:
     void removeObserver(const ObserverToken& token);
     void post(const QString& name, const QVariantMap& userInfo = {});
 
-private:
+  private:
     struct Observer;
     std::mutex mutex_;
     std::vector<std::shared_ptr<Observer>> observers_;

@@ -1,0 +1,195 @@
+// Sorts synthetic clustered feature vectors with the 30-cell and the 20-cell
+// variants on grids of about 1k, 10k and 100k cells, and ranks 100k candidates
+// against 1 and 10 references. Prints seconds, peak memory and the mean distance
+// between 4-neighbours on the torus before and after each sort.
+//
+// Each sort runs in a child process of its own so that its peak memory is its own.
+// OpenBLAS is held to one thread: the figures are for one core.
+//
+// Usage: vorla_sorting_bench            all cases
+//        vorla_sorting_bench sort ROWS COLS VERSION
+//        vorla_sorting_bench rank COUNT REFERENCES
+
+#include "sorting/SSM.h"
+#include "sorting/SimilaritySorter.h"
+
+#include <cblas.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vorla::Map;
+using vorla::MapPlace;
+
+class BenchPlace : public MapPlace {
+  public:
+    explicit BenchPlace(std::vector<float> features) : features_(std::move(features)) {}
+    std::vector<float>& features() override { return features_; }
+    bool movable() const override { return true; }
+
+  private:
+    std::vector<float> features_;
+};
+
+// Peak resident memory of this process in MB (VmHWM).
+double peakMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    }
+    return -1;
+}
+
+// Vectors shaped like real ones: a descriptor of byte values, classifier values of
+// a few tens, a mean colour in 0..1; drawn around 60 centres so there is order to find.
+std::vector<std::vector<float>> clusteredVectors(int count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> descriptor(-128.0f, 127.0f);
+    std::normal_distribution<float> classifier(0.0f, 25.0f);
+    std::uniform_real_distribution<float> colour(0.0f, 1.0f);
+    std::normal_distribution<float> noise(0.0f, 1.0f);
+    const int clusters = 60;
+    std::vector<std::vector<float>> centres(clusters, std::vector<float>(117));
+    for (auto& c : centres) {
+        for (int k = 0; k < 50; ++k)
+            c[k] = descriptor(random);
+        for (int k = 50; k < 114; ++k)
+            c[k] = classifier(random);
+        for (int k = 114; k < 117; ++k)
+            c[k] = colour(random);
+    }
+    std::vector<std::vector<float>> vectors(count, std::vector<float>(117));
+    for (auto& v : vectors) {
+        const auto& centre = centres[random() % clusters];
+        for (int k = 0; k < 117; ++k)
+            v[k] = centre[k] + noise(random) * (k < 50 ? 20.0f : 8.0f);
+    }
+    return vectors;
+}
+
+double neighbourDistance(const Map& map, int len) {
+    const int rows = map.rows(), cols = map.cols();
+    auto dist = [len](MapPlace& a, MapPlace& b) {
+        double sum = 0;
+        for (int k = 0; k < len; ++k) {
+            const double d = double(a.features()[k]) - b.features()[k];
+            sum += d * d;
+        }
+        return std::sqrt(sum);
+    };
+    double sum = 0;
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < cols; ++x) {
+            sum += dist(*map.places[y][x], *map.places[y][(x + 1) % cols]);
+            sum += dist(*map.places[y][x], *map.places[(y + 1) % rows][x]);
+        }
+    }
+    return sum / (2.0 * rows * cols);
+}
+
+double seconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int runSort(int rows, int cols, int version) {
+    const auto vectors = clusteredVectors(rows * cols, 1);
+    Map map;
+    for (int y = 0; y < rows; ++y) {
+        Map::Row row;
+        for (int x = 0; x < cols; ++x)
+            row.push_back(std::make_shared<BenchPlace>(vectors[y * cols + x]));
+        map.places.push_back(std::move(row));
+    }
+    const double before = neighbourDistance(map, 114);
+    const double inputMemory = peakMegabytes();
+    vorla::SSM ssm;
+    const auto start = std::chrono::steady_clock::now();
+    ssm.sort(map, true, 2, version, 1.0f);
+    const double elapsed = seconds(start);
+    const double peak = peakMegabytes();
+    std::printf(
+        "%-5s %4d x %-4d %7d cells  %7.3f s  peak %6.1f MB (input %6.1f MB)  "
+        "neighbour distance %7.2f -> %7.2f\n",
+        ssm.version.c_str(), rows, cols, rows * cols, elapsed, peak, inputMemory, before,
+        neighbourDistance(map, 114));
+    return 0;
+}
+
+int runRank(int count, int referenceCount) {
+    const auto vectors = clusteredVectors(count + referenceCount, 2);
+    std::vector<std::shared_ptr<MapPlace>> candidates;
+    for (int i = 0; i < count; ++i)
+        candidates.push_back(std::make_shared<BenchPlace>(vectors[i]));
+    vorla::SimilarityArray array;
+    for (int i = 0; i < referenceCount; ++i)
+        array.references.push_back(std::make_shared<BenchPlace>(vectors[count + i]));
+    std::vector<double> times;
+    for (int run = 0; run < 15; ++run) {
+        array.places = candidates;
+        const auto start = std::chrono::steady_clock::now();
+        vorla::SimilaritySorter::sort(array, 0);
+        times.push_back(seconds(start) * 1000.0);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf(
+        "rank  %7d candidates, %2d references  median %6.2f ms  (best %6.2f ms)  "
+        "peak %6.1f MB\n",
+        count, referenceCount, times[times.size() / 2], times.front(), peakMegabytes());
+    return 0;
+}
+
+int runChild(const char* self, std::vector<std::string> args) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv{const_cast<char*>(self)};
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv("/proc/self/exe", argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    openblas_set_num_threads(1);
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "sort" && argc == 5)
+        return runSort(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    if (mode == "rank" && argc == 4)
+        return runRank(std::atoi(argv[2]), std::atoi(argv[3]));
+    if (!mode.empty()) {
+        std::fprintf(stderr, "usage: %s [sort ROWS COLS VERSION | rank COUNT REFERENCES]\n",
+                     argv[0]);
+        return 2;
+    }
+    int failures = 0;
+    for (const int version : {4, 2}) {
+        for (const auto& [rows, cols] :
+             {std::pair{32, 32}, std::pair{100, 100}, std::pair{317, 316}})
+            failures += runChild(argv[0], {"sort", std::to_string(rows), std::to_string(cols),
+                                           std::to_string(version)}) != 0;
+    }
+    for (const int references : {1, 10})
+        failures += runChild(argv[0], {"rank", "100000", std::to_string(references)}) != 0;
+    return failures == 0 ? 0 : 1;
+}

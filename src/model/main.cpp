@@ -1,0 +1,26 @@
+// Program entry: starts the application main loop with AppDelegate as the
+// application delegate.
+#include "model/AppDelegate.h"
+#include "platform/ui/ApplicationLifecycle.h"
+
+#include <QApplication>
+#include <QMainWindow>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vorla"));
+    QApplication::setOrganizationName(QStringLiteral("Vorla"));
+
+    vorla::AppDelegate delegate;
+    vorla::ApplicationLifecycle lifecycle(delegate);
+    lifecycle.finishLaunching();
+
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Vorla"));
+    window.resize(1200, 800);
+    lifecycle.watchWindow(&window);
+    window.show();
+
+    QApplication::exec();
+    return 0;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The EXIF orientation of an image file (1 = up ... 8, in the EXIF numbering),
+// read with exiv2. Files without one, or that exiv2 cannot read, give 1.
+// Safe from any thread.
+
+#include <QString>
+
+namespace vorla::ExifOrientation {
+
+int read(const QString& path);
+
+}  // namespace vorla::ExifOrientation

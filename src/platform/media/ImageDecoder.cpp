@@ -1,0 +1,125 @@
+#include "platform/media/ImageDecoder.h"
+
+#include "platform/media/HeifImageReader.h"
+#include "platform/media/ImageScaling.h"
+#include "platform/media/VideoFrameReader.h"
+
+#include <QImageReader>
+
+#include <algorithm>
+#include <limits>
+
+namespace vorla {
+
+namespace {
+
+QString typeIdentifierForQtFormat(const QByteArray& format) {
+    if (format == "jpeg" || format == "jpg")
+        return "public.jpeg";
+    if (format == "png")
+        return "public.png";
+    if (format == "tiff" || format == "tif")
+        return "public.tiff";
+    if (format == "webp")
+        return "org.webmproject.webp";
+    if (format == "gif")
+        return "com.compuserve.gif";
+    if (format == "bmp")
+        return "com.microsoft.bmp";
+    return "public.image";
+}
+
+bool rotatesQuarter(QImageIOHandler::Transformations transformation) {
+    return transformation.testFlag(QImageIOHandler::TransformationRotate90);
+}
+
+// Qt's readers: JPEG and WebP decode a scaled size directly (JPEG through
+// its DCT scaling), the others decode in full and scale afterwards.
+DecodedImage decodeWithQt(const QString& path, const ImageDecodeOptions& options) {
+    DecodedImage result;
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QByteArray format = reader.format();
+    if (format.isEmpty())
+        return result;
+    result.typeIdentifier = typeIdentifierForQtFormat(format);
+    const QSize stored = reader.size();
+    if (stored.isEmpty())
+        return result;
+    const bool quarter = rotatesQuarter(reader.transformation());
+    result.originalSize = quarter ? stored.transposed() : stored;
+
+    const bool scalesWhileDecoding = format == "jpeg" || format == "webp";
+    const QSize wanted =
+        options.minimumSize.isEmpty()
+            ? stored
+            : coverSize(stored, quarter ? options.minimumSize.transposed() : options.minimumSize);
+    const qint64 storedPixels = qint64(stored.width()) * stored.height();
+    // libjpeg reduces by at most 8 in each side; everything else needs the full buffer.
+    qint64 decodedPixels = qint64(wanted.width()) * wanted.height();
+    if (format == "jpeg") {
+        decodedPixels = std::max(decodedPixels, storedPixels / 64);
+    } else if (!scalesWhileDecoding) {
+        decodedPixels = storedPixels;
+    }
+    if (decodedPixels > options.maxPixelCount) {
+        result.status = DecodeStatus::tooLarge;
+        return result;
+    }
+    const qint64 limitBytes = options.maxPixelCount * 4;
+    reader.setAllocationLimit(static_cast<int>(
+        std::min<qint64>(limitBytes / (1024 * 1024) + 1, std::numeric_limits<int>::max())));
+    if (wanted != stored && scalesWhileDecoding)
+        reader.setScaledSize(wanted);
+    if (options.fast)
+        reader.setQuality(25);
+
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return result;
+    if (!options.minimumSize.isEmpty() && !scalesWhileDecoding) {
+        image = scaleImage(image, coverSize(image.size(), options.minimumSize), !options.fast);
+    }
+    result.image = std::move(image);
+    result.status = DecodeStatus::ok;
+    return result;
+}
+
+}  // namespace
+
+MediaProbe ImageDecoder::probe(const QString& path) {
+    if (HeifImageReader::isHeifFile(path))
+        return HeifImageReader::probe(path);
+    MediaProbe probe;
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QByteArray format = reader.format();
+    if (!format.isEmpty()) {
+        const QSize stored = reader.size();
+        if (!stored.isEmpty()) {
+            probe.ok = true;
+            probe.size = rotatesQuarter(reader.transformation()) ? stored.transposed() : stored;
+            probe.typeIdentifier = typeIdentifierForQtFormat(format);
+            return probe;
+        }
+    }
+    const VideoMetadata video = VideoFrameReader::readMetadata(path);
+    if (video.ok) {
+        probe.ok = true;
+        probe.isVideo = true;
+        probe.size = video.size;
+        probe.typeIdentifier = video.typeIdentifier;
+    }
+    return probe;
+}
+
+DecodedImage ImageDecoder::decode(const QString& path, const ImageDecodeOptions& options) {
+    if (HeifImageReader::isHeifFile(path))
+        return HeifImageReader::decode(path, options);
+    DecodedImage image = decodeWithQt(path, options);
+    if (image.status != DecodeStatus::unreadable || !image.typeIdentifier.isEmpty())
+        return image;
+    return VideoFrameReader::decodePosterFrame(path, options);
+}
+
+}  // namespace vorla

@@ -1,0 +1,54 @@
+#include "platform/media/ImageScaling.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorla {
+
+namespace {
+
+int roundedSide(int side, double factor) {
+    return std::max(1, static_cast<int>(std::lround(side * factor)));
+}
+
+}  // namespace
+
+QSize scaledSizeForTarget(QSize source, QSize target, ScaleFit fit, bool allowUpscale) {
+    if (source.isEmpty() || target.isEmpty())
+        return {};
+    const double sx = double(target.width()) / source.width();
+    const double sy = double(target.height()) / source.height();
+    double factor = fit == ScaleFit::fit ? std::min(sx, sy) : std::max(sx, sy);
+    if (!allowUpscale)
+        factor = std::min(factor, 1.0);
+    // The side that decides the factor must come out at the target exactly,
+    // whatever the floating-point error of the division.
+    QSize result(roundedSide(source.width(), factor), roundedSide(source.height(), factor));
+    if (factor == sx)
+        result.setWidth(target.width());
+    if (factor == sy)
+        result.setHeight(target.height());
+    return result;
+}
+
+QSize coverSize(QSize source, QSize wanted) {
+    if (source.isEmpty())
+        return {};
+    if (wanted.isEmpty())
+        return source;
+    const double factor = std::max(double(wanted.width()) / source.width(),
+                                   double(wanted.height()) / source.height());
+    if (factor >= 1.0)
+        return source;
+    return QSize(std::min(source.width(), static_cast<int>(std::ceil(source.width() * factor))),
+                 std::min(source.height(), static_cast<int>(std::ceil(source.height() * factor))));
+}
+
+QImage scaleImage(const QImage& image, QSize size, bool smooth) {
+    if (image.isNull() || size.isEmpty() || image.size() == size)
+        return image;
+    return image.scaled(size, Qt::IgnoreAspectRatio,
+                        smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
+}
+
+}  // namespace vorla

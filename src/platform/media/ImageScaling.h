@@ -1,0 +1,29 @@
+#pragma once
+// Size rules shared by every image request: one scale factor per image, so the
+// aspect ratio is kept, and sizes rounded the same way everywhere, so the same
+// request always yields the same pixel size.
+
+#include <QImage>
+#include <QSize>
+
+namespace vorla {
+
+enum class ScaleFit {
+    fit,   // the whole image inside the target; one side equals the target's
+    fill,  // the target covered; the other side overhangs
+};
+
+// The size of `source` scaled by one factor so that it fits into or covers
+// `target`, each side rounded to the nearest pixel and at least 1. Without
+// `allowUpscale` the factor is at most 1. Empty when either size is empty.
+QSize scaledSizeForTarget(QSize source, QSize target, ScaleFit fit, bool allowUpscale);
+
+// The smallest size of `source`'s aspect that covers `wanted` in both sides,
+// never larger than `source`: what a decoder has to produce at least.
+QSize coverSize(QSize source, QSize wanted);
+
+// `image` scaled to exactly `size` (smooth or fast filtering); the image itself
+// when it already has that size.
+QImage scaleImage(const QImage& image, QSize size, bool smooth);
+
+}  // namespace vorla

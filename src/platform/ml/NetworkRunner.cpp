@@ -1,0 +1,343 @@
+#include "platform/ml/NetworkRunner.h"
+
+#include <pthreadpool.h>
+#include <xnnpack.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <mutex>
+
+namespace vorla {
+
+namespace {
+
+struct Value {
+    int buffer = -1;  // index into Impl::buffers
+    size_t count = 0;
+};
+
+struct Buffer {
+    std::vector<float> data;
+    bool inUse = false;
+};
+
+// TensorFlow's same padding: the total padding needed for the output size
+// ceil(size / stride), with the odd pixel at the end.
+void samePadding(uint32_t size, uint32_t kernel, uint32_t stride, uint32_t* before,
+                 uint32_t* after) {
+    const uint32_t out = (size + stride - 1) / stride;
+    const int64_t total = std::max<int64_t>(int64_t(out - 1) * stride + kernel - size, 0);
+    *before = uint32_t(total / 2);
+    *after = uint32_t(total - total / 2);
+}
+
+bool initializeXnnpack() {
+    static std::once_flag once;
+    static bool ready = false;
+    std::call_once(once, [] { ready = xnn_initialize(nullptr) == xnn_status_success; });
+    return ready;
+}
+
+}  // namespace
+
+struct NetworkRunner::Impl {
+    std::vector<Buffer> buffers;
+    std::vector<Value> values;  // per layer
+    std::vector<xnn_operator_t> operators;
+    pthreadpool_t threadpool = nullptr;
+    std::vector<NetworkOutput> outputs;
+
+    ~Impl() {
+        for (xnn_operator_t op : operators)
+            xnn_delete_operator(op);
+        if (threadpool)
+            pthreadpool_destroy(threadpool);
+    }
+
+    // A free buffer of at least `count` floats; buffers are reused once every
+    // reader of their value has been planned, which keeps the working set of
+    // one image small enough to stay in the caches.
+    int acquire(size_t count) {
+        int best = -1;
+        for (size_t i = 0; i < buffers.size(); ++i) {
+            if (buffers[i].inUse)
+                continue;
+            if (best < 0 || (buffers[i].data.size() >= count &&
+                             (buffers[best].data.size() < count ||
+                              buffers[i].data.size() < buffers[best].data.size()))) {
+                best = int(i);
+            }
+        }
+        if (best < 0) {
+            buffers.emplace_back();
+            best = int(buffers.size() - 1);
+        }
+        buffers[best].inUse = true;
+        return best;
+    }
+};
+
+NetworkRunner::NetworkRunner(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+NetworkRunner::~NetworkRunner() = default;
+
+QStringList NetworkRunner::outputNames() const {
+    QStringList names;
+    for (const NetworkOutput& output : impl_->outputs)
+        names << output.name;
+    return names;
+}
+
+std::unique_ptr<NetworkRunner> NetworkRunner::create(const NetworkDescription& network,
+                                                     size_t threads, QString* error) {
+    const auto refuse = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return std::unique_ptr<NetworkRunner>();
+    };
+    if (!initializeXnnpack())
+        return refuse(QStringLiteral("XNNPACK does not run on this CPU"));
+    const auto& layers = network.layers;
+    if (layers.empty() || layers[0].kind != NetworkLayerKind::Input) {
+        return refuse(QStringLiteral("the network has no input"));
+    }
+
+    const size_t n = layers.size();
+    std::vector<std::vector<size_t>> readers(n);
+    for (size_t i = 0; i < n; ++i) {
+        for (uint32_t input : layers[i].inputs)
+            readers[input].push_back(i);
+    }
+    std::vector<bool> isOutput(n, false);
+    for (const NetworkOutput& output : network.outputs)
+        isOutput[output.layer] = true;
+    const auto isConvolution = [&](size_t i) {
+        return layers[i].kind == NetworkLayerKind::Conv2D ||
+               layers[i].kind == NetworkLayerKind::DepthwiseConv2D;
+    };
+
+    // Fusions: which padding layers fold into their readers, which ReLUs into
+    // the convolution they read.
+    std::vector<bool> foldedPadding(n, false), fusedRelu(n, false);
+    for (size_t i = 0; i < n; ++i) {
+        const NetworkLayer& layer = layers[i];
+        if (layer.kind == NetworkLayerKind::ZeroPadding2D && !isOutput[i] && !readers[i].empty()) {
+            foldedPadding[i] = std::all_of(readers[i].begin(), readers[i].end(), [&](size_t r) {
+                return isConvolution(r) && layers[r].padding == NetworkPadding::Valid;
+            });
+        }
+        if (layer.kind == NetworkLayerKind::ReLU) {
+            const size_t source = layer.inputs[0];
+            fusedRelu[i] =
+                isConvolution(source) && readers[source].size() == 1 && !isOutput[source];
+        }
+    }
+    std::vector<float> clampMax(n, std::numeric_limits<float>::infinity());
+    for (size_t i = 0; i < n; ++i) {
+        if (fusedRelu[i])
+            clampMax[layers[i].inputs[0]] = layers[i].maxValue;
+    }
+
+    auto impl = std::make_unique<Impl>();
+    impl->outputs = network.outputs;
+    impl->values.resize(n);
+    if (threads > 1)
+        impl->threadpool = pthreadpool_create(threads);
+
+    // The last layer that reads each layer's value (through aliases: a fused
+    // ReLU, a folded padding or a flatten shares its source's buffer).
+    std::vector<size_t> owner(n);
+    for (size_t i = 0; i < n; ++i) {
+        const NetworkLayerKind kind = layers[i].kind;
+        const bool alias = fusedRelu[i] || foldedPadding[i] || kind == NetworkLayerKind::Flatten;
+        owner[i] = alias ? owner[layers[i].inputs[0]] : i;
+    }
+    std::vector<size_t> lastRead(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        lastRead[owner[i]] = std::max(lastRead[owner[i]], i);
+        for (uint32_t input : layers[i].inputs) {
+            lastRead[owner[input]] = std::max(lastRead[owner[input]], i);
+        }
+        if (isOutput[i])
+            lastRead[owner[i]] = n;
+    }
+
+    // Operators are bound to buffer pointers, so every buffer's size is fixed
+    // first and the operators are made in a second pass.
+    std::vector<int> bufferOf(n, -1);
+    for (size_t i = 0; i < n; ++i) {
+        if (owner[i] != i)
+            continue;
+        bufferOf[i] = impl->acquire(layers[i].shape.count());
+        auto& data = impl->buffers[bufferOf[i]].data;
+        if (data.size() < layers[i].shape.count())
+            data.resize(layers[i].shape.count());
+        for (size_t j = 0; j <= i; ++j) {
+            if (owner[j] == j && bufferOf[j] >= 0 && lastRead[j] == i && j != i) {
+                impl->buffers[bufferOf[j]].inUse = false;
+            }
+        }
+        if (lastRead[i] <= i)
+            impl->buffers[bufferOf[i]].inUse = false;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        impl->values[i] = {bufferOf[owner[i]], layers[i].shape.count()};
+    }
+    const auto data = [&](size_t layer) {
+        return impl->buffers[impl->values[layer].buffer].data.data();
+    };
+
+    for (size_t i = 1; i < n; ++i) {
+        const NetworkLayer& layer = layers[i];
+        if (owner[i] != i)
+            continue;
+        const size_t source = layer.inputs[0];
+        NetworkShape in = layers[source].shape;
+        xnn_operator_t op = nullptr;
+        xnn_status status = xnn_status_success;
+        switch (layer.kind) {
+            case NetworkLayerKind::Conv2D:
+            case NetworkLayerKind::DepthwiseConv2D: {
+                uint32_t top = 0, bottom = 0, left = 0, right = 0;
+                size_t read = source;
+                if (foldedPadding[source]) {
+                    const NetworkLayer& pad = layers[source];
+                    top = pad.padTop, bottom = pad.padBottom, left = pad.padLeft,
+                    right = pad.padRight;
+                    read = pad.inputs[0];
+                    in = layers[read].shape;
+                }
+                if (layer.padding == NetworkPadding::Same) {
+                    samePadding(in.height, layer.kernelHeight, layer.strideHeight, &top, &bottom);
+                    samePadding(in.width, layer.kernelWidth, layer.strideWidth, &left, &right);
+                }
+                const bool depthwise = layer.kind == NetworkLayerKind::DepthwiseConv2D;
+                std::vector<float> kernel;
+                if (depthwise) {
+                    // (height, width, channels, multiplier) is already the layout
+                    // of a depthwise convolution.
+                    kernel = layer.kernel;
+                } else {
+                    // (height, width, in, out) to (out, height, width, in).
+                    const size_t kh = layer.kernelHeight, kw = layer.kernelWidth, ci = in.channels,
+                                 co = layer.filters;
+                    kernel.resize(layer.kernel.size());
+                    for (size_t y = 0; y < kh; ++y)
+                        for (size_t x = 0; x < kw; ++x)
+                            for (size_t c = 0; c < ci; ++c)
+                                for (size_t o = 0; o < co; ++o)
+                                    kernel[((o * kh + y) * kw + x) * ci + c] =
+                                        layer.kernel[((y * kw + x) * ci + c) * co + o];
+                }
+                const uint32_t groups = depthwise ? in.channels : 1;
+                const size_t groupIn = depthwise ? 1 : in.channels;
+                const size_t groupOut = layer.filters;
+                const float lower = clampMax[i] < std::numeric_limits<float>::infinity()
+                                        ? 0.0f
+                                        : -std::numeric_limits<float>::infinity();
+                status = xnn_create_convolution2d_nhwc_f32(
+                    top, right, bottom, left, layer.kernelHeight, layer.kernelWidth,
+                    layer.strideHeight, layer.strideWidth, 1, 1, groups, groupIn, groupOut,
+                    in.channels, layer.shape.channels, kernel.data(), layer.bias.data(), lower,
+                    clampMax[i], depthwise ? XNN_FLAG_DEPTHWISE_CONVOLUTION : 0, &op);
+                if (status == xnn_status_success) {
+                    status = xnn_setup_convolution2d_nhwc_f32(
+                        op, 1, in.height, in.width, data(read), data(i), impl->threadpool);
+                }
+                break;
+            }
+            case NetworkLayerKind::ZeroPadding2D: {
+                const float zero = 0.0f;
+                const size_t shape[4] = {1, in.height, in.width, in.channels};
+                const size_t before[4] = {0, layer.padTop, layer.padLeft, 0};
+                const size_t after[4] = {0, layer.padBottom, layer.padRight, 0};
+                status = xnn_create_constant_pad_nd_x32(&zero, 0, &op);
+                if (status == xnn_status_success) {
+                    status = xnn_setup_constant_pad_nd_x32(op, 4, shape, before, after,
+                                                           data(source), data(i), impl->threadpool);
+                }
+                break;
+            }
+            case NetworkLayerKind::ReLU:
+                status = xnn_create_clamp_nc_f32(in.channels, in.channels, in.channels, 0.0f,
+                                                 layer.maxValue, 0, &op);
+                if (status == xnn_status_success) {
+                    status = xnn_setup_clamp_nc_f32(op, size_t(in.height) * in.width, data(source),
+                                                    data(i), impl->threadpool);
+                }
+                break;
+            case NetworkLayerKind::Add: {
+                const size_t shape[4] = {1, in.height, in.width, in.channels};
+                status = xnn_create_add_nd_f32(-std::numeric_limits<float>::infinity(),
+                                               std::numeric_limits<float>::infinity(), 0, &op);
+                if (status == xnn_status_success) {
+                    status = xnn_setup_add_nd_f32(op, 4, shape, 4, shape, data(source),
+                                                  data(layer.inputs[1]), data(i), impl->threadpool);
+                }
+                break;
+            }
+            case NetworkLayerKind::AveragePooling2D:
+                if (layer.kernelHeight != in.height || layer.kernelWidth != in.width ||
+                    layer.padding != NetworkPadding::Valid) {
+                    return refuse(QStringLiteral("layer %1: only a pooling over the whole image is "
+                                                 "supported")
+                                      .arg(layer.name));
+                }
+                status = xnn_create_global_average_pooling_nwc_f32(
+                    in.channels, in.channels, in.channels, -std::numeric_limits<float>::infinity(),
+                    std::numeric_limits<float>::infinity(), 0, &op);
+                if (status == xnn_status_success) {
+                    status = xnn_setup_global_average_pooling_nwc_f32(
+                        op, 1, size_t(in.height) * in.width, data(source), data(i),
+                        impl->threadpool);
+                }
+                break;
+            case NetworkLayerKind::Input:
+            case NetworkLayerKind::Flatten:
+                break;
+        }
+        if (op)
+            impl->operators.push_back(op);
+        if (status != xnn_status_success) {
+            return refuse(QStringLiteral("layer %1 cannot be built (XNNPACK status %2)")
+                              .arg(layer.name)
+                              .arg(int(status)));
+        }
+    }
+
+    std::unique_ptr<NetworkRunner> runner(new NetworkRunner(std::move(impl)));
+    runner->inputShape_ = layers[0].shape;
+    return runner;
+}
+
+bool NetworkRunner::run(std::span<const float> input) {
+    if (input.size() != inputShape_.count())
+        return false;
+    std::memcpy(impl_->buffers[impl_->values[0].buffer].data.data(), input.data(),
+                input.size() * sizeof(float));
+    for (xnn_operator_t op : impl_->operators) {
+        if (xnn_run_operator(op, impl_->threadpool) != xnn_status_success)
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::vector<float>> NetworkRunner::output(const QString& outputName) const {
+    const auto output = std::find_if(impl_->outputs.begin(), impl_->outputs.end(),
+                                     [&](const NetworkOutput& o) { return o.name == outputName; });
+    if (output == impl_->outputs.end())
+        return std::nullopt;
+    const Value& value = impl_->values[output->layer];
+    const float* begin = impl_->buffers[value.buffer].data.data();
+    return std::vector<float>(begin, begin + value.count);
+}
+
+std::optional<std::vector<float>> NetworkRunner::run(std::span<const float> input,
+                                                     const QString& outputName) {
+    if (!outputNames().contains(outputName) || !run(input))
+        return std::nullopt;
+    return output(outputName);
+}
+
+}  // namespace vorla

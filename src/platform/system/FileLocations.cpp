@@ -1,0 +1,96 @@
+#include "FileLocations.h"
+
+#include "DebugLog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+
+namespace vorla::FileLocations {
+
+namespace {
+
+bool isOwnDirectory(const QString& path) {
+    struct stat info {};
+    if (lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == getuid();
+}
+
+// Creates `path` with mode 0700, or takes it when it is already a directory
+// of ours (not a link someone put there), tightening its mode. The program
+// empties its temporary folder at start, so the folder must be its own.
+bool makePrivateDirectory(const QString& path) {
+    QByteArray name = QFile::encodeName(path);
+    if (mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    if (!isOwnDirectory(path))
+        return false;
+    return chmod(name.constData(), 0700) == 0;
+}
+
+QString programDirectory() {
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+}
+
+QString fromEnvironmentOr(const char* variable, const QString& fallback) {
+    QString value = qEnvironmentVariable(variable);
+    return value.isEmpty() ? fallback : QDir::cleanPath(value);
+}
+
+}  // namespace
+
+QString documentsDirectory() {
+    QString path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                   QStringLiteral("/Vorla");
+    if (!QDir().mkpath(path))
+        debugLog(QStringLiteral("FileLocations: cannot create %1").arg(path));
+    return path;
+}
+
+QString temporaryDirectory() {
+    // The runtime folder is the user's alone and emptied at log-out, the
+    // right place for scratch files; the cache folder stands in without one.
+    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && isOwnDirectory(runtime)) {
+        QString path = QDir::cleanPath(runtime) + QStringLiteral("/Vorla");
+        if (makePrivateDirectory(path))
+            return path;
+    }
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                    QStringLiteral("/Vorla");
+    if (QDir().mkpath(cache)) {
+        QString path = cache + QStringLiteral("/tmp");
+        if (makePrivateDirectory(path))
+            return path;
+    }
+    // Last resort: a fresh folder of our own inside the system's temp root.
+    QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/vorla-XXXXXX"));
+    if (mkdtemp(pattern.data()))
+        return QFile::decodeName(pattern);
+    debugLog(QStringLiteral("FileLocations: no private temporary folder"));
+    return {};
+}
+
+QString resourceDirectory() {
+    return fromEnvironmentOr("VORLA_RESOURCES", programDirectory() + QStringLiteral("/resources"));
+}
+
+QString pluginDirectory() {
+    return fromEnvironmentOr("VORLA_PLUGINS", programDirectory() + QStringLiteral("/plugins"));
+}
+
+QString resourcePath(const QString& name) {
+    return resourceDirectory() + QLatin1Char('/') + name;
+}
+
+}  // namespace vorla::FileLocations

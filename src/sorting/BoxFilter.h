@@ -1,0 +1,35 @@
+#pragma once
+// The box filter of the Self-Sorting Map: replaces each cell of a cell-major map
+// buffer (rows x cols cells of `len` floats) by the mean of the (2r+1) x (2r+1)
+// cells centred on it. With wrap 1 the grid is a torus; with wrap 0 the border is
+// mirrored: index -1 reads 1 (no repeat of the border cell) and index n reads
+// n - 1 (the border cell repeated). The window may be larger than the grid; the
+// cells it reaches more than once count as often as it reaches them.
+//
+// Scratch memory lives in a FilterScratch that the caller keeps for a whole sort,
+// so a filter call allocates nothing once the scratch has grown.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vorla {
+
+struct FilterScratch {
+    std::vector<float> rowPass;
+    std::vector<double> sums;
+    std::vector<int32_t> rowIndex;
+    std::vector<int32_t> colIndex;
+    std::vector<float> weightMeans;
+};
+
+void filterMap(float* map, int rows, int cols, int len, int radius, int wrap,
+               FilterScratch& scratch);
+
+// The map buffer holds weight x value per cell and `weights` one weight per cell
+// (at least 1); the result is the window sum of the weighted values divided by
+// the window sum of the weights, i.e. plain values again.
+void filterMapWeighted(float* map, const int32_t* weights, int rows, int cols, int len, int radius,
+                       int wrap, FilterScratch& scratch);
+
+}  // namespace vorla

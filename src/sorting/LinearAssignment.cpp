@@ -1,0 +1,204 @@
+#include "sorting/LinearAssignment.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace vorla {
+
+namespace {
+
+constexpr int kStackSize = 32;
+
+using Value = int64_t;
+
+void solve(const int32_t* cost, int32_t* y, int n, int32_t* x, int32_t* freeRows, int32_t* collist,
+           int32_t* matches, int32_t* pred, Value* v, Value* d) {
+    auto c = [cost, n](int i, int j) -> Value { return cost[static_cast<long>(i) * n + j]; };
+
+    for (int i = 0; i < n; ++i)
+        matches[i] = 0;
+
+    // Column reduction, last column first; the lowest row wins a tie.
+    for (int j = n - 1; j >= 0; --j) {
+        Value min = c(0, j);
+        int imin = 0;
+        for (int i = 1; i < n; ++i) {
+            if (c(i, j) < min) {
+                min = c(i, j);
+                imin = i;
+            }
+        }
+        v[j] = min;
+        if (++matches[imin] == 1) {
+            x[imin] = j;
+            y[j] = imin;
+        } else {
+            y[j] = -1;
+        }
+    }
+
+    // Reduction transfer from the rows assigned once.
+    int numFree = 0;
+    for (int i = 0; i < n; ++i) {
+        if (matches[i] == 0) {
+            freeRows[numFree++] = i;
+        } else if (matches[i] == 1) {
+            const int j1 = x[i];
+            Value min = kAssignmentInfinity;
+            for (int j = 0; j < n; ++j) {
+                if (j != j1 && c(i, j) - v[j] < min)
+                    min = c(i, j) - v[j];
+            }
+            v[j1] -= min;
+        }
+    }
+
+    // Two passes of augmenting row reduction.
+    for (int loop = 0; loop < 2; ++loop) {
+        int k = 0;
+        const int previousFree = numFree;
+        numFree = 0;
+        while (k < previousFree) {
+            const int i = freeRows[k++];
+            Value umin = c(i, 0) - v[0];
+            int j1 = 0;
+            int j2 = 0;
+            Value usubmin = kAssignmentInfinity;
+            for (int j = 1; j < n; ++j) {
+                const Value h = c(i, j) - v[j];
+                if (h < usubmin) {
+                    if (h >= umin) {
+                        usubmin = h;
+                        j2 = j;
+                    } else {
+                        usubmin = umin;
+                        umin = h;
+                        j2 = j1;
+                        j1 = j;
+                    }
+                }
+            }
+            int i0 = y[j1];
+            if (umin < usubmin) {
+                v[j1] -= usubmin - umin;
+            } else if (i0 >= 0) {
+                j1 = j2;
+                i0 = y[j2];
+            }
+            x[i] = j1;
+            y[j1] = i;
+            if (i0 >= 0) {
+                if (umin < usubmin)
+                    freeRows[--k] = i0;
+                else
+                    freeRows[numFree++] = i0;
+            }
+        }
+    }
+
+    // Augmentation of the remaining free rows by shortest augmenting paths.
+    for (int f = 0; f < numFree; ++f) {
+        const int freeRow = freeRows[f];
+        for (int j = 0; j < n; ++j) {
+            d[j] = c(freeRow, j) - v[j];
+            pred[j] = freeRow;
+            collist[j] = j;
+        }
+        int low = 0;
+        int up = 0;
+        int last = 0;
+        int endOfPath = -1;
+        Value min = 0;
+        bool unassignedFound = false;
+        do {
+            if (up == low) {
+                last = low - 1;
+                min = d[collist[up++]];
+                for (int k = up; k < n; ++k) {
+                    const int j = collist[k];
+                    const Value h = d[j];
+                    if (h <= min) {
+                        if (h < min) {
+                            up = low;
+                            min = h;
+                        }
+                        collist[k] = collist[up];
+                        collist[up++] = j;
+                    }
+                }
+                for (int k = low; k < up; ++k) {
+                    if (y[collist[k]] < 0) {
+                        endOfPath = collist[k];
+                        unassignedFound = true;
+                        break;
+                    }
+                }
+            }
+            if (!unassignedFound) {
+                const int j1 = collist[low++];
+                const int i = y[j1];
+                const Value u1 = c(i, j1) - v[j1] - min;
+                for (int k = up; k < n; ++k) {
+                    const int j = collist[k];
+                    const Value v2 = c(i, j) - v[j] - u1;
+                    if (v2 < d[j]) {
+                        pred[j] = i;
+                        if (v2 == min) {
+                            if (y[j] < 0) {
+                                endOfPath = j;
+                                unassignedFound = true;
+                                break;
+                            }
+                            collist[k] = collist[up];
+                            collist[up++] = j;
+                        }
+                        d[j] = v2;
+                    }
+                }
+            }
+        } while (!unassignedFound);
+
+        // Update the prices of the columns scanned before the last minimum.
+        for (int k = 0; k <= last; ++k) {
+            const int j1 = collist[k];
+            v[j1] += d[j1] - min;
+        }
+
+        // Flip the assignments along the alternating path.
+        int i;
+        do {
+            i = pred[endOfPath];
+            y[endOfPath] = i;
+            const int j1 = endOfPath;
+            endOfPath = x[i];
+            x[i] = j1;
+        } while (i != freeRow);
+    }
+}
+
+}  // namespace
+
+void solveLinearAssignment(const int32_t* cost, int32_t* columnRow, int n) {
+    if (n <= 0)
+        return;
+    // A single cell has one answer; the general steps would subtract infinity from
+    // its price.
+    if (n == 1) {
+        columnRow[0] = 0;
+        return;
+    }
+    if (n <= kStackSize) {
+        int32_t indices[5 * kStackSize];
+        Value values[2 * kStackSize];
+        int32_t* p = indices;
+        solve(cost, columnRow, n, p, p + n, p + 2 * n, p + 3 * n, p + 4 * n, values, values + n);
+        return;
+    }
+    std::vector<int32_t> indices(static_cast<std::size_t>(5) * n);
+    std::vector<Value> values(static_cast<std::size_t>(2) * n);
+    int32_t* p = indices.data();
+    solve(cost, columnRow, n, p, p + n, p + 2 * n, p + 3 * n, p + 4 * n, values.data(),
+          values.data() + n);
+}
+
+}  // namespace vorla

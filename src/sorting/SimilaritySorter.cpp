@@ -1,0 +1,50 @@
+#include "sorting/SimilaritySorter.h"
+
+#include "sorting/SSM.h"
+#include "sorting/SimilarityRanking.h"
+
+namespace vorla {
+
+void SimilaritySorter::sort(SimilarityArray& array, int expandCount) {
+    if (array.places.empty() || array.references.empty())
+        return;
+    const size_t length = array.places.front()->features().size();
+
+    // Records with a shorter vector (one never computed, say) would be read past
+    // their end.
+    std::vector<SimilarityReference> references;
+    references.reserve(array.references.size());
+    for (const auto& reference : array.references) {
+        std::vector<float>& features = reference->features();
+        if (features.size() >= length)
+            references.push_back({features.data(), static_cast<int32_t>(features.size())});
+    }
+    if (references.empty())
+        return;
+
+    std::vector<SimilarityPlace> places;
+    places.reserve(array.places.size());
+    std::vector<int32_t> leftOut;
+    for (size_t i = 0; i < array.places.size(); ++i) {
+        std::vector<float>& features = array.places[i]->features();
+        if (features.size() >= length)
+            places.push_back(
+                {static_cast<int32_t>(i), features.data(), static_cast<int32_t>(length), 0.0f});
+        else
+            leftOut.push_back(static_cast<int32_t>(i));
+    }
+
+    sortBySimilarity(places.data(), static_cast<int>(places.size()), references.data(),
+                     static_cast<int>(references.size()), SSM::descriptorLength, expandCount,
+                     array.firstDimensionsWeight);
+
+    std::vector<std::shared_ptr<MapPlace>> ordered;
+    ordered.reserve(array.places.size());
+    for (const SimilarityPlace& place : places)
+        ordered.push_back(array.places[place.id]);
+    for (const int32_t i : leftOut)
+        ordered.push_back(array.places[i]);
+    array.places = std::move(ordered);
+}
+
+}  // namespace vorla

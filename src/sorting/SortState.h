@@ -1,0 +1,66 @@
+#pragma once
+// The working state of one sorting-variant call: the private copy of the records,
+// the cell table, the map buffer and all scratch, allocated once for the call.
+// Internal to the sorting engine.
+
+#include "sorting/BoxFilter.h"
+#include "sorting/Place.h"
+#include "sorting/SortRandom.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vorla {
+
+// The set of cells already in a swap group: open addressing on a fixed table.
+class CellHashSet {
+  public:
+    explicit CellHashSet(int slots) : slots_(slots, -1) { used_.reserve(slots); }
+    void clear();
+    // True when the cell was not yet in the set (it is now).
+    bool insert(int32_t cell);
+
+  private:
+    std::vector<int32_t> slots_;
+    // The slots holding a cell, so clearing touches only those.
+    std::vector<int32_t> used_;
+};
+
+struct SortState {
+    SortState(const Place* places, int rows, int cols, int featuresLen, int wrap);
+
+    // Caller record c becomes the record now at cell c.
+    void writeBack(Place* places) const;
+
+    const Place& recordAt(int cell) const { return records[cellRecord[cell]]; }
+    float* mapAt(int cell) { return map.data() + static_cast<size_t>(cell) * len; }
+
+    // The map buffer from the cell table, first dims weighted as copyWeightedFeatures.
+    void fillPlain(int firstDims, float weight);
+    // The map buffer as weight x value and the cell weights, by movable flag.
+    void fillWeighted(int32_t movableWeight, int32_t fixedWeight);
+
+    void filterPlain(int radius) { filterMap(map.data(), rows, cols, len, radius, wrap, filter); }
+    void filterWeighted(int radius) {
+        filterMapWeighted(map.data(), cellWeight.data(), rows, cols, len, radius, wrap, filter);
+    }
+
+    // A cell drawn from a window of `width` columns and rows starting at
+    // (startX, startY), always modulo the grid: two draws, column first.
+    int drawCell(long startX, long startY, long width);
+
+    int rows;
+    int cols;
+    int cells;
+    int len;
+    int wrap;
+    std::vector<Place> records;
+    std::vector<int32_t> cellRecord;
+    std::vector<float> map;
+    std::vector<int32_t> cellWeight;
+    FilterScratch filter;
+    SortRandom random{8};
+};
+
+}  // namespace vorla

@@ -1,0 +1,167 @@
+#include "ImageManagerFixture.h"
+#include "TestSupport.h"
+
+#include "platform/media/AVURLAsset.h"
+
+#include <QFile>
+
+namespace vorla::test {
+namespace {
+
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(ImageManagerTest, ImageDataIsTheOriginalWithItsTypeAndOrientation) {
+    ASSERT_TRUE(writePng(file("a.png"), quadrantImage({60, 40})));
+    ASSERT_TRUE(writeHeic(file("a.heic"), quadrantImage({64, 48})));
+    ASSERT_TRUE(writeVideo(file("v.mp4"), {64, 48}, 0.3));
+    struct Case {
+        QString path;
+        QString type;
+        int orientation;
+    };
+    const Case cases[] = {{turnedJpeg(), "public.jpeg", 6},
+                          {file("a.png"), "public.png", 1},
+                          {file("a.heic"), "public.heic", 1}};
+    PHImageManager manager(configuration());
+    PHImageRequestOptions options;
+    options.synchronous = true;
+    for (const auto& c : cases) {
+        int calls = 0;
+        manager.requestImageDataAndOrientation(photo(c.path), options,
+                                               [&](const QByteArray& data, const QString& type,
+                                                   int orientation, const QVariantMap& info) {
+                                                   ++calls;
+                                                   EXPECT_EQ(data, bytesOf(c.path));
+                                                   EXPECT_EQ(type, c.type);
+                                                   EXPECT_EQ(orientation, c.orientation);
+                                                   EXPECT_FALSE(info.contains(PHImageErrorKey));
+                                               });
+        EXPECT_EQ(calls, 1) << qPrintable(c.path);
+    }
+    // A video has no image data; asynchronous results come on the main thread.
+    ImageRequestSource video = photo(file("v.mp4"));
+    video.kind = ImageRequestSource::Kind::video;
+    std::atomic<int> calls{0};
+    options.synchronous = false;
+    manager.requestImageDataAndOrientation(
+        video, options, [&](const QByteArray& data, const QString&, int, const QVariantMap&) {
+            EXPECT_TRUE(data.isEmpty());
+            EXPECT_EQ(QThread::currentThread(), qApp->thread());
+            ++calls;
+        });
+    EXPECT_TRUE(waitUntil([&] { return calls.load() == 1; }));
+}
+
+TEST_F(ImageManagerTest, LivePhotoCarriesItsStillAndVideo) {
+    ImageRequestSource live = photo(turnedJpeg(), "live");
+    live.kind = ImageRequestSource::Kind::livePhoto;
+    live.videoPath = file("live.mov");
+    ASSERT_TRUE(writeVideo(live.videoPath, {64, 48}, 0.3));
+    PHImageManager manager(configuration());
+    PHLivePhotoRequestOptions options;
+    options.deliveryMode = PHImageRequestOptionsDeliveryMode::highQualityFormat;
+
+    std::shared_ptr<const PHLivePhoto> result;
+    std::atomic<int> calls{0};
+    manager.requestLivePhoto(
+        live, {400, 400}, PHImageContentMode::aspectFill, options,
+        [&](const std::shared_ptr<const PHLivePhoto>& photo, const QVariantMap&) {
+            result = photo;
+            ++calls;
+        });
+    ASSERT_TRUE(waitUntil([&] { return calls.load() == 1; }));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->size(), QSize(533, 400));
+    EXPECT_TRUE(showsQuadrantsUpright(result->still()));
+    EXPECT_EQ(result->videoPath(), live.videoPath);
+    EXPECT_EQ(result->imagePath(), turnedJpeg());
+
+    // A plain photo is no live photo.
+    calls = 0;
+    manager.requestLivePhoto(
+        photo(turnedJpeg()), {400, 400}, PHImageContentMode::aspectFill, options,
+        [&](const std::shared_ptr<const PHLivePhoto>& photo, const QVariantMap&) {
+            EXPECT_FALSE(photo);
+            ++calls;
+        });
+    EXPECT_TRUE(waitUntil([&] { return calls.load() == 1; }));
+}
+
+TEST_F(ImageManagerTest, VideoRequestsGiveTheFileOffTheMainThread) {
+    ImageRequestSource video = photo(file("IMG_0003.MOV"), "video");
+    video.kind = ImageRequestSource::Kind::video;
+    ASSERT_TRUE(writeVideo(video.path, {96, 64}, 0.5));
+    PHImageManager manager(configuration());
+    PHVideoRequestOptions options;
+    options.networkAccessAllowed = true;
+
+    std::shared_ptr<AVAsset> asset;
+    std::atomic<bool> done{false};
+    manager.requestAVAsset(video, options,
+                           [&](const std::shared_ptr<AVAsset>& a,
+                               const std::shared_ptr<AVAudioMix>& mix, const QVariantMap& info) {
+                               EXPECT_NE(QThread::currentThread(), qApp->thread());
+                               EXPECT_TRUE(mix);
+                               EXPECT_FALSE(info.contains(PHImageErrorKey));
+                               asset = a;
+                               done = true;
+                           });
+    ASSERT_TRUE(waitUntil([&] { return done.load(); }));
+    auto urlAsset = std::dynamic_pointer_cast<AVURLAsset>(asset);
+    ASSERT_TRUE(urlAsset);
+    EXPECT_EQ(urlAsset->url(), QUrl::fromLocalFile(video.path));
+    EXPECT_NEAR(urlAsset->duration(), 0.5, 0.15);
+
+    std::shared_ptr<AVPlayerItem> item;
+    done = false;
+    manager.requestPlayerItem(video, options,
+                              [&](const std::shared_ptr<AVPlayerItem>& i, const QVariantMap&) {
+                                  item = i;
+                                  done = true;
+                              });
+    ASSERT_TRUE(waitUntil([&] { return done.load(); }));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->url(), QUrl::fromLocalFile(video.path));
+
+    std::shared_ptr<AVAssetExportSession> session;
+    done = false;
+    manager.requestExportSession(
+        video, options, AVAssetExportPresetPassthrough,
+        [&](const std::shared_ptr<AVAssetExportSession>& s, const QVariantMap&) {
+            session = s;
+            done = true;
+        });
+    ASSERT_TRUE(waitUntil([&] { return done.load(); }));
+    ASSERT_TRUE(session);
+    session->setOutputURL(QUrl::fromLocalFile(file("video.mp4")));
+    session->setOutputFileType(AVFileTypeMPEG4);
+    std::atomic<bool> exported{false};
+    session->exportAsynchronously([&] { exported = true; });
+    ASSERT_TRUE(waitUntil([&] { return exported.load(); }));
+    EXPECT_EQ(session->status(), AVAssetExportSessionStatus::completed);
+    EXPECT_EQ(bytesOf(file("video.mp4")), bytesOf(video.path));
+
+    // A photo has no video; an unknown preset gives no session.
+    int nones = 0;
+    std::atomic<int> answered{0};
+    manager.requestAVAsset(photo(turnedJpeg()), options,
+                           [&](const std::shared_ptr<AVAsset>& a,
+                               const std::shared_ptr<AVAudioMix>&, const QVariantMap&) {
+                               nones += a ? 0 : 1;
+                               ++answered;
+                           });
+    manager.requestExportSession(
+        video, options, "AVAssetExportPresetLowQuality",
+        [&](const std::shared_ptr<AVAssetExportSession>& s, const QVariantMap&) {
+            nones += s ? 0 : 1;
+            ++answered;
+        });
+    ASSERT_TRUE(waitUntil([&] { return answered.load() == 2; }));
+    EXPECT_EQ(nones, 2);
+}
+
+}  // namespace
+}  // namespace vorla::test

@@ -1,0 +1,107 @@
+#include "platform/system/FileLocations.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace vorla {
+namespace {
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(const char* name, const QString& value)
+        : name_(name), saved_(qgetenv(name)), wasSet_(qEnvironmentVariableIsSet(name)) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value.toLocal8Bit());
+    }
+    ~ScopedEnvironment() {
+        if (wasSet_)
+            qputenv(name_, saved_);
+        else
+            qunsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    QByteArray saved_;
+    bool wasSet_;
+};
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    if (lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+QString environment(const char* name) {
+    return QDir::cleanPath(QString::fromLocal8Bit(qgetenv(name)));
+}
+
+TEST(FileLocations, DocumentsIsTheDataFolderAndIsCreatedWhenMissing) {
+    QString expected = environment("XDG_DATA_HOME") + "/Vorla";
+    QDir(expected).removeRecursively();
+    EXPECT_EQ(FileLocations::documentsDirectory(), expected);
+    EXPECT_TRUE(QFileInfo(expected).isDir());
+}
+
+TEST(FileLocations, TemporaryIsAPrivateFolderOfTheProgram) {
+    QString runtime = environment("XDG_RUNTIME_DIR");
+    QString expected = runtime + "/Vorla";
+    // An existing folder with a lax mode is tightened.
+    QDir(expected).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(expected));
+    ASSERT_EQ(chmod(QFile::encodeName(expected).constData(), 0755), 0);
+
+    QString path = FileLocations::temporaryDirectory();
+    EXPECT_EQ(path, expected);
+    EXPECT_EQ(modeOf(path), 0700u);
+    EXPECT_NE(QDir::cleanPath(path), QDir::cleanPath(QDir::tempPath()));
+    EXPECT_NE(QDir::cleanPath(path), QStringLiteral("/tmp"));
+}
+
+TEST(FileLocations, TemporaryFallsBackToTheCacheFolderAndNeverTakesALink) {
+    QString cacheTemp = environment("XDG_CACHE_HOME") + "/Vorla/tmp";
+    {
+        ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", QString());
+        QDir(cacheTemp).removeRecursively();
+        EXPECT_EQ(FileLocations::temporaryDirectory(), cacheTemp);
+        EXPECT_EQ(modeOf(cacheTemp), 0700u);
+    }
+    // A link planted where the folder belongs, pointing somewhere shared.
+    QTemporaryDir elsewhere;
+    QTemporaryDir runtime;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), runtime.path() + "/Vorla"));
+    ScopedEnvironment linkedRuntime("XDG_RUNTIME_DIR", runtime.path());
+    QString path = FileLocations::temporaryDirectory();
+    EXPECT_EQ(path, cacheTemp);
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+}
+
+TEST(FileLocations, ResourceAndPluginFoldersSitBesideTheBinaryUnlessOverridden) {
+    QString binary = QCoreApplication::applicationDirPath();
+    {
+        ScopedEnvironment noResources("VORLA_RESOURCES", QString());
+        ScopedEnvironment noPlugins("VORLA_PLUGINS", QString());
+        EXPECT_EQ(FileLocations::resourceDirectory(), binary + "/resources");
+        EXPECT_EQ(FileLocations::pluginDirectory(), binary + "/plugins");
+        EXPECT_EQ(FileLocations::resourcePath("pca.json"), binary + "/resources/pca.json");
+    }
+    ScopedEnvironment resources("VORLA_RESOURCES", "/opt/vorla/res/");
+    ScopedEnvironment plugins("VORLA_PLUGINS", "/opt/vorla/plug");
+    EXPECT_EQ(FileLocations::resourceDirectory(), "/opt/vorla/res");
+    EXPECT_EQ(FileLocations::resourcePath("pca.json"), "/opt/vorla/res/pca.json");
+    EXPECT_EQ(FileLocations::pluginDirectory(), "/opt/vorla/plug");
+}
+
+}  // namespace
+}  // namespace vorla

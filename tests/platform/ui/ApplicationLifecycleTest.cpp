@@ -1,0 +1,81 @@
+// The desktop's events as life-cycle calls: focus, minimising and hiding the
+// main window, showing it again, closing it and quitting.
+#include "platform/ui/ApplicationLifecycle.h"
+
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorla {
+namespace {
+
+struct RecordingDelegate : ApplicationDelegate {
+    std::vector<std::string> calls;
+    void applicationDidFinishLaunching() override { calls.push_back("launched"); }
+    void applicationDidBecomeActive() override { calls.push_back("active"); }
+    void applicationWillResignActive() override { calls.push_back("resign"); }
+    void applicationDidEnterBackground() override { calls.push_back("background"); }
+    void applicationWillEnterForeground() override { calls.push_back("foreground"); }
+    void applicationWillTerminate() override { calls.push_back("terminate"); }
+};
+
+using Calls = std::vector<std::string>;
+
+class Lifecycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        lifecycle.finishLaunching();
+        lifecycle.watchWindow(&window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        delegate.calls.clear();
+    }
+
+    RecordingDelegate delegate;
+    ApplicationLifecycle lifecycle{delegate};
+    QWidget window;
+};
+
+TEST_F(Lifecycle, LaunchIsReportedOnce) {
+    lifecycle.finishLaunching();
+    EXPECT_TRUE(delegate.calls.empty());
+}
+
+TEST_F(Lifecycle, FocusMakesActiveAndInactiveOnceEach) {
+    lifecycle.handleApplicationStateChanged(Qt::ApplicationActive);
+    lifecycle.handleApplicationStateChanged(Qt::ApplicationActive);
+    lifecycle.handleApplicationStateChanged(Qt::ApplicationInactive);
+    lifecycle.handleApplicationStateChanged(Qt::ApplicationHidden);
+    EXPECT_EQ(delegate.calls, (Calls{"active", "resign"}));
+}
+
+TEST_F(Lifecycle, HidingAndShowingTheWindowLeavesAndReturns) {
+    window.hide();
+    window.hide();
+    window.show();
+    EXPECT_EQ(delegate.calls, (Calls{"background", "foreground"}));
+    EXPECT_FALSE(lifecycle.isInBackground());
+}
+
+TEST_F(Lifecycle, MinimisingLeavesAndRestoringReturns) {
+    window.setWindowState(Qt::WindowMinimized);
+    window.hide();  // a window system may also hide a minimised window
+    window.setWindowState(Qt::WindowNoState);
+    window.show();
+    EXPECT_EQ(delegate.calls, (Calls{"background", "foreground"}));
+}
+
+TEST_F(Lifecycle, ClosingToQuitGoesStraightToTerminateOnce) {
+    window.close();
+    lifecycle.handleQuit();
+    lifecycle.handleQuit();
+    window.show();
+    EXPECT_EQ(delegate.calls, (Calls{"terminate"}));
+}
+
+}  // namespace
+}  // namespace vorla

@@ -1,0 +1,189 @@
+#include "sorting/SimilarityRanking.h"
+#include "sorting/SimilaritySorter.h"
+
+#include "SortingFixtures.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace vorla {
+namespace {
+
+constexpr int kLength = 117;
+
+std::vector<float> vectorWith(float value0, float value60 = 0.0f, int len = kLength) {
+    std::vector<float> v(len, 0.0f);
+    if (len > 0)
+        v[0] = value0;
+    if (len > 60)
+        v[60] = value60;
+    return v;
+}
+
+std::vector<SimilarityPlace> placesOf(const std::vector<std::vector<float>>& vectors) {
+    std::vector<SimilarityPlace> places;
+    for (size_t i = 0; i < vectors.size(); ++i)
+        places.push_back({static_cast<int32_t>(i), vectors[i].data(),
+                          static_cast<int32_t>(vectors[i].size()), 0.0f});
+    return places;
+}
+
+std::vector<int> idsOf(const std::vector<SimilarityPlace>& places) {
+    std::vector<int> ids;
+    for (const auto& p : places)
+        ids.push_back(p.id);
+    return ids;
+}
+
+std::vector<int> tagsOf(const SimilarityArray& array) {
+    std::vector<int> tags;
+    for (const auto& p : array.places)
+        tags.push_back(static_cast<const test::TestPlace&>(*p).tag);
+    return tags;
+}
+
+SimilarityArray arrayOf(const std::vector<std::vector<float>>& candidates,
+                        const std::vector<std::vector<float>>& references) {
+    SimilarityArray array;
+    for (size_t i = 0; i < candidates.size(); ++i)
+        array.places.push_back(
+            std::make_shared<test::TestPlace>(candidates[i], static_cast<int>(i)));
+    for (size_t i = 0; i < references.size(); ++i)
+        array.references.push_back(
+            std::make_shared<test::TestPlace>(references[i], 100 + static_cast<int>(i)));
+    return array;
+}
+
+TEST(SimilarityRanking, DistanceWeightsTheFirstDimensions) {
+    const struct {
+        float weight;
+        std::vector<float> candidate;
+        float distance;
+    } cases[] = {
+        {2.0f, vectorWith(1.0f), 4.0f},
+        {2.0f, vectorWith(0.0f, 1.0f), 1.0f},
+        {1.0f, vectorWith(3.0f, 4.0f), 25.0f},
+        {0.5f, vectorWith(2.0f, 1.0f), 2.0f},
+    };
+    const std::vector<float> query = vectorWith(0.0f);
+    for (const auto& c : cases) {
+        const std::vector<std::vector<float>> candidates = {c.candidate};
+        std::vector<SimilarityPlace> places = placesOf(candidates);
+        const SimilarityReference reference{query.data(), kLength};
+        sortBySimilarity(places.data(), 1, &reference, 1, 50, 0, c.weight);
+        EXPECT_FLOAT_EQ(places[0].distance, c.distance) << "weight " << c.weight;
+    }
+}
+
+TEST(SimilarityRanking, RanksByTheNearestReference) {
+    const std::vector<std::vector<float>> vectors = {vectorWith(9), vectorWith(1), vectorWith(5),
+                                                     vectorWith(20), vectorWith(11)};
+    const std::vector<float> near0 = vectorWith(0), near10 = vectorWith(10);
+    const SimilarityReference references[] = {{near0.data(), kLength}, {near10.data(), kLength}};
+    std::vector<SimilarityPlace> places = placesOf(vectors);
+    sortBySimilarity(places.data(), 5, references, 2, 50, 0, 1.0f);
+    // Distances 1 (9, 1 and 11 tie), then 25 (5), then 100 (20).
+    EXPECT_EQ(places[3].id, 2);
+    EXPECT_EQ(places[4].id, 3);
+    EXPECT_FLOAT_EQ(places[0].distance, 1.0f);
+    EXPECT_FLOAT_EQ(places[4].distance, 100.0f);
+}
+
+TEST(SimilarityRanking, ExpansionReranksBehindTheExpandedCandidates) {
+    // Reference 0; candidates 1, 7, -8, 9 rank 1 (1), 7 (49), -8 (64), 9 (81).
+    const std::vector<std::vector<float>> vectors = {vectorWith(-8), vectorWith(9), vectorWith(7),
+                                                     vectorWith(1)};
+    const std::vector<float> query = vectorWith(0);
+    const SimilarityReference reference{query.data(), kLength};
+    const struct {
+        int expandCount;
+        std::vector<int> ids;
+        std::vector<float> distances;
+    } cases[] = {
+        {0, {3, 2, 0, 1}, {1, 49, 64, 81}},
+        {-2, {3, 2, 0, 1}, {1, 49, 64, 81}},
+        // 7 at position 1 joins the references: 9 is 2 from it and moves ahead of -8.
+        {1, {3, 2, 1, 0}, {1, 0, 4, 64}},
+        // Every ranked candidate past the first is a reference: distances drop, no move.
+        {3, {3, 2, 0, 1}, {1, 0, 0, 0}},
+        {10, {3, 2, 0, 1}, {1, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expandCount);
+        std::vector<SimilarityPlace> places = placesOf(vectors);
+        sortBySimilarity(places.data(), 4, &reference, 1, 50, c.expandCount, 1.0f);
+        EXPECT_EQ(idsOf(places), c.ids);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(places[i].distance, c.distances[i]) << i;
+    }
+}
+
+TEST(SimilaritySorter, QueryAmongTheCandidatesComesFirst) {
+    const auto vectors = test::randomVectors(50, kLength, 31);
+    SimilarityArray array = arrayOf(vectors, {vectors[17]});
+    SimilaritySorter::sort(array, 0);
+    ASSERT_EQ(array.places.size(), 50u);
+    EXPECT_EQ(tagsOf(array).front(), 17);
+    std::vector<int> tags = tagsOf(array);
+    std::sort(tags.begin(), tags.end());
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(tags[i], i);
+}
+
+TEST(SimilaritySorter, AppliesTheFirstDimensionsWeight) {
+    // At weight 1 the candidate 3 apart in value 60 is nearer than the one 4 apart in
+    // value 0; at weight 2 it stays nearer (9 < 64); at weight 0.5 it is farther (9 > 4).
+    const std::vector<std::vector<float>> candidates = {vectorWith(4.0f), vectorWith(0.0f, 3.0f)};
+    for (const auto& [weight, first] :
+         {std::pair{1.0f, 1}, std::pair{2.0f, 1}, std::pair{0.5f, 0}}) {
+        SimilarityArray array = arrayOf(candidates, {vectorWith(0.0f)});
+        array.firstDimensionsWeight = weight;
+        SimilaritySorter::sort(array, 0);
+        EXPECT_EQ(tagsOf(array).front(), first) << "weight " << weight;
+    }
+}
+
+TEST(SimilaritySorter, EmptyInputsLeaveThePlacesAlone) {
+    const auto vectors = test::randomVectors(5, kLength, 32);
+    SimilarityArray noReferences = arrayOf(vectors, {});
+    SimilaritySorter::sort(noReferences, 0);
+    EXPECT_EQ(tagsOf(noReferences), (std::vector<int>{0, 1, 2, 3, 4}));
+    SimilarityArray noPlaces = arrayOf({}, {vectors[0]});
+    SimilaritySorter::sort(noPlaces, 0);
+    EXPECT_TRUE(noPlaces.places.empty());
+}
+
+TEST(SimilaritySorter, ShortVectorsDoNotTakePart) {
+    // Candidates shorter than the first stay behind the ranked ones in their old
+    // order; a shorter reference is not used; nothing reads past a vector.
+    const std::vector<std::vector<float>> candidates = {vectorWith(5), {},
+                                                        vectorWith(1), vectorWith(9, 0, 30),
+                                                        vectorWith(3), vectorWith(2, 0, 116)};
+    SimilarityArray array = arrayOf(candidates, {vectorWith(0, 0, 10), vectorWith(0)});
+    SimilaritySorter::sort(array, 0);
+    EXPECT_EQ(tagsOf(array), (std::vector<int>{2, 4, 0, 1, 3, 5}));
+
+    SimilarityArray onlyShortReferences = arrayOf(candidates, {vectorWith(0, 0, 10)});
+    SimilaritySorter::sort(onlyShortReferences, 0);
+    EXPECT_EQ(tagsOf(onlyShortReferences), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+
+    // A first candidate shorter than the weighted part limits the whole comparison.
+    SimilarityArray shortFirst =
+        arrayOf({vectorWith(3, 0, 20), vectorWith(1, 0, 20)}, {vectorWith(0, 0, 20)});
+    SimilaritySorter::sort(shortFirst, 0);
+    EXPECT_EQ(tagsOf(shortFirst), (std::vector<int>{1, 0}));
+}
+
+TEST(SimilaritySorter, NotANumberRanksLast) {
+    auto candidates = test::randomVectors(40, kLength, 33);
+    candidates[3][7] = std::numeric_limits<float>::quiet_NaN();
+    SimilarityArray array = arrayOf(candidates, {candidates[10]});
+    SimilaritySorter::sort(array, 0);
+    EXPECT_EQ(tagsOf(array).front(), 10);
+    EXPECT_EQ(tagsOf(array).back(), 3);
+}
+
+}  // namespace
+}  // namespace vorla
