@@ -12,7 +12,8 @@ AppDelegate::AppDelegate() {
 }
 
 AppDelegate::~AppDelegate() {
-    if (sharedDelegate == this) sharedDelegate = nullptr;
+    if (sharedDelegate == this)
+        sharedDelegate = nullptr;
 }
 
 AppDelegate* AppDelegate::shared() {

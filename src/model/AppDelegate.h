@@ -9,7 +9,7 @@
 namespace vorla {
 
 class AppDelegate : public ApplicationDelegate {
-public:
+  public:
     AppDelegate();
     ~AppDelegate() override;
     AppDelegate(const AppDelegate&) = delete;
