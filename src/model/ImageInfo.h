@@ -93,11 +93,33 @@ class ImageInfo : public KeyedCodable, public MapPlace {
     // Without an asset nothing happens.
     void setFavorite(bool favorite);
 
+    // The record's feature vector from the asset's image, requested at
+    // featureImageSize with network access, and its tiny picture for the
+    // mean colour. On success features holds the vector and
+    // isFeatureVectorValid is true; otherwise the vector is featureVectorLength
+    // zeros, isFeatureVectorValid false and the delegate's
+    // hasMissingFeatureVectors true. A photo-library error sets requestError.
+    // Runs on the feature pass's thread, one record at a time (never on the
+    // main thread: the opportunistic request's results arrive there).
+    void calculateFeatures(const PHAsset& asset, std::atomic<bool>& requestError,
+                           FeatureGenerator& featureGenerator, AppDelegate& appDelegate);
+    // The same with one opportunistic, asynchronous request: degraded
+    // previews are skipped, the final image (or an error) ends the wait.
+    void calculateFeaturesOpportunistic(const PHAsset& asset, std::atomic<bool>& requestError,
+                                        FeatureGenerator& featureGenerator,
+                                        AppDelegate& appDelegate);
+    // A 5 x 5 point picture of the asset (at the image manager's scale),
+    // centre-cropped, for the mean colour; none when no image came.
+    static std::optional<QImage> requestTinyImage(const PHAsset& asset);
+
     QString archiveClassName() const override { return className; }
     void encode(KeyedEncoder& coder) const override;
     static std::shared_ptr<KeyedCodable> decode(const KeyedDecoder& coder);
 
   private:
+    void finishFeatures(const PHAsset& asset, const std::optional<QImage>& image,
+                        FeatureGenerator& featureGenerator, AppDelegate& appDelegate);
+
     mutable std::mutex mutex_;
     std::vector<float> features_;                      // guarded by mutex_ (but see above)
     std::optional<QString> isCloneOfLocalIdentifier_;  // guarded by mutex_
