@@ -52,7 +52,8 @@ TEST(AppControllerPost, FlagsChangedPostsOnlyTheFlags) {
 TEST(AppControllerPost, OtherTypesPostNothing) {
     NotificationRecorder wheel(AppController::scrollWheelNotification);
     NotificationRecorder flags(AppController::flagsChangedNotification);
-    for (int32_t type : {2, -1, 100}) AppController::post(makeEvent(type, 1, 1, 1));
+    for (int32_t type : {2, -1, 100})
+        AppController::post(makeEvent(type, 1, 1, 1));
     EXPECT_TRUE(wheel.userInfos.empty());
     EXPECT_TRUE(flags.userInfos.empty());
 }
@@ -60,7 +61,7 @@ TEST(AppControllerPost, OtherTypesPostNothing) {
 // A window with a child widget, as the program's screens are; wheel events
 // that the child ignores travel on to its parent, and must be reported once.
 class AppAdapterPlugin : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         window.resize(200, 200);
         child.setGeometry(0, 0, 200, 200);
