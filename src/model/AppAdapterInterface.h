@@ -13,7 +13,7 @@
 namespace vorla {
 
 class AppAdapterInterface {
-public:
+  public:
     using EventHandler = std::function<void(const AppEvent&)>;
 
     virtual ~AppAdapterInterface() = default;

@@ -34,10 +34,10 @@ void AppController::start() {
 
 void AppController::post(const AppEvent& event) {
     if (event.type == AppEvent::typeScrollWheel) {
-        NotificationCenter::defaultCenter().post(
-            scrollWheelNotification, {{"flags", event.flags},
-                                      {"scrollingDeltaX", event.scrollingDeltaX},
-                                      {"scrollingDeltaY", event.scrollingDeltaY}});
+        NotificationCenter::defaultCenter().post(scrollWheelNotification,
+                                                 {{"flags", event.flags},
+                                                  {"scrollingDeltaX", event.scrollingDeltaX},
+                                                  {"scrollingDeltaY", event.scrollingDeltaY}});
     } else if (event.type == AppEvent::typeFlagsChanged) {
         NotificationCenter::defaultCenter().post(flagsChangedNotification,
                                                  {{"flags", event.flags}});

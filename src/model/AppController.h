@@ -15,7 +15,7 @@
 namespace vorla {
 
 class AppController {
-public:
+  public:
     static inline const QString scrollWheelNotification = QStringLiteral("AppEventScrollWheel");
     static inline const QString flagsChangedNotification = QStringLiteral("AppEventFlagsChanged");
     // The plug-in's file, looked up in the program's plug-in folder only.

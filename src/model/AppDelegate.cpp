@@ -1,6 +1,18 @@
 #include "model/AppDelegate.h"
 
+#include "features/MobileNetFeatures.h"
+#include "model/AppUsage.h"
+#include "model/DelegateScreens.h"
+#include "model/ExpertAccess.h"
+#include "model/GregorianCalendar.h"
+#include "model/YearsImage.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/DispatchSemaphore.h"
 #include "platform/system/DebugLog.h"
+#include "platform/system/FileLocations.h"
+#include "platform/system/UserDefaults.h"
+
+#include <QPalette>
 
 namespace vorla {
 namespace {
@@ -9,32 +21,105 @@ AppDelegate* sharedDelegate = nullptr;
 
 AppDelegate::AppDelegate() {
     sharedDelegate = this;
+    debugLog("AppDelegate: feature generator made");
+    // Missing or malformed resources leave the zero-filled buffers in place.
+    MobileNetFeatures::loadPrincipalComponentResources();
 }
 
 AppDelegate::~AppDelegate() {
-    if (sharedDelegate == this) sharedDelegate = nullptr;
+    if (sharedDelegate == this)
+        sharedDelegate = nullptr;
 }
 
 AppDelegate* AppDelegate::shared() {
     return sharedDelegate;
 }
 
+QDate AppDelegate::currentDate() const {
+    return today ? today() : QDate::currentDate();
+}
+
 void AppDelegate::applicationDidFinishLaunching() {
     debugLog("application did finish launching");
     appController.start();
+    countAppUsage();
+    makeYearsImage();
+    if (window) {
+        QPalette palette = window->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        window->setPalette(palette);
+        window->setAutoFillBackground(true);
+    }
 }
 
-void AppDelegate::applicationDidBecomeActive() {}
+void AppDelegate::applicationDidBecomeActive() {
+    skipNextRemainingTimeCalculation = true;
+    if (!rootNavigationStack)
+        return;
+    for (QObject* controller : rootNavigationStack()) {
+        if (auto* settings = dynamic_cast<ExpertSettingsScreen*>(controller)) {
+            const bool granted = ExpertAccess::isGranted(UserDefaults::standard());
+            if (granted != settings->showExpertSettings()) {
+                settings->setShowExpertSettings(granted);
+                settings->reloadTableData();
+            }
+        }
+        auto* map = dynamic_cast<LibraryMapScreen*>(controller);
+        if (map && hasMissingFeatureVectors) {
+            // The map screen is the root of the stack and lives for the
+            // whole run, so the pass may refer to it after this returns.
+            DispatchQueue::global(DispatchQoS::userInitiated).async([map] {
+                map->processLibrarySemaphore().wait();
+                map->processLibrary();
+                map->processLibrarySemaphore().signal();
+            });
+        }
+    }
+}
 
 void AppDelegate::applicationWillResignActive() {}
 
-void AppDelegate::applicationDidEnterBackground() {}
+void AppDelegate::applicationDidEnterBackground() {
+    bool forced = false;
+    if (rootNavigationStack) {
+        for (QObject* controller : rootNavigationStack()) {
+            // Asking also makes the filter drop the stored sorted map when
+            // its selection changed.
+            auto* filter = dynamic_cast<FilterSelectionScreen*>(controller);
+            if (filter && filter->selectionHasChanged()) {
+                debugLog("applicationDidEnterBackground: the filter's selection has changed");
+                forced = true;
+            }
+            if (auto* map = dynamic_cast<LibraryMapScreen*>(controller)) {
+                map->storeImageShownInMapCenter();
+            }
+        }
+    }
+    saveData(forced);
+}
 
-void AppDelegate::applicationWillEnterForeground() {}
+void AppDelegate::applicationWillEnterForeground() {
+    countAppUsage();
+    skipNextRemainingTimeCalculation = true;
+}
 
 // Quitting saves what entering the background saves, so it loses nothing.
 void AppDelegate::applicationWillTerminate() {
     applicationDidEnterBackground();
+}
+
+void AppDelegate::countAppUsage() {
+    vorla::countAppUsage(UserDefaults::standard(), currentDate());
+}
+
+void AppDelegate::makeYearsImage() {
+    QImage icon(FileLocations::resourcePath(QStringLiteral("YearsPlain@2x.png")));
+    if (icon.isNull())
+        return;
+    icon.setDevicePixelRatio(2);
+    const int year = currentDate().year(gregorianCalendar());
+    if (auto image = YearsImage::make(icon, year))
+        yearsImage.set(std::move(*image));
 }
 
 }  // namespace vorla

@@ -11,7 +11,7 @@
 namespace vorla::test {
 
 class NotificationRecorder {
-public:
+  public:
     explicit NotificationRecorder(const QString& name) {
         token_ = NotificationCenter::defaultCenter().addObserver(
             name, nullptr, [this](const Notification& n) { userInfos.push_back(n.userInfo); });
@@ -22,7 +22,7 @@ public:
 
     std::vector<QVariantMap> userInfos;
 
-private:
+  private:
     NotificationCenter::ObserverToken token_;
 };
 

@@ -6,9 +6,12 @@
 // immutable once made, so values may be copied and read on any thread.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -32,6 +35,27 @@ class KeyedCodable {
 struct ArchiveDate {
     double secondsSinceReferenceDate = 0;
     bool operator==(const ArchiveDate&) const = default;
+
+    static constexpr qint64 referenceDateMSecsSinceEpoch = 978307200000;
+
+    // Millisecond times (QDateTime's precision) survive the trip through the
+    // double and back exactly.
+    static ArchiveDate fromDateTime(const QDateTime& date) {
+        return {static_cast<double>(date.toMSecsSinceEpoch() - referenceDateMSecsSinceEpoch) /
+                1000.0};
+    }
+    // None for a value that is not a usable time (not finite, or beyond the
+    // years QDateTime can hold).
+    std::optional<QDateTime> toDateTime() const {
+        const double ms = secondsSinceReferenceDate * 1000.0;
+        if (!std::isfinite(ms) || std::fabs(ms) > 1e17)
+            return std::nullopt;
+        const QDateTime date = QDateTime::fromMSecsSinceEpoch(
+            std::llround(ms) + referenceDateMSecsSinceEpoch, Qt::UTC);
+        if (!date.isValid())
+            return std::nullopt;
+        return date;
+    }
 };
 
 struct ArchiveNull {

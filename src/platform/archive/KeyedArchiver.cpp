@@ -42,17 +42,16 @@ std::uint64_t KeyedArchiver::appendObject(Ref object) {
 }
 
 KeyedArchiver::Ref KeyedArchiver::classReference(const QString& className) {
-    const std::string name = className.toStdString();
-    auto it = classes_.find(name);
-    if (it != classes_.end())
-        return it->second;
+    auto it = classes_.constFind(className);
+    if (it != classes_.constEnd())
+        return it.value();
     const std::array<Ref, 2> chain{writer_.addString(className),
                                    writer_.addAsciiString("NSObject")};
     const std::array<Ref, 2> keys{writer_.addAsciiString("$classname"),
                                   writer_.addAsciiString("$classes")};
     const std::array<Ref, 2> values{chain[0], writer_.addArray(chain)};
     const Ref uid = uidOf(appendObject(writer_.addDictionary(keys, values)));
-    classes_.emplace(name, uid);
+    classes_.insert(className, uid);
     return uid;
 }
 
@@ -74,8 +73,7 @@ std::uint64_t KeyedArchiver::archive(const ArchiveValue& value) {
     if (const double* d = value.toReal())
         return appendObject(writer_.addReal(*d));
     if (const QByteArray* data = value.toData()) {
-        return appendObject(
-            writer_.addData(data->constData(), static_cast<std::size_t>(data->size())));
+        return appendObject(writer_.addData(*data));
     }
     if (const ArchiveDate* date = value.toDate()) {
         const std::array<Ref, 2> keys{writer_.addAsciiString("NS.time"), classKey_};
@@ -128,28 +126,33 @@ std::uint64_t KeyedArchiver::archive(const ArchiveValue& value) {
     return index;
 }
 
-QByteArray KeyedArchiver::archivedData(const ArchiveValue& root) {
-    KeyedArchiver archiver;
-    const std::uint64_t rootIndex = archiver.archive(root);
-    BinaryPropertyListWriter& w = archiver.writer_;
+KeyedArchiver::Ref KeyedArchiver::encodeTop(const ArchiveValue& root) {
+    const std::uint64_t rootIndex = archive(root);
+    BinaryPropertyListWriter& w = writer_;
     const Ref rootKey = w.addAsciiString("root");
-    const Ref rootUid = archiver.uidOf(rootIndex);
+    const Ref rootUid = uidOf(rootIndex);
     const Ref top =
         w.addDictionary(std::span<const Ref>(&rootKey, 1), std::span<const Ref>(&rootUid, 1));
     const std::array<Ref, 4> keys{w.addAsciiString("$archiver"), w.addAsciiString("$objects"),
                                   w.addAsciiString("$top"), w.addAsciiString("$version")};
-    const std::array<Ref, 4> values{w.addAsciiString("NSKeyedArchiver"),
-                                    w.addArray(archiver.objects_), top,
+    const std::array<Ref, 4> values{w.addAsciiString("NSKeyedArchiver"), w.addArray(objects_), top,
                                     w.addInteger(archiveVersion)};
-    return w.finish(w.addDictionary(keys, values));
+    return w.addDictionary(keys, values);
+}
+
+QByteArray KeyedArchiver::archivedData(const ArchiveValue& root) {
+    KeyedArchiver archiver;
+    const Ref top = archiver.encodeTop(root);
+    return archiver.writer_.finish(top);
 }
 
 bool KeyedArchiver::archiveRootObject(const ArchiveValue& root, const QString& path) {
-    const QByteArray bytes = archivedData(root);
+    KeyedArchiver archiver;
+    const Ref top = archiver.encodeTop(root);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(bytes) != bytes.size()) {
+    if (!archiver.writer_.finish(top, file)) {
         file.cancelWriting();
         return false;
     }

@@ -16,6 +16,7 @@
 #include "platform/archive/ArchiveValue.h"
 #include "platform/archive/BinaryPropertyListWriter.h"
 
+#include <QHash>
 #include <QString>
 
 #include <string_view>
@@ -58,6 +59,8 @@ class KeyedArchiver {
     using Ref = BinaryPropertyListWriter::Ref;
 
     KeyedArchiver();
+    // Encodes the graph and the top dictionary; the writer then holds the list.
+    Ref encodeTop(const ArchiveValue& root);
     // The index in "$objects" of `value` (0 for null and absent values).
     std::uint64_t archive(const ArchiveValue& value);
     std::uint64_t appendObject(Ref object);
@@ -68,7 +71,7 @@ class KeyedArchiver {
     std::vector<Ref> objects_;
     std::unordered_map<const KeyedCodable*, std::uint64_t> archivedObjects_;
     std::unordered_map<Ref, std::uint64_t> archivedScalars_;
-    std::unordered_map<std::string, Ref> classes_;
+    QHash<QString, Ref> classes_;
     Ref classKey_;
 };
 

@@ -18,8 +18,30 @@ constexpr std::uint64_t minimumEntryBudget = 4096;
 
 }  // namespace
 
+KeyedDecoder::KeyedDecoder(KeyedUnarchiver& unarchiver, BinaryPropertyListReader::Collection fields,
+                           int depth)
+    : unarchiver_(unarchiver), fields_(fields), depth_(depth) {
+    if (fields_.count() > indexedFields)
+        return;
+    const BinaryPropertyListReader& reader = *unarchiver_.reader_;
+    for (std::uint64_t i = 0; i < fields_.count(); ++i) {
+        const auto key = fields_.key(i);
+        const auto text = key ? reader.asciiString(*key) : std::nullopt;
+        const auto value = fields_.value(i);
+        if (text && value)
+            index_[indexCount_++] = {*text, *value};
+    }
+    indexed_ = true;
+}
+
 std::optional<BinaryPropertyListReader::Ref> KeyedDecoder::field(std::string_view key) const {
-    return unarchiver_.reader_->dictionaryValue(fields_, key);
+    if (!indexed_)
+        return unarchiver_.reader_->dictionaryValue(fields_, key);
+    for (std::size_t i = 0; i < indexCount_; ++i) {
+        if (index_[i].first == key)
+            return index_[i].second;
+    }
+    return std::nullopt;
 }
 
 bool KeyedDecoder::containsValue(std::string_view key) const {
@@ -70,7 +92,7 @@ ArchiveValue KeyedUnarchiver::decodeRootFromFile(const QString& path) {
 ArchiveValue KeyedUnarchiver::decodeRoot(const QByteArray& data) {
     reader_ = std::make_unique<BinaryPropertyListReader>(data);
     objects_.reset();
-    states_.clear();
+    slots_.clear();
     decoded_.clear();
     if (!reader_->isValid())
         return {};
@@ -90,10 +112,9 @@ ArchiveValue KeyedUnarchiver::decodeRoot(const QByteArray& data) {
     const auto rootIndex = rootRef ? reader_->uid(*rootRef) : std::nullopt;
     if (!rootIndex)
         return {};
-    // One state byte per entry: the array holds at most one entry per byte of
-    // the file. Decoded values are kept only for the entries actually reached.
-    states_.assign(objects_->count(), State::unseen);
-    decoded_.reserve(std::min<std::uint64_t>(objects_->count(), entryBudget_));
+    // Four bytes per entry (the array holds at most one entry per byte of
+    // the file); decoded values are kept only for the entries reached.
+    slots_.assign(objects_->count(), unseen);
     return objectAt(*rootIndex, 0);
 }
 
@@ -105,15 +126,19 @@ bool KeyedUnarchiver::takeFromBudget(std::uint64_t entries) {
 }
 
 ArchiveValue KeyedUnarchiver::valueOf(Ref ref, int depth) {
-    if (const auto index = reader_->uid(ref))
-        return objectAt(*index, depth);
-    if (const auto b = reader_->boolean(ref))
-        return ArchiveValue::boolean(*b);
-    if (const auto i = reader_->integer(ref))
-        return ArchiveValue::integer(*i);
-    if (const auto d = reader_->real(ref))
-        return ArchiveValue::real(*d);
-    return {};
+    using Type = BinaryPropertyListReader::Type;
+    switch (reader_->type(ref)) {
+        case Type::uid:
+            if (const auto index = reader_->uid(ref))
+                return objectAt(*index, depth);
+            return {};
+        case Type::boolean:
+        case Type::integer:
+        case Type::real:
+            return decodeEntry(ref, depth);
+        default:
+            return {};
+    }
 }
 
 ArchiveValue KeyedUnarchiver::objectAt(std::uint64_t index, int depth) {
@@ -121,24 +146,18 @@ ArchiveValue KeyedUnarchiver::objectAt(std::uint64_t index, int depth) {
         return ArchiveValue::null();
     if (!objects_ || index >= objects_->count() || depth > maximumDepth)
         return {};
-    switch (states_[index]) {
-        case State::done: {
-            const auto found = decoded_.find(index);
-            return found != decoded_.end() ? found->second : ArchiveValue();
-        }
-        case State::decoding:
-            return {};
-        case State::unseen:
-            break;
-    }
+    std::uint32_t& slot = slots_[index];
+    if (slot == decoding)
+        return {};
+    if (slot != unseen)
+        return decoded_[slot - firstValue];
     const auto ref = objects_->item(index);
     if (!ref)
         return {};
-    states_[index] = State::decoding;
+    slot = decoding;
     ArchiveValue value = decodeEntry(*ref, depth);
-    states_[index] = State::done;
-    if (!value.isAbsent())
-        decoded_.emplace(index, value);
+    slot = static_cast<std::uint32_t>(decoded_.size()) + firstValue;
+    decoded_.push_back(value);
     return value;
 }
 

@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,13 +47,18 @@ class KeyedDecoder {
   private:
     friend class KeyedUnarchiver;
     KeyedDecoder(KeyedUnarchiver& unarchiver, BinaryPropertyListReader::Collection fields,
-                 int depth)
-        : unarchiver_(unarchiver), fields_(fields), depth_(depth) {}
+                 int depth);
     std::optional<BinaryPropertyListReader::Ref> field(std::string_view key) const;
 
     KeyedUnarchiver& unarchiver_;
     BinaryPropertyListReader::Collection fields_;
     int depth_;
+    // The keys of a small object, read once: a record's fields are looked up
+    // one after the other, and each lookup would otherwise parse every key.
+    static constexpr std::size_t indexedFields = 12;
+    std::array<std::pair<std::string_view, BinaryPropertyListReader::Ref>, indexedFields> index_;
+    std::size_t indexCount_ = 0;
+    bool indexed_ = false;
 };
 
 class KeyedUnarchiver {
@@ -82,7 +88,11 @@ class KeyedUnarchiver {
   private:
     friend class KeyedDecoder;
     using Ref = BinaryPropertyListReader::Ref;
-    enum class State : std::uint8_t { unseen, decoding, done };
+    // Per entry of "$objects": not reached yet, being decoded (a reference
+    // back to it is a cycle), or firstValue + its index in decoded_.
+    static constexpr std::uint32_t unseen = 0;
+    static constexpr std::uint32_t decoding = 1;
+    static constexpr std::uint32_t firstValue = 2;
 
     // The value of "$objects" entry `index`.
     ArchiveValue objectAt(std::uint64_t index, int depth);
@@ -97,8 +107,8 @@ class KeyedUnarchiver {
     QHash<QString, Factory> classes_;
     std::unique_ptr<BinaryPropertyListReader> reader_;
     std::optional<BinaryPropertyListReader::Collection> objects_;
-    std::vector<State> states_;
-    std::unordered_map<std::uint64_t, ArchiveValue> decoded_;
+    std::vector<std::uint32_t> slots_;
+    std::vector<ArchiveValue> decoded_;
     std::uint64_t entryBudget_ = 0;
 };
 

@@ -21,7 +21,7 @@ Ref write(BinaryPropertyListWriter& writer, const PropertyList& value) {
     if (const QString* s = value.toString())
         return writer.addString(*s);
     if (const QByteArray* data = value.toData()) {
-        return writer.addData(data->constData(), static_cast<std::size_t>(data->size()));
+        return writer.addData(*data);
     }
     if (const PropertyList::Array* array = value.toArray()) {
         std::vector<Ref> items;

@@ -1,7 +1,8 @@
 #pragma once
 // A counting semaphore with an initial value. A thread that waits here lets the
 // global pool start another thread meanwhile, so blocks waiting on each other
-// through semaphores cannot starve the pool.
+// through semaphores cannot starve the pool. Safe from any thread; a waiter
+// may destroy the semaphore as soon as its wait has returned.
 
 #include <condition_variable>
 #include <mutex>

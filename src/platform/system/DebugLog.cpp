@@ -62,4 +62,8 @@ void debugLog(std::string_view message) {
     writeLine(std::string(message));
 }
 
+void debugLog(const char* message) {
+    debugLog(std::string_view(message ? message : ""));
+}
+
 }  // namespace vorla

@@ -16,5 +16,7 @@ bool debugLogEnabled();
 bool debugLogEnabled(bool isTestBuild, bool debugVariableSet, bool testVariableSet);
 void debugLog(const QString& message);
 void debugLog(std::string_view message);
+// Text literals, which would otherwise fit both of the above.
+void debugLog(const char* message);
 
 }  // namespace vorla

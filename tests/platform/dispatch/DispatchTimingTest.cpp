@@ -98,25 +98,25 @@ TEST(DispatchTimer, OneShotFiresOnceAndIsThenInvalid) {
 }
 
 TEST(DispatchTimer, ItsBlockMayInvalidateOrDestroyIt) {
-    int invalidatedFired = 0;
-    DispatchTimer invalidating(0.01, true, [&] {});
-    std::unique_ptr<DispatchTimer> self;
-    DispatchTimer* raw = nullptr;
-    self = std::make_unique<DispatchTimer>(0.01, true, [&] {
-        ++invalidatedFired;
-        raw = nullptr;
-        self.reset();
+    int destroyerFired = 0;
+    std::unique_ptr<DispatchTimer> destroyer;
+    destroyer = std::make_unique<DispatchTimer>(0.01, true, [&] {
+        ++destroyerFired;
+        destroyer.reset();
     });
-    std::unique_ptr<DispatchTimer> stopper;
     int stopperFired = 0;
+    std::unique_ptr<DispatchTimer> stopper;
     stopper = std::make_unique<DispatchTimer>(0.01, true, [&] {
         ++stopperFired;
         stopper->invalidate();
     });
-    ASSERT_TRUE(waitUntil([&] { return !self && stopperFired == 1; }));
-    EXPECT_EQ(invalidatedFired, 1);
+    ASSERT_TRUE(waitUntil([&] { return !destroyer && stopperFired == 1; }));
     EXPECT_FALSE(stopper->isValid());
-    (void)raw;
+    bool later = false;
+    DispatchQueue::main().asyncAfter(0.1, [&] { later = true; });
+    ASSERT_TRUE(waitUntil([&] { return later; }));
+    EXPECT_EQ(destroyerFired, 1);
+    EXPECT_EQ(stopperFired, 1);
 }
 
 TEST(DispatchSemaphore, CountsItsValueAndTimesOut) {

@@ -50,14 +50,16 @@ TEST(DebugLog, EachMessageIsOneWholeLineOnStandardErrorFromAnyThread) {
     for (auto& w : writers)
         w.join();
     debugLog(QStringLiteral("two\nlines\n"));
+    debugLog("a literal");
     QString output = QString::fromStdString(testing::internal::GetCapturedStderr());
     QStringList lines = output.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), threads * perThread + 1);
+    ASSERT_EQ(lines.size(), threads * perThread + 2);
     for (int t = 0; t < threads; ++t)
         for (int i = 0; i < perThread; ++i)
             EXPECT_TRUE(lines.contains(QStringLiteral("writer %1 message %2 ü").arg(t).arg(i)))
                 << t << " " << i;
-    EXPECT_EQ(lines.last(), "two lines");
+    EXPECT_EQ(lines[lines.size() - 2], "two lines");
+    EXPECT_EQ(lines.last(), "a literal");
 }
 
 }  // namespace

@@ -1,0 +1,212 @@
+// The application delegate's Documents files: "images.archive",
+// "selection.archive", "history.plist" and "featureVersion.txt", and the
+// export folder in the temporary folder.
+
+#include "features/FeatureVector.h"
+#include "model/AppDelegate.h"
+#include "model/ArchiveSettings.h"
+#include "model/CollectionSelection.h"
+#include "model/ModelArchive.h"
+#include "platform/system/DebugLog.h"
+#include "platform/system/FileLocations.h"
+#include "platform/system/UserDefaults.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vorla {
+
+namespace {
+
+// "featureVersion.txt" holds one short line; anything longer is not ours.
+constexpr qint64 maximumVersionFileSize = 4096;
+
+std::optional<QString> readFeatureVersion(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maximumVersionFileSize) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+void writeFeatureVersion(const QString& path) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(featureVersion);
+}
+
+// Removes a file, a link (never what it points to) or a folder with its
+// content; a folder's links are removed as links too.
+void removeItem(const QFileInfo& item) {
+    bool removed = false;
+    if (item.isSymLink() || !item.isDir()) {
+        removed = QFile::remove(item.absoluteFilePath());
+    } else {
+        removed = QDir(item.absoluteFilePath()).removeRecursively();
+    }
+    if (!removed)
+        debugLog(QStringLiteral("cannot remove %1").arg(item.absoluteFilePath()));
+}
+
+QFileInfoList visibleItems(const QString& folder) {
+    return QDir(folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+}
+
+}  // namespace
+
+void AppDelegate::emptyExportDirectory() {
+    debugLog("emptyExportDirectory");
+    const QString exportDir = exportDirURL.get();
+    if (!exportDir.isEmpty()) {
+        const QFileInfo folder(exportDir);
+        if (folder.isSymLink()) {
+            // A link in place of the folder would make the listing below
+            // reach wherever it points; the link itself goes instead.
+            QFile::remove(exportDir);
+        } else if (folder.isDir()) {
+            for (const QFileInfo& item : visibleItems(exportDir))
+                removeItem(item);
+        }
+    }
+    const QString oldExportDir = oldExportDirPath.get();
+    const QFileInfo oldExport(oldExportDir);
+    if (oldExportDir.isEmpty() || (!oldExport.exists() && !oldExport.isSymLink()))
+        return;
+    removeItem(oldExport);
+    const QString temporary = FileLocations::temporaryDirectory();
+    if (temporary.isEmpty())
+        return;
+    for (const QFileInfo& item : visibleItems(temporary)) {
+        if (item.absoluteFilePath() != QFileInfo(exportDir).absoluteFilePath())
+            removeItem(item);
+    }
+}
+
+void AppDelegate::loadData() {
+    const QString documents = FileLocations::documentsDirectory();
+    if (documents.isEmpty())
+        return;
+    debugLog("loadData: start");
+    QElapsedTimer timer;
+    timer.start();
+    const QDir folder(documents);
+    imageInfoArchivePath.set(folder.filePath(QStringLiteral("images.archive")));
+    historyArchivePath.set(folder.filePath(QStringLiteral("history.plist")));
+    featureVersionPath.set(folder.filePath(QStringLiteral("featureVersion.txt")));
+    selectionArchivePath.set(folder.filePath(QStringLiteral("selection.archive")));
+    oldExportDirPath.set(folder.filePath(QStringLiteral("export")));
+    const QString temporary = FileLocations::temporaryDirectory();
+    exportDirURL.set(temporary.isEmpty() ? QString()
+                                         : QDir(temporary).filePath(QStringLiteral("export")));
+
+    emptyExportDirectory();
+    if (!exportDirURL.get().isEmpty())
+        QDir().mkpath(exportDirURL.get());
+
+    const QString imagesPath = imageInfoArchivePath.get();
+    debugLog(
+        QStringLiteral("loadData: %1, %2 bytes").arg(imagesPath).arg(QFileInfo(imagesPath).size()));
+    UserDefaults& defaults = UserDefaults::standard();
+    const std::optional<QString> storedVersion = readFeatureVersion(featureVersionPath.get());
+    const bool recalculate = defaults.boolForKey(QStringLiteral("recalculateFeatures"));
+    if (storedVersion && *storedVersion == QLatin1String(featureVersion) && !recalculate) {
+        if (auto loaded = ModelArchive::readImageInfoStorage(imagesPath)) {
+            store.set(std::move(loaded));
+            // Vectors in the old form make the next save rewrite the file.
+            imageInfosAndSortedMapNeedSave = ImageInfo::legacyFeaturesDecoded.load();
+            debugLog(
+                QStringLiteral("loadData: %1 image records").arg(store.get()->imageInfos().size()));
+        }
+    } else if (QFileInfo::exists(imagesPath)) {
+        // The archive's vectors are of another version (or must be computed
+        // again). Step 10 writes the current version, so the old archive goes
+        // first: otherwise quitting before the next save would leave stale
+        // vectors under the current version for the next start to trust.
+        const QString rejected = imagesPath + QStringLiteral(".rejected");
+        QFile::remove(rejected);
+        if (!QFile::rename(imagesPath, rejected))
+            QFile::remove(imagesPath);
+        debugLog("loadData: images.archive set aside, every vector is computed again");
+    }
+    defaults.setBool(QStringLiteral("recalculateFeatures"), false);
+
+    if (auto selection = ModelArchive::readImageSelectionStorage(selectionArchivePath.get())) {
+        collectionInfos.set(selection->collectionInfos);
+        smartCollectionInfos.set(selection->smartCollectionInfos);
+        yearInfos.set(selection->yearInfos);
+        localIdentifierShownInMapCenter.set(selection->localIdentifierShownInMapCenter);
+        CollectionSelection::setSelectedCollectionType(
+            collectionTypeFromRawValue(selection->selectedCollectionTypeRawValue));
+        debugLog("loadData: selection loaded");
+    }
+
+    if (ArchiveSettings::storeHistory()) {
+        QFile file(historyArchivePath.get());
+        if (file.open(QIODevice::ReadOnly) && file.size() <= KeyedUnarchiver::maximumFileSize) {
+            const auto plist = PropertyList::fromBinaryData(file.readAll());
+            if (auto history = plist ? History<QString>::fromPropertyList(*plist) : std::nullopt) {
+                store.get()->setHistory(std::move(*history));
+                debugLog("loadData: history loaded");
+            }
+        }
+    }
+
+    writeFeatureVersion(featureVersionPath.get());
+    debugLog(QStringLiteral("loadData: %1 ms").arg(timer.elapsed()));
+}
+
+void AppDelegate::saveData(bool forced) {
+    // The background entry (main thread) and a forced save of the feature
+    // pass may coincide; one of them waits.
+    std::lock_guard lock(saveMutex_);
+    debugLog("saveData: start");
+    QElapsedTimer timer;
+    timer.start();
+    const std::shared_ptr<ImageInfoStorage> storage = store.get();
+
+    // The flag is taken before writing, so that a change marked while the
+    // file is written is saved next time; a failed write marks it again.
+    const bool needed = forced ? imageInfosAndSortedMapNeedSave.load()
+                               : imageInfosAndSortedMapNeedSave.exchange(false);
+    if (forced || needed) {
+        if (ModelArchive::write(storage, imageInfoArchivePath.get())) {
+            writeFeatureVersion(featureVersionPath.get());
+            debugLog(storage->sortedMap()
+                         ? "saveData: images.archive written with a sorted map"
+                         : "saveData: images.archive written without a sorted map");
+        } else {
+            if (!forced)
+                imageInfosAndSortedMapNeedSave = true;
+            debugLog("saveData: images.archive could not be written");
+        }
+    } else {
+        debugLog("saveData: images.archive needs no save");
+    }
+
+    auto selection = std::make_shared<ImageSelectionStorage>();
+    selection->selectedCollectionTypeRawValue =
+        static_cast<long long>(CollectionSelection::selectedCollectionType());
+    selection->collectionInfos = collectionInfos.get();
+    selection->smartCollectionInfos = smartCollectionInfos.get();
+    selection->yearInfos = yearInfos.get();
+    selection->localIdentifierShownInMapCenter = localIdentifierShownInMapCenter.get();
+    debugLog(ModelArchive::write(selection, selectionArchivePath.get())
+                 ? "saveData: selection.archive written"
+                 : "saveData: selection.archive could not be written");
+
+    const QString historyPath = historyArchivePath.get();
+    if (ArchiveSettings::storeHistory()) {
+        QFile file(historyPath);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            file.write(storage->history().propertyList().binaryData());
+        }
+        debugLog("saveData: history.plist written");
+    } else {
+        QFile::remove(historyPath);
+    }
+    debugLog(QStringLiteral("saveData: %1 ms").arg(timer.elapsed()));
+}
+
+}  // namespace vorla

@@ -1,0 +1,76 @@
+#include "model/CollectionInfo.h"
+
+#include "platform/archive/KeyedArchiver.h"
+
+namespace vorla {
+
+CollectionInfo::CollectionInfo(PHAssetCollection asset, bool isEnabled,
+                               std::optional<QString> title, std::optional<PHAsset> keyAsset,
+                               std::optional<PHFetchResult<PHAsset>> keyAssetFetchResult)
+    : isEnabled_(isEnabled),
+      title_(std::move(title)),
+      asset_(std::move(asset)),
+      keyAsset_(std::move(keyAsset)),
+      keyAssetFetchResult_(std::move(keyAssetFetchResult)) {}
+
+#define VORLA_GUARDED_ACCESSORS(Type, getter, setter, field) \
+    Type CollectionInfo::getter() const {                    \
+        std::lock_guard lock(mutex_);                        \
+        return field;                                        \
+    }                                                        \
+    void CollectionInfo::setter(Type value) {                \
+        std::lock_guard lock(mutex_);                        \
+        field = std::move(value);                            \
+    }
+
+VORLA_GUARDED_ACCESSORS(std::optional<QString>, title, setTitle, title_)
+VORLA_GUARDED_ACCESSORS(PHAssetCollection, asset, setAsset, asset_)
+VORLA_GUARDED_ACCESSORS(std::optional<PHAsset>, keyAsset, setKeyAsset, keyAsset_)
+VORLA_GUARDED_ACCESSORS(std::optional<PHFetchResult<PHAsset>>, keyAssetFetchResult,
+                        setKeyAssetFetchResult, keyAssetFetchResult_)
+VORLA_GUARDED_ACCESSORS(std::optional<QDateTime>, keyAssetModificationDate,
+                        setKeyAssetModificationDate, keyAssetModificationDate_)
+VORLA_GUARDED_ACCESSORS(std::optional<PHFetchResult<PHAsset>>, assetsFetchResult,
+                        setAssetsFetchResult, assetsFetchResult_)
+
+#undef VORLA_GUARDED_ACCESSORS
+
+std::optional<QString> CollectionInfo::titleDate() const {
+    std::lock_guard lock(mutex_);
+    return titleDate_;
+}
+
+void CollectionInfo::updateTitleDate() {
+    std::lock_guard lock(mutex_);
+    if (asset_.assetCollectionSubtype() == PHAssetCollectionSubtype::albumSyncedFaces)
+        return;
+    if (!title_)
+        return;
+    const QList<uint> scalars = title_->toUcs4();
+    if (scalars.size() <= 9)
+        return;
+    for (int i = 0; i < 10; ++i) {
+        const bool ok = (i == 4 || i == 7) ? scalars[i] == U'-' : QChar::isDigit(scalars[i]);
+        if (!ok)
+            return;
+    }
+    titleDate_ = QString::fromUcs4(reinterpret_cast<const char32_t*>(scalars.constData()), 10);
+}
+
+void CollectionInfo::encode(KeyedEncoder& coder) const {
+    coder.encodeBool("isEnabled", isEnabled());
+    if (const std::optional<QString> t = title())
+        coder.encodeObject("title", ArchiveValue::string(*t));
+}
+
+std::shared_ptr<KeyedCodable> CollectionInfo::decode(const KeyedDecoder& coder) {
+    auto info = std::make_shared<CollectionInfo>();
+    const ArchiveValue enabled = coder.decodeObject("isEnabled");
+    info->setEnabled(enabled.toBool() ? *enabled.toBool() : coder.decodeBool("isEnabled"));
+    const ArchiveValue title = coder.decodeObject("title");
+    if (const QString* t = title.toString())
+        info->title_ = *t;
+    return info;
+}
+
+}  // namespace vorla

@@ -1,0 +1,40 @@
+#pragma once
+// What the application delegate asks of the screens on the root navigation
+// stack. The screens implement these next to their own classes; the delegate
+// finds them by type among the stack's view controllers. Called on the main
+// thread.
+
+namespace vorla {
+
+class DispatchSemaphore;
+
+// The collection filter.
+class FilterSelectionScreen {
+  public:
+    virtual ~FilterSelectionScreen() = default;
+    // True when the selection differs from the screen's snapshot (it then
+    // drops the stored sorted map), or while forceSelectionChanged is set.
+    virtual bool selectionHasChanged() = 0;
+};
+
+// The map screen.
+class LibraryMapScreen {
+  public:
+    virtual ~LibraryMapScreen() = default;
+    // Records the image under the map centre in the delegate.
+    virtual void storeImageShownInMapCenter() = 0;
+    // A full library pass; runs on a background queue under the semaphore.
+    virtual void processLibrary() = 0;
+    virtual DispatchSemaphore& processLibrarySemaphore() = 0;
+};
+
+// The settings screen.
+class ExpertSettingsScreen {
+  public:
+    virtual ~ExpertSettingsScreen() = default;
+    virtual bool showExpertSettings() const = 0;
+    virtual void setShowExpertSettings(bool show) = 0;
+    virtual void reloadTableData() = 0;
+};
+
+}  // namespace vorla

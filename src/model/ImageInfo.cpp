@@ -1,0 +1,214 @@
+#include "model/ImageInfo.h"
+
+#include "model/GregorianCalendar.h"
+#include "model/LocalFavorites.h"
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/photos/PHAssetChangeRequest.h"
+#include "platform/photos/PHPhotoLibrary.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+namespace vorla {
+
+std::atomic<bool> ImageInfo::legacyFeaturesDecoded{false};
+
+ImageInfo::ImageInfo() = default;
+
+ImageInfo::ImageInfo(std::optional<PHAsset> asset, std::optional<QDateTime> creationDate,
+                     std::optional<QDateTime> modificationDate)
+    : asset_(std::move(asset)),
+      creationDate_(std::move(creationDate)),
+      modificationDate_(std::move(modificationDate)) {}
+
+std::vector<float> ImageInfo::featuresSnapshot() const {
+    std::lock_guard lock(mutex_);
+    return features_;
+}
+
+void ImageInfo::setFeatures(std::vector<float> features) {
+    std::lock_guard lock(mutex_);
+    features_ = std::move(features);
+}
+
+std::optional<QString> ImageInfo::isCloneOfLocalIdentifier() const {
+    std::lock_guard lock(mutex_);
+    return isCloneOfLocalIdentifier_;
+}
+
+void ImageInfo::setCloneOfLocalIdentifier(std::optional<QString> localIdentifier) {
+    std::lock_guard lock(mutex_);
+    isCloneOfLocalIdentifier_ = std::move(localIdentifier);
+}
+
+std::optional<PHAsset> ImageInfo::asset() const {
+    std::lock_guard lock(mutex_);
+    return asset_;
+}
+
+void ImageInfo::setAsset(std::optional<PHAsset> asset) {
+    std::lock_guard lock(mutex_);
+    asset_ = std::move(asset);
+}
+
+ImageMapPosition ImageInfo::mapPosition() const {
+    std::lock_guard lock(mutex_);
+    return mapPosition_;
+}
+
+void ImageInfo::setMapPosition(ImageMapPosition position) {
+    std::lock_guard lock(mutex_);
+    mapPosition_ = position;
+}
+
+std::shared_ptr<ImageInfo> ImageInfo::clone() const {
+    const std::optional<PHAsset> a = asset();
+    auto copy = std::make_shared<ImageInfo>(a, creationDate_, modificationDate_);
+    copy->setFeatures(featuresSnapshot());
+    copy->setMovable(movable());
+    copy->setYear(year());
+    copy->setFeatureVectorValid(isFeatureVectorValid());
+    // Only the program's own mark is copied. Assigning the favourite through
+    // the setter for an editable asset would ask the photo library to write
+    // the flag it already has, once for every filler copy; the copy reads
+    // that flag from the shared asset anyway.
+    if (a && !a->canPerformEditOperation(PHAssetEditOperation::properties)) {
+        copy->setFavorite(isLocalFavorite());
+    }
+    copy->setCloneOfLocalIdentifier(a ? std::optional<QString>(a->localIdentifier())
+                                      : std::nullopt);
+    return copy;
+}
+
+void ImageInfo::calculateYear() {
+    if (creationDate_)
+        setYear(gregorianYear(*creationDate_));
+}
+
+bool ImageInfo::hasSameDates(const ImageInfo& other) const {
+    return creationDate_ == other.creationDate_ && modificationDate_ == other.modificationDate_;
+}
+
+bool ImageInfo::isFavorite() const {
+    const std::optional<PHAsset> a = asset();
+    if (!a)
+        return false;
+    if (a->canPerformEditOperation(PHAssetEditOperation::properties))
+        return a->isFavorite();
+    return isLocalFavorite();
+}
+
+void ImageInfo::setFavorite(bool favorite) {
+    const std::optional<PHAsset> a = asset();
+    if (!a)
+        return;
+    if (a->canPerformEditOperation(PHAssetEditOperation::properties)) {
+        // The record sees the new flag once the change analysis has replaced
+        // its asset with the changed one.
+        if (auto library = PHPhotoLibrary::shared()) {
+            const PHAsset target = *a;
+            library->performChanges([target, favorite] {
+                if (auto request = PHAssetChangeRequest::changeRequestForAsset(target)) {
+                    request->setFavorite(favorite);
+                }
+            });
+        }
+        return;
+    }
+    setLocalFavorite(favorite);
+    if (favorite) {
+        LocalFavorites::insert(a->localIdentifier());
+    } else {
+        LocalFavorites::remove(a->localIdentifier());
+    }
+}
+
+void ImageInfo::encode(KeyedEncoder& coder) const {
+    std::unique_lock lock(mutex_);
+    const std::optional<QString> cloneOf = isCloneOfLocalIdentifier_;
+    coder.encodeObject("isClone", cloneOf ? ArchiveValue::string(*cloneOf) : ArchiveValue::null());
+    if (!cloneOf) {
+        if (creationDate_) {
+            coder.encodeObject("creationData",
+                               ArchiveValue::date(ArchiveDate::fromDateTime(*creationDate_)));
+        }
+        coder.encodeInteger("year", year());
+        if (modificationDate_) {
+            coder.encodeObject("modificationDate",
+                               ArchiveValue::date(ArchiveDate::fromDateTime(*modificationDate_)));
+        }
+        if (isFeatureVectorValid()) {
+            QByteArray bytes(static_cast<qsizetype>(features_.size() * sizeof(float)),
+                             Qt::Uninitialized);
+            qToLittleEndian<float>(features_.data(), static_cast<qsizetype>(features_.size()),
+                                   bytes.data());
+            coder.encodeObject("featuresData", ArchiveValue::data(bytes));
+        }
+    }
+    lock.unlock();
+    if (isLocalFavorite())
+        coder.encodeBool("isLocalFavorite", true);
+}
+
+namespace {
+
+std::optional<QDateTime> decodeDate(const KeyedDecoder& coder, std::string_view key) {
+    const ArchiveValue value = coder.decodeObject(key);
+    return value.toDate() ? value.toDate()->toDateTime() : std::nullopt;
+}
+
+// The old form: an array of numbers. Anything else gives no vector.
+std::vector<float> decodeLegacyFeatures(const ArchiveValue& value) {
+    std::vector<float> features;
+    const ArchiveArray* array = value.toArray();
+    if (!array)
+        return features;
+    features.reserve(array->size());
+    for (const ArchiveValue& item : *array) {
+        if (const double* d = item.toReal()) {
+            features.push_back(static_cast<float>(*d));
+        } else if (const long long* i = item.toInteger()) {
+            features.push_back(static_cast<float>(*i));
+        } else {
+            return {};
+        }
+    }
+    return features;
+}
+
+}  // namespace
+
+std::shared_ptr<KeyedCodable> ImageInfo::decode(const KeyedDecoder& coder) {
+    auto info = std::make_shared<ImageInfo>(std::nullopt, decodeDate(coder, "creationData"),
+                                            decodeDate(coder, "modificationDate"));
+    const ArchiveValue cloneValue = coder.decodeObject("isClone");
+    if (const QString* cloneOf = cloneValue.toString()) {
+        info->isCloneOfLocalIdentifier_ = *cloneOf;
+    }
+    info->setLocalFavorite(coder.decodeBool("isLocalFavorite"));
+
+    std::vector<float> features;
+    const ArchiveValue data = coder.decodeObject("featuresData");
+    if (const QByteArray* bytes = data.toData()) {
+        features.resize(static_cast<std::size_t>(bytes->size()) / sizeof(float));
+        qFromLittleEndian<float>(bytes->constData(), static_cast<qsizetype>(features.size()),
+                                 features.data());
+    } else {
+        features = decodeLegacyFeatures(coder.decodeObject("features"));
+        if (!features.empty())
+            legacyFeaturesDecoded.store(true);
+    }
+    info->setFeatureVectorValid(!features.empty());
+    info->features_ = std::move(features);
+
+    const ArchiveValue year = coder.decodeObject("year");
+    if (const long long* y = year.toInteger()) {
+        info->setYear(*y);
+    } else {
+        info->calculateYear();
+    }
+    return info;
+}
+
+}  // namespace vorla

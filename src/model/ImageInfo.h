@@ -1,0 +1,137 @@
+#pragma once
+// The image record: one per photo or video of the library, plus the filler
+// copies that fill spare cells of the sorted map. Shared by reference between
+// the archive root's dictionary, the cells of the maps, the year records and
+// the screens.
+//
+// Threading contract: background work (library pass, feature pass, change
+// analysis) writes a record's fields while screens read them on the main
+// thread. The Boolean and integer fields are atomics; the vector, the asset,
+// the clone identifier and the map position are guarded by the record's own
+// mutex, and their getters hand out copies. The exception is `features()`,
+// the in-place access the sorter and the similarity ranking use: while either
+// runs, nothing may replace or change the vectors of the records it sorts
+// (they run under the library-processing semaphore, as do the writers).
+// creationDate, modificationDate and lockSemaphore never change after
+// construction.
+
+#include "model/ImageMapPosition.h"
+#include "platform/archive/ArchiveValue.h"
+#include "platform/archive/KeyedUnarchiver.h"
+#include "platform/dispatch/DispatchSemaphore.h"
+#include "platform/photos/PHAsset.h"
+#include "sorting/MapPlace.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace vorla {
+
+class AppDelegate;
+class FeatureGenerator;
+
+class ImageInfo : public KeyedCodable, public MapPlace {
+  public:
+    // The size in pixels of the image requested for a feature computation.
+    static constexpr QSize featureImageSize{128, 128};
+    static inline const QString className = QStringLiteral("Vorla.ImageInfo");
+
+    // Set by decoding when a record's vector came from the old key
+    // "features"; the archive loader clears it before and reads it after.
+    static std::atomic<bool> legacyFeaturesDecoded;
+
+    ImageInfo();
+    ImageInfo(std::optional<PHAsset> asset, std::optional<QDateTime> creationDate,
+              std::optional<QDateTime> modificationDate);
+    ImageInfo(const ImageInfo&) = delete;
+    ImageInfo& operator=(const ImageInfo&) = delete;
+
+    // The cell's vector in place (see the threading contract above).
+    std::vector<float>& features() override { return features_; }
+    std::vector<float> featuresSnapshot() const;
+    void setFeatures(std::vector<float> features);
+
+    bool isFeatureVectorValid() const { return isFeatureVectorValid_.load(); }
+    void setFeatureVectorValid(bool valid) { isFeatureVectorValid_.store(valid); }
+    bool movable() const override { return movable_.load(); }
+    void setMovable(bool movable) { movable_.store(movable); }
+    std::optional<QString> isCloneOfLocalIdentifier() const;
+    void setCloneOfLocalIdentifier(std::optional<QString> localIdentifier);
+    bool isLocalFavorite() const { return isLocalFavorite_.load(); }
+    void setLocalFavorite(bool favorite) { isLocalFavorite_.store(favorite); }
+    const std::optional<QDateTime>& creationDate() const { return creationDate_; }
+    const std::optional<QDateTime>& modificationDate() const { return modificationDate_; }
+    long long year() const { return year_.load(); }
+    void setYear(long long year) { year_.store(year); }
+    std::optional<PHAsset> asset() const;
+    void setAsset(std::optional<PHAsset> asset);
+    ImageMapPosition mapPosition() const;
+    void setMapPosition(ImageMapPosition position);
+    DispatchSemaphore& lockSemaphore() { return lockSemaphore_; }
+
+    // The filler copy: same asset, dates, vector, validity, movability, year
+    // and favourite mark, with isCloneOfLocalIdentifier set to the asset's
+    // identifier. Never writes to the photo library.
+    std::shared_ptr<ImageInfo> clone() const;
+    // Sets `year` from creationDate; unchanged without one.
+    void calculateYear();
+    bool hasSameDates(const ImageInfo& other) const;
+
+    // The asset's own flag when its properties may be edited, else the
+    // program's mark; false without an asset.
+    bool isFavorite() const;
+    // Editable asset: asks the shared library to set its flag (asynchronous,
+    // no completion). Otherwise sets the program's mark and localFavorites.
+    // Without an asset nothing happens.
+    void setFavorite(bool favorite);
+
+    // The record's feature vector from the asset's image, requested at
+    // featureImageSize with network access, and its tiny picture for the
+    // mean colour. On success features holds the vector and
+    // isFeatureVectorValid is true; otherwise the vector is featureVectorLength
+    // zeros, isFeatureVectorValid false and the delegate's
+    // hasMissingFeatureVectors true. A photo-library error sets requestError.
+    // Runs on the feature pass's thread, one record at a time (never on the
+    // main thread: the opportunistic request's results arrive there).
+    void calculateFeatures(const PHAsset& asset, std::atomic<bool>& requestError,
+                           FeatureGenerator& featureGenerator, AppDelegate& appDelegate);
+    // The same with one opportunistic, asynchronous request: degraded
+    // previews are skipped, the final image (or an error) ends the wait.
+    void calculateFeaturesOpportunistic(const PHAsset& asset, std::atomic<bool>& requestError,
+                                        FeatureGenerator& featureGenerator,
+                                        AppDelegate& appDelegate);
+    // A 5 x 5 point picture of the asset (at the image manager's scale),
+    // centre-cropped, for the mean colour; none when no image came.
+    static std::optional<QImage> requestTinyImage(const PHAsset& asset);
+
+    QString archiveClassName() const override { return className; }
+    void encode(KeyedEncoder& coder) const override;
+    static std::shared_ptr<KeyedCodable> decode(const KeyedDecoder& coder);
+
+  private:
+    void finishFeatures(const PHAsset& asset, const std::optional<QImage>& image,
+                        FeatureGenerator& featureGenerator, AppDelegate& appDelegate);
+
+    mutable std::mutex mutex_;
+    std::vector<float> features_;                      // guarded by mutex_ (but see above)
+    std::optional<QString> isCloneOfLocalIdentifier_;  // guarded by mutex_
+    std::optional<PHAsset> asset_;                     // guarded by mutex_
+    ImageMapPosition mapPosition_;                     // guarded by mutex_
+    std::atomic<bool> isFeatureVectorValid_{false};
+    std::atomic<bool> movable_{true};
+    std::atomic<bool> isLocalFavorite_{false};
+    std::atomic<long long> year_{0};
+    const std::optional<QDateTime> creationDate_;
+    const std::optional<QDateTime> modificationDate_;
+    DispatchSemaphore lockSemaphore_{1};
+};
+
+}  // namespace vorla

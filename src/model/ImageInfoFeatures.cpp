@@ -1,0 +1,197 @@
+// The image record's feature computation: the requests for its feature image
+// and its tiny mean-colour picture, and the hand-over to FeatureGenerator.
+
+#include "features/FeatureGenerator.h"
+#include "features/FeatureVector.h"
+#include "model/AppDelegate.h"
+#include "model/ImageInfo.h"
+#include "platform/photos/ImageRequestSource.h"
+#include "platform/photos/PHImageManager.h"
+#include "platform/system/DebugLog.h"
+
+#include <QPainter>
+
+#include <cmath>
+#include <limits>
+
+namespace vorla {
+
+namespace {
+
+// The tiny picture: 5 x 5 points at this many pixels per point.
+constexpr int tinyImageScale = 2;
+constexpr int tinyImagePoints = 5;
+
+ImageRequestSource sourceFor(const PHAsset& asset) {
+    ImageRequestSource source;
+    source.localIdentifier = asset.localIdentifier();
+    source.path = asset.filePath();
+    if (asset.mediaType() == PHAssetMediaType::video) {
+        source.kind = ImageRequestSource::Kind::video;
+    } else if ((asset.mediaSubtypes() & PHAssetMediaSubtype::photoLive) &&
+               !asset.pairedVideoFilePath().isEmpty()) {
+        source.kind = ImageRequestSource::Kind::livePhoto;
+        source.videoPath = asset.pairedVideoFilePath();
+    }
+    if (asset.pixelWidth() > 0 && asset.pixelHeight() > 0 &&
+        asset.pixelWidth() <= std::numeric_limits<int>::max() &&
+        asset.pixelHeight() <= std::numeric_limits<int>::max()) {
+        source.pixelSize = QSize(int(asset.pixelWidth()), int(asset.pixelHeight()));
+    }
+    return source;
+}
+
+PHImageRequestOptions featureRequestOptions(bool opportunistic) {
+    PHImageRequestOptions options;
+    options.resizeMode = PHImageRequestOptionsResizeMode::none;
+    options.deliveryMode = opportunistic ? PHImageRequestOptionsDeliveryMode::opportunistic
+                                         : PHImageRequestOptionsDeliveryMode::highQualityFormat;
+    options.synchronous = !opportunistic;
+    options.networkAccessAllowed = true;
+    return options;
+}
+
+// The delivered picture redrawn to fill exactly `size` pixels, centre-cropped.
+QImage resizedToFill(const QImage& image, QSize size) {
+    if (image.size() == size)
+        return image;
+    QImage result(size, QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    const QSize covering = image.size().scaled(size, Qt::KeepAspectRatioByExpanding);
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint((size.width() - covering.width()) / 2,
+                                   (size.height() - covering.height()) / 2),
+                            covering),
+                      image);
+    return result;
+}
+
+}  // namespace
+
+std::optional<QImage> ImageInfo::requestTinyImage(const PHAsset& asset) {
+    // The target is square and large enough that the shorter side of the
+    // fitted picture is about 10 pixels. A size of 0 (not known) counts as
+    // square instead of dividing by zero.
+    double ratio = 1.0;
+    if (asset.pixelWidth() > 0 && asset.pixelHeight() > 0) {
+        ratio = static_cast<double>(asset.pixelWidth()) / static_cast<double>(asset.pixelHeight());
+    }
+    const double factor = ratio >= 1.0 ? ratio : 1.0 / ratio;
+    const int side = static_cast<int>(std::lround(std::min(10.0 * factor, 1e6)));
+    PHImageRequestOptions options;
+    options.resizeMode = PHImageRequestOptionsResizeMode::exact;
+    options.deliveryMode = PHImageRequestOptionsDeliveryMode::highQualityFormat;
+    options.synchronous = true;
+    options.networkAccessAllowed = true;
+    std::optional<QImage> holder;
+    const QSize pixels(tinyImagePoints * tinyImageScale, tinyImagePoints * tinyImageScale);
+    PHImageManager::defaultManager().requestImage(
+        sourceFor(asset), QSize(side, side), PHImageContentMode::aspectFit, options,
+        [&holder, pixels](const QImage& result, const QVariantMap&) {
+            if (result.isNull())
+                return;
+            QImage image = resizedToFill(result, pixels);
+            image.setDevicePixelRatio(tinyImageScale);
+            holder = std::move(image);
+        });
+    return holder;
+}
+
+void ImageInfo::finishFeatures(const PHAsset& asset, const std::optional<QImage>& image,
+                               FeatureGenerator& featureGenerator, AppDelegate& appDelegate) {
+    const std::optional<QImage> tiny = requestTinyImage(asset);
+    if (image && tiny) {
+        if (auto vector = featureGenerator.computeFeatureVector(*image, *tiny)) {
+            setFeatures(std::move(*vector));
+            setFeatureVectorValid(true);
+            return;
+        }
+    }
+    setFeatureVectorValid(false);
+    appDelegate.hasMissingFeatureVectors = true;
+    setFeatures(std::vector<float>(featureVectorLength, 0.0f));
+    debugLog(QStringLiteral("calculateFeatures: no feature vector for %1 (%2)")
+                 .arg(asset.localIdentifier(), featureGenerator.lastError()));
+}
+
+void ImageInfo::calculateFeatures(const PHAsset& asset, std::atomic<bool>& requestError,
+                                  FeatureGenerator& featureGenerator, AppDelegate& appDelegate) {
+    std::optional<QImage> holder;
+    PHImageManager::defaultManager().requestImage(
+        sourceFor(asset), featureImageSize, PHImageContentMode::aspectFit,
+        featureRequestOptions(false),
+        [&holder, &requestError](const QImage& result, const QVariantMap& info) {
+            if (info.contains(PHImageErrorKey)) {
+                requestError = true;
+                debugLog(QStringLiteral("calculateFeatures: %1")
+                             .arg(info.value(PHImageErrorKey).toString()));
+            }
+            if (!result.isNull())
+                holder = result;
+        });
+    finishFeatures(asset, holder, featureGenerator, appDelegate);
+}
+
+namespace {
+
+// What the opportunistic request's handler and the waiting requester share.
+// The handler may run after the requester has moved on (a late call), so the
+// state is owned by both.
+struct OpportunisticResult {
+    std::mutex mutex;
+    std::optional<QImage> image;  // guarded by mutex
+    std::atomic<bool> signalled{false};
+};
+
+}  // namespace
+
+void ImageInfo::calculateFeaturesOpportunistic(const PHAsset& asset,
+                                               std::atomic<bool>& requestError,
+                                               FeatureGenerator& featureGenerator,
+                                               AppDelegate& appDelegate) {
+    auto shared = std::make_shared<OpportunisticResult>();
+    lockSemaphore_.wait();
+    // The handler gives the semaphore back at most once per request,
+    // whatever it receives: a second signal would leave the semaphore at 2
+    // and let a later computation of this record skip its wait.
+    auto release = [this, shared] {
+        if (!shared->signalled.exchange(true))
+            lockSemaphore_.signal();
+    };
+    PHImageManager::defaultManager().requestImage(
+        sourceFor(asset), featureImageSize, PHImageContentMode::aspectFit,
+        featureRequestOptions(true),
+        [shared, release, &requestError](const QImage& result, const QVariantMap& info) {
+            if (shared->signalled)
+                return;
+            if (info.contains(PHImageErrorKey)) {
+                requestError = true;
+                debugLog(QStringLiteral("calculateFeaturesOpportunistic: %1")
+                             .arg(info.value(PHImageErrorKey).toString()));
+                release();
+                return;
+            }
+            const bool degraded = PHImageInfoFlag(info, PHImageResultIsDegradedKey);
+            if (degraded) {
+                if (!result.isNull())
+                    debugLog("calculateFeaturesOpportunistic: degraded image skipped");
+                return;
+            }
+            if (!result.isNull()) {
+                std::lock_guard lock(shared->mutex);
+                shared->image = result;
+            }
+            release();
+        });
+    lockSemaphore_.wait();
+    lockSemaphore_.signal();
+    std::optional<QImage> image;
+    {
+        std::lock_guard lock(shared->mutex);
+        image = shared->image;
+    }
+    finishFeatures(asset, image, featureGenerator, appDelegate);
+}
+
+}  // namespace vorla

@@ -1,0 +1,94 @@
+#include "model/ImageInfoStorage.h"
+
+#include "model/LocalFavorites.h"
+#include "model/MapArchive.h"
+#include "platform/archive/KeyedArchiver.h"
+
+namespace vorla {
+
+ImageInfoDictionary ImageInfoStorage::imageInfos() const {
+    std::lock_guard lock(mutex_);
+    return imageInfos_;
+}
+
+void ImageInfoStorage::setImageInfos(ImageInfoDictionary infos) {
+    std::lock_guard lock(mutex_);
+    imageInfos_ = std::move(infos);
+}
+
+std::shared_ptr<Map> ImageInfoStorage::sortedMap() const {
+    std::lock_guard lock(mutex_);
+    return sortedMap_;
+}
+
+void ImageInfoStorage::setSortedMap(std::shared_ptr<Map> map) {
+    std::lock_guard lock(mutex_);
+    sortedMap_ = std::move(map);
+}
+
+History<QString> ImageInfoStorage::history() const {
+    std::lock_guard lock(mutex_);
+    return history_;
+}
+
+void ImageInfoStorage::setHistory(History<QString> history) {
+    std::lock_guard lock(mutex_);
+    history_ = std::move(history);
+}
+
+void ImageInfoStorage::updateHistory(const std::function<void(History<QString>&)>& change) {
+    std::lock_guard lock(mutex_);
+    change(history_);
+}
+
+void ImageInfoStorage::encode(KeyedEncoder& coder) const {
+    const ImageInfoDictionary infos = imageInfos();
+    const std::shared_ptr<Map> map = sortedMap();
+    ArchiveDictionary dictionary;
+    dictionary.reserve(static_cast<std::size_t>(infos.size()));
+    for (auto it = infos.cbegin(); it != infos.cend(); ++it) {
+        dictionary.emplace_back(ArchiveValue::string(it.key()), ArchiveValue::object(it.value()));
+    }
+    coder.encodeObject("imageInfos", ArchiveValue::dictionary(std::move(dictionary)));
+    coder.encodeObject("sortedMap", map ? ArchiveValue::object(std::make_shared<MapArchive>(map))
+                                        : ArchiveValue::null());
+}
+
+namespace {
+
+std::optional<ImageInfoDictionary> decodeImageInfos(const ArchiveValue& value) {
+    const ArchiveDictionary* dictionary = value.toDictionary();
+    if (!dictionary)
+        return std::nullopt;
+    ImageInfoDictionary infos;
+    infos.reserve(static_cast<qsizetype>(dictionary->size()));
+    for (const auto& [key, record] : *dictionary) {
+        const QString* id = key.toString();
+        auto info = record.objectAs<ImageInfo>();
+        if (!id || !info)
+            return std::nullopt;
+        infos.insert(*id, std::move(info));
+    }
+    return infos;
+}
+
+}  // namespace
+
+std::shared_ptr<KeyedCodable> ImageInfoStorage::decode(const KeyedDecoder& coder) {
+    auto storage = std::make_shared<ImageInfoStorage>();
+    if (auto infos = decodeImageInfos(coder.decodeObject("imageInfos"))) {
+        storage->imageInfos_ = std::move(*infos);
+    }
+    if (auto map = coder.decodeObject("sortedMap").objectAs<MapArchive>()) {
+        storage->sortedMap_ = map->map();
+    }
+    QSet<QString> favorites;
+    for (auto it = storage->imageInfos_.cbegin(); it != storage->imageInfos_.cend(); ++it) {
+        if (it.value()->isLocalFavorite())
+            favorites.insert(it.key());
+    }
+    LocalFavorites::replace(std::move(favorites));
+    return storage;
+}
+
+}  // namespace vorla

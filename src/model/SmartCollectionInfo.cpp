@@ -1,0 +1,102 @@
+#include "model/SmartCollectionInfo.h"
+
+#include "platform/archive/KeyedArchiver.h"
+
+#include <QCoreApplication>
+
+namespace vorla {
+
+std::optional<SmartCollectionType> smartCollectionType(long long rawValue) {
+    switch (rawValue) {
+        case 0:
+            return SmartCollectionType::lastSimilaritySearchResult;
+        case 1:
+            return SmartCollectionType::tempSimilaritySearch;
+        default:
+            return std::nullopt;
+    }
+}
+
+QStringList SmartCollectionInfo::photos() const {
+    std::lock_guard lock(mutex_);
+    return photos_;
+}
+
+QSet<QString> SmartCollectionInfo::photoSet() const {
+    std::lock_guard lock(mutex_);
+    return photoSet_;
+}
+
+bool SmartCollectionInfo::containsPhoto(const QString& localIdentifier) const {
+    std::lock_guard lock(mutex_);
+    return photoSet_.contains(localIdentifier);
+}
+
+void SmartCollectionInfo::setPhotos(QStringList photos) {
+    QSet<QString> set(photos.cbegin(), photos.cend());
+    std::lock_guard lock(mutex_);
+    photos_ = std::move(photos);
+    photoSet_ = std::move(set);
+}
+
+QString SmartCollectionInfo::keyAssetLocalizedIdentifier() const {
+    std::lock_guard lock(mutex_);
+    return keyAssetLocalizedIdentifier_;
+}
+
+void SmartCollectionInfo::setKeyAssetLocalizedIdentifier(QString localIdentifier) {
+    std::lock_guard lock(mutex_);
+    keyAssetLocalizedIdentifier_ = std::move(localIdentifier);
+}
+
+QString SmartCollectionInfo::title() const {
+    if (type_ == SmartCollectionType::lastSimilaritySearchResult) {
+        return QCoreApplication::translate("SmartCollectionInfo", "Recently Searched");
+    }
+    const QString title = QCoreApplication::translate("SmartCollectionInfo", "Similar Images");
+    const long long count = tempCount();
+    return count >= 2 ? title + QLatin1Char(' ') + QString::number(count) : title;
+}
+
+void SmartCollectionInfo::encode(KeyedEncoder& coder) const {
+    coder.encodeInteger("type", static_cast<long long>(type_));
+    coder.encodeBool("isEnabled", isEnabled());
+    std::lock_guard lock(mutex_);
+    ArchiveArray items;
+    items.reserve(static_cast<std::size_t>(photos_.size()));
+    for (const QString& id : photos_)
+        items.push_back(ArchiveValue::string(id));
+    coder.encodeObject("photos", ArchiveValue::array(std::move(items)));
+    coder.encodeObject("keyAssetLocalizedIdentifier",
+                       ArchiveValue::string(keyAssetLocalizedIdentifier_));
+}
+
+std::shared_ptr<KeyedCodable> SmartCollectionInfo::decode(const KeyedDecoder& coder) {
+    const ArchiveValue storedType = coder.decodeObject("type");
+    const long long raw = storedType.toInteger() ? *storedType.toInteger() : 0;
+    auto info = std::make_shared<SmartCollectionInfo>(
+        raw == 1 ? SmartCollectionType::tempSimilaritySearch
+                 : SmartCollectionType::lastSimilaritySearchResult,
+        1);
+    const ArchiveValue enabled = coder.decodeObject("isEnabled");
+    info->setEnabled(enabled.toBool() ? *enabled.toBool() : coder.decodeBool("isEnabled"));
+    QStringList photos;
+    const ArchiveValue storedPhotos = coder.decodeObject("photos");
+    if (const ArchiveArray* items = storedPhotos.toArray()) {
+        for (const ArchiveValue& item : *items) {
+            if (!item.toString()) {
+                photos.clear();
+                break;
+            }
+            photos.push_back(*item.toString());
+        }
+    }
+    info->setPhotos(std::move(photos));
+    const ArchiveValue key = coder.decodeObject("keyAssetLocalizedIdentifier");
+    if (const QString* keyId = key.toString()) {
+        info->setKeyAssetLocalizedIdentifier(*keyId);
+    }
+    return info;
+}
+
+}  // namespace vorla

@@ -1,0 +1,456 @@
+// The application delegate: the Documents files across runs (a run is one
+// delegate; the next run is a new one reading what the first wrote), the
+// version rules, the save flag, the history setting, the export folder, the
+// days of use, the expert settings check, the life-cycle saves and the years
+// icon.
+
+#include "ModelFixtures.h"
+
+#include "features/FeatureVector.h"
+#include "model/AppDelegate.h"
+#include "model/ArchiveSettings.h"
+#include "model/CollectionSelection.h"
+#include "model/DelegateScreens.h"
+#include "model/ExpertAccess.h"
+#include "model/ModelArchive.h"
+#include "model/ViewerSettings.h"
+#include "model/YearsImage.h"
+#include "platform/dispatch/DispatchSemaphore.h"
+#include "platform/system/FileLocations.h"
+#include "platform/system/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+namespace vorla {
+namespace {
+
+QString documentsFile(const char* name) {
+    return QDir(FileLocations::documentsDirectory()).filePath(QString::fromLatin1(name));
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class AppDelegateFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        QDir(FileLocations::documentsDirectory()).removeRecursively();
+        QDir(FileLocations::temporaryDirectory()).removeRecursively();
+        FileLocations::documentsDirectory();
+        FileLocations::temporaryDirectory();
+        UserDefaults& defaults = UserDefaults::standard();
+        for (const char* key : {"recalculateFeatures", "lastAppUsageDay", "appUsageCount",
+                                "imageViewerMode", "ServiceKey"}) {
+            defaults.removeObjectForKey(key);
+        }
+        ArchiveSettings::setStoreHistory(true);
+        CollectionSelection::setSelectedCollectionType(CollectionType::years);
+    }
+
+    // What one run leaves: two records (one a local favourite), a sorted map
+    // with a filler copy, a history, an album, a search and a year record.
+    static void fillAndSave(AppDelegate& run) {
+        auto a = std::make_shared<ImageInfo>(test::makeAsset("A", false),
+                                             test::utc("2017-03-04T05:06:07.089"), std::nullopt);
+        a->calculateYear();
+        a->setFeatures(std::vector<float>(featureVectorLength, 0.25f));
+        a->setFeatureVectorValid(true);
+        a->setLocalFavorite(true);
+        auto b =
+            std::make_shared<ImageInfo>(test::makeAsset("B", false), std::nullopt, std::nullopt);
+        auto storage = run.store.get();
+        storage->setImageInfos({{"A", a}, {"B", b}});
+        auto map = std::make_shared<Map>();
+        map->places = {{a, b, a->clone()}};
+        storage->setSortedMap(map);
+        storage->updateHistory([](History<QString>& h) {
+            h.addItem("A");
+            h.addItem("B");
+            h.goBack();
+        });
+        run.collectionInfos.set(
+            {{"album", std::make_shared<CollectionInfo>(PHAssetCollection(), false, QString("Trip"),
+                                                        std::nullopt, std::nullopt)}});
+        auto search = std::make_shared<SmartCollectionInfo>(
+            SmartCollectionType::lastSimilaritySearchResult, 1);
+        search->setPhotos({"B"});
+        run.smartCollectionInfos.set({{0, search}});
+        run.yearInfos.set({{2017, std::make_shared<YearInfo>(2017)}});
+        run.localIdentifierShownInMapCenter.set("A");
+        CollectionSelection::setSelectedCollectionType(CollectionType::faces);
+        run.imageInfosAndSortedMapNeedSave = true;
+        run.saveData(false);
+    }
+};
+
+TEST_F(AppDelegateFiles, FirstStartLeavesEverythingEmptyAndWritesTheVersion) {
+    UserDefaults::standard().setBool("recalculateFeatures", true);
+    AppDelegate run;
+    run.loadData();
+    EXPECT_TRUE(run.store.get()->imageInfos().isEmpty());
+    EXPECT_FALSE(run.store.get()->sortedMap());
+    EXPECT_TRUE(run.collectionInfos.get().isEmpty());
+    EXPECT_TRUE(run.store.get()->history().items.empty());
+    EXPECT_EQ(readAll(documentsFile("featureVersion.txt")), QByteArray(featureVersion));
+    EXPECT_FALSE(UserDefaults::standard().boolForKey("recalculateFeatures"));
+    EXPECT_TRUE(QFileInfo(run.exportDirURL.get()).isDir());
+    EXPECT_TRUE(run.exportDirURL.get().startsWith(FileLocations::temporaryDirectory()));
+    EXPECT_EQ(run.imageInfoArchivePath.get(), documentsFile("images.archive"));
+}
+
+TEST_F(AppDelegateFiles, WhatOneRunSavesTheNextRunLoads) {
+    {
+        AppDelegate first;
+        first.loadData();
+        fillAndSave(first);
+        EXPECT_FALSE(first.imageInfosAndSortedMapNeedSave);
+    }
+    CollectionSelection::setSelectedCollectionType(CollectionType::years);
+    AppDelegate next;
+    next.loadData();
+    const auto storage = next.store.get();
+    const ImageInfoDictionary infos = storage->imageInfos();
+    ASSERT_EQ(infos.size(), 2);
+    EXPECT_EQ(infos["A"]->creationDate(), test::utc("2017-03-04T05:06:07.089"));
+    EXPECT_EQ(infos["A"]->featuresSnapshot(), std::vector<float>(featureVectorLength, 0.25f));
+    ASSERT_TRUE(storage->sortedMap());
+    EXPECT_EQ(storage->sortedMap()->places[0][0], infos["A"]);
+    EXPECT_EQ(storage->sortedMap()->places[0][1], infos["B"]);
+    EXPECT_FALSE(next.imageInfosAndSortedMapNeedSave);
+    EXPECT_EQ(storage->history().items, (std::vector<QString>{"A", "B"}));
+    EXPECT_EQ(storage->history().nextIndex, 1);
+    EXPECT_FALSE(next.collectionInfos.get()["album"]->isEnabled());
+    EXPECT_EQ(next.smartCollectionInfos.get()[0]->photos(), QStringList{"B"});
+    EXPECT_TRUE(next.yearInfos.get().contains(2017));
+    EXPECT_EQ(next.localIdentifierShownInMapCenter.get(), "A");
+    EXPECT_EQ(CollectionSelection::selectedCollectionType(), CollectionType::faces);
+}
+
+TEST_F(AppDelegateFiles, ArchivesOfAnotherVersionAreSetAsideNotTrusted) {
+    struct Case {
+        const char* what;
+        QByteArray storedVersion;
+        bool recalculate;
+    };
+    const Case cases[] = {
+        {"another version", "Dravim1 + something older", false},
+        {"recalculation asked for", QByteArray(featureVersion), true},
+        {"no version file", QByteArray(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        {
+            AppDelegate first;
+            first.loadData();
+            fillAndSave(first);
+        }
+        if (c.storedVersion.isEmpty()) {
+            QFile::remove(documentsFile("featureVersion.txt"));
+        } else {
+            writeFile(documentsFile("featureVersion.txt"), c.storedVersion);
+        }
+        UserDefaults::standard().setBool("recalculateFeatures", c.recalculate);
+        {
+            AppDelegate second;
+            second.loadData();
+            EXPECT_TRUE(second.store.get()->imageInfos().isEmpty());
+            // The selection and the history are read all the same.
+            EXPECT_EQ(second.localIdentifierShownInMapCenter.get(), "A");
+            EXPECT_EQ(second.store.get()->history().items.size(), 2u);
+            EXPECT_FALSE(UserDefaults::standard().boolForKey("recalculateFeatures"));
+            EXPECT_EQ(readAll(documentsFile("featureVersion.txt")), QByteArray(featureVersion));
+            EXPECT_FALSE(QFileInfo::exists(documentsFile("images.archive")));
+            // Quitting now, before any save: the next start must not take the
+            // old vectors for current ones.
+        }
+        AppDelegate third;
+        third.loadData();
+        EXPECT_TRUE(third.store.get()->imageInfos().isEmpty());
+    }
+}
+
+TEST_F(AppDelegateFiles, OldVectorFormIsRewrittenAtTheNextSave) {
+    ArchiveArray legacy;
+    for (int i = 0; i < featureVectorLength; ++i)
+        legacy.push_back(ArchiveValue::real(i));
+    const ArchiveValue record =
+        test::raw(ImageInfo::className, {{"features", ArchiveValue::array(legacy)}});
+    ASSERT_TRUE(KeyedArchiver::archiveRootObject(
+        test::raw(
+            ImageInfoStorage::className,
+            {{"imageInfos", ArchiveValue::dictionary({{ArchiveValue::string("A"), record}})}}),
+        documentsFile("images.archive")));
+    writeFile(documentsFile("featureVersion.txt"), featureVersion);
+    AppDelegate run;
+    run.loadData();
+    ASSERT_EQ(run.store.get()->imageInfos().size(), 1);
+    EXPECT_TRUE(run.imageInfosAndSortedMapNeedSave);
+    run.saveData(false);
+    EXPECT_FALSE(run.imageInfosAndSortedMapNeedSave);
+    ImageInfo::legacyFeaturesDecoded = false;
+    auto rewritten = ModelArchive::readImageInfoStorage(documentsFile("images.archive"));
+    ASSERT_TRUE(rewritten);
+    EXPECT_FALSE(ImageInfo::legacyFeaturesDecoded);
+    EXPECT_EQ(rewritten->imageInfos()["A"]->featuresSnapshot().size(), 117u);
+}
+
+TEST_F(AppDelegateFiles, SaveFlagFollowsWhatWasWritten) {
+    AppDelegate run;
+    run.loadData();
+    const QString images = documentsFile("images.archive");
+
+    run.saveData(false);  // nothing to save
+    EXPECT_FALSE(QFileInfo::exists(images));
+    EXPECT_TRUE(QFileInfo::exists(documentsFile("selection.archive")));
+
+    run.imageInfosAndSortedMapNeedSave = true;
+    run.saveData(true);
+    EXPECT_TRUE(QFileInfo::exists(images));
+    EXPECT_TRUE(run.imageInfosAndSortedMapNeedSave);  // a forced save leaves it
+    QFile::remove(images);
+    run.saveData(false);
+    EXPECT_TRUE(QFileInfo::exists(images));
+    EXPECT_FALSE(run.imageInfosAndSortedMapNeedSave);
+
+    // A write that fails keeps the flag, so the next save tries again.
+    QFile::remove(images);
+    ASSERT_TRUE(QDir().mkdir(images));
+    run.imageInfosAndSortedMapNeedSave = true;
+    run.saveData(false);
+    EXPECT_TRUE(run.imageInfosAndSortedMapNeedSave);
+    EXPECT_TRUE(QFileInfo(images).isDir());
+}
+
+TEST_F(AppDelegateFiles, HistoryFileFollowsTheSetting) {
+    {
+        AppDelegate first;
+        first.loadData();
+        fillAndSave(first);
+    }
+    ASSERT_TRUE(QFileInfo::exists(documentsFile("history.plist")));
+    ArchiveSettings::setStoreHistory(false);
+    AppDelegate run;
+    run.loadData();
+    EXPECT_TRUE(run.store.get()->history().items.empty());
+    run.saveData(false);
+    EXPECT_FALSE(QFileInfo::exists(documentsFile("history.plist")));
+
+    // A history file that does not decode leaves the history empty.
+    ArchiveSettings::setStoreHistory(true);
+    writeFile(documentsFile("history.plist"), "bplist00 not really");
+    AppDelegate again;
+    again.loadData();
+    EXPECT_TRUE(again.store.get()->history().items.empty());
+}
+
+TEST_F(AppDelegateFiles, StoredCollectionTypeOutsideItsRangeGivesYears) {
+    for (long long raw : {7LL, -1LL, 1LL}) {
+        SCOPED_TRACE(raw);
+        auto selection = std::make_shared<ImageSelectionStorage>();
+        selection->selectedCollectionTypeRawValue = raw;
+        ASSERT_TRUE(ModelArchive::write(selection, documentsFile("selection.archive")));
+        CollectionSelection::setSelectedCollectionType(CollectionType::faces);
+        AppDelegate run;
+        run.loadData();
+        EXPECT_EQ(CollectionSelection::selectedCollectionType(),
+                  raw == 1 ? CollectionType::albums : CollectionType::years);
+    }
+}
+
+TEST_F(AppDelegateFiles, EmptyingTheExportFolderStaysInsideIt) {
+    AppDelegate run;
+    run.loadData();
+    QDir exportDir(run.exportDirURL.get());
+    const QDir temporary(FileLocations::temporaryDirectory());
+    // Outside the program's folders: must survive everything below.
+    const QString outside = QDir(FileLocations::documentsDirectory()).filePath("outside");
+    writeFile(outside + "/precious.jpg", "keep me");
+
+    writeFile(exportDir.filePath("photo.jpg"), "x");
+    writeFile(exportDir.filePath(".hidden"), "x");
+    writeFile(exportDir.filePath("folder/inner.jpg"), "x");
+    ASSERT_TRUE(QFile::link(outside, exportDir.filePath("folder/link")));
+    ASSERT_TRUE(QFile::link(outside, exportDir.filePath("link")));
+    run.emptyExportDirectory();
+    EXPECT_EQ(
+        exportDir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList{".hidden"});
+    EXPECT_EQ(readAll(outside + "/precious.jpg"), "keep me");
+
+    // The export folder of an older layout: it goes, and so does every
+    // visible item of the temporary folder but the export folder.
+    writeFile(documentsFile("export/old.jpg"), "x");
+    writeFile(temporary.filePath("leftover.jpg"), "x");
+    writeFile(temporary.filePath(".kept"), "x");
+    writeFile(exportDir.filePath("current.jpg"), "x");
+    run.emptyExportDirectory();
+    EXPECT_FALSE(QFileInfo::exists(documentsFile("export")));
+    EXPECT_FALSE(QFileInfo::exists(temporary.filePath("leftover.jpg")));
+    EXPECT_TRUE(QFileInfo::exists(temporary.filePath(".kept")));
+    EXPECT_TRUE(exportDir.exists());
+    EXPECT_FALSE(QFileInfo::exists(exportDir.filePath("current.jpg")));
+
+    // A link put in place of the export folder is removed, not followed.
+    ASSERT_TRUE(exportDir.removeRecursively());
+    ASSERT_TRUE(QFile::link(outside, run.exportDirURL.get()));
+    run.emptyExportDirectory();
+    EXPECT_FALSE(QFileInfo(run.exportDirURL.get()).isSymLink());
+    EXPECT_EQ(readAll(outside + "/precious.jpg"), "keep me");
+}
+
+TEST_F(AppDelegateFiles, DaysOfUse) {
+    AppDelegate run;
+    QDate day(2026, 3, 10);
+    run.today = [&day] { return day; };
+    UserDefaults& defaults = UserDefaults::standard();
+    ViewerSettings::setDefaultImageViewerMode(0);
+
+    run.countAppUsage();  // the very first launch
+    EXPECT_EQ(ViewerSettings::defaultImageViewerMode(), 1);
+    EXPECT_EQ(defaults.integerForKey("imageViewerMode"), 1);
+    EXPECT_EQ(defaults.integerForKey("appUsageCount"), 1);
+    EXPECT_EQ(defaults.stringForKey("lastAppUsageDay"), "2026-03-10");
+
+    struct Step {
+        QDate day;
+        long long count;
+        const char* lastDay;
+    };
+    const Step steps[] = {
+        {QDate(2026, 3, 10), 1, "2026-03-10"},  // the same day again
+        {QDate(2026, 3, 11), 2, "2026-03-11"},
+        {QDate(2026, 3, 9), 2, "2026-03-11"},  // the clock was set back
+        {QDate(2027, 1, 1), 3, "2027-01-01"},
+    };
+    ViewerSettings::setDefaultImageViewerMode(0);
+    for (const Step& s : steps) {
+        day = s.day;
+        run.applicationWillEnterForeground();
+        EXPECT_EQ(defaults.integerForKey("appUsageCount"), s.count);
+        EXPECT_EQ(defaults.stringForKey("lastAppUsageDay"), s.lastDay);
+    }
+    EXPECT_EQ(ViewerSettings::defaultImageViewerMode(), 0);  // only on the first launch
+    EXPECT_TRUE(run.skipNextRemainingTimeCalculation);
+}
+
+class FakeScreens : public QObject,
+                    public FilterSelectionScreen,
+                    public LibraryMapScreen,
+                    public ExpertSettingsScreen {
+  public:
+    bool selectionHasChanged() override { return changed; }
+    void storeImageShownInMapCenter() override { ++centreStored; }
+    void processLibrary() override { ++passes; }
+    DispatchSemaphore& processLibrarySemaphore() override { return semaphore; }
+    bool showExpertSettings() const override { return expert; }
+    void setShowExpertSettings(bool show) override { expert = show; }
+    void reloadTableData() override { ++reloads; }
+
+    bool changed = false;
+    int centreStored = 0;
+    std::atomic<int> passes{0};
+    DispatchSemaphore semaphore{1};
+    bool expert = false;
+    int reloads = 0;
+};
+
+TEST_F(AppDelegateFiles, BecomingActiveChecksExpertAccessAndResumesPasses) {
+    AppDelegate run;
+    FakeScreens screens;
+    run.rootNavigationStack = [&screens] { return std::vector<QObject*>{&screens}; };
+    UserDefaults& defaults = UserDefaults::standard();
+
+    run.applicationDidBecomeActive();
+    EXPECT_EQ(screens.reloads, 0);  // unchanged: no reload
+    EXPECT_TRUE(run.skipNextRemainingTimeCalculation);
+    defaults.setString("ServiceKey", ExpertAccess::accessCode());
+    run.applicationDidBecomeActive();
+    EXPECT_TRUE(screens.expert);
+    EXPECT_EQ(screens.reloads, 1);
+    defaults.setString("ServiceKey", ExpertAccess::accessCode().left(9));
+    run.applicationDidBecomeActive();
+    EXPECT_FALSE(screens.expert);
+    EXPECT_EQ(screens.reloads, 2);
+    defaults.removeObjectForKey("ServiceKey");
+    run.applicationDidBecomeActive();
+    EXPECT_EQ(screens.reloads, 2);
+    EXPECT_FALSE(defaults.hasObjectForKey("ServiceKey"));
+    EXPECT_EQ(ExpertAccess::accessCode().size(), 10);
+
+    EXPECT_EQ(screens.passes, 0);  // no missing vectors: no pass
+    run.hasMissingFeatureVectors = true;
+    run.applicationDidBecomeActive();
+    EXPECT_TRUE(test::waitUntil([&] { return screens.passes == 1; }));
+    // The pass gave the semaphore back.
+    EXPECT_TRUE(screens.semaphore.wait(5.0));
+    screens.semaphore.signal();
+}
+
+TEST_F(AppDelegateFiles, BackgroundAndQuitSave) {
+    AppDelegate run;
+    run.loadData();
+    FakeScreens screens;
+    run.rootNavigationStack = [&screens] { return std::vector<QObject*>{&screens}; };
+    const QString images = documentsFile("images.archive");
+
+    run.applicationDidEnterBackground();
+    EXPECT_EQ(screens.centreStored, 1);
+    EXPECT_TRUE(QFileInfo::exists(documentsFile("selection.archive")));
+    EXPECT_FALSE(QFileInfo::exists(images));  // nothing changed
+
+    screens.changed = true;  // an unapplied selection change forces the save
+    run.applicationDidEnterBackground();
+    EXPECT_TRUE(QFileInfo::exists(images));
+
+    QFile::remove(images);
+    QFile::remove(documentsFile("selection.archive"));
+    run.applicationWillTerminate();
+    EXPECT_EQ(screens.centreStored, 3);
+    EXPECT_TRUE(QFileInfo::exists(images));
+    EXPECT_TRUE(QFileInfo::exists(documentsFile("selection.archive")));
+}
+
+TEST(YearsIcon, YearIsCutOutOfTheBand) {
+    // A 40 x 40 point icon at scale 2, opaque blue.
+    QImage icon(80, 80, QImage::Format_ARGB32);
+    icon.fill(Qt::blue);
+    icon.setDevicePixelRatio(2);
+    const auto image = YearsImage::make(icon, 2026);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), icon.size());
+    EXPECT_EQ(image->devicePixelRatio(), 2);
+    int cutOut = 0;
+    for (int y = 0; y < image->height(); ++y) {
+        for (int x = 0; x < image->width(); ++x) {
+            const int alpha = qAlpha(image->pixel(x, y));
+            const bool inBand = y >= 24 && y < 64;
+            if (!inBand) {
+                ASSERT_EQ(alpha, 255) << x << "," << y;
+            } else if (alpha < 128) {
+                ++cutOut;
+            }
+        }
+    }
+    EXPECT_GT(cutOut, 20);  // the digits are transparent text
+    EXPECT_FALSE(YearsImage::make(QImage(), 2026));
+    EXPECT_FALSE(YearsImage::maskImage(icon, QImage(10, 10, QImage::Format_Grayscale8)));
+}
+
+}  // namespace
+}  // namespace vorla

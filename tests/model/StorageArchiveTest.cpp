@@ -1,0 +1,274 @@
+// The two archive roots: object sharing between the image dictionary and the
+// sorted map, the map's grid checks and its older class name, the selection
+// archive's keys and fallbacks, and the collection records' derived texts.
+
+#include "ModelFixtures.h"
+
+#include "model/ImageInfoStorage.h"
+#include "model/ImageSelectionStorage.h"
+#include "model/LocalFavorites.h"
+#include "model/MapArchive.h"
+#include "model/ModelArchive.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace vorla {
+namespace {
+
+using test::makeAsset;
+using test::raw;
+
+std::shared_ptr<ImageInfo> record(const QString& id, bool localFavorite = false) {
+    auto info = std::make_shared<ImageInfo>(makeAsset(id, false), test::utc("2018-08-08T08:08:08"),
+                                            std::nullopt);
+    info->setFeatures(std::vector<float>(117, 0.5f));
+    info->setFeatureVectorValid(true);
+    info->setLocalFavorite(localFavorite);
+    return info;
+}
+
+class StorageArchive : public ::testing::Test {
+  protected:
+    QString path(const char* name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+TEST_F(StorageArchive, MapCellsAreTheDictionaryRecordsAfterDecoding) {
+    auto a = record("A", true), b = record("B"), c = record("C");
+    auto fillerOfA = a->clone();
+    auto storage = std::make_shared<ImageInfoStorage>();
+    storage->setImageInfos({{"A", a}, {"B", b}, {"C", c}});
+    auto map = std::make_shared<Map>();
+    map->places = {{a, b}, {c, fillerOfA}};
+    storage->setSortedMap(map);
+    LocalFavorites::replace({"stale"});
+
+    ASSERT_TRUE(ModelArchive::write(storage, path("images.archive")));
+    auto back = ModelArchive::readImageInfoStorage(path("images.archive"));
+    ASSERT_TRUE(back);
+    const ImageInfoDictionary infos = back->imageInfos();
+    ASSERT_EQ(infos.size(), 3);
+    const std::shared_ptr<Map> sorted = back->sortedMap();
+    ASSERT_TRUE(sorted);
+    ASSERT_EQ(sorted->rows(), 2);
+    ASSERT_EQ(sorted->cols(), 2);
+    EXPECT_EQ(sorted->places[0][0], infos["A"]);
+    EXPECT_EQ(sorted->places[0][1], infos["B"]);
+    EXPECT_EQ(sorted->places[1][0], infos["C"]);
+    auto filler = std::dynamic_pointer_cast<ImageInfo>(sorted->places[1][1]);
+    ASSERT_TRUE(filler);
+    EXPECT_EQ(filler->isCloneOfLocalIdentifier(), "A");
+    for (const auto& info : infos)
+        EXPECT_NE(info, filler);
+    // The program's own favourites are rebuilt from the decoded records.
+    EXPECT_EQ(LocalFavorites::snapshot(), QSet<QString>{"A"});
+
+    // No sorted map: the null object, decoded as none.
+    storage->setSortedMap(nullptr);
+    ASSERT_TRUE(ModelArchive::write(storage, path("images.archive")));
+    back = ModelArchive::readImageInfoStorage(path("images.archive"));
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->sortedMap());
+    EXPECT_EQ(back->imageInfos().size(), 3);
+    EXPECT_TRUE(back->history().items.empty());
+}
+
+TEST_F(StorageArchive, SortedMapGridsAreCheckedAndTheOlderNameIsRead) {
+    auto a = record("A"), b = record("B");
+    const ArchiveValue A = ArchiveValue::object(a), B = ArchiveValue::object(b);
+    auto grid = [](ArchiveArray rows) { return ArchiveValue::array(std::move(rows)); };
+    auto row = [](ArchiveArray cells) { return ArchiveValue::array(std::move(cells)); };
+    struct Case {
+        const char* what;
+        QString className;
+        ArchiveValue places;
+        int rows;
+    };
+    const Case cases[] = {
+        {"a 2 x 1 grid", MapArchive::className, grid({row({A}), row({B})}), 2},
+        {"the older class name", MapArchive::legacyClassName, grid({row({A, B})}), 1},
+        {"ragged rows", MapArchive::className, grid({row({A, B}), row({A})}), 0},
+        {"an empty row", MapArchive::className, grid({row({})}), 0},
+        {"no rows", MapArchive::className, grid({}), 0},
+        {"a cell that is no image record", MapArchive::className,
+         grid({row({A, ArchiveValue::string("x")})}), 0},
+        {"a null cell", MapArchive::className, grid({row({A, ArchiveValue::null()})}), 0},
+        {"a row that is no array", MapArchive::className, grid({A}), 0},
+        {"places of another type", MapArchive::className, ArchiveValue::string("x"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ArchiveValue root = raw(ImageInfoStorage::className,
+                                      {{"imageInfos", ArchiveValue::dictionary({})},
+                                       {"sortedMap", raw(c.className, {{"places", c.places}})}});
+        ASSERT_TRUE(KeyedArchiver::archiveRootObject(root, path("images.archive")));
+        auto back = ModelArchive::readImageInfoStorage(path("images.archive"));
+        ASSERT_TRUE(back);
+        ASSERT_TRUE(back->sortedMap());
+        EXPECT_EQ(back->sortedMap()->rows(), c.rows);
+    }
+}
+
+TEST_F(StorageArchive, ImageDictionaryIsTakenWholeOrNotAtAll) {
+    const ArchiveValue A = ArchiveValue::object(record("A"));
+    struct Case {
+        const char* what;
+        ArchiveValue infos;
+        int count;
+    };
+    const Case cases[] = {
+        {"texts to records", ArchiveValue::dictionary({{ArchiveValue::string("A"), A}}), 1},
+        {"an integer key",
+         ArchiveValue::dictionary({{ArchiveValue::string("A"), A}, {ArchiveValue::integer(2), A}}),
+         0},
+        {"a value that is no record",
+         ArchiveValue::dictionary({{ArchiveValue::string("A"), ArchiveValue::string("x")}}), 0},
+        {"an array", ArchiveValue::array({A}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(KeyedArchiver::archiveRootObject(
+            raw(ImageInfoStorage::className, {{"imageInfos", c.infos}}), path("images.archive")));
+        auto back = ModelArchive::readImageInfoStorage(path("images.archive"));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->imageInfos().size(), c.count);
+        EXPECT_FALSE(back->sortedMap());
+    }
+    // Another root class, or a file that is no archive: none.
+    ASSERT_TRUE(
+        ModelArchive::write(std::make_shared<ImageSelectionStorage>(), path("images.archive")));
+    EXPECT_FALSE(ModelArchive::readImageInfoStorage(path("images.archive")));
+    EXPECT_FALSE(ModelArchive::readImageInfoStorage(path("missing.archive")));
+}
+
+TEST_F(StorageArchive, SelectionRoundTripAndFallbacks) {
+    auto selection = std::make_shared<ImageSelectionStorage>();
+    auto album = std::make_shared<CollectionInfo>(
+        PHAssetCollection(), false, QString("2019-05-12 Trip"), std::nullopt, std::nullopt);
+    auto untitled = std::make_shared<CollectionInfo>();
+    auto search =
+        std::make_shared<SmartCollectionInfo>(SmartCollectionType::tempSimilaritySearch, 3);
+    search->setPhotos({"P1", "P2", "P1"});
+    search->setKeyAssetLocalizedIdentifier("P2");
+    search->setEnabled(false);
+    auto year = std::make_shared<YearInfo>(2019);
+    year->setEnabled(false);
+    selection->collectionInfos = {{"album-1", album}, {"album-2", untitled}};
+    selection->smartCollectionInfos = {{1, search}};
+    selection->yearInfos = {{2019, year}, {0, std::make_shared<YearInfo>(0)}};
+    selection->selectedCollectionTypeRawValue = 2;
+    selection->localIdentifierShownInMapCenter = "P2";
+
+    ASSERT_TRUE(ModelArchive::write(selection, path("selection.archive")));
+    auto back = ModelArchive::readImageSelectionStorage(path("selection.archive"));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->collectionInfos.size(), 2);
+    EXPECT_FALSE(back->collectionInfos["album-1"]->isEnabled());
+    EXPECT_EQ(back->collectionInfos["album-1"]->title(), "2019-05-12 Trip");
+    EXPECT_FALSE(back->collectionInfos["album-1"]->titleDate());
+    EXPECT_TRUE(back->collectionInfos["album-1"]->asset().localIdentifier().isEmpty());
+    EXPECT_FALSE(back->collectionInfos["album-2"]->title());
+    EXPECT_TRUE(back->collectionInfos["album-2"]->isEnabled());
+    auto search2 = back->smartCollectionInfos[1];
+    ASSERT_TRUE(search2);
+    EXPECT_EQ(search2->type(), SmartCollectionType::tempSimilaritySearch);
+    EXPECT_EQ(search2->tempCount(), 1);
+    EXPECT_EQ(search2->title(), "Similar Images");
+    EXPECT_EQ(search2->photos(), (QStringList{"P1", "P2", "P1"}));
+    EXPECT_EQ(search2->photoSet(), (QSet<QString>{"P1", "P2"}));
+    EXPECT_EQ(search2->keyAssetLocalizedIdentifier(), "P2");
+    EXPECT_FALSE(search2->isEnabled());
+    EXPECT_FALSE(back->yearInfos[2019]->isEnabled());
+    EXPECT_EQ(back->yearInfos[2019]->year(), 2019);
+    EXPECT_TRUE(back->yearInfos[0]->isEnabled());
+    EXPECT_EQ(back->selectedCollectionTypeRawValue, 2);
+    EXPECT_EQ(back->localIdentifierShownInMapCenter, "P2");
+
+    // Missing and mistyped keys.
+    const ArchiveValue oddSearch =
+        raw(SmartCollectionInfo::className,
+            {{"type", ArchiveValue::integer(5)},
+             {"photos", ArchiveValue::array({ArchiveValue::integer(1)})}});
+    const ArchiveValue root = raw(
+        ImageSelectionStorage::className,
+        {{"collectionInfos", ArchiveValue::dictionary({{ArchiveValue::string("c"),
+                                                        raw(CollectionInfo::className, {})}})},
+         {"smartCollectionInfos",
+          ArchiveValue::dictionary({{ArchiveValue::integer(0), oddSearch}})},
+         {"yearInfos",
+          ArchiveValue::dictionary({{ArchiveValue::string("2019"), ArchiveValue::object(year)}})},
+         {"localIdentifierShownInMapCenter", ArchiveValue::integer(3)}});
+    ASSERT_TRUE(KeyedArchiver::archiveRootObject(root, path("selection.archive")));
+    back = ModelArchive::readImageSelectionStorage(path("selection.archive"));
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->collectionInfos["c"]->isEnabled());  // no "isEnabled": disabled
+    auto odd = back->smartCollectionInfos[0];
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->type(), SmartCollectionType::lastSimilaritySearchResult);
+    EXPECT_EQ(odd->title(), "Recently Searched");
+    EXPECT_TRUE(odd->photos().isEmpty());
+    EXPECT_FALSE(odd->isEnabled());
+    EXPECT_TRUE(back->yearInfos.isEmpty());  // text keys where integers belong
+    EXPECT_EQ(back->selectedCollectionTypeRawValue, 0);
+    EXPECT_TRUE(back->localIdentifierShownInMapCenter.isEmpty());
+}
+
+PHAssetCollection collection(PHAssetCollectionSubtype subtype) {
+    auto data = std::make_shared<PHAssetCollectionData>();
+    data->localIdentifier = "C/L0/040";
+    data->assetCollectionSubtype = subtype;
+    return PHAssetCollection(data);
+}
+
+TEST(CollectionRecords, TitleDatePrefix) {
+    struct Case {
+        QString title;
+        std::optional<QString> date;
+    };
+    const Case cases[] = {
+        {"2019-05-12 Trip", "2019-05-12"},
+        {"2019-05-12", "2019-05-12"},
+        {"2019-5-12 Trip", std::nullopt},
+        {"2019/05/12 Trip", std::nullopt},
+        {"123456789", std::nullopt},
+        {QString::fromUtf8("\xd9\xa2\xd9\xa0\xd9\xa1\xd9\xa9-\xd9\xa0\xd9\xa5-\xd9\xa1\xd9\xa2 x"),
+         QString::fromUtf8("\xd9\xa2\xd9\xa0\xd9\xa1\xd9\xa9-\xd9\xa0\xd9\xa5-\xd9\xa1\xd9\xa2")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        CollectionInfo info(collection(PHAssetCollectionSubtype::albumRegular), true, c.title,
+                            std::nullopt, std::nullopt);
+        info.updateTitleDate();
+        EXPECT_EQ(info.titleDate(), c.date);
+    }
+    CollectionInfo people(collection(PHAssetCollectionSubtype::albumSyncedFaces), true,
+                          QString("2019-05-12 Anna"), std::nullopt, std::nullopt);
+    people.updateTitleDate();
+    EXPECT_FALSE(people.titleDate());
+
+    // A date once found stays when the title loses it.
+    CollectionInfo renamed(collection(PHAssetCollectionSubtype::albumRegular), true,
+                           QString("2019-05-12 Trip"), std::nullopt, std::nullopt);
+    renamed.updateTitleDate();
+    renamed.setTitle(QString("Trip"));
+    renamed.updateTitleDate();
+    EXPECT_EQ(renamed.titleDate(), "2019-05-12");
+}
+
+TEST(CollectionRecords, TitlesOfYearsAndSearches) {
+    EXPECT_EQ(YearInfo(2019).title(), "2019");
+    EXPECT_EQ(YearInfo(0).title(), "0");
+    EXPECT_EQ(SmartCollectionInfo(SmartCollectionType::tempSimilaritySearch, 1).title(),
+              "Similar Images");
+    EXPECT_EQ(SmartCollectionInfo(SmartCollectionType::tempSimilaritySearch, 3).title(),
+              "Similar Images 3");
+    EXPECT_EQ(SmartCollectionInfo(SmartCollectionType::lastSimilaritySearchResult, 3).identifier(),
+              "Recently Searched");
+    EXPECT_FALSE(smartCollectionType(2));
+    EXPECT_EQ(smartCollectionType(1), SmartCollectionType::tempSimilaritySearch);
+}
+
+}  // namespace
+}  // namespace vorla
