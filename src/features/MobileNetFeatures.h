@@ -15,10 +15,13 @@
 #include <QImage>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace vorla {
+
+class MLModel;
 
 class MobileNetFeatures {
   public:
@@ -45,6 +48,12 @@ class MobileNetFeatures {
     static int mobileNetCallCount();
     static double mobileNetTime();
     static double pcaTime();
+
+    // Test seams. useModel replaces the network that the first step would load
+    // from the resource "MobileNet" (none: the classifier is absent);
+    // resetState puts the buffers, counters and network back as at start.
+    static void useModel(std::shared_ptr<MLModel> model);
+    static void resetState();
 };
 
 }  // namespace vorla

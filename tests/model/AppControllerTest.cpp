@@ -5,6 +5,7 @@
 #include "NotificationRecorder.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
@@ -110,18 +111,34 @@ TEST_F(AppAdapterPlugin, ReportsEachWheelEventOnceWithFlagsAndDeltas) {
 }
 
 TEST_F(AppAdapterPlugin, ReportsModifierChangesOnceEach) {
+    // Window systems differ in whether a modifier key's own event carries its
+    // modifier; the events below mix both ways, as they arrive from X11.
+    struct Key {
+        QEvent::Type type;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Key keys[] = {
+        {QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier},
+        {QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier},  // auto-repeat
+        {QEvent::KeyPress, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier},
+        {QEvent::KeyRelease, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier},
+        {QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier},  // a plain key changes no flag
+        {QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier},
+        {QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier},
+        {QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier},
+    };
     NotificationRecorder flags(AppController::flagsChangedNotification);
-    QWindow* handle = window.windowHandle();
-    QTest::keyPress(handle, Qt::Key_Control);
-    QTest::keyPress(handle, Qt::Key_Shift, Qt::ControlModifier);
-    QTest::keyRelease(handle, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier);
-    QTest::keyRelease(handle, Qt::Key_Control, Qt::ControlModifier);
-    // A plain key changes no modifier.
-    QTest::keyClick(handle, Qt::Key_A);
+    for (const Key& k : keys) {
+        QKeyEvent event(k.type, k.key, k.modifiers);
+        QApplication::sendEvent(window.windowHandle(), &event);
+    }
     std::vector<int> seen;
-    for (const QVariantMap& info : flags.userInfos)
+    for (const QVariantMap& info : flags.userInfos) {
+        EXPECT_EQ(info.size(), 1);
         seen.push_back(info.value("flags").toInt());
-    EXPECT_EQ(seen, (std::vector<int>{1, 3, 1, 0}));
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 3, 1, 0, 4, 0}));
 }
 
 }  // namespace

@@ -149,7 +149,8 @@ DecodedImage decode(const QString& path, const ImageDecodeOptions& options) {
         return result;
 
     // HEVC has no reduced-scale decoding, but most cameras embed a thumbnail:
-    // take the smallest one that still covers the wanted size.
+    // take the smallest one that still covers the wanted size, or failing
+    // that the largest one that covers the fallback size.
     Handle chosen;
     if (!options.minimumSize.isEmpty()) {
         const int count = heif_image_handle_get_number_of_thumbnails(opened.primary.get());
@@ -157,7 +158,14 @@ DecodedImage decode(const QString& path, const ImageDecodeOptions& options) {
         if (count > 0) {
             heif_image_handle_get_list_of_thumbnail_IDs(opened.primary.get(), ids.data(), count);
         }
+        auto covers = [](QSize have, QSize want) {
+            return !want.isEmpty() && have.width() >= want.width() &&
+                   have.height() >= want.height();
+        };
+        auto pixels = [](QSize s) { return qint64(s.width()) * s.height(); };
         QSize best;
+        Handle fallback;
+        QSize bestFallback;
         for (heif_item_id id : ids) {
             heif_image_handle* thumb = nullptr;
             if (heif_image_handle_get_thumbnail(opened.primary.get(), id, &thumb).code !=
@@ -166,16 +174,20 @@ DecodedImage decode(const QString& path, const ImageDecodeOptions& options) {
             }
             Handle owned(thumb);
             const QSize size = handleSize(thumb);
-            if (size.width() < options.minimumSize.width() ||
-                size.height() < options.minimumSize.height()) {
-                continue;
-            }
-            if (best.isEmpty() ||
-                qint64(size.width()) * size.height() < qint64(best.width()) * best.height()) {
-                best = size;
-                chosen = std::move(owned);
+            if (covers(size, options.minimumSize)) {
+                if (best.isEmpty() || pixels(size) < pixels(best)) {
+                    best = size;
+                    chosen = std::move(owned);
+                }
+            } else if (covers(size, options.fallbackMinimumSize)) {
+                if (bestFallback.isEmpty() || pixels(size) > pixels(bestFallback)) {
+                    bestFallback = size;
+                    fallback = std::move(owned);
+                }
             }
         }
+        if (!chosen && fallback)
+            chosen = std::move(fallback);
     }
     if (!chosen && qint64(full.width()) * full.height() > options.maxPixelCount) {
         result.status = DecodeStatus::tooLarge;
@@ -184,9 +196,9 @@ DecodedImage decode(const QString& path, const ImageDecodeOptions& options) {
     QImage image = decodeHandle(chosen ? chosen.get() : opened.primary.get());
     if (image.isNull())
         return result;
-    if (!options.minimumSize.isEmpty()) {
-        const QSize wanted = coverSize(image.size(), options.minimumSize);
-        image = scaleImage(image, wanted, !options.fast);
+    if (!options.minimumSize.isEmpty() && image.width() >= options.minimumSize.width() &&
+        image.height() >= options.minimumSize.height()) {
+        image = scaleImage(image, coverSize(image.size(), options.minimumSize), !options.fast);
     }
     result.image = std::move(image);
     result.status = DecodeStatus::ok;

@@ -25,7 +25,11 @@ struct ImageDecodeOptions {
 
     // The least size wanted, upright pixels; empty: the full image. The result
     // covers it in both sides when the original does (it may be larger).
-    QSize minimumSize;
+    QSize minimumSize{};
+    // When `minimumSize` needs a full decode but a reduced one (a HEIF file's
+    // embedded thumbnail) covers this smaller size, that is decoded instead
+    // and the result is smaller than `minimumSize`.
+    QSize fallbackMinimumSize{};
     // Favour speed over filtering quality.
     bool fast = false;
     std::int64_t maxPixelCount = defaultMaxPixelCount;

@@ -51,4 +51,12 @@ QImage scaleImage(const QImage& image, QSize size, bool smooth) {
                         smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
 }
 
+QImage toDisplayFormat(const QImage& image) {
+    if (image.isNull())
+        return image;
+    const QImage::Format format =
+        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    return image.format() == format ? image : image.convertToFormat(format);
+}
+
 }  // namespace vorla

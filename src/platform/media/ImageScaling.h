@@ -26,4 +26,8 @@ QSize coverSize(QSize source, QSize wanted);
 // when it already has that size.
 QImage scaleImage(const QImage& image, QSize size, bool smooth);
 
+// `image` in the 32-bit format the program draws with: RGB32, or premultiplied
+// ARGB32 when it has an alpha channel.
+QImage toDisplayFormat(const QImage& image);
+
 }  // namespace vorla

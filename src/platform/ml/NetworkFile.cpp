@@ -134,6 +134,11 @@ QString readLayer(Reader& in, NetworkLayer& layer, const std::vector<NetworkLaye
             if (!validDimension(layer.filters)) {
                 return QStringLiteral("layer %1 has an impossible filter count").arg(layer.name);
             }
+            // Only a flatten has more channels than any dimension; keeping
+            // convolution inputs within that bound keeps the products below in range.
+            if (input.channels > kMaxDimension) {
+                return QStringLiteral("layer %1 reads too many channels").arg(layer.name);
+            }
             const bool depthwise = layer.kind == NetworkLayerKind::DepthwiseConv2D;
             const size_t outChannels =
                 depthwise ? size_t(input.channels) * layer.filters : layer.filters;
@@ -282,8 +287,10 @@ std::optional<NetworkDescription> parseNetworkFile(const QByteArray& bytes, QStr
             !in.u32(&layer.shape.channels)) {
             return refuse(QStringLiteral("the file ends at layer %1").arg(index));
         }
+        // A flattened layer holds all its values as channels.
         if (!validDimension(layer.shape.height) || !validDimension(layer.shape.width) ||
-            !validDimension(layer.shape.channels) || layer.shape.count() > kMaxTensorValues) {
+            layer.shape.channels == 0 || layer.shape.channels > kMaxTensorValues ||
+            layer.shape.count() > kMaxTensorValues) {
             return refuse(QStringLiteral("layer %1 has an impossible shape").arg(layer.name));
         }
         if (QString reason = readLayer(in, layer, network.layers); !reason.isEmpty()) {

@@ -79,7 +79,7 @@ ImageRenderResult ImageRequestRenderer::render(const QString& path, QSize knownS
         const QImage thumbnail = cache_->find(*source, *thumbnailSize);
         if (!thumbnail.isNull() && (covers(thumbnail.size(), out) ||
                                     thumbnail.size() == classSize(original, *thumbnailSize))) {
-            result.image = scaleImage(thumbnail, out, smooth);
+            result.image = toDisplayFormat(scaleImage(thumbnail, out, smooth));
             result.status = DecodeStatus::ok;
             return result;
         }
@@ -91,9 +91,11 @@ ImageRenderResult ImageRequestRenderer::render(const QString& path, QSize knownS
     options.fast = !smooth;
     options.maxPixelCount = maxPixelCount_;
     if (source) {
-        // Make the thumbnail of the whole class, keep it, and cut the result from it.
-        const QSize thumbSize = classSize(original, *thumbnailSize);
-        options.minimumSize = thumbSize;
+        // Make the thumbnail of the whole class, keep it, and cut the result
+        // from it; when only something smaller is cheap (a HEIF file's own
+        // thumbnail), serve the result from that and keep nothing.
+        options.minimumSize = classSize(original, *thumbnailSize);
+        options.fallbackMinimumSize = out;
         DecodedImage decoded = ImageDecoder::decode(path, options);
         result.status = decoded.status;
         if (decoded.status != DecodeStatus::ok)
@@ -102,11 +104,15 @@ ImageRenderResult ImageRequestRenderer::render(const QString& path, QSize knownS
         // format that reports the stored size); the decoded one counts.
         const QSize actualOriginal =
             decoded.originalSize.isEmpty() ? original : decoded.originalSize;
-        const QImage thumbnail =
-            scaleImage(decoded.image, classSize(actualOriginal, *thumbnailSize), true);
+        const QSize thumbSize = classSize(actualOriginal, *thumbnailSize);
+        if (!covers(decoded.image.size(), thumbSize)) {
+            result.image = toDisplayFormat(scaleImage(decoded.image, out, smooth));
+            return result;
+        }
+        const QImage thumbnail = scaleImage(decoded.image, thumbSize, true);
         cache_->store(*source, *thumbnailSize, thumbnail, actualOriginal,
                       QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name());
-        result.image = scaleImage(thumbnail, out, smooth);
+        result.image = toDisplayFormat(scaleImage(thumbnail, out, smooth));
         return result;
     }
     if (!isFullSize(spec.targetSize))
@@ -114,7 +120,7 @@ ImageRenderResult ImageRequestRenderer::render(const QString& path, QSize knownS
     DecodedImage decoded = ImageDecoder::decode(path, options);
     result.status = decoded.status;
     if (decoded.status == DecodeStatus::ok)
-        result.image = scaleImage(decoded.image, out, smooth);
+        result.image = toDisplayFormat(scaleImage(decoded.image, out, smooth));
     return result;
 }
 
@@ -136,7 +142,7 @@ QImage ImageRequestRenderer::preview(const QString& path, QSize knownSize,
             continue;
         QImage thumbnail = cache_->find(*source, size);
         if (!thumbnail.isNull())
-            return thumbnail;
+            return toDisplayFormat(thumbnail);
     }
     return {};
 }

@@ -8,6 +8,8 @@
 
 namespace vorla {
 
+class PHAsset;
+
 struct ImageRequestSource {
     enum class Kind { image, video, livePhoto };
 
@@ -16,6 +18,10 @@ struct ImageRequestSource {
     QString path;       // absolute path of the still or the video
     QString videoPath;  // a live photo's video
     QSize pixelSize;    // upright size when known; empty: read from the file
+
+    // A video asset reads its video; an image with the live subtype and a
+    // paired video is a live photo; any other image reads its still.
+    static ImageRequestSource forAsset(const PHAsset& asset);
 };
 
 }  // namespace vorla

@@ -24,6 +24,14 @@ ImageRenderSpec cachingSpec(QSize targetSize, PHImageContentMode contentMode,
     return spec;
 }
 
+QVector<ImageRequestSource> sourcesFor(const QVector<PHAsset>& assets) {
+    QVector<ImageRequestSource> sources;
+    sources.reserve(assets.size());
+    for (const auto& asset : assets)
+        sources.push_back(ImageRequestSource::forAsset(asset));
+    return sources;
+}
+
 }  // namespace
 
 // The pre-caching work of one manager. Lanes pull jobs in the order they were
@@ -134,6 +142,18 @@ PHCachingImageManager::~PHCachingImageManager() {
     std::lock_guard lock(queue_->mutex);
     queue_->pending.clear();
     queue_->closed = true;
+}
+
+void PHCachingImageManager::startCachingImages(const QVector<PHAsset>& assets, QSize targetSize,
+                                               PHImageContentMode contentMode,
+                                               const PHImageRequestOptions& options) {
+    startCachingImages(sourcesFor(assets), targetSize, contentMode, options);
+}
+
+void PHCachingImageManager::stopCachingImages(const QVector<PHAsset>& assets, QSize targetSize,
+                                              PHImageContentMode contentMode,
+                                              const PHImageRequestOptions& options) {
+    stopCachingImages(sourcesFor(assets), targetSize, contentMode, options);
 }
 
 void PHCachingImageManager::startCachingImages(const QVector<ImageRequestSource>& sources,

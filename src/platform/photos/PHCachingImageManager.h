@@ -13,6 +13,7 @@
 // Destroying the manager stops the caching that has not started; images
 // being rendered at that moment are finished and dropped.
 
+#include "platform/photos/PHAsset.h"
 #include "platform/photos/PHImageManager.h"
 
 #include <QVector>
@@ -31,6 +32,11 @@ class PHCachingImageManager : public PHImageManager {
     explicit PHCachingImageManager(PHImageManagerConfiguration configuration,
                                    qint64 memoryBudgetBytes = defaultMemoryBudgetBytes);
     ~PHCachingImageManager() override;
+
+    void startCachingImages(const QVector<PHAsset>& assets, QSize targetSize,
+                            PHImageContentMode contentMode, const PHImageRequestOptions& options);
+    void stopCachingImages(const QVector<PHAsset>& assets, QSize targetSize,
+                           PHImageContentMode contentMode, const PHImageRequestOptions& options);
 
     void startCachingImages(const QVector<ImageRequestSource>& sources, QSize targetSize,
                             PHImageContentMode contentMode, const PHImageRequestOptions& options);

@@ -29,6 +29,11 @@ PHImageManagerConfiguration& storedDefaultConfiguration() {
     return configuration;
 }
 
+std::shared_ptr<RemoteOriginalsProvider>& storedDefaultProvider() {
+    static std::shared_ptr<RemoteOriginalsProvider> provider;
+    return provider;
+}
+
 QVariantMap baseInfo(PHImageRequestID id) {
     return {{PHImageResultRequestIDKey, id}};
 }
@@ -125,7 +130,9 @@ OriginalAccess accessOriginal(const ImageManagerEngine& engine, const ImageReque
                               const ImageRequestHandle& handle, bool fetchNow) {
     OriginalAccess access;
     access.path = path;
-    const auto& provider = engine.configuration.remoteOriginals;
+    const std::shared_ptr<RemoteOriginalsProvider> provider =
+        engine.configuration.remoteOriginals ? engine.configuration.remoteOriginals
+                                             : PHImageManager::defaultRemoteOriginalsProvider();
     access.remote = provider && provider->isRemote(source.localIdentifier);
     if (!access.remote || !fetchNow)
         return access;
@@ -297,12 +304,65 @@ PHImageManagerConfiguration PHImageManager::defaultConfiguration() {
     return storedDefaultConfiguration();
 }
 
+void PHImageManager::setDefaultRemoteOriginalsProvider(
+    std::shared_ptr<RemoteOriginalsProvider> provider) {
+    std::lock_guard lock(configurationMutex());
+    storedDefaultProvider() = std::move(provider);
+}
+
+std::shared_ptr<RemoteOriginalsProvider> PHImageManager::defaultRemoteOriginalsProvider() {
+    std::lock_guard lock(configurationMutex());
+    return storedDefaultProvider();
+}
+
 const PHImageManagerConfiguration& PHImageManager::configuration() const {
     return engine_->configuration;
 }
 
 void PHImageManager::setMemoryCache(std::shared_ptr<ImageMemoryCache> cache) {
     engine_->memory = std::move(cache);
+}
+
+PHImageRequestID PHImageManager::requestImage(const PHAsset& asset, QSize targetSize,
+                                              PHImageContentMode contentMode,
+                                              const PHImageRequestOptions& options,
+                                              ImageResultHandler handler) {
+    return requestImage(ImageRequestSource::forAsset(asset), targetSize, contentMode, options,
+                        std::move(handler));
+}
+
+PHImageRequestID PHImageManager::requestImageDataAndOrientation(
+    const PHAsset& asset, const PHImageRequestOptions& options, ImageDataResultHandler handler) {
+    return requestImageDataAndOrientation(ImageRequestSource::forAsset(asset), options,
+                                          std::move(handler));
+}
+
+PHImageRequestID PHImageManager::requestLivePhoto(const PHAsset& asset, QSize targetSize,
+                                                  PHImageContentMode contentMode,
+                                                  const PHLivePhotoRequestOptions& options,
+                                                  LivePhotoResultHandler handler) {
+    return requestLivePhoto(ImageRequestSource::forAsset(asset), targetSize, contentMode, options,
+                            std::move(handler));
+}
+
+PHImageRequestID PHImageManager::requestAVAsset(const PHAsset& asset,
+                                                const PHVideoRequestOptions& options,
+                                                AVAssetResultHandler handler) {
+    return requestAVAsset(ImageRequestSource::forAsset(asset), options, std::move(handler));
+}
+
+PHImageRequestID PHImageManager::requestPlayerItem(const PHAsset& asset,
+                                                   const PHVideoRequestOptions& options,
+                                                   PlayerItemResultHandler handler) {
+    return requestPlayerItem(ImageRequestSource::forAsset(asset), options, std::move(handler));
+}
+
+PHImageRequestID PHImageManager::requestExportSession(const PHAsset& asset,
+                                                      const PHVideoRequestOptions& options,
+                                                      const QString& exportPreset,
+                                                      ExportSessionResultHandler handler) {
+    return requestExportSession(ImageRequestSource::forAsset(asset), options, exportPreset,
+                                std::move(handler));
 }
 
 void PHImageManager::cancelImageRequest(PHImageRequestID requestId) {

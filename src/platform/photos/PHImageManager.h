@@ -42,6 +42,7 @@
 namespace vorla {
 
 class ImageMemoryCache;
+class PHAsset;
 struct ImageManagerEngine;
 
 struct PHImageManagerConfiguration {
@@ -49,8 +50,9 @@ struct PHImageManagerConfiguration {
     QString thumbnailDirectory;
     // No image buffer above this many pixels is made.
     qint64 maxPixelCount = ImageDecodeOptions::defaultMaxPixelCount;
-    // Where originals that are not on this machine come from; none: every
-    // original is local.
+    // Where originals that are not on this machine come from; none: the
+    // process-wide provider (setDefaultRemoteOriginalsProvider), and without
+    // that every original is local.
     std::shared_ptr<RemoteOriginalsProvider> remoteOriginals;
 
     // The user's thumbnail cache, the standard limit, no remote originals.
@@ -88,9 +90,36 @@ class PHImageManager {
     // not exist yet, start with. Initially PHImageManagerConfiguration::standard().
     static void setDefaultConfiguration(PHImageManagerConfiguration configuration);
     static PHImageManagerConfiguration defaultConfiguration();
+    // The provider of every manager whose configuration names none, the
+    // default manager included, from the next request on. The program sets
+    // none; tests install a fake here.
+    static void setDefaultRemoteOriginalsProvider(
+        std::shared_ptr<RemoteOriginalsProvider> provider);
+    static std::shared_ptr<RemoteOriginalsProvider> defaultRemoteOriginalsProvider();
 
     const PHImageManagerConfiguration& configuration() const;
 
+    // The requests for a library asset.
+    PHImageRequestID requestImage(const PHAsset& asset, QSize targetSize,
+                                  PHImageContentMode contentMode,
+                                  const PHImageRequestOptions& options, ImageResultHandler handler);
+    PHImageRequestID requestImageDataAndOrientation(const PHAsset& asset,
+                                                    const PHImageRequestOptions& options,
+                                                    ImageDataResultHandler handler);
+    PHImageRequestID requestLivePhoto(const PHAsset& asset, QSize targetSize,
+                                      PHImageContentMode contentMode,
+                                      const PHLivePhotoRequestOptions& options,
+                                      LivePhotoResultHandler handler);
+    PHImageRequestID requestAVAsset(const PHAsset& asset, const PHVideoRequestOptions& options,
+                                    AVAssetResultHandler handler);
+    PHImageRequestID requestPlayerItem(const PHAsset& asset, const PHVideoRequestOptions& options,
+                                       PlayerItemResultHandler handler);
+    PHImageRequestID requestExportSession(const PHAsset& asset,
+                                          const PHVideoRequestOptions& options,
+                                          const QString& exportPreset,
+                                          ExportSessionResultHandler handler);
+
+    // The same requests for any file (ImageRequestSource.h).
     // `targetSize` in pixels, or PHImageManagerMaximumSize for the full image.
     PHImageRequestID requestImage(const ImageRequestSource& source, QSize targetSize,
                                   PHImageContentMode contentMode,

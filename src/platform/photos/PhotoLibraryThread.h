@@ -1,16 +1,17 @@
 #pragma once
 // The library's own thread: a Qt event loop that runs the library's tasks in
-// the order posted, and watches the library's folders (inotify through
-// QFileSystemWatcher). Changes in a folder are gathered for a short while
-// before they are handed on, so that a copy of many files makes one scan.
+// the order posted, and watches the library's folders with inotify (one watch
+// per folder, which also reports files written in place, so that no watch
+// per file is needed). Changes are gathered for a short while before they
+// are handed on, so that a copy of many files makes one scan.
 
+#include <QHash>
 #include <QStringList>
 #include <QThread>
 
 #include <functional>
 #include <semaphore>
 
-class QFileSystemWatcher;
 class QTimer;
 
 namespace vorla {
@@ -36,7 +37,12 @@ class PhotoLibraryThread : public QThread {
     ChangedFolders changed_;
     int settleMs_;
     QObject* context_ = nullptr;
-    QFileSystemWatcher* watcher_ = nullptr;
+    void readEvents();
+    void folderChanged(const QString& folder);
+
+    int inotify_ = -1;
+    QHash<QString, int> watchByFolder_;
+    QHash<int, QString> folderByWatch_;
     QTimer* timer_ = nullptr;
     QStringList changedFolders_;
     std::atomic<bool> pendingFolders_{false};

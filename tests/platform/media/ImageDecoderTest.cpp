@@ -116,6 +116,12 @@ TEST_F(ImageDecoderTest, HeicDecodesFullAndFromItsEmbeddedThumbnail) {
     EXPECT_TRUE(showsQuadrantsUpright(small.image));
     EXPECT_EQ(ImageDecoder::decode(path, withLimit({300, 200}, 50'000)).status,
               DecodeStatus::tooLarge);
+    // Too small for the wanted size, but enough for the fallback: the thumbnail as it is.
+    ImageDecodeOptions fallback = withLimit({300, 225}, 50'000);
+    fallback.fallbackMinimumSize = {100, 75};
+    const DecodedImage fromThumbnail = ImageDecoder::decode(path, fallback);
+    ASSERT_EQ(fromThumbnail.status, DecodeStatus::ok);
+    EXPECT_EQ(fromThumbnail.image.size(), QSize(128, 96));
 }
 
 TEST_F(ImageDecoderTest, VideoPosterFrameAndMetadataFollowTheDisplayRotation) {

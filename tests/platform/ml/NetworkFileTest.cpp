@@ -81,6 +81,12 @@ TEST(NetworkFileTest, RefusesAlteredNetworks) {
     }
 }
 
+// A flatten holds all values as channels, more than one dimension may have.
+TEST(NetworkFileTest, AcceptsAFlattenLargerThanOneDimension) {
+    test::TinyNetworkBuilder b(10, 10, 700);
+    EXPECT_TRUE(parseNetworkFile(serializeNetwork(b.finish(b.flatten(0))), nullptr));
+}
+
 TEST(NetworkFileTest, RefusesMissingAndForeignFiles) {
     QTemporaryDir dir;
     QString error;

@@ -46,6 +46,9 @@ TEST_F(Lifecycle, LaunchIsReportedOnce) {
 }
 
 TEST_F(Lifecycle, FocusMakesActiveAndInactiveOnceEach) {
+    // Showing the window may already have made the application active.
+    lifecycle.handleApplicationStateChanged(Qt::ApplicationInactive);
+    delegate.calls.clear();
     lifecycle.handleApplicationStateChanged(Qt::ApplicationActive);
     lifecycle.handleApplicationStateChanged(Qt::ApplicationActive);
     lifecycle.handleApplicationStateChanged(Qt::ApplicationInactive);

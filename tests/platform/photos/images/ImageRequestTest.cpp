@@ -169,5 +169,32 @@ TEST_F(ImageManagerTest, UndecodableFilesGiveNoImageAndNoErrorKey) {
     EXPECT_TRUE(big.snapshot()[0].image.isNull());
 }
 
+TEST_F(ImageManagerTest, ResultsAreThirtyTwoBitWhateverTheFileStores) {
+    QImage gray = quadrantImage({64, 48}).convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_TRUE(writeJpeg(file("gray.jpg"), gray));
+    QImage alpha(64, 48, QImage::Format_ARGB32);
+    alpha.fill(QColor(10, 200, 30, 128));
+    ASSERT_TRUE(writePng(file("alpha.png"), alpha));
+    ASSERT_TRUE(writePng(file("q.png"), quadrantImage({64, 48})));
+    ASSERT_TRUE(convertWithFfmpeg(file("q.png"), file("indexed.gif")));
+    ASSERT_TRUE(writeHeic(file("rgb.heic"), quadrantImage({64, 48})));
+    const std::pair<const char*, QImage::Format> cases[] = {
+        {"gray.jpg", QImage::Format_RGB32},
+        {"alpha.png", QImage::Format_ARGB32_Premultiplied},
+        {"indexed.gif", QImage::Format_RGB32},
+        {"rgb.heic", QImage::Format_RGB32}};
+    PHImageManager manager(configuration());
+    for (const auto& [name, format] : cases) {
+        for (QSize target : {QSize(32, 32), PHImageManagerMaximumSize}) {
+            ImageResults results;
+            manager.requestImage(photo(file(name)), target, PHImageContentMode::aspectFit,
+                                 options(Resize::exact, Delivery::highQualityFormat, true),
+                                 results.handler());
+            ASSERT_EQ(results.snapshot().size(), 1u) << name;
+            EXPECT_EQ(results.snapshot()[0].image.format(), format) << name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vorla::test

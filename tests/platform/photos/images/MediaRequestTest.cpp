@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "platform/media/AVURLAsset.h"
+#include "platform/photos/PHAsset.h"
 
 #include <QFile>
 
@@ -161,6 +162,63 @@ TEST_F(ImageManagerTest, VideoRequestsGiveTheFileOffTheMainThread) {
         });
     ASSERT_TRUE(waitUntil([&] { return answered.load() == 2; }));
     EXPECT_EQ(nones, 2);
+}
+
+}  // namespace
+}  // namespace vorla::test
+
+namespace vorla::test {
+namespace {
+
+PHAsset makeAsset(PHAssetData data) {
+    return PHAsset(std::make_shared<const PHAssetData>(data));
+}
+
+TEST_F(ImageManagerTest, AssetsAreReadThroughTheirFiles) {
+    PHAssetData still;
+    still.localIdentifier = "still";
+    still.mediaType = PHAssetMediaType::image;
+    still.filePath = turnedJpeg();
+    still.pixelWidth = 1200;
+    still.pixelHeight = 900;
+    PHAssetData live = still;
+    live.localIdentifier = "live";
+    live.mediaSubtypes = PHAssetMediaSubtype::photoLive;
+    live.pairedVideoFilePath = file("live.mov");
+    PHAssetData video;
+    video.localIdentifier = "video";
+    video.mediaType = PHAssetMediaType::video;
+    video.filePath = file("clip.mp4");
+    ASSERT_TRUE(writeVideo(video.filePath, {64, 48}, 0.3));
+
+    EXPECT_EQ(ImageRequestSource::forAsset(makeAsset(still)).kind, ImageRequestSource::Kind::image);
+    EXPECT_EQ(ImageRequestSource::forAsset(makeAsset(live)).kind,
+              ImageRequestSource::Kind::livePhoto);
+    EXPECT_EQ(ImageRequestSource::forAsset(makeAsset(video)).kind, ImageRequestSource::Kind::video);
+    EXPECT_EQ(ImageRequestSource::forAsset(makeAsset(still)).pixelSize, QSize(1200, 900));
+
+    PHImageManager manager(configuration());
+    PHImageRequestOptions options;
+    options.synchronous = true;
+    options.resizeMode = PHImageRequestOptionsResizeMode::none;
+    QImage image;
+    manager.requestImage(makeAsset(still), {128, 128}, PHImageContentMode::aspectFit, options,
+                         [&](const QImage& result, const QVariantMap&) { image = result; });
+    EXPECT_EQ(image.size(), QSize(128, 96));
+    EXPECT_TRUE(showsQuadrantsUpright(image));
+
+    // A live photo's paired video is not the asset's video; a video's poster frame is its image.
+    std::atomic<int> answered{0};
+    manager.requestAVAsset(makeAsset(live), {},
+                           [&](const std::shared_ptr<AVAsset>& asset,
+                               const std::shared_ptr<AVAudioMix>&, const QVariantMap&) {
+                               EXPECT_FALSE(asset);
+                               ++answered;
+                           });
+    ASSERT_TRUE(waitUntil([&] { return answered.load() == 1; }));
+    manager.requestImage(makeAsset(video), {32, 32}, PHImageContentMode::aspectFit, options,
+                         [&](const QImage& result, const QVariantMap&) { image = result; });
+    EXPECT_EQ(image.size(), QSize(32, 24));
 }
 
 }  // namespace

@@ -83,6 +83,19 @@ TEST_F(RemoteOriginalsTest, WithoutNetworkAccessARemoteOriginalIsInTheCloud) {
     EXPECT_FALSE(local.snapshot().at(0).image.isNull());
 }
 
+TEST_F(RemoteOriginalsTest, TheProcessWideProviderReachesManagersWithoutOne) {
+    PHImageManager::setDefaultRemoteOriginalsProvider(remote_);
+    PHImageManager manager(configuration());
+    PHImageRequestOptions options;
+    options.synchronous = true;
+    ImageResults results;
+    manager.requestImage(photo(turnedJpeg()), {300, 300}, PHImageContentMode::aspectFit, options,
+                         results.handler());
+    PHImageManager::setDefaultRemoteOriginalsProvider(nullptr);
+    ASSERT_EQ(results.snapshot().size(), 1u);
+    EXPECT_TRUE(PHImageInfoFlag(results.snapshot()[0].info, PHImageResultIsInCloudKey));
+}
+
 TEST_F(RemoteOriginalsTest, DownloadReportsProgressInOrderBeforeTheFinalImage) {
     PHImageManager manager(remoteConfiguration());
     Trace trace;

@@ -146,5 +146,25 @@ TEST_F(ThumbnailCacheTest, RendererServesForeignThumbnailsAndRemakesStaleOnes) {
     EXPECT_TRUE(test::showsQuadrantsUpright(stored));
 }
 
+TEST_F(ThumbnailCacheTest, HeifThumbnailServesASmallResultWithoutAFullDecode) {
+    const QString heic = dir_.filePath("photo.heic");
+    ASSERT_TRUE(test::writeHeic(heic, test::quadrantImage({1024, 768}), 240));
+    // The limit forbids decoding the primary image, so only the embedded thumbnail can serve.
+    ImageRequestRenderer renderer(std::make_shared<ThumbnailCache>(cache_.rootDirectory()),
+                                  100'000);
+    ImageRenderSpec spec;
+    spec.targetSize = {200, 200};
+    spec.resizeMode = PHImageRequestOptionsResizeMode::exact;
+    const ImageRenderResult result = renderer.render(heic, {}, spec);
+    ASSERT_EQ(result.status, DecodeStatus::ok);
+    EXPECT_EQ(result.image.size(), QSize(200, 150));
+    EXPECT_TRUE(test::showsQuadrantsUpright(result.image));
+    // A 256-pixel class thumbnail cannot be made from 240 pixels: none is kept.
+    EXPECT_FALSE(QFile::exists(cache_.thumbnailPath(heic, ThumbnailSize::large)));
+    spec.targetSize = {100, 100};
+    EXPECT_EQ(renderer.render(heic, {}, spec).status, DecodeStatus::ok);
+    EXPECT_TRUE(QFile::exists(cache_.thumbnailPath(heic, ThumbnailSize::normal)));
+}
+
 }  // namespace
 }  // namespace vorla

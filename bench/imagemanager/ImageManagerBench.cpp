@@ -1,0 +1,231 @@
+// Times the image manager on generated 12-megapixel photos: small requests
+// decoded directly, through a cold and a warm disk thumbnail cache and from
+// the memory cache, full-size requests, and thumbnails made per second for a
+// large folder on all cores. Prints median and mean per figure.
+//
+// VORLA_BENCH_PHOTOS sets the folder size (default 10000). The folder is made
+// of hard links to one photo, so every entry has its own URI and thumbnail
+// while the file data stays in the page cache.
+
+#include "platform/photos/PHCachingImageManager.h"
+#include "platform/photos/ThumbnailCache.h"
+
+#include "MediaFixtures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <numeric>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+using namespace vorla;
+
+namespace {
+
+// Smooth gradients with fine noise: compresses like a photograph, not like
+// flat test colours.
+QImage photoLikeImage(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = int(seed >> 27) - 16;
+            const int r = std::clamp(x * 255 / size.width() + noise, 0, 255);
+            const int g = std::clamp(y * 255 / size.height() + noise, 0, 255);
+            const int b = std::clamp(((x + y) / 7) % 256 + noise, 0, 255);
+            line[x] = qRgb(r, g, b);
+        }
+    }
+    return image;
+}
+
+struct Figure {
+    double median = 0;
+    double mean = 0;
+};
+
+template <class F>
+Figure timeRuns(int runs, F&& body, const std::function<void()>& before = {}) {
+    std::vector<double> ms;
+    ms.reserve(runs);
+    for (int i = 0; i < runs; ++i) {
+        if (before) before();
+        QElapsedTimer timer;
+        timer.start();
+        body();
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::vector<double> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
+    return {sorted[sorted.size() / 2], std::accumulate(ms.begin(), ms.end(), 0.0) / ms.size()};
+}
+
+void print(const char* name, int runs, Figure figure) {
+    std::printf("%-52s %6d runs  median %9.3f ms  mean %9.3f ms\n", name, runs, figure.median,
+                figure.mean);
+}
+
+ImageRequestSource source(const QString& path, const QString& id) {
+    ImageRequestSource s;
+    s.localIdentifier = id;
+    s.path = path;
+    return s;
+}
+
+PHImageRequestOptions syncOptions(PHImageRequestOptionsResizeMode resize) {
+    PHImageRequestOptions options;
+    options.synchronous = true;
+    options.deliveryMode = PHImageRequestOptionsDeliveryMode::highQualityFormat;
+    options.resizeMode = resize;
+    options.networkAccessAllowed = true;
+    return options;
+}
+
+QImage requestOnce(PHImageManager& manager, const ImageRequestSource& s, QSize target,
+                   PHImageContentMode mode, PHImageRequestOptionsResizeMode resize) {
+    QImage result;
+    manager.requestImage(s, target, mode, syncOptions(resize),
+                         [&](const QImage& image, const QVariantMap&) { result = image; });
+    if (result.isNull()) std::fprintf(stderr, "request gave no image: %s\n", qPrintable(s.path));
+    return result;
+}
+
+PHImageManagerConfiguration withCache(const QString& folder) {
+    PHImageManagerConfiguration configuration;
+    configuration.thumbnailDirectory = folder;
+    return configuration;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const int photos = qEnvironmentVariableIsSet("VORLA_BENCH_PHOTOS")
+                           ? qEnvironmentVariableIntValue("VORLA_BENCH_PHOTOS")
+                           : 10000;
+    const QSize size(4000, 3000);
+    std::printf("making 12-megapixel fixtures in %s ...\n", qPrintable(dir.path()));
+    const QImage picture = photoLikeImage(size);
+    const QString jpeg = dir.filePath("photo.jpg");
+    const QString heic = dir.filePath("photo.heic");
+    const QString heicThumb = dir.filePath("photo-thumb.heic");
+    if (!test::writeJpeg(jpeg, picture, 90) || !test::writeHeic(heic, picture) ||
+        !test::writeHeic(heicThumb, picture, 320)) {
+        std::fprintf(stderr, "could not write the fixtures\n");
+        return 1;
+    }
+    std::printf("JPEG %.1f MB, HEIC %.1f MB, %d cores\n\n", QFile(jpeg).size() / 1e6,
+                QFile(heic).size() / 1e6, QThread::idealThreadCount());
+
+    using Resize = PHImageRequestOptionsResizeMode;
+    const auto fit = PHImageContentMode::aspectFit;
+    const auto fill = PHImageContentMode::aspectFill;
+    const QSize pin(80, 80);  // 2 x 40 points, the smallest map cells and the map pin
+
+    PHImageManager direct(PHImageManagerConfiguration{});
+    print("JPEG 128x128 aspect fit, decoded (no disk cache)", 20,
+          timeRuns(20, [&] { requestOnce(direct, source(jpeg, "j"), {128, 128}, fit, Resize::none); }));
+    print("HEIC 128x128 aspect fit, decoded", 5,
+          timeRuns(5, [&] { requestOnce(direct, source(heic, "h"), {128, 128}, fit, Resize::none); }));
+    print("HEIC 128x128 aspect fit, embedded thumbnail", 20, timeRuns(20, [&] {
+              requestOnce(direct, source(heicThumb, "ht"), {128, 128}, fit, Resize::none);
+          }));
+
+    const QString cacheFolder = dir.filePath("thumbnails");
+    PHImageManager cached(withCache(cacheFolder));
+    ThumbnailCache disk(cacheFolder);
+    auto dropThumbnails = [&](const QString& path) {
+        return [&disk, path] {
+            for (auto s : {ThumbnailSize::normal, ThumbnailSize::large, ThumbnailSize::xLarge,
+                           ThumbnailSize::xxLarge}) {
+                QFile::remove(disk.thumbnailPath(path, s));
+            }
+        };
+    };
+    print("JPEG 128x128 aspect fit, cold disk cache (writes it)", 20,
+          timeRuns(
+              20, [&] { requestOnce(cached, source(jpeg, "j"), {128, 128}, fit, Resize::none); },
+              dropThumbnails(jpeg)));
+    print("JPEG 80x80 aspect fill exact, cold disk cache", 20,
+          timeRuns(
+              20, [&] { requestOnce(cached, source(jpeg, "j"), pin, fill, Resize::exact); },
+              dropThumbnails(jpeg)));
+    print("HEIC 80x80 aspect fill exact, cold disk cache", 5,
+          timeRuns(
+              5, [&] { requestOnce(cached, source(heic, "h"), pin, fill, Resize::exact); },
+              dropThumbnails(heic)));
+    requestOnce(cached, source(jpeg, "j"), pin, fill, Resize::exact);
+    print("JPEG 80x80 aspect fill exact, warm disk cache", 1000,
+          timeRuns(1000, [&] { requestOnce(cached, source(jpeg, "j"), pin, fill, Resize::exact); }));
+
+    PHCachingImageManager memory(withCache(cacheFolder));
+    requestOnce(memory, source(jpeg, "j"), pin, fill, Resize::exact);
+    print("JPEG 80x80 aspect fill exact, memory cache hit", 1000,
+          timeRuns(1000, [&] { requestOnce(memory, source(jpeg, "j"), pin, fill, Resize::exact); }));
+
+    print("JPEG full size", 5, timeRuns(5, [&] {
+              requestOnce(direct, source(jpeg, "j"), PHImageManagerMaximumSize, fit, Resize::none);
+          }));
+    print("HEIC full size", 3, timeRuns(3, [&] {
+              requestOnce(direct, source(heic, "h"), PHImageManagerMaximumSize, fit, Resize::none);
+          }));
+
+    // The folder: hard links to the JPEG, one thumbnail each.
+    const QString folder = dir.filePath("folder");
+    QDir().mkpath(folder);
+    QVector<ImageRequestSource> sources;
+    for (int i = 0; i < photos; ++i) {
+        const QString path = QString("%1/IMG_%2.jpg").arg(folder).arg(i, 5, 10, QChar('0'));
+        if (::link(QFile::encodeName(jpeg).constData(), QFile::encodeName(path).constData()) != 0) {
+            std::fprintf(stderr, "cannot link %s\n", qPrintable(path));
+            return 1;
+        }
+        sources.push_back(source(path, QString::number(i)));
+    }
+    std::printf("\nfolder of %d photos:\n", photos);
+    {
+        // Pre-caching pipeline (disk only: no memory budget), its own lanes.
+        PHCachingImageManager caching(withCache(dir.filePath("precache")), 0);
+        QElapsedTimer timer;
+        timer.start();
+        caching.startCachingImages(sources, pin, fill, syncOptions(Resize::exact));
+        while (caching.cachingWorkCount() > 0) QThread::msleep(5);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        std::printf("%-52s %9.1f thumbnails/s (%.1f s)\n", "pre-caching 80x80, caching manager lanes",
+                    photos / seconds, seconds);
+    }
+    {
+        // Synchronous requests from one thread per core.
+        PHImageManager manager(withCache(dir.filePath("allcores")));
+        std::atomic<int> next{0};
+        const int threads = QThread::idealThreadCount();
+        QElapsedTimer timer;
+        timer.start();
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back([&] {
+                for (int i = next++; i < photos; i = next++) {
+                    requestOnce(manager, sources[i], pin, fill, Resize::exact);
+                }
+            });
+        }
+        for (auto& worker : workers) worker.join();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        std::printf("%-52s %9.1f thumbnails/s (%.1f s)\n", "80x80 requests, one thread per core",
+                    photos / seconds, seconds);
+    }
+    return 0;
+}

@@ -1,0 +1,314 @@
+// Scanning a library folder into the catalog: identity across restarts and
+// moves, live photos, damaged files and catalogs, albums from metadata, and
+// the fetches with their options.
+
+#include "PhotoLibraryTestSupport.h"
+#include "platform/photos/PHAssetCollection.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace vorla {
+namespace {
+
+using test::MediaFixtures;
+using test::PhotoSpec;
+using test::TemporaryLibrary;
+using test::utc;
+
+PhotoSpec datedSpec(const QDateTime& date, QColor color = QColor(10, 200, 30)) {
+    PhotoSpec spec;
+    spec.dateTaken = date;
+    spec.color = color;
+    return spec;
+}
+
+QStringList identifiers(const PHFetchResult<PHAsset>& result) {
+    QStringList ids;
+    for (const PHAsset& a : result)
+        ids.push_back(a.localIdentifier());
+    return ids;
+}
+
+TEST(PhotoLibraryScan, KeepsIdentifiersAndDatesAcrossRestartsAndSkipsWhatIsNoPhoto) {
+    TemporaryLibrary lib;
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg"), datedSpec(utc(2019, 5, 12))));
+    ASSERT_TRUE(MediaFixtures::writePng(lib.path("b.png")));
+    ASSERT_TRUE(MediaFixtures::writeHeic(lib.path("sub/c.heic"), datedSpec(utc(2001, 1, 1))));
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path(".hidden/d.jpg")));
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path(".e.jpg")));
+    ASSERT_TRUE(MediaFixtures::writeBytes(lib.path("notes.txt"), "text"));
+    ASSERT_TRUE(MediaFixtures::writeBytes(lib.path("broken.jpg"), "not a jpeg at all"));
+    lib.open();
+
+    PHFetchResult<PHAsset> first = TemporaryLibrary::allAssets();
+    ASSERT_EQ(first.count(), 3);
+    QStringList names;
+    for (const PHAsset& a : first)
+        names.push_back(a.originalFilename());
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"a.jpg", "b.png", "c.heic"}));
+    auto a = TemporaryLibrary::assetNamed("a.jpg");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->creationDate(), utc(2019, 5, 12));
+    EXPECT_EQ(a->filePath(), lib.path("a.jpg"));
+    EXPECT_TRUE(a->modificationDate());
+    // Without a date taken, the file's modification time is the creation date.
+    auto b = TemporaryLibrary::assetNamed("b.png");
+    ASSERT_TRUE(b && b->creationDate());
+    EXPECT_EQ(b->creationDate()->toSecsSinceEpoch(),
+              QFileInfo(lib.path("b.png")).lastModified().toSecsSinceEpoch());
+
+    lib.open();
+    PHFetchResult<PHAsset> second = TemporaryLibrary::allAssets();
+    EXPECT_EQ(identifiers(second), identifiers(first));
+    for (qint64 i = 0; i < second.count(); ++i)
+        EXPECT_EQ(second[i].modificationDate(), first[i].modificationDate());
+    EXPECT_EQ(lib.observer.count(), 0u) << "a restart without file changes is no change";
+}
+
+TEST(PhotoLibraryScan, RecognisesMovedAndChangedFiles) {
+    TemporaryLibrary lib;
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg"), datedSpec(utc(2019, 5, 12))));
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("b.jpg"), datedSpec(utc(2018, 1, 1))));
+    lib.open();
+    PHFetchResult<PHAsset> before = TemporaryLibrary::allAssets();
+    const PHAsset a = *TemporaryLibrary::assetNamed("a.jpg");
+    const PHAsset b = *TemporaryLibrary::assetNamed("b.jpg");
+
+    QDir().mkpath(lib.path("moved"));
+    ASSERT_TRUE(QFile::rename(lib.path("a.jpg"), lib.path("moved/renamed.jpg")));
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("b.jpg"), datedSpec(utc(2017, 6, 6), Qt::blue)));
+    lib.settle();
+
+    auto movedAsset = TemporaryLibrary::assetNamed("renamed.jpg");
+    ASSERT_TRUE(movedAsset);
+    EXPECT_EQ(movedAsset->localIdentifier(), a.localIdentifier());
+    EXPECT_EQ(movedAsset->filePath(), lib.path("moved/renamed.jpg"));
+    EXPECT_EQ(movedAsset->creationDate(), a.creationDate());
+    auto changedAsset = TemporaryLibrary::assetNamed("b.jpg");
+    ASSERT_TRUE(changedAsset);
+    EXPECT_EQ(changedAsset->localIdentifier(), b.localIdentifier());
+    EXPECT_EQ(changedAsset->creationDate(), utc(2017, 6, 6));
+    EXPECT_GT(*changedAsset->modificationDate(), *b.modificationDate());
+    // The old snapshots keep their values.
+    EXPECT_EQ(b.creationDate(), utc(2018, 1, 1));
+    EXPECT_EQ(a.filePath(), lib.path("a.jpg"));
+
+    ASSERT_GE(lib.observer.count(), 1u);
+    auto details = lib.observer.last()->changeDetails(before);
+    ASSERT_TRUE(details);
+    EXPECT_TRUE(details->hasIncrementalChanges);
+    EXPECT_TRUE(details->insertedObjects.isEmpty());
+    EXPECT_TRUE(details->removedObjects.isEmpty());
+    EXPECT_EQ(details->changedObjects.size(), 2);
+}
+
+TEST(PhotoLibraryScan, PairsStillAndShortVideoIntoALivePhoto) {
+    TemporaryLibrary lib;
+    ASSERT_TRUE(MediaFixtures::writeLivePhoto(lib.folder, "IMG_0001", datedSpec(utc(2021, 3, 4))));
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("clip.jpg")));
+    test::VideoSpec longVideo;
+    longVideo.seconds = 6;
+    ASSERT_TRUE(MediaFixtures::writeVideo(lib.path("clip.mp4"), longVideo));
+    lib.open();
+
+    ASSERT_EQ(TemporaryLibrary::allAssets().count(), 3);
+    auto live = TemporaryLibrary::assetNamed("IMG_0001.HEIC");
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->mediaType(), PHAssetMediaType::image);
+    EXPECT_TRUE(live->mediaSubtypes() & PHAssetMediaSubtype::photoLive);
+    EXPECT_EQ(live->pairedVideoFilePath(), lib.path("IMG_0001.MOV"));
+    auto clip = TemporaryLibrary::assetNamed("clip.mp4");
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->mediaType(), PHAssetMediaType::video);
+    EXPECT_NEAR(clip->duration(), 6, 0.3);
+    EXPECT_FALSE(TemporaryLibrary::assetNamed("clip.jpg")->mediaSubtypes() &
+                 PHAssetMediaSubtype::photoLive);
+}
+
+TEST(PhotoLibraryScan, RetriesADamagedFileWhenItChanges) {
+    TemporaryLibrary lib;
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("good.jpg")));
+    ASSERT_TRUE(MediaFixtures::writeTruncatedCopy(lib.path("good.jpg"), lib.path("late.jpg"), 200));
+    lib.open();
+    EXPECT_EQ(TemporaryLibrary::allAssets().count(), 1);
+    lib.open();
+    EXPECT_EQ(TemporaryLibrary::allAssets().count(), 1);
+
+    ASSERT_TRUE(QFile::remove(lib.path("late.jpg")));
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("late.jpg"), datedSpec(utc(2010, 1, 1))));
+    lib.settle();
+    ASSERT_TRUE(TemporaryLibrary::assetNamed("late.jpg"));
+    EXPECT_EQ(TemporaryLibrary::allAssets().count(), 2);
+}
+
+TEST(PhotoLibraryScan, SetsAsideADamagedOrForeignCatalog) {
+    // A catalog of another folder is a real SQLite file of ours.
+    QByteArray otherFolders;
+    {
+        TemporaryLibrary other;
+        ASSERT_TRUE(MediaFixtures::writeJpeg(other.path("x.jpg")));
+        ASSERT_TRUE(MediaFixtures::writeJpeg(other.path("y.jpg")));
+        other.open();
+        other.close();
+        QFile f(other.catalog);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        otherFolders = f.readAll();
+    }
+    const QByteArray damagedHeader =
+        QByteArray("SQLite format 3") + QByteArray(1, '\0') + QByteArray(4080, 'x');
+    for (const QByteArray& content :
+         {QByteArray("garbage that is no database"), damagedHeader, otherFolders}) {
+        TemporaryLibrary lib;
+        ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg")));
+        ASSERT_TRUE(MediaFixtures::writeBytes(lib.catalog, content));
+        lib.open();
+        ASSERT_EQ(TemporaryLibrary::allAssets().count(), 1);
+        EXPECT_EQ(TemporaryLibrary::allAssets()[0].originalFilename(), QStringLiteral("a.jpg"));
+        const QStringList aside = QDir(QFileInfo(lib.catalog).absolutePath())
+                                      .entryList({QStringLiteral("catalog.sqlite.unreadable-*")});
+        ASSERT_EQ(aside.size(), 1);
+        QFile kept(QFileInfo(lib.catalog).absolutePath() + QLatin1Char('/') + aside.first());
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll().left(content.size()), content);
+    }
+}
+
+TEST(PhotoLibraryScan, BuildsSmartPeopleAndSharedAlbumsFromMetadata) {
+    TemporaryLibrary lib;
+    PhotoSpec people;
+    people.faces = {QStringLiteral("Alice")};
+    people.microsoftFaces = {QStringLiteral("Bob")};
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("group.jpg"), people));
+    PhotoSpec alice;
+    alice.faces = {QStringLiteral("Alice")};
+    ASSERT_TRUE(MediaFixtures::writeHeic(lib.path("alice.heic"), alice));
+    PhotoSpec selfie;
+    selfie.lensModel = QStringLiteral("front camera");
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("selfie.jpg"), selfie));
+    ASSERT_TRUE(MediaFixtures::writePng(lib.path("Screenshot_20240101_101010.png")));
+    PhotoSpec wide;
+    wide.width = 300;
+    wide.height = 100;
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("wide.jpg"), wide));
+    ASSERT_TRUE(MediaFixtures::writeAnimatedGif(lib.path("anim.gif")));
+    ASSERT_TRUE(MediaFixtures::writeVideo(lib.path("video.mp4")));
+    test::VideoSpec fast;
+    fast.framesPerSecond = 120;
+    fast.seconds = 0.5;
+    ASSERT_TRUE(MediaFixtures::writeVideo(lib.path("slomo.mov"), fast));
+    ASSERT_TRUE(MediaFixtures::writeLivePhoto(lib.folder, "IMG_2", {}));
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("Shared Albums/Trip 2020/beach.jpg")));
+    lib.open();
+
+    auto membersOf = [](const PHAssetCollection& c) {
+        QStringList names;
+        for (const PHAsset& a : PHAsset::fetchAssets(c))
+            names.push_back(a.originalFilename());
+        names.sort();
+        return names;
+    };
+    auto smart = PHAssetCollection::fetchAssetCollections(PHAssetCollectionType::smartAlbum,
+                                                          PHAssetCollectionSubtype::any);
+    EXPECT_EQ(smart.count(), 16);
+    QHash<PHAssetCollectionSubtype, QStringList> members;
+    for (const PHAssetCollection& c : smart)
+        members.insert(c.assetCollectionSubtype(), membersOf(c));
+    using S = PHAssetCollectionSubtype;
+    EXPECT_EQ(members[S::smartAlbumUserLibrary].size(), 9) << "every asset but the shared one";
+    EXPECT_EQ(members[S::smartAlbumVideos], (QStringList{"slomo.mov", "video.mp4"}));
+    EXPECT_EQ(members[S::smartAlbumSlomoVideos], QStringList{"slomo.mov"});
+    EXPECT_EQ(members[S::smartAlbumSelfPortraits], QStringList{"selfie.jpg"});
+    EXPECT_EQ(members[S::smartAlbumScreenshots], QStringList{"Screenshot_20240101_101010.png"});
+    EXPECT_EQ(members[S::smartAlbumPanoramas], QStringList{"wide.jpg"});
+    EXPECT_EQ(members[S::smartAlbumAnimated], QStringList{"anim.gif"});
+    EXPECT_EQ(members[S::smartAlbumLivePhotos], QStringList{"IMG_2.HEIC"});
+    EXPECT_EQ(members[S::smartAlbumRecentlyAdded].size(), 9);
+    EXPECT_TRUE(members[S::smartAlbumFavorites].isEmpty());
+    EXPECT_TRUE(members[S::smartAlbumBursts].isEmpty());
+
+    auto albums = PHAssetCollection::fetchAssetCollections(
+        PHAssetCollectionType::album, PHAssetCollectionSubtype::albumSyncedFaces);
+    ASSERT_EQ(albums.count(), 2);
+    EXPECT_EQ(albums[0].localizedTitle(), QStringLiteral("Alice"));
+    EXPECT_EQ(membersOf(albums[0]), (QStringList{"alice.heic", "group.jpg"}));
+    EXPECT_EQ(albums[1].localizedTitle(), QStringLiteral("Bob"));
+    EXPECT_FALSE(albums[0].canPerformEditOperation(PHCollectionEditOperation::addContent));
+
+    auto shared = PHAssetCollection::fetchAssetCollections(
+        PHAssetCollectionType::album, PHAssetCollectionSubtype::albumCloudShared);
+    ASSERT_EQ(shared.count(), 1);
+    EXPECT_EQ(shared[0].localizedTitle(), QStringLiteral("Trip 2020"));
+    EXPECT_EQ(shared[0].estimatedAssetCount(), 1);
+    EXPECT_FALSE(shared[0].canPerformEditOperation(PHCollectionEditOperation::rename));
+    auto beach = TemporaryLibrary::assetNamed("beach.jpg");
+    ASSERT_TRUE(beach);
+    EXPECT_EQ(beach->sourceType(), PHAssetSourceType::cloudShared);
+    EXPECT_FALSE(beach->canPerformEditOperation(PHAssetEditOperation::properties));
+    EXPECT_FALSE(beach->canPerformEditOperation(PHAssetEditOperation::deleteAsset));
+    EXPECT_FALSE(TemporaryLibrary::allAssets().contains(*beach))
+        << "default fetch: user library only";
+    PHFetchOptions all;
+    all.includeAssetSourceTypes = PHAssetSourceType::userLibrary | PHAssetSourceType::cloudShared |
+                                  PHAssetSourceType::iTunesSynced;
+    EXPECT_TRUE(PHAsset::fetchAssets(&all).contains(*beach));
+
+    auto containing = PHAssetCollection::fetchAssetCollectionsContaining(
+        *TemporaryLibrary::assetNamed("group.jpg"), PHAssetCollectionType::album);
+    EXPECT_EQ(containing.count(), 2);
+}
+
+TEST(PhotoLibraryScan, FetchOptionsSortLimitAndAuthorization) {
+    TemporaryLibrary lib;
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("b.jpg"), datedSpec(utc(2015, 1, 1))));
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg"), datedSpec(utc(2020, 1, 1))));
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("c.jpg"), datedSpec(utc(2010, 1, 1))));
+    PHPhotoLibrary& library = lib.open(false);
+    EXPECT_EQ(library.status(), PHAuthorizationStatus::notDetermined);
+    const PHFetchResult<PHAsset> unauthorized = TemporaryLibrary::allAssets();
+    EXPECT_EQ(unauthorized.count(), 0);
+    EXPECT_EQ(library.requestAccess(), PHAuthorizationStatus::authorized);
+    ASSERT_TRUE(library.waitUntilIdle());
+    ASSERT_EQ(lib.observer.count(), 1u);
+    auto reset = lib.observer.last()->changeDetails(unauthorized);
+    ASSERT_TRUE(reset);
+    EXPECT_FALSE(reset->hasIncrementalChanges);
+    EXPECT_EQ(reset->fetchResultAfterChanges.count(), 3);
+
+    PHFetchOptions byDate;
+    byDate.sortDescriptors = {{QStringLiteral("creationDate"), true}};
+    auto sorted = PHAsset::fetchAssets(&byDate);
+    ASSERT_EQ(sorted.count(), 3);
+    EXPECT_EQ(sorted[0].originalFilename(), QStringLiteral("c.jpg"));
+    EXPECT_EQ(sorted[2].originalFilename(), QStringLiteral("a.jpg"));
+    byDate.sortDescriptors[0].ascending = false;
+    byDate.fetchLimit = 1;
+    auto newest = PHAsset::fetchAssets(&byDate);
+    ASSERT_EQ(newest.count(), 1);
+    EXPECT_EQ(newest[0].originalFilename(), QStringLiteral("a.jpg"));
+    EXPECT_EQ(sorted.indexOfObject(newest[0]), 2);
+    EXPECT_EQ(sorted.indexOfObject(PHAsset()), PHNotFound);
+    qint64 visited = 0;
+    sorted.enumerateObjects([&](const PHAsset&, qint64 index, bool& stop) {
+        ++visited;
+        stop = index == 1;
+    });
+    EXPECT_EQ(visited, 2);
+
+    auto recents = PHAssetCollection::fetchAssetCollections(
+        PHAssetCollectionType::smartAlbum, PHAssetCollectionSubtype::smartAlbumUserLibrary);
+    ASSERT_EQ(recents.count(), 1);
+    PHFetchOptions one;
+    one.fetchLimit = 1;
+    EXPECT_EQ(PHAsset::fetchKeyAssets(recents[0], &one).count(), 1);
+
+    lib.close();
+    QDir(lib.folder).removeRecursively();
+    PHPhotoLibrary& gone = lib.open();
+    EXPECT_EQ(gone.status(), PHAuthorizationStatus::denied);
+    EXPECT_EQ(TemporaryLibrary::allAssets().count(), 0);
+}
+
+}  // namespace
+}  // namespace vorla

@@ -1,0 +1,66 @@
+// Files that another program adds, changes or removes while the library is
+// open reach the observers on their own.
+
+#include "PhotoLibraryTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace vorla {
+namespace {
+
+using test::MediaFixtures;
+using test::TemporaryLibrary;
+using test::utc;
+
+bool hasAsset(const QString& name) {
+    return TemporaryLibrary::assetNamed(name).has_value();
+}
+
+TEST(PhotoLibraryWatch, FollowsFilesChangedByOtherPrograms) {
+    TemporaryLibrary lib;
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg")));
+    lib.open();
+    const PHAsset a = *TemporaryLibrary::assetNamed("a.jpg");
+
+    struct Step {
+        const char* name;
+        std::function<bool()> act;
+        std::function<bool()> done;
+    } steps[] = {
+        {"file added", [&] { return MediaFixtures::writeJpeg(lib.path("b.jpg")); },
+         [] { return hasAsset("b.jpg"); }},
+        {"folder with a file added",
+         [&] { return MediaFixtures::writeVideo(lib.path("2024/trip/clip.mp4")); },
+         [] { return hasAsset("clip.mp4"); }},
+        {"file in a new folder added later",
+         [&] { return MediaFixtures::writePng(lib.path("2024/trip/map.png")); },
+         [] { return hasAsset("map.png"); }},
+        {"file rewritten in place",
+         [&] {
+             test::PhotoSpec spec;
+             spec.dateTaken = utc(2001, 2, 3);
+             return MediaFixtures::writeJpeg(lib.path("a.jpg"), spec);
+         },
+         [&] {
+             auto now = TemporaryLibrary::assetNamed("a.jpg");
+             return now && now->creationDate() == utc(2001, 2, 3) &&
+                    now->localIdentifier() == a.localIdentifier();
+         }},
+        {"file removed", [&] { return QFile::remove(lib.path("b.jpg")); },
+         [] { return !hasAsset("b.jpg"); }},
+        {"folder removed", [&] { return QDir(lib.path("2024")).removeRecursively(); },
+         [] { return !hasAsset("clip.mp4") && !hasAsset("map.png"); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const size_t before = lib.observer.count();
+        ASSERT_TRUE(step.act());
+        EXPECT_TRUE(test::waitUntil(step.done, 5000));
+        EXPECT_TRUE(test::waitUntil([&] { return lib.observer.count() > before; }, 5000));
+    }
+    EXPECT_EQ(TemporaryLibrary::allAssets().count(), 1);
+}
+
+}  // namespace
+}  // namespace vorla
