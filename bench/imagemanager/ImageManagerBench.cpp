@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -61,7 +62,8 @@ Figure timeRuns(int runs, F&& body, const std::function<void()>& before = {}) {
     std::vector<double> ms;
     ms.reserve(runs);
     for (int i = 0; i < runs; ++i) {
-        if (before) before();
+        if (before)
+            before();
         QElapsedTimer timer;
         timer.start();
         body();
@@ -98,7 +100,8 @@ QImage requestOnce(PHImageManager& manager, const ImageRequestSource& s, QSize t
     QImage result;
     manager.requestImage(s, target, mode, syncOptions(resize),
                          [&](const QImage& image, const QVariantMap&) { result = image; });
-    if (result.isNull()) std::fprintf(stderr, "request gave no image: %s\n", qPrintable(s.path));
+    if (result.isNull())
+        std::fprintf(stderr, "request gave no image: %s\n", qPrintable(s.path));
     return result;
 }
 
@@ -135,11 +138,19 @@ int main(int argc, char** argv) {
     const auto fill = PHImageContentMode::aspectFill;
     const QSize pin(80, 80);  // 2 x 40 points, the smallest map cells and the map pin
 
+    // The floor: Qt's JPEG reader alone (DCT-scaled decode), without the manager.
+    print("JPEG 128x96 Qt reader alone (reference)", 20, timeRuns(20, [&] {
+              QImageReader reader(jpeg);
+              reader.setScaledSize({128, 96});
+              reader.read();
+          }));
     PHImageManager direct(PHImageManagerConfiguration{});
-    print("JPEG 128x128 aspect fit, decoded (no disk cache)", 20,
-          timeRuns(20, [&] { requestOnce(direct, source(jpeg, "j"), {128, 128}, fit, Resize::none); }));
-    print("HEIC 128x128 aspect fit, decoded", 5,
-          timeRuns(5, [&] { requestOnce(direct, source(heic, "h"), {128, 128}, fit, Resize::none); }));
+    print("JPEG 128x128 aspect fit, decoded (no disk cache)", 20, timeRuns(20, [&] {
+              requestOnce(direct, source(jpeg, "j"), {128, 128}, fit, Resize::none);
+          }));
+    print("HEIC 128x128 aspect fit, decoded", 5, timeRuns(5, [&] {
+              requestOnce(direct, source(heic, "h"), {128, 128}, fit, Resize::none);
+          }));
     print("HEIC 128x128 aspect fit, embedded thumbnail", 20, timeRuns(20, [&] {
               requestOnce(direct, source(heicThumb, "ht"), {128, 128}, fit, Resize::none);
           }));
@@ -157,7 +168,10 @@ int main(int argc, char** argv) {
     };
     print("JPEG 128x128 aspect fit, cold disk cache (writes it)", 20,
           timeRuns(
-              20, [&] { requestOnce(cached, source(jpeg, "j"), {128, 128}, fit, Resize::none); },
+              20,
+              [&] {
+                  requestOnce(cached, source(jpeg, "j"), {128, 128}, fit, Resize::none);
+              },
               dropThumbnails(jpeg)));
     print("JPEG 80x80 aspect fill exact, cold disk cache", 20,
           timeRuns(
@@ -168,13 +182,15 @@ int main(int argc, char** argv) {
               5, [&] { requestOnce(cached, source(heic, "h"), pin, fill, Resize::exact); },
               dropThumbnails(heic)));
     requestOnce(cached, source(jpeg, "j"), pin, fill, Resize::exact);
-    print("JPEG 80x80 aspect fill exact, warm disk cache", 1000,
-          timeRuns(1000, [&] { requestOnce(cached, source(jpeg, "j"), pin, fill, Resize::exact); }));
+    print("JPEG 80x80 aspect fill exact, warm disk cache", 1000, timeRuns(1000, [&] {
+              requestOnce(cached, source(jpeg, "j"), pin, fill, Resize::exact);
+          }));
 
     PHCachingImageManager memory(withCache(cacheFolder));
     requestOnce(memory, source(jpeg, "j"), pin, fill, Resize::exact);
-    print("JPEG 80x80 aspect fill exact, memory cache hit", 1000,
-          timeRuns(1000, [&] { requestOnce(memory, source(jpeg, "j"), pin, fill, Resize::exact); }));
+    print("JPEG 80x80 aspect fill exact, memory cache hit", 1000, timeRuns(1000, [&] {
+              requestOnce(memory, source(jpeg, "j"), pin, fill, Resize::exact);
+          }));
 
     print("JPEG full size", 5, timeRuns(5, [&] {
               requestOnce(direct, source(jpeg, "j"), PHImageManagerMaximumSize, fit, Resize::none);
@@ -202,10 +218,11 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         caching.startCachingImages(sources, pin, fill, syncOptions(Resize::exact));
-        while (caching.cachingWorkCount() > 0) QThread::msleep(5);
+        while (caching.cachingWorkCount() > 0)
+            QThread::msleep(5);
         const double seconds = timer.nsecsElapsed() / 1e9;
-        std::printf("%-52s %9.1f thumbnails/s (%.1f s)\n", "pre-caching 80x80, caching manager lanes",
-                    photos / seconds, seconds);
+        std::printf("%-52s %9.1f thumbnails/s (%.1f s)\n",
+                    "pre-caching 80x80, caching manager lanes", photos / seconds, seconds);
     }
     {
         // Synchronous requests from one thread per core.
@@ -222,7 +239,8 @@ int main(int argc, char** argv) {
                 }
             });
         }
-        for (auto& worker : workers) worker.join();
+        for (auto& worker : workers)
+            worker.join();
         const double seconds = timer.nsecsElapsed() / 1e9;
         std::printf("%-52s %9.1f thumbnails/s (%.1f s)\n", "80x80 requests, one thread per core",
                     photos / seconds, seconds);

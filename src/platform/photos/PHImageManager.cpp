@@ -257,6 +257,26 @@ void runVideoRequest(const std::shared_ptr<ImageManagerEngine>& engine,
     });
 }
 
+// A video request whose result is one object (player item, export session)
+// made from the video's file.
+template <class T>
+PHImageRequestID requestVideoObject(
+    const std::shared_ptr<ImageManagerEngine>& engine, const ImageRequestSource& source,
+    const PHVideoRequestOptions& options,
+    std::function<void(const std::shared_ptr<T>&, const QVariantMap&)> handler,
+    std::function<std::shared_ptr<T>(const QString& path)> make) {
+    auto handle = ImageRequestRegistry::shared().start(false);
+    Delivery<const std::shared_ptr<T>&, const QVariantMap&> delivery(
+        handle, std::move(handler), DispatchQueue::global(DispatchQoS::userInitiated));
+    delivery.onCancel(
+        [](const auto& d) { d.send(true, nullptr, flagInfo(d.id(), PHImageCancelledKey)); });
+    runVideoRequest(
+        engine, handle, source, options,
+        [=](const QString& path) { delivery.send(true, make(path), finalInfo(handle->id())); },
+        [=](const QVariantMap& info) { delivery.send(true, nullptr, info); });
+    return handle->id();
+}
+
 }  // namespace
 
 PHImageManagerConfiguration PHImageManagerConfiguration::standard() {
@@ -497,43 +517,21 @@ PHImageRequestID PHImageManager::requestAVAsset(const ImageRequestSource& source
 PHImageRequestID PHImageManager::requestPlayerItem(const ImageRequestSource& source,
                                                    const PHVideoRequestOptions& options,
                                                    PlayerItemResultHandler handler) {
-    using ItemPtr = std::shared_ptr<AVPlayerItem>;
-    auto handle = ImageRequestRegistry::shared().start(false);
-    Delivery<const ItemPtr&, const QVariantMap&> delivery(
-        handle, std::move(handler), DispatchQueue::global(DispatchQoS::userInitiated));
-    delivery.onCancel(
-        [](const auto& d) { d.send(true, nullptr, flagInfo(d.id(), PHImageCancelledKey)); });
-    runVideoRequest(
-        engine_, handle, source, options,
-        [=](const QString& path) {
-            delivery.send(
-                true, std::make_shared<AVPlayerItem>(AVURLAsset::make(QUrl::fromLocalFile(path))),
-                finalInfo(handle->id()));
-        },
-        [=](const QVariantMap& info) { delivery.send(true, nullptr, info); });
-    return handle->id();
+    return requestVideoObject<AVPlayerItem>(
+        engine_, source, options, std::move(handler), [](const QString& path) {
+            return std::make_shared<AVPlayerItem>(AVURLAsset::make(QUrl::fromLocalFile(path)));
+        });
 }
 
 PHImageRequestID PHImageManager::requestExportSession(const ImageRequestSource& source,
                                                       const PHVideoRequestOptions& options,
                                                       const QString& exportPreset,
                                                       ExportSessionResultHandler handler) {
-    using SessionPtr = std::shared_ptr<AVAssetExportSession>;
-    auto handle = ImageRequestRegistry::shared().start(false);
-    Delivery<const SessionPtr&, const QVariantMap&> delivery(
-        handle, std::move(handler), DispatchQueue::global(DispatchQoS::userInitiated));
-    delivery.onCancel(
-        [](const auto& d) { d.send(true, nullptr, flagInfo(d.id(), PHImageCancelledKey)); });
-    runVideoRequest(
-        engine_, handle, source, options,
-        [=](const QString& path) {
-            delivery.send(true,
-                          AVAssetExportSession::make(AVURLAsset::make(QUrl::fromLocalFile(path)),
-                                                     exportPreset),
-                          finalInfo(handle->id()));
-        },
-        [=](const QVariantMap& info) { delivery.send(true, nullptr, info); });
-    return handle->id();
+    return requestVideoObject<AVAssetExportSession>(
+        engine_, source, options, std::move(handler), [exportPreset](const QString& path) {
+            return AVAssetExportSession::make(AVURLAsset::make(QUrl::fromLocalFile(path)),
+                                              exportPreset);
+        });
 }
 
 }  // namespace vorla

@@ -135,6 +135,7 @@ PhotoScanResult PhotoFolderScanner::scan(const Input& in) {
     out.rootReadable = rootInfo.isDir() && rootInfo.isReadable();
 
     QVector<FoundFile> files;
+    files.reserve(previous.size() + 1024);
     if (out.rootReadable) {
         const QStringList roots = in.scope.isEmpty() ? QStringList{in.root} : in.scope;
         for (const QString& dir : roots)
@@ -279,6 +280,7 @@ PhotoScanResult PhotoFolderScanner::scan(const Input& in) {
         }
     }
 
+    out.records.reserve(previous.size() + units.size());
     qint64 nextSequence = 0;
     for (const PhotoRecord& r : previous)
         nextSequence = std::max(nextSequence, r.sequence + 1);

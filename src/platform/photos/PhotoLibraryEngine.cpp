@@ -173,8 +173,11 @@ void PhotoLibraryEngine::runScan(const QStringList& scope, bool reset) {
     for (const QString& path : result.badFilesRemoved)
         badFiles_.remove(path);
 
-    PhotoLibraryContent content = before->content();
+    // Built field by field: copying the old records only to replace them
+    // would cost as much as the whole scan of an unchanged library.
+    PhotoLibraryContent content;
     content.records = std::move(result.records);
+    content.albums = before->content().albums;
     content.nowMs = input.nowMs;
     content.authorized = accessRequested_ && result.rootReadable;
     auto changes = std::make_shared<PhotoChangeSet>();

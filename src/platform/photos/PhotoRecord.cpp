@@ -1,7 +1,5 @@
 #include "PhotoRecord.h"
 
-#include <QFileInfo>
-
 namespace vorla {
 
 PHAsset makePhotoAsset(const PhotoRecord& record, const QString& localIdentifier, bool isFavorite,
@@ -29,7 +27,7 @@ PHAsset makePhotoAsset(const PhotoRecord& record, const QString& localIdentifier
     d->duration = p.mediaType == PHAssetMediaType::video ? p.duration : 0;
     d->isFavorite = isFavorite;
     d->isHidden = isHidden;
-    d->originalFilename = QFileInfo(p.file.path).fileName();
+    d->originalFilename = p.file.path.section(QLatin1Char('/'), -1);
     d->filePath = p.file.path;
     if (record.paired)
         d->pairedVideoFilePath = record.paired->file.path;
