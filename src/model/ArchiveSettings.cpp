@@ -1,29 +1,18 @@
 #include "model/ArchiveSettings.h"
 
-#include "platform/system/UserDefaults.h"
-
-#include <atomic>
+#include "model/DefaultsFlag.h"
 
 namespace vorla::ArchiveSettings {
 
 namespace {
-
-std::atomic<bool>& value() {
-    static std::atomic<bool> stored = [] {
-        UserDefaults& defaults = UserDefaults::standard();
-        const QString key = QStringLiteral("storeHistory");
-        return !defaults.hasObjectForKey(key) || defaults.boolForKey(key);
-    }();
-    return stored;
+DefaultsFlag storeHistoryFlag("storeHistory", true);
 }
-
-}  // namespace
 
 bool storeHistory() {
-    return value().load();
+    return storeHistoryFlag.value();
 }
 void setStoreHistory(bool store) {
-    value().store(store);
+    storeHistoryFlag.set(store);
 }
 
 }  // namespace vorla::ArchiveSettings

@@ -13,40 +13,13 @@ CollectionInfo::CollectionInfo(PHAssetCollection asset, bool isEnabled,
       keyAsset_(std::move(keyAsset)),
       keyAssetFetchResult_(std::move(keyAssetFetchResult)) {}
 
-#define VORLA_GUARDED_ACCESSORS(Type, getter, setter, field) \
-    Type CollectionInfo::getter() const {                    \
-        std::lock_guard lock(mutex_);                        \
-        return field;                                        \
-    }                                                        \
-    void CollectionInfo::setter(Type value) {                \
-        std::lock_guard lock(mutex_);                        \
-        field = std::move(value);                            \
-    }
-
-VORLA_GUARDED_ACCESSORS(std::optional<QString>, title, setTitle, title_)
-VORLA_GUARDED_ACCESSORS(PHAssetCollection, asset, setAsset, asset_)
-VORLA_GUARDED_ACCESSORS(std::optional<PHAsset>, keyAsset, setKeyAsset, keyAsset_)
-VORLA_GUARDED_ACCESSORS(std::optional<PHFetchResult<PHAsset>>, keyAssetFetchResult,
-                        setKeyAssetFetchResult, keyAssetFetchResult_)
-VORLA_GUARDED_ACCESSORS(std::optional<QDateTime>, keyAssetModificationDate,
-                        setKeyAssetModificationDate, keyAssetModificationDate_)
-VORLA_GUARDED_ACCESSORS(std::optional<PHFetchResult<PHAsset>>, assetsFetchResult,
-                        setAssetsFetchResult, assetsFetchResult_)
-
-#undef VORLA_GUARDED_ACCESSORS
-
-std::optional<QString> CollectionInfo::titleDate() const {
-    std::lock_guard lock(mutex_);
-    return titleDate_;
-}
-
 void CollectionInfo::updateTitleDate() {
-    std::lock_guard lock(mutex_);
-    if (asset_.assetCollectionSubtype() == PHAssetCollectionSubtype::albumSyncedFaces)
+    if (asset().assetCollectionSubtype() == PHAssetCollectionSubtype::albumSyncedFaces)
         return;
-    if (!title_)
+    const std::optional<QString> t = title();
+    if (!t)
         return;
-    const QList<uint> scalars = title_->toUcs4();
+    const QList<uint> scalars = t->toUcs4();
     if (scalars.size() <= 9)
         return;
     for (int i = 0; i < 10; ++i) {
@@ -54,7 +27,7 @@ void CollectionInfo::updateTitleDate() {
         if (!ok)
             return;
     }
-    titleDate_ = QString::fromUcs4(reinterpret_cast<const char32_t*>(scalars.constData()), 10);
+    titleDate_.set(QString::fromUcs4(reinterpret_cast<const char32_t*>(scalars.constData()), 10));
 }
 
 void CollectionInfo::encode(KeyedEncoder& coder) const {
@@ -69,7 +42,7 @@ std::shared_ptr<KeyedCodable> CollectionInfo::decode(const KeyedDecoder& coder) 
     info->setEnabled(enabled.toBool() ? *enabled.toBool() : coder.decodeBool("isEnabled"));
     const ArchiveValue title = coder.decodeObject("title");
     if (const QString* t = title.toString())
-        info->title_ = *t;
+        info->setTitle(*t);
     return info;
 }
 

@@ -3,10 +3,11 @@
 // switches `isEnabled` in place; library loading fills the collection, title,
 // key photo and fetch results; the archive keeps the flag and the title.
 //
-// Threading contract: any thread. isEnabled is atomic; every other field is
-// guarded by the record's mutex and handed out as a copy (collections, assets
+// Threading contract: any thread. isEnabled is atomic; every other field is a
+// Guarded value handed out as a copy (collections, assets
 // and fetch results are cheap shared snapshots).
 
+#include "model/Guarded.h"
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/photos/PHAsset.h"
 #include "platform/photos/PHAssetCollection.h"
@@ -17,7 +18,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace vorla {
@@ -35,19 +35,31 @@ class CollectionInfo : public KeyedCodable {
 
     bool isEnabled() const { return isEnabled_.load(); }
     void setEnabled(bool enabled) { isEnabled_.store(enabled); }
-    std::optional<QString> title() const;
-    void setTitle(std::optional<QString> title);
-    std::optional<QString> titleDate() const;
-    PHAssetCollection asset() const;
-    void setAsset(PHAssetCollection asset);
-    std::optional<PHAsset> keyAsset() const;
-    void setKeyAsset(std::optional<PHAsset> asset);
-    std::optional<PHFetchResult<PHAsset>> keyAssetFetchResult() const;
-    void setKeyAssetFetchResult(std::optional<PHFetchResult<PHAsset>> result);
-    std::optional<QDateTime> keyAssetModificationDate() const;
-    void setKeyAssetModificationDate(std::optional<QDateTime> date);
-    std::optional<PHFetchResult<PHAsset>> assetsFetchResult() const;
-    void setAssetsFetchResult(std::optional<PHFetchResult<PHAsset>> result);
+    std::optional<QString> title() const { return title_.get(); }
+    void setTitle(std::optional<QString> title) { title_.set(std::move(title)); }
+    std::optional<QString> titleDate() const { return titleDate_.get(); }
+    PHAssetCollection asset() const { return asset_.get(); }
+    void setAsset(PHAssetCollection asset) { asset_.set(std::move(asset)); }
+    std::optional<PHAsset> keyAsset() const { return keyAsset_.get(); }
+    void setKeyAsset(std::optional<PHAsset> asset) { keyAsset_.set(std::move(asset)); }
+    std::optional<PHFetchResult<PHAsset>> keyAssetFetchResult() const {
+        return keyAssetFetchResult_.get();
+    }
+    void setKeyAssetFetchResult(std::optional<PHFetchResult<PHAsset>> result) {
+        keyAssetFetchResult_.set(std::move(result));
+    }
+    std::optional<QDateTime> keyAssetModificationDate() const {
+        return keyAssetModificationDate_.get();
+    }
+    void setKeyAssetModificationDate(std::optional<QDateTime> date) {
+        keyAssetModificationDate_.set(std::move(date));
+    }
+    std::optional<PHFetchResult<PHAsset>> assetsFetchResult() const {
+        return assetsFetchResult_.get();
+    }
+    void setAssetsFetchResult(std::optional<PHFetchResult<PHAsset>> result) {
+        assetsFetchResult_.set(std::move(result));
+    }
 
     // Sets titleDate to the title's leading "dddd-dd-dd" (digits of any
     // script) when it has one; never clears it; nothing for people albums.
@@ -59,14 +71,13 @@ class CollectionInfo : public KeyedCodable {
 
   private:
     std::atomic<bool> isEnabled_{true};
-    mutable std::mutex mutex_;
-    std::optional<QString> title_;                               // guarded by mutex_
-    std::optional<QString> titleDate_;                           // guarded by mutex_
-    PHAssetCollection asset_;                                    // guarded by mutex_
-    std::optional<PHAsset> keyAsset_;                            // guarded by mutex_
-    std::optional<PHFetchResult<PHAsset>> keyAssetFetchResult_;  // guarded by mutex_
-    std::optional<QDateTime> keyAssetModificationDate_;          // guarded by mutex_
-    std::optional<PHFetchResult<PHAsset>> assetsFetchResult_;    // guarded by mutex_
+    Guarded<std::optional<QString>> title_;
+    Guarded<std::optional<QString>> titleDate_;
+    Guarded<PHAssetCollection> asset_;
+    Guarded<std::optional<PHAsset>> keyAsset_;
+    Guarded<std::optional<PHFetchResult<PHAsset>>> keyAssetFetchResult_;
+    Guarded<std::optional<QDateTime>> keyAssetModificationDate_;
+    Guarded<std::optional<PHFetchResult<PHAsset>>> assetsFetchResult_;
 };
 
 }  // namespace vorla

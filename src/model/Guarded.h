@@ -1,8 +1,8 @@
 #pragma once
 // A value that several threads read and replace whole: readers take a copy
-// (cheap for the implicitly shared Qt containers, fetch results and shared
-// pointers the delegate keeps), writers replace it, `update` changes it in
-// place under the lock. Safe from any thread.
+// (or `read` a part of it; copies are cheap for the implicitly shared Qt containers, fetch results
+// and shared pointers the delegate keeps), writers replace it, `update` changes it in place under
+// the lock. Safe from any thread.
 
 #include <mutex>
 #include <utility>
@@ -24,6 +24,12 @@ class Guarded {
     void set(T value) {
         std::lock_guard lock(mutex_);
         value_ = std::move(value);
+    }
+    // Runs `inspect` on the value under the lock, without copying it.
+    template <class F>
+    auto read(F&& inspect) const {
+        std::lock_guard lock(mutex_);
+        return inspect(value_);
     }
     template <class F>
     auto update(F&& change) {

@@ -32,36 +32,6 @@ void ImageInfo::setFeatures(std::vector<float> features) {
     features_ = std::move(features);
 }
 
-std::optional<QString> ImageInfo::isCloneOfLocalIdentifier() const {
-    std::lock_guard lock(mutex_);
-    return isCloneOfLocalIdentifier_;
-}
-
-void ImageInfo::setCloneOfLocalIdentifier(std::optional<QString> localIdentifier) {
-    std::lock_guard lock(mutex_);
-    isCloneOfLocalIdentifier_ = std::move(localIdentifier);
-}
-
-std::optional<PHAsset> ImageInfo::asset() const {
-    std::lock_guard lock(mutex_);
-    return asset_;
-}
-
-void ImageInfo::setAsset(std::optional<PHAsset> asset) {
-    std::lock_guard lock(mutex_);
-    asset_ = std::move(asset);
-}
-
-ImageMapPosition ImageInfo::mapPosition() const {
-    std::lock_guard lock(mutex_);
-    return mapPosition_;
-}
-
-void ImageInfo::setMapPosition(ImageMapPosition position) {
-    std::lock_guard lock(mutex_);
-    mapPosition_ = position;
-}
-
 std::shared_ptr<ImageInfo> ImageInfo::clone() const {
     const std::optional<PHAsset> a = asset();
     auto copy = std::make_shared<ImageInfo>(a, creationDate_, modificationDate_);
@@ -125,8 +95,8 @@ void ImageInfo::setFavorite(bool favorite) {
 }
 
 void ImageInfo::encode(KeyedEncoder& coder) const {
+    const std::optional<QString> cloneOf = isCloneOfLocalIdentifier();
     std::unique_lock lock(mutex_);
-    const std::optional<QString> cloneOf = isCloneOfLocalIdentifier_;
     coder.encodeObject("isClone", cloneOf ? ArchiveValue::string(*cloneOf) : ArchiveValue::null());
     if (!cloneOf) {
         if (creationDate_) {
@@ -184,7 +154,7 @@ std::shared_ptr<KeyedCodable> ImageInfo::decode(const KeyedDecoder& coder) {
                                             decodeDate(coder, "modificationDate"));
     const ArchiveValue cloneValue = coder.decodeObject("isClone");
     if (const QString* cloneOf = cloneValue.toString()) {
-        info->isCloneOfLocalIdentifier_ = *cloneOf;
+        info->setCloneOfLocalIdentifier(*cloneOf);
     }
     info->setLocalFavorite(coder.decodeBool("isLocalFavorite"));
 

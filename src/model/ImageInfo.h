@@ -6,15 +6,16 @@
 //
 // Threading contract: background work (library pass, feature pass, change
 // analysis) writes a record's fields while screens read them on the main
-// thread. The Boolean and integer fields are atomics; the vector, the asset,
-// the clone identifier and the map position are guarded by the record's own
-// mutex, and their getters hand out copies. The exception is `features()`,
+// thread. The Boolean and integer fields are atomics; the vector is guarded by
+// the record's mutex, the asset, the clone identifier and the map position
+// are Guarded values; their getters hand out copies. The exception is `features()`,
 // the in-place access the sorter and the similarity ranking use: while either
 // runs, nothing may replace or change the vectors of the records it sorts
 // (they run under the library-processing semaphore, as do the writers).
 // creationDate, modificationDate and lockSemaphore never change after
 // construction.
 
+#include "model/Guarded.h"
 #include "model/ImageMapPosition.h"
 #include "platform/archive/ArchiveValue.h"
 #include "platform/archive/KeyedUnarchiver.h"
@@ -63,18 +64,22 @@ class ImageInfo : public KeyedCodable, public MapPlace {
     void setFeatureVectorValid(bool valid) { isFeatureVectorValid_.store(valid); }
     bool movable() const override { return movable_.load(); }
     void setMovable(bool movable) { movable_.store(movable); }
-    std::optional<QString> isCloneOfLocalIdentifier() const;
-    void setCloneOfLocalIdentifier(std::optional<QString> localIdentifier);
+    std::optional<QString> isCloneOfLocalIdentifier() const {
+        return isCloneOfLocalIdentifier_.get();
+    }
+    void setCloneOfLocalIdentifier(std::optional<QString> localIdentifier) {
+        isCloneOfLocalIdentifier_.set(std::move(localIdentifier));
+    }
     bool isLocalFavorite() const { return isLocalFavorite_.load(); }
     void setLocalFavorite(bool favorite) { isLocalFavorite_.store(favorite); }
     const std::optional<QDateTime>& creationDate() const { return creationDate_; }
     const std::optional<QDateTime>& modificationDate() const { return modificationDate_; }
     long long year() const { return year_.load(); }
     void setYear(long long year) { year_.store(year); }
-    std::optional<PHAsset> asset() const;
-    void setAsset(std::optional<PHAsset> asset);
-    ImageMapPosition mapPosition() const;
-    void setMapPosition(ImageMapPosition position);
+    std::optional<PHAsset> asset() const { return asset_.get(); }
+    void setAsset(std::optional<PHAsset> asset) { asset_.set(std::move(asset)); }
+    ImageMapPosition mapPosition() const { return mapPosition_.get(); }
+    void setMapPosition(ImageMapPosition position) { mapPosition_.set(position); }
     DispatchSemaphore& lockSemaphore() { return lockSemaphore_; }
 
     // The filler copy: same asset, dates, vector, validity, movability, year
@@ -121,10 +126,10 @@ class ImageInfo : public KeyedCodable, public MapPlace {
                         FeatureGenerator& featureGenerator, AppDelegate& appDelegate);
 
     mutable std::mutex mutex_;
-    std::vector<float> features_;                      // guarded by mutex_ (but see above)
-    std::optional<QString> isCloneOfLocalIdentifier_;  // guarded by mutex_
-    std::optional<PHAsset> asset_;                     // guarded by mutex_
-    ImageMapPosition mapPosition_;                     // guarded by mutex_
+    std::vector<float> features_;  // guarded by mutex_ (but see above)
+    Guarded<std::optional<QString>> isCloneOfLocalIdentifier_;
+    Guarded<std::optional<PHAsset>> asset_;
+    Guarded<ImageMapPosition> mapPosition_;
     std::atomic<bool> isFeatureVectorValid_{false};
     std::atomic<bool> movable_{true};
     std::atomic<bool> isLocalFavorite_{false};

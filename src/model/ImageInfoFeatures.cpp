@@ -5,14 +5,12 @@
 #include "features/FeatureVector.h"
 #include "model/AppDelegate.h"
 #include "model/ImageInfo.h"
-#include "platform/photos/ImageRequestSource.h"
 #include "platform/photos/PHImageManager.h"
 #include "platform/system/DebugLog.h"
 
 #include <QPainter>
 
 #include <cmath>
-#include <limits>
 
 namespace vorla {
 
@@ -21,25 +19,6 @@ namespace {
 // The tiny picture: 5 x 5 points at this many pixels per point.
 constexpr int tinyImageScale = 2;
 constexpr int tinyImagePoints = 5;
-
-ImageRequestSource sourceFor(const PHAsset& asset) {
-    ImageRequestSource source;
-    source.localIdentifier = asset.localIdentifier();
-    source.path = asset.filePath();
-    if (asset.mediaType() == PHAssetMediaType::video) {
-        source.kind = ImageRequestSource::Kind::video;
-    } else if ((asset.mediaSubtypes() & PHAssetMediaSubtype::photoLive) &&
-               !asset.pairedVideoFilePath().isEmpty()) {
-        source.kind = ImageRequestSource::Kind::livePhoto;
-        source.videoPath = asset.pairedVideoFilePath();
-    }
-    if (asset.pixelWidth() > 0 && asset.pixelHeight() > 0 &&
-        asset.pixelWidth() <= std::numeric_limits<int>::max() &&
-        asset.pixelHeight() <= std::numeric_limits<int>::max()) {
-        source.pixelSize = QSize(int(asset.pixelWidth()), int(asset.pixelHeight()));
-    }
-    return source;
-}
 
 PHImageRequestOptions featureRequestOptions(bool opportunistic) {
     PHImageRequestOptions options;
@@ -87,7 +66,7 @@ std::optional<QImage> ImageInfo::requestTinyImage(const PHAsset& asset) {
     std::optional<QImage> holder;
     const QSize pixels(tinyImagePoints * tinyImageScale, tinyImagePoints * tinyImageScale);
     PHImageManager::defaultManager().requestImage(
-        sourceFor(asset), QSize(side, side), PHImageContentMode::aspectFit, options,
+        asset, QSize(side, side), PHImageContentMode::aspectFit, options,
         [&holder, pixels](const QImage& result, const QVariantMap&) {
             if (result.isNull())
                 return;
@@ -119,8 +98,7 @@ void ImageInfo::calculateFeatures(const PHAsset& asset, std::atomic<bool>& reque
                                   FeatureGenerator& featureGenerator, AppDelegate& appDelegate) {
     std::optional<QImage> holder;
     PHImageManager::defaultManager().requestImage(
-        sourceFor(asset), featureImageSize, PHImageContentMode::aspectFit,
-        featureRequestOptions(false),
+        asset, featureImageSize, PHImageContentMode::aspectFit, featureRequestOptions(false),
         [&holder, &requestError](const QImage& result, const QVariantMap& info) {
             if (info.contains(PHImageErrorKey)) {
                 requestError = true;
@@ -160,8 +138,7 @@ void ImageInfo::calculateFeaturesOpportunistic(const PHAsset& asset,
             lockSemaphore_.signal();
     };
     PHImageManager::defaultManager().requestImage(
-        sourceFor(asset), featureImageSize, PHImageContentMode::aspectFit,
-        featureRequestOptions(true),
+        asset, featureImageSize, PHImageContentMode::aspectFit, featureRequestOptions(true),
         [shared, release, &requestError](const QImage& result, const QVariantMap& info) {
             if (shared->signalled)
                 return;

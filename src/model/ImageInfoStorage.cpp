@@ -6,41 +6,6 @@
 
 namespace vorla {
 
-ImageInfoDictionary ImageInfoStorage::imageInfos() const {
-    std::lock_guard lock(mutex_);
-    return imageInfos_;
-}
-
-void ImageInfoStorage::setImageInfos(ImageInfoDictionary infos) {
-    std::lock_guard lock(mutex_);
-    imageInfos_ = std::move(infos);
-}
-
-std::shared_ptr<Map> ImageInfoStorage::sortedMap() const {
-    std::lock_guard lock(mutex_);
-    return sortedMap_;
-}
-
-void ImageInfoStorage::setSortedMap(std::shared_ptr<Map> map) {
-    std::lock_guard lock(mutex_);
-    sortedMap_ = std::move(map);
-}
-
-History<QString> ImageInfoStorage::history() const {
-    std::lock_guard lock(mutex_);
-    return history_;
-}
-
-void ImageInfoStorage::setHistory(History<QString> history) {
-    std::lock_guard lock(mutex_);
-    history_ = std::move(history);
-}
-
-void ImageInfoStorage::updateHistory(const std::function<void(History<QString>&)>& change) {
-    std::lock_guard lock(mutex_);
-    change(history_);
-}
-
 void ImageInfoStorage::encode(KeyedEncoder& coder) const {
     const ImageInfoDictionary infos = imageInfos();
     const std::shared_ptr<Map> map = sortedMap();
@@ -77,13 +42,14 @@ std::optional<ImageInfoDictionary> decodeImageInfos(const ArchiveValue& value) {
 std::shared_ptr<KeyedCodable> ImageInfoStorage::decode(const KeyedDecoder& coder) {
     auto storage = std::make_shared<ImageInfoStorage>();
     if (auto infos = decodeImageInfos(coder.decodeObject("imageInfos"))) {
-        storage->imageInfos_ = std::move(*infos);
+        storage->setImageInfos(std::move(*infos));
     }
     if (auto map = coder.decodeObject("sortedMap").objectAs<MapArchive>()) {
-        storage->sortedMap_ = map->map();
+        storage->setSortedMap(map->map());
     }
     QSet<QString> favorites;
-    for (auto it = storage->imageInfos_.cbegin(); it != storage->imageInfos_.cend(); ++it) {
+    const ImageInfoDictionary infos = storage->imageInfos();
+    for (auto it = infos.cbegin(); it != infos.cend(); ++it) {
         if (it.value()->isLocalFavorite())
             favorites.insert(it.key());
     }

@@ -3,12 +3,13 @@
 // map as last built (none when it must be sorted again) and the history of
 // viewed images (kept in "history.plist", not in the archive).
 //
-// Threading contract: any thread. The three fields are replaced whole under
-// the storage's mutex and read as snapshots: a reader takes the dictionary
+// Threading contract: any thread. The three fields are Guarded values,
+// replaced whole and read as snapshots: a reader takes the dictionary
 // (an implicitly shared copy) once and works on that value. Encoding takes
 // one snapshot of the dictionary and the map; the records then encode their
 // fields under their own locks.
 
+#include "model/Guarded.h"
 #include "model/History.h"
 #include "model/ImageInfo.h"
 #include "platform/archive/KeyedUnarchiver.h"
@@ -19,7 +20,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace vorla {
 
@@ -31,15 +31,17 @@ class ImageInfoStorage : public KeyedCodable {
 
     ImageInfoStorage() = default;
 
-    ImageInfoDictionary imageInfos() const;
-    void setImageInfos(ImageInfoDictionary infos);
-    std::shared_ptr<Map> sortedMap() const;
-    void setSortedMap(std::shared_ptr<Map> map);
-    History<QString> history() const;
-    void setHistory(History<QString> history);
-    // Runs `change` on the history under the storage's lock (the viewer's
-    // steps, the settings screen's clearing).
-    void updateHistory(const std::function<void(History<QString>&)>& change);
+    ImageInfoDictionary imageInfos() const { return imageInfos_.get(); }
+    void setImageInfos(ImageInfoDictionary infos) { imageInfos_.set(std::move(infos)); }
+    std::shared_ptr<Map> sortedMap() const { return sortedMap_.get(); }
+    void setSortedMap(std::shared_ptr<Map> map) { sortedMap_.set(std::move(map)); }
+    History<QString> history() const { return history_.get(); }
+    void setHistory(History<QString> history) { history_.set(std::move(history)); }
+    // Runs `change` on the history under its lock (the viewer's steps, the
+    // settings screen's clearing).
+    void updateHistory(const std::function<void(History<QString>&)>& change) {
+        history_.update(change);
+    }
 
     QString archiveClassName() const override { return className; }
     void encode(KeyedEncoder& coder) const override;
@@ -47,10 +49,9 @@ class ImageInfoStorage : public KeyedCodable {
     static std::shared_ptr<KeyedCodable> decode(const KeyedDecoder& coder);
 
   private:
-    mutable std::mutex mutex_;
-    ImageInfoDictionary imageInfos_;  // guarded by mutex_
-    std::shared_ptr<Map> sortedMap_;  // guarded by mutex_
-    History<QString> history_;        // guarded by mutex_
+    Guarded<ImageInfoDictionary> imageInfos_;
+    Guarded<std::shared_ptr<Map>> sortedMap_;
+    Guarded<History<QString>> history_;
 };
 
 }  // namespace vorla

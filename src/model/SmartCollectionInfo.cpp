@@ -17,36 +17,13 @@ std::optional<SmartCollectionType> smartCollectionType(long long rawValue) {
     }
 }
 
-QStringList SmartCollectionInfo::photos() const {
-    std::lock_guard lock(mutex_);
-    return photos_;
-}
-
-QSet<QString> SmartCollectionInfo::photoSet() const {
-    std::lock_guard lock(mutex_);
-    return photoSet_;
-}
-
 bool SmartCollectionInfo::containsPhoto(const QString& localIdentifier) const {
-    std::lock_guard lock(mutex_);
-    return photoSet_.contains(localIdentifier);
+    return photos_.read([&](const Photos& p) { return p.set.contains(localIdentifier); });
 }
 
 void SmartCollectionInfo::setPhotos(QStringList photos) {
     QSet<QString> set(photos.cbegin(), photos.cend());
-    std::lock_guard lock(mutex_);
-    photos_ = std::move(photos);
-    photoSet_ = std::move(set);
-}
-
-QString SmartCollectionInfo::keyAssetLocalizedIdentifier() const {
-    std::lock_guard lock(mutex_);
-    return keyAssetLocalizedIdentifier_;
-}
-
-void SmartCollectionInfo::setKeyAssetLocalizedIdentifier(QString localIdentifier) {
-    std::lock_guard lock(mutex_);
-    keyAssetLocalizedIdentifier_ = std::move(localIdentifier);
+    photos_.set(Photos{std::move(photos), std::move(set)});
 }
 
 QString SmartCollectionInfo::title() const {
@@ -61,14 +38,14 @@ QString SmartCollectionInfo::title() const {
 void SmartCollectionInfo::encode(KeyedEncoder& coder) const {
     coder.encodeInteger("type", static_cast<long long>(type_));
     coder.encodeBool("isEnabled", isEnabled());
-    std::lock_guard lock(mutex_);
+    const QStringList list = photos();
     ArchiveArray items;
-    items.reserve(static_cast<std::size_t>(photos_.size()));
-    for (const QString& id : photos_)
+    items.reserve(static_cast<std::size_t>(list.size()));
+    for (const QString& id : list)
         items.push_back(ArchiveValue::string(id));
     coder.encodeObject("photos", ArchiveValue::array(std::move(items)));
     coder.encodeObject("keyAssetLocalizedIdentifier",
-                       ArchiveValue::string(keyAssetLocalizedIdentifier_));
+                       ArchiveValue::string(keyAssetLocalizedIdentifier()));
 }
 
 std::shared_ptr<KeyedCodable> SmartCollectionInfo::decode(const KeyedDecoder& coder) {

@@ -7,6 +7,7 @@
 // photo list, its set and the key photo's identifier are guarded by the
 // record's mutex, written together and handed out as copies.
 
+#include "model/Guarded.h"
 #include "platform/archive/KeyedUnarchiver.h"
 
 #include <QSet>
@@ -15,7 +16,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace vorla {
@@ -40,13 +40,15 @@ class SmartCollectionInfo : public KeyedCodable {
     void setTempCount(long long count) { tempCount_.store(count); }
     bool isEnabled() const { return isEnabled_.load(); }
     void setEnabled(bool enabled) { isEnabled_.store(enabled); }
-    QStringList photos() const;
-    QSet<QString> photoSet() const;
+    QStringList photos() const { return photos_.get().list; }
+    QSet<QString> photoSet() const { return photos_.get().set; }
     bool containsPhoto(const QString& localIdentifier) const;
     // Sets the list and, from it, the set.
     void setPhotos(QStringList photos);
-    QString keyAssetLocalizedIdentifier() const;
-    void setKeyAssetLocalizedIdentifier(QString localIdentifier);
+    QString keyAssetLocalizedIdentifier() const { return keyAssetLocalizedIdentifier_.get(); }
+    void setKeyAssetLocalizedIdentifier(QString localIdentifier) {
+        keyAssetLocalizedIdentifier_.set(std::move(localIdentifier));
+    }
 
     // "Recently Searched", or "Similar Images" followed by a blank and
     // tempCount when it is 2 or more; localised.
@@ -61,10 +63,13 @@ class SmartCollectionInfo : public KeyedCodable {
     const SmartCollectionType type_;
     std::atomic<long long> tempCount_;
     std::atomic<bool> isEnabled_{true};
-    mutable std::mutex mutex_;
-    QStringList photos_;                   // guarded by mutex_
-    QSet<QString> photoSet_;               // guarded by mutex_
-    QString keyAssetLocalizedIdentifier_;  // guarded by mutex_
+    // The list and its set change together.
+    struct Photos {
+        QStringList list;
+        QSet<QString> set;
+    };
+    Guarded<Photos> photos_;
+    Guarded<QString> keyAssetLocalizedIdentifier_;
 };
 
 }  // namespace vorla

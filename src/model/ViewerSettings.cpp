@@ -1,24 +1,14 @@
 #include "model/ViewerSettings.h"
 
-#include "platform/system/UserDefaults.h"
+#include "model/DefaultsFlag.h"
 
 #include <atomic>
 
 namespace vorla::ViewerSettings {
 
 namespace {
-
 std::atomic<long long> imageViewerMode{0};
-
-std::atomic<bool>& fullScreenWhenZooming() {
-    static std::atomic<bool> value = [] {
-        UserDefaults& defaults = UserDefaults::standard();
-        const QString key = QStringLiteral("enterFullScreenWhenZooming");
-        return !defaults.hasObjectForKey(key) || defaults.boolForKey(key);
-    }();
-    return value;
-}
-
+DefaultsFlag fullScreenWhenZooming("enterFullScreenWhenZooming", true);
 }  // namespace
 
 long long defaultImageViewerMode() {
@@ -29,10 +19,10 @@ void setDefaultImageViewerMode(long long mode) {
 }
 
 bool enterFullScreenWhenZooming() {
-    return fullScreenWhenZooming().load();
+    return fullScreenWhenZooming.value();
 }
 void setEnterFullScreenWhenZooming(bool enter) {
-    fullScreenWhenZooming().store(enter);
+    fullScreenWhenZooming.set(enter);
 }
 
 }  // namespace vorla::ViewerSettings

@@ -4,9 +4,10 @@
 // fills the key photo and the year's image records.
 //
 // Threading contract: any thread. isEnabled is atomic; the key photo and the
-// image list are guarded by the record's mutex and handed out as copies; the
+// image list are Guarded values handed out as copies; the
 // image list is replaced whole.
 
+#include "model/Guarded.h"
 #include "model/ImageInfo.h"
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/photos/PHAsset.h"
@@ -15,7 +16,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -30,10 +30,12 @@ class YearInfo : public KeyedCodable {
     bool isEnabled() const { return isEnabled_.load(); }
     void setEnabled(bool enabled) { isEnabled_.store(enabled); }
     long long year() const { return year_; }
-    std::optional<PHAsset> keyAsset() const;
-    void setKeyAsset(std::optional<PHAsset> asset);
-    std::vector<std::shared_ptr<ImageInfo>> imageInfos() const;
-    void setImageInfos(std::vector<std::shared_ptr<ImageInfo>> infos);
+    std::optional<PHAsset> keyAsset() const { return keyAsset_.get(); }
+    void setKeyAsset(std::optional<PHAsset> asset) { keyAsset_.set(std::move(asset)); }
+    std::vector<std::shared_ptr<ImageInfo>> imageInfos() const { return imageInfos_.get(); }
+    void setImageInfos(std::vector<std::shared_ptr<ImageInfo>> infos) {
+        imageInfos_.set(std::move(infos));
+    }
 
     // The year in decimal without grouping ("2019", "0"); also the year
     // collection's identifier.
@@ -46,9 +48,8 @@ class YearInfo : public KeyedCodable {
   private:
     std::atomic<bool> isEnabled_{true};
     const long long year_;
-    mutable std::mutex mutex_;
-    std::optional<PHAsset> keyAsset_;                     // guarded by mutex_
-    std::vector<std::shared_ptr<ImageInfo>> imageInfos_;  // guarded by mutex_
+    Guarded<std::optional<PHAsset>> keyAsset_;
+    Guarded<std::vector<std::shared_ptr<ImageInfo>>> imageInfos_;
 };
 
 }  // namespace vorla

@@ -5,7 +5,10 @@
 #include "features/FeatureVector.h"
 #include "model/AppDelegate.h"
 #include "model/ImageInfo.h"
+#include "platform/photos/FakeRemoteOriginalsProvider.h"
+#include "platform/photos/PHImageManager.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -86,6 +89,30 @@ TEST_F(ImageInfoFeatures, OpportunisticRequestWaitsForTheFinalImageOnce) {
     EXPECT_TRUE(info.isFeatureVectorValid());
     EXPECT_GT(info.featuresSnapshot()[meanColorFeatureIndex + 2], 0.8f);  // blue
     // The semaphore is back at exactly 1.
+    EXPECT_TRUE(info.lockSemaphore().wait(0.0));
+    EXPECT_FALSE(info.lockSemaphore().wait(0.0));
+    info.lockSemaphore().signal();
+}
+
+TEST_F(ImageInfoFeatures, OpportunisticRequestErrorEndsTheWaitOnce) {
+    const QString blue = writeImage(dir, "cloud.jpg", {640, 480}, Qt::blue);
+    auto cloud = std::make_shared<FakeRemoteOriginalsProvider>();
+    cloud->failAtStep(1);
+    PHImageManager::setDefaultRemoteOriginalsProvider(cloud);
+    ImageInfo info(fileAsset(blue, 640, 480), std::nullopt, std::nullopt);
+    std::atomic<bool> done{false};
+    std::thread pass([&] {
+        info.calculateFeaturesOpportunistic(*info.asset(), requestError, generator, delegate);
+        done = true;
+    });
+    EXPECT_TRUE(test::waitUntil([&] { return done.load(); }, 20000));
+    pass.join();
+    PHImageManager::setDefaultRemoteOriginalsProvider(nullptr);
+    EXPECT_TRUE(requestError);
+    EXPECT_FALSE(info.isFeatureVectorValid());
+    EXPECT_TRUE(delegate.hasMissingFeatureVectors);
+    // Late deliveries after the error give nothing back twice.
+    QCoreApplication::processEvents();
     EXPECT_TRUE(info.lockSemaphore().wait(0.0));
     EXPECT_FALSE(info.lockSemaphore().wait(0.0));
     info.lockSemaphore().signal();
