@@ -6,7 +6,14 @@
 #include <QApplication>
 #include <QMainWindow>
 
+#include <cblas.h>
+
 int main(int argc, char** argv) {
+    // The sorter and the feature projection call BLAS from their own worker
+    // threads on small matrices; OpenBLAS's own threads would only spin beside
+    // them and slow every call down.
+    openblas_set_num_threads(1);
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorla"));
     QApplication::setOrganizationName(QStringLiteral("Vorla"));
