@@ -32,23 +32,33 @@ void notePrice(Value& maxPrice, Value price) {
 }
 
 void solve(const int32_t* cost, int32_t* y, int n, int32_t* x, int32_t* freeRows, int32_t* collist,
-           int32_t* matches, int32_t* pred, Value* v, Value* d) {
+           int32_t* matches, int32_t* pred, int32_t* columnMin, int32_t* columnArg, Value* v,
+           Value* d) {
     auto c = [cost, n](int i, int j) -> Value { return cost[static_cast<long>(i) * n + j]; };
 
     for (int i = 0; i < n; ++i)
         matches[i] = 0;
     Value maxPrice = 0;
 
-    // Column reduction, last column first; the lowest row wins a tie.
-    for (int j = n - 1; j >= 0; --j) {
-        Value min = c(0, j);
-        int imin = 0;
-        for (int i = 1; i < n; ++i) {
-            if (c(i, j) < min) {
-                min = c(i, j);
-                imin = i;
-            }
+    // Column reduction, last column first; the lowest row wins a tie. The minima
+    // are found row by row, which reads the matrix in order and lets the columns'
+    // searches run side by side without branches; only the assignments depend on
+    // the column order.
+    for (int j = 0; j < n; ++j) {
+        columnMin[j] = cost[j];
+        columnArg[j] = 0;
+    }
+    for (int i = 1; i < n; ++i) {
+        const int32_t* row = cost + static_cast<long>(i) * n;
+        for (int j = 0; j < n; ++j) {
+            const bool lower = row[j] < columnMin[j];
+            columnMin[j] = lower ? row[j] : columnMin[j];
+            columnArg[j] = lower ? i : columnArg[j];
         }
+    }
+    for (int j = n - 1; j >= 0; --j) {
+        const Value min = columnMin[j];
+        const int imin = columnArg[j];
         v[j] = min;
         notePrice(maxPrice, min);
         if (++matches[imin] == 1) {
@@ -264,17 +274,18 @@ void solveLinearAssignment(const int32_t* cost, int32_t* columnRow, int n) {
         return;
     }
     if (n <= kStackSize) {
-        int32_t indices[5 * kStackSize];
+        int32_t indices[7 * kStackSize];
         Value values[2 * kStackSize];
         int32_t* p = indices;
-        solve(cost, columnRow, n, p, p + n, p + 2 * n, p + 3 * n, p + 4 * n, values, values + n);
+        solve(cost, columnRow, n, p, p + n, p + 2 * n, p + 3 * n, p + 4 * n, p + 5 * n, p + 6 * n,
+              values, values + n);
         return;
     }
-    std::vector<int32_t> indices(static_cast<std::size_t>(5) * n);
+    std::vector<int32_t> indices(static_cast<std::size_t>(7) * n);
     std::vector<Value> values(static_cast<std::size_t>(2) * n);
     int32_t* p = indices.data();
-    solve(cost, columnRow, n, p, p + n, p + 2 * n, p + 3 * n, p + 4 * n, values.data(),
-          values.data() + n);
+    solve(cost, columnRow, n, p, p + n, p + 2 * n, p + 3 * n, p + 4 * n, p + 5 * n, p + 6 * n,
+          values.data(), values.data() + n);
 }
 
 }  // namespace vorla
