@@ -1,7 +1,8 @@
 // Sorts synthetic clustered feature vectors with the 30-cell and the 20-cell
 // variants on grids of about 1k, 10k and 100k cells, and ranks 100k candidates
 // against 1 and 10 references. Prints seconds, peak memory and the mean distance
-// between 4-neighbours on the torus before and after each sort.
+// between 4-neighbours on the torus before and after each sort, and a fingerprint
+// of the final arrangement so that a faster build can show it sorts identically.
 //
 // Each sort runs in a child process of its own so that its peak memory is its own.
 // OpenBLAS is held to one thread: the figures are for one core.
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -35,11 +37,13 @@ using vorla::MapPlace;
 
 class BenchPlace : public MapPlace {
   public:
-    explicit BenchPlace(std::vector<float> features) : features_(std::move(features)) {}
+    BenchPlace(int id, std::vector<float> features) : id_(id), features_(std::move(features)) {}
     std::vector<float>& features() override { return features_; }
     bool movable() const override { return true; }
+    int id() const { return id_; }
 
   private:
+    int id_;
     std::vector<float> features_;
 };
 
@@ -101,6 +105,23 @@ double neighbourDistance(const Map& map, int len) {
     return sum / (2.0 * rows * cols);
 }
 
+// FNV-1a over the input index found at each cell, row by row: equal only when two
+// builds arrange the map identically.
+uint64_t arrangementFingerprint(const Map& map) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const auto& row : map.places) {
+        for (const auto& place : row) {
+            const auto* bench = dynamic_cast<const BenchPlace*>(place.get());
+            const uint32_t id = bench ? static_cast<uint32_t>(bench->id()) : 0xffffffffu;
+            for (int b = 0; b < 4; ++b) {
+                hash ^= (id >> (8 * b)) & 0xffu;
+                hash *= 1099511628211ull;
+            }
+        }
+    }
+    return hash;
+}
+
 double seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -111,7 +132,7 @@ int runSort(int rows, int cols, int version) {
     for (int y = 0; y < rows; ++y) {
         Map::Row row;
         for (int x = 0; x < cols; ++x)
-            row.push_back(std::make_shared<BenchPlace>(vectors[y * cols + x]));
+            row.push_back(std::make_shared<BenchPlace>(y * cols + x, vectors[y * cols + x]));
         map.places.push_back(std::move(row));
     }
     const double before = neighbourDistance(map, 114);
@@ -123,9 +144,9 @@ int runSort(int rows, int cols, int version) {
     const double peak = peakMegabytes();
     std::printf(
         "%-5s %4d x %-4d %7d cells  %7.3f s  peak %6.1f MB (input %6.1f MB)  "
-        "neighbour distance %7.2f -> %7.2f\n",
+        "neighbour distance %7.2f -> %7.2f  fingerprint %016llx\n",
         ssm.version.c_str(), rows, cols, rows * cols, elapsed, peak, inputMemory, before,
-        neighbourDistance(map, 114));
+        neighbourDistance(map, 114), static_cast<unsigned long long>(arrangementFingerprint(map)));
     return 0;
 }
 
@@ -133,10 +154,10 @@ int runRank(int count, int referenceCount) {
     const auto vectors = clusteredVectors(count + referenceCount, 2);
     std::vector<std::shared_ptr<MapPlace>> candidates;
     for (int i = 0; i < count; ++i)
-        candidates.push_back(std::make_shared<BenchPlace>(vectors[i]));
+        candidates.push_back(std::make_shared<BenchPlace>(i, vectors[i]));
     vorla::SimilarityArray array;
     for (int i = 0; i < referenceCount; ++i)
-        array.references.push_back(std::make_shared<BenchPlace>(vectors[count + i]));
+        array.references.push_back(std::make_shared<BenchPlace>(count + i, vectors[count + i]));
     std::vector<double> times;
     for (int run = 0; run < 15; ++run) {
         array.places = candidates;

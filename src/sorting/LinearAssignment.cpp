@@ -1,5 +1,6 @@
 #include "sorting/LinearAssignment.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -11,24 +12,55 @@ constexpr int kStackSize = 32;
 
 using Value = int64_t;
 
+// A price and its column packed as price * kKeyScale + column, so one comparison
+// orders by price first and by column on a tie.
+constexpr int kKeyBits = 6;
+constexpr Value kKeyScale = Value{1} << kKeyBits;
+// Prices whose magnitude stays below this leave every packed key, a 32-bit cost
+// minus a price times kKeyScale, far inside 64 bits.
+constexpr Value kKeyPriceLimit = Value{1} << 52;
+
+bool keysFit(Value maxPrice, int n) {
+    return n <= kKeyScale / 2 && maxPrice < kKeyPriceLimit;
+}
+
+// Tracks the largest price magnitude seen, saturating rather than overflowing on
+// the most negative value.
+void notePrice(Value& maxPrice, Value price) {
+    const Value magnitude = price < 0 ? (price < -kKeyPriceLimit ? kKeyPriceLimit : -price) : price;
+    maxPrice = std::max(maxPrice, magnitude);
+}
+
 void solve(const int32_t* cost, int32_t* y, int n, int32_t* x, int32_t* freeRows, int32_t* collist,
-           int32_t* matches, int32_t* pred, Value* v, Value* d) {
+           int32_t* matches, int32_t* pred, int32_t* columnMin, int32_t* columnArg, Value* v,
+           Value* d) {
     auto c = [cost, n](int i, int j) -> Value { return cost[static_cast<long>(i) * n + j]; };
 
     for (int i = 0; i < n; ++i)
         matches[i] = 0;
+    Value maxPrice = 0;
 
-    // Column reduction, last column first; the lowest row wins a tie.
-    for (int j = n - 1; j >= 0; --j) {
-        Value min = c(0, j);
-        int imin = 0;
-        for (int i = 1; i < n; ++i) {
-            if (c(i, j) < min) {
-                min = c(i, j);
-                imin = i;
-            }
+    // Column reduction, last column first; the lowest row wins a tie. The minima
+    // are found row by row, which reads the matrix in order and lets the columns'
+    // searches run side by side without branches; only the assignments depend on
+    // the column order.
+    for (int j = 0; j < n; ++j) {
+        columnMin[j] = cost[j];
+        columnArg[j] = 0;
+    }
+    for (int i = 1; i < n; ++i) {
+        const int32_t* row = cost + static_cast<long>(i) * n;
+        for (int j = 0; j < n; ++j) {
+            const bool lower = row[j] < columnMin[j];
+            columnMin[j] = lower ? row[j] : columnMin[j];
+            columnArg[j] = lower ? i : columnArg[j];
         }
+    }
+    for (int j = n - 1; j >= 0; --j) {
+        const Value min = columnMin[j];
+        const int imin = columnArg[j];
         v[j] = min;
+        notePrice(maxPrice, min);
         if (++matches[imin] == 1) {
             x[imin] = j;
             y[j] = imin;
@@ -50,6 +82,7 @@ void solve(const int32_t* cost, int32_t* y, int n, int32_t* x, int32_t* freeRows
                     min = c(i, j) - v[j];
             }
             v[j1] -= min;
+            notePrice(maxPrice, v[j1]);
         }
     }
 
@@ -60,27 +93,80 @@ void solve(const int32_t* cost, int32_t* y, int n, int32_t* x, int32_t* freeRows
         numFree = 0;
         while (k < previousFree) {
             const int i = freeRows[k++];
-            Value umin = c(i, 0) - v[0];
-            int j1 = 0;
-            int j2 = 0;
-            Value usubmin = kAssignmentInfinity;
-            for (int j = 1; j < n; ++j) {
-                const Value h = c(i, j) - v[j];
-                if (h < usubmin) {
-                    if (h >= umin) {
-                        usubmin = h;
-                        j2 = j;
-                    } else {
-                        usubmin = umin;
-                        umin = h;
-                        j2 = j1;
-                        j1 = j;
+            Value umin;
+            Value usubmin;
+            int j1;
+            int j2;
+            const Value first0 = c(i, 0) - v[0];
+            if (keysFit(maxPrice, n) && first0 < kAssignmentInfinity) {
+                // The two smallest (value, column) pairs in lexicographic order are what
+                // the branchy first-and-second-minimum scan yields, ties to the lower
+                // column. Packed into one key each they follow from min and max alone,
+                // which compile to conditional moves instead of unpredictable branches,
+                // and four interleaved searches merged at the end shorten the chain of
+                // dependent steps. The sentinel stands for the search's starting
+                // infinity, which beats any column of equal value; the first column
+                // must lie below it for the two to agree.
+                const int32_t* row = cost + static_cast<long>(i) * n;
+                const Value sentinel = kAssignmentInfinity * kKeyScale - 1;
+                constexpr Value kEmpty = INT64_MAX;
+                Value keys[kKeyScale / 2 + 3];
+                for (int j = 0; j < n; ++j)
+                    keys[j] = (row[j] - v[j]) * kKeyScale + j;
+                for (int j = n; j < n + 3; ++j)
+                    keys[j] = kEmpty;
+                Value firsts[4] = {keys[0], kEmpty, kEmpty, kEmpty};
+                Value seconds[4] = {sentinel, kEmpty, kEmpty, kEmpty};
+                int j = 1;
+                for (; j < n; j += 4) {
+                    for (int lane = 0; lane < 4; ++lane) {
+                        const Value key = keys[j + lane];
+                        seconds[lane] = std::min(seconds[lane], std::max(firsts[lane], key));
+                        firsts[lane] = std::min(firsts[lane], key);
+                    }
+                }
+                auto merge = [](Value& f, Value& s, Value otherF, Value otherS) {
+                    s = std::min(std::max(f, otherF), std::min(s, otherS));
+                    f = std::min(f, otherF);
+                };
+                merge(firsts[0], seconds[0], firsts[1], seconds[1]);
+                merge(firsts[2], seconds[2], firsts[3], seconds[3]);
+                merge(firsts[0], seconds[0], firsts[2], seconds[2]);
+                const Value first = firsts[0];
+                const Value second = seconds[0];
+                umin = first >> kKeyBits;
+                j1 = static_cast<int>(first & (kKeyScale - 1));
+                if (second == sentinel) {
+                    usubmin = kAssignmentInfinity;
+                    j2 = 0;
+                } else {
+                    usubmin = second >> kKeyBits;
+                    j2 = static_cast<int>(second & (kKeyScale - 1));
+                }
+            } else {
+                umin = first0;
+                j1 = 0;
+                j2 = 0;
+                usubmin = kAssignmentInfinity;
+                for (int j = 1; j < n; ++j) {
+                    const Value h = c(i, j) - v[j];
+                    if (h < usubmin) {
+                        if (h >= umin) {
+                            usubmin = h;
+                            j2 = j;
+                        } else {
+                            usubmin = umin;
+                            umin = h;
+                            j2 = j1;
+                            j1 = j;
+                        }
                     }
                 }
             }
             int i0 = y[j1];
             if (umin < usubmin) {
                 v[j1] -= usubmin - umin;
+                notePrice(maxPrice, v[j1]);
             } else if (i0 >= 0) {
                 j1 = j2;
                 i0 = y[j2];
@@ -188,17 +274,18 @@ void solveLinearAssignment(const int32_t* cost, int32_t* columnRow, int n) {
         return;
     }
     if (n <= kStackSize) {
-        int32_t indices[5 * kStackSize];
+        int32_t indices[7 * kStackSize];
         Value values[2 * kStackSize];
         int32_t* p = indices;
-        solve(cost, columnRow, n, p, p + n, p + 2 * n, p + 3 * n, p + 4 * n, values, values + n);
+        solve(cost, columnRow, n, p, p + n, p + 2 * n, p + 3 * n, p + 4 * n, p + 5 * n, p + 6 * n,
+              values, values + n);
         return;
     }
-    std::vector<int32_t> indices(static_cast<std::size_t>(5) * n);
+    std::vector<int32_t> indices(static_cast<std::size_t>(7) * n);
     std::vector<Value> values(static_cast<std::size_t>(2) * n);
     int32_t* p = indices.data();
-    solve(cost, columnRow, n, p, p + n, p + 2 * n, p + 3 * n, p + 4 * n, values.data(),
-          values.data() + n);
+    solve(cost, columnRow, n, p, p + n, p + 2 * n, p + 3 * n, p + 4 * n, p + 5 * n, p + 6 * n,
+          values.data(), values.data() + n);
 }
 
 }  // namespace vorla

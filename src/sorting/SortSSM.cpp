@@ -132,6 +132,10 @@ class ScheduleA {
     void swapGroup() {
         const int len = state_.len;
         for (int j = 0; j < g_; ++j) {
+            prefetchRow(state_.recordAt(group_[j]).features, len);
+            prefetchRow(state_.mapAt(group_[j]), len);
+        }
+        for (int j = 0; j < g_; ++j) {
             copyWeightedFeatures(recordValues_.data(), j, state_.recordAt(group_[j]).features, len,
                                  options_.firstDims, options_.weight);
         }

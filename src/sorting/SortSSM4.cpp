@@ -15,12 +15,6 @@ constexpr int kGroupSizeB = 30;
 constexpr int kHashSlotsB = 481;
 constexpr int kBlockStep = 4;
 
-void prefetchRow(const float* row, int len) {
-    constexpr int kFloatsPerLine = 16;
-    for (int f = 0; f < len; f += kFloatsPerLine)
-        __builtin_prefetch(row + f);
-}
-
 }  // namespace
 
 const char* sortSSM4(Place* places, int32_t rows, int32_t cols, int32_t featuresLen, int32_t wrap,
