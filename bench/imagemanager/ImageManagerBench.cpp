@@ -1,7 +1,13 @@
-// Times the image manager on generated 12-megapixel photos: small requests
+// Times the image manager on 12-megapixel photos: small requests
 // decoded directly, through a cold and a warm disk thumbnail cache and from
 // the memory cache, full-size requests, and thumbnails made per second for a
 // large folder on all cores. Prints median and mean per figure.
+//
+// Two kinds of JPEG: a generated one with fine noise everywhere (the worst
+// case for entropy decoding) and a photograph, baseline and progressive. The
+// photograph is VORLA_BENCH_PHOTOGRAPH, else one of the photographs Debian's
+// wallpaper packages install, scaled and cropped to 4000 x 3000; without
+// either, a smooth generated picture stands in.
 //
 // VORLA_BENCH_PHOTOS sets the folder size (default 10000). The folder is made
 // of hard links to one photo, so every entry has its own URI and thumbnail
@@ -16,11 +22,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <numeric>
 #include <thread>
@@ -51,6 +60,56 @@ QImage photoLikeImage(QSize size) {
     return image;
 }
 
+// Soft shapes and gradients with faint grain: the statistics of an out-of-focus
+// photograph, for machines without a packaged one.
+QImage smoothPictureImage(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    quint32 seed = 54321;
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = int(seed >> 30) - 2;
+            const double u = double(x) / size.width();
+            const double v = double(y) / size.height();
+            const double wave = std::sin(u * 9.0 + std::cos(v * 5.0) * 2.0);
+            const int r = std::clamp(int(120 + 80 * wave + 40 * v) + grain, 0, 255);
+            const int g = std::clamp(int(110 + 60 * std::cos(v * 7.0 - u * 3.0)) + grain, 0, 255);
+            const int b = std::clamp(int(90 + 100 * u * v + 30 * wave) + grain, 0, 255);
+            line[x] = qRgb(r, g, b);
+        }
+    }
+    return image;
+}
+
+// The photograph to time with, at `size`, and where it came from.
+QImage photograph(QSize size, QString* origin) {
+    QStringList candidates;
+    if (qEnvironmentVariableIsSet("VORLA_BENCH_PHOTOGRAPH"))
+        candidates << qEnvironmentVariable("VORLA_BENCH_PHOTOGRAPH");
+    candidates << "/usr/share/backgrounds/Kleiber_by_Lukas_Baubkus.jpg";
+    for (const QString& candidate : candidates) {
+        QImage image(candidate);
+        if (image.isNull())
+            continue;
+        image = image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        *origin = candidate;
+        return image
+            .copy((image.width() - size.width()) / 2, (image.height() - size.height()) / 2,
+                  size.width(), size.height())
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    *origin = "generated smooth picture";
+    return smoothPictureImage(size);
+}
+
+bool writeProgressiveJpeg(const QString& path, const QImage& image) {
+    QImageWriter writer(path, "jpeg");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(true);
+    return writer.write(image);
+}
+
 struct Figure {
     double median = 0;
     double mean = 0;
@@ -61,7 +120,8 @@ Figure timeRuns(int runs, F&& body, const std::function<void()>& before = {}) {
     std::vector<double> ms;
     ms.reserve(runs);
     for (int i = 0; i < runs; ++i) {
-        if (before) before();
+        if (before)
+            before();
         QElapsedTimer timer;
         timer.start();
         body();
@@ -98,7 +158,8 @@ QImage requestOnce(PHImageManager& manager, const ImageRequestSource& s, QSize t
     QImage result;
     manager.requestImage(s, target, mode, syncOptions(resize),
                          [&](const QImage& image, const QVariantMap&) { result = image; });
-    if (result.isNull()) std::fprintf(stderr, "request gave no image: %s\n", qPrintable(s.path));
+    if (result.isNull())
+        std::fprintf(stderr, "request gave no image: %s\n", qPrintable(s.path));
     return result;
 }
 
@@ -122,13 +183,20 @@ int main(int argc, char** argv) {
     const QString jpeg = dir.filePath("photo.jpg");
     const QString heic = dir.filePath("photo.heic");
     const QString heicThumb = dir.filePath("photo-thumb.heic");
+    QString origin;
+    const QImage photo = photograph(size, &origin);
+    const QString photoJpeg = dir.filePath("photograph.jpg");
+    const QString photoProgressive = dir.filePath("photograph-progressive.jpg");
     if (!test::writeJpeg(jpeg, picture, 90) || !test::writeHeic(heic, picture) ||
-        !test::writeHeic(heicThumb, picture, 320)) {
+        !test::writeHeic(heicThumb, picture, 320) || !test::writeJpeg(photoJpeg, photo, 90) ||
+        !writeProgressiveJpeg(photoProgressive, photo)) {
         std::fprintf(stderr, "could not write the fixtures\n");
         return 1;
     }
-    std::printf("JPEG %.1f MB, HEIC %.1f MB, %d cores\n\n", QFile(jpeg).size() / 1e6,
+    std::printf("JPEG %.1f MB, HEIC %.1f MB, %d cores\n", QFile(jpeg).size() / 1e6,
                 QFile(heic).size() / 1e6, QThread::idealThreadCount());
+    std::printf("photograph (%s): JPEG %.1f MB, progressive %.1f MB\n\n", qPrintable(origin),
+                QFile(photoJpeg).size() / 1e6, QFile(photoProgressive).size() / 1e6);
 
     using Resize = PHImageRequestOptionsResizeMode;
     const auto fit = PHImageContentMode::aspectFit;
@@ -136,10 +204,37 @@ int main(int argc, char** argv) {
     const QSize pin(80, 80);  // 2 x 40 points, the smallest map cells and the map pin
 
     PHImageManager direct(PHImageManagerConfiguration{});
-    print("JPEG 128x128 aspect fit, decoded (no disk cache)", 20,
-          timeRuns(20, [&] { requestOnce(direct, source(jpeg, "j"), {128, 128}, fit, Resize::none); }));
-    print("HEIC 128x128 aspect fit, decoded", 5,
-          timeRuns(5, [&] { requestOnce(direct, source(heic, "h"), {128, 128}, fit, Resize::none); }));
+    print("JPEG 128x128 aspect fit, decoded (no disk cache)", 31, timeRuns(31, [&] {
+              requestOnce(direct, source(jpeg, "j"), {128, 128}, fit, Resize::none);
+          }));
+    const struct {
+        const char* name;
+        const QString& path;
+    } photographs[] = {{"photograph", photoJpeg}, {"progressive photograph", photoProgressive}};
+    for (const auto& p : photographs) {
+        print(qPrintable(QString("JPEG %1 128x128 aspect fit, decoded").arg(p.name)), 31,
+              timeRuns(31, [&] {
+                  requestOnce(direct, source(p.path, p.name), {128, 128}, fit, Resize::none);
+              }));
+    }
+    // The same small decodes through Qt's reader with a scaled size alone:
+    // what the image manager's decoding is compared with.
+    const struct {
+        const char* name;
+        const QString& path;
+    } qtCases[] = {{"noise", jpeg}, {"photograph", photoJpeg}, {"progressive", photoProgressive}};
+    for (const auto& c : qtCases) {
+        print(qPrintable(QString("JPEG %1 128x96, Qt's reader alone").arg(c.name)), 31,
+              timeRuns(31, [&] {
+                  QImageReader reader(c.path);
+                  reader.setScaledSize({128, 96});
+                  if (reader.read().isNull())
+                      std::fprintf(stderr, "Qt's reader gave no image\n");
+              }));
+    }
+    print("HEIC 128x128 aspect fit, decoded", 5, timeRuns(5, [&] {
+              requestOnce(direct, source(heic, "h"), {128, 128}, fit, Resize::none);
+          }));
     print("HEIC 128x128 aspect fit, embedded thumbnail", 20, timeRuns(20, [&] {
               requestOnce(direct, source(heicThumb, "ht"), {128, 128}, fit, Resize::none);
           }));
@@ -157,7 +252,10 @@ int main(int argc, char** argv) {
     };
     print("JPEG 128x128 aspect fit, cold disk cache (writes it)", 20,
           timeRuns(
-              20, [&] { requestOnce(cached, source(jpeg, "j"), {128, 128}, fit, Resize::none); },
+              20,
+              [&] {
+                  requestOnce(cached, source(jpeg, "j"), {128, 128}, fit, Resize::none);
+              },
               dropThumbnails(jpeg)));
     print("JPEG 80x80 aspect fill exact, cold disk cache", 20,
           timeRuns(
@@ -168,13 +266,15 @@ int main(int argc, char** argv) {
               5, [&] { requestOnce(cached, source(heic, "h"), pin, fill, Resize::exact); },
               dropThumbnails(heic)));
     requestOnce(cached, source(jpeg, "j"), pin, fill, Resize::exact);
-    print("JPEG 80x80 aspect fill exact, warm disk cache", 1000,
-          timeRuns(1000, [&] { requestOnce(cached, source(jpeg, "j"), pin, fill, Resize::exact); }));
+    print("JPEG 80x80 aspect fill exact, warm disk cache", 1000, timeRuns(1000, [&] {
+              requestOnce(cached, source(jpeg, "j"), pin, fill, Resize::exact);
+          }));
 
     PHCachingImageManager memory(withCache(cacheFolder));
     requestOnce(memory, source(jpeg, "j"), pin, fill, Resize::exact);
-    print("JPEG 80x80 aspect fill exact, memory cache hit", 1000,
-          timeRuns(1000, [&] { requestOnce(memory, source(jpeg, "j"), pin, fill, Resize::exact); }));
+    print("JPEG 80x80 aspect fill exact, memory cache hit", 1000, timeRuns(1000, [&] {
+              requestOnce(memory, source(jpeg, "j"), pin, fill, Resize::exact);
+          }));
 
     print("JPEG full size", 5, timeRuns(5, [&] {
               requestOnce(direct, source(jpeg, "j"), PHImageManagerMaximumSize, fit, Resize::none);
@@ -202,10 +302,11 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         caching.startCachingImages(sources, pin, fill, syncOptions(Resize::exact));
-        while (caching.cachingWorkCount() > 0) QThread::msleep(5);
+        while (caching.cachingWorkCount() > 0)
+            QThread::msleep(5);
         const double seconds = timer.nsecsElapsed() / 1e9;
-        std::printf("%-52s %9.1f thumbnails/s (%.1f s)\n", "pre-caching 80x80, caching manager lanes",
-                    photos / seconds, seconds);
+        std::printf("%-52s %9.1f thumbnails/s (%.1f s)\n",
+                    "pre-caching 80x80, caching manager lanes", photos / seconds, seconds);
     }
     {
         // Synchronous requests from one thread per core.
@@ -222,7 +323,8 @@ int main(int argc, char** argv) {
                 }
             });
         }
-        for (auto& worker : workers) worker.join();
+        for (auto& worker : workers)
+            worker.join();
         const double seconds = timer.nsecsElapsed() / 1e9;
         std::printf("%-52s %9.1f thumbnails/s (%.1f s)\n", "80x80 requests, one thread per core",
                     photos / seconds, seconds);
