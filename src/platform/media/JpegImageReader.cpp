@@ -2,10 +2,13 @@
 
 #include "platform/media/ImageScaling.h"
 
-#include <QtEndian>
+#include <QSysInfo>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -24,14 +27,133 @@ struct ErrorManager {
 
 void dropMessage(j_common_ptr) {}
 
-bool dcComplete(const jpeg_decompress_struct& info) {
-    for (int c = 0; c < info.num_components; ++c) {
-        // coef_bits[c][0] is the bit position the DC coefficients are known to:
-        // -1 before the first DC scan, 0 once every refinement has been read.
-        if (info.coef_bits[c][0] != 0)
+// The length of the entropy-coded data starting at `from`: up to the next
+// marker that is not a restart marker (0xFF 0x00 is a stuffed data byte).
+qsizetype entropyDataLength(const QByteArray& data, qsizetype from) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
+    qsizetype at = from;
+    while (at + 1 < data.size()) {
+        const void* found = std::memchr(bytes + at, 0xff, std::size_t(data.size() - at - 1));
+        if (!found)
+            return data.size() - from;
+        at = static_cast<const unsigned char*>(found) - bytes;
+        const unsigned char next = bytes[at + 1];
+        if (next != 0x00 && (next < 0xd0 || next > 0xd7) && next != 0xff)
+            return at - from;
+        at += next == 0xff ? 1 : 2;
+    }
+    return data.size() - from;
+}
+
+// A Huffman-coded progressive file without the AC scans a 1/8 output never
+// uses: their entropy decoding is most of the work. At 1/8 scale a full-size
+// component needs only its DC coefficients, but libjpeg decodes a subsampled
+// component (4:2:0 chroma) with a larger reduced IDCT instead of upsampling
+// it, and that IDCT reads AC coefficients: such a component's AC scans are
+// kept, by the same rule libjpeg uses to pick that IDCT size. Every other
+// segment (tables between scans included) is kept in order. Empty when the
+// file is not of that kind or its structure is not as expected; the caller
+// then reads the file as it is.
+struct Frame {
+    struct Component {
+        int id = 0;
+        int h = 1;
+        int v = 1;
+    };
+    std::vector<Component> components;
+    int maxH = 1;
+    int maxV = 1;
+
+    // Whether libjpeg's 1/8 decode gives component `id` an IDCT larger than
+    // 1 x 1 (its doubling test for the smallest scaled size); unknown ids
+    // count as needing everything.
+    bool needsAc(int id) const {
+        for (const Component& c : components) {
+            if (c.id == id)
+                return maxH % (2 * c.h) == 0 && maxV % (2 * c.v) == 0;
+        }
+        return true;
+    }
+};
+
+// The start-of-frame segment's body: precision, height, width, components.
+bool readFrame(const unsigned char* body, qsizetype length, Frame& frame) {
+    if (length < 6)
+        return false;
+    const int count = body[5];
+    if (count < 1 || length < 6 + 3 * qsizetype(count))
+        return false;
+    frame.components.clear();
+    for (int i = 0; i < count; ++i) {
+        const unsigned char* c = body + 6 + 3 * i;
+        const int h = c[1] >> 4;
+        const int v = c[1] & 0x0f;
+        if (h < 1 || v < 1)
             return false;
+        frame.components.push_back({c[0], h, v});
+        frame.maxH = std::max(frame.maxH, h);
+        frame.maxV = std::max(frame.maxV, v);
     }
     return true;
+}
+
+QByteArray dcScansOnly(const QByteArray& data) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
+    const qsizetype size = data.size();
+    if (size < 4 || bytes[0] != 0xff || bytes[1] != 0xd8)
+        return {};
+    QByteArray out;
+    out.reserve(size / 4);
+    out.append(data.constData(), 2);
+    bool progressive = false;
+    Frame frame;
+    qsizetype at = 2;
+    while (at + 4 <= size) {
+        if (bytes[at] != 0xff)
+            return {};
+        const unsigned char marker = bytes[at + 1];
+        if (marker == 0xff) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xd9)
+            break;
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
+            return {};  // a marker without a length outside scan data
+        const qsizetype length = (qsizetype(bytes[at + 2]) << 8) | bytes[at + 3];
+        if (length < 2 || at + 2 + length > size)
+            return {};
+        if (marker == 0xc2) {
+            progressive = true;
+            if (!readFrame(bytes + at + 4, length - 2, frame))
+                return {};
+        } else if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
+                   marker != 0xcc)
+            return {};  // any other frame kind (baseline, lossless, arithmetic)
+        if (marker != 0xda) {
+            out.append(data.constData() + at, length + 2);
+            at += 2 + length;
+            continue;
+        }
+        if (!progressive)
+            return {};
+        const qsizetype header = at + 2 + length;
+        const qsizetype scan = entropyDataLength(data, header);
+        const int components = bytes[at + 4];
+        const qsizetype spectralStart = at + 5 + 2 * components;
+        if (spectralStart >= header)
+            return {};
+        bool keep = bytes[spectralStart] == 0;
+        for (int c = 0; c < components && !keep; ++c)
+            keep = frame.needsAc(bytes[at + 5 + 2 * c]);
+        if (keep)
+            out.append(data.constData() + at, header - at + scan);
+        at = header + scan;
+    }
+    if (!progressive)
+        return {};
+    out.append("\xff\xd9", 2);
+    return out;
 }
 
 // Everything between setjmp and the end lives in plain C storage or in
@@ -63,8 +185,6 @@ Outcome decodeInto(jpeg_decompress_struct& info, ErrorManager& errors, const QBy
     info.dct_method = JDCT_IFAST;
     info.do_block_smoothing = FALSE;
     info.do_fancy_upsampling = fast ? FALSE : TRUE;
-    const bool progressive = jpeg_has_multiple_scans(&info);
-    info.buffered_image = progressive ? TRUE : FALSE;
     jpeg_calc_output_dimensions(&info);
     if (std::int64_t(info.output_width) * info.output_height > maxPixelCount)
         return Outcome::failed;
@@ -73,29 +193,13 @@ Outcome decodeInto(jpeg_decompress_struct& info, ErrorManager& errors, const QBy
         return Outcome::failed;
     if (!jpeg_start_decompress(&info))
         return Outcome::failed;
-    if (progressive) {
-        // Read scans until the DC coefficients are final (or the file ends),
-        // then output from what the coefficient buffer holds.
-        for (;;) {
-            const int status = jpeg_consume_input(&info);
-            if (status == JPEG_SUSPENDED || status == JPEG_REACHED_EOI)
-                break;
-            if (status == JPEG_SCAN_COMPLETED && dcComplete(info))
-                break;
-        }
-        if (!jpeg_start_output(&info, info.input_scan_number))
-            return Outcome::failed;
-    }
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = image.scanLine(int(info.output_scanline));
         if (jpeg_read_scanlines(&info, &row, 1) != 1)
             return Outcome::failed;
     }
-    if (progressive) {
-        jpeg_finish_output(&info);
-    }
-    // The remaining scans and the end of the file are not needed; jpeg_abort
-    // in the caller's destroy releases the decoder without reading them.
+    // The end of the file is not needed; the caller's jpeg_destroy_decompress
+    // releases the decoder without reading it.
     return Outcome::decoded;
 }
 
@@ -120,7 +224,9 @@ Result decodeAtEighthScale(const QByteArray& data, QSize wanted, bool fast,
     errors.base.output_message = dropMessage;
     jpeg_create_decompress(&info);
     QImage image;
-    result.outcome = decodeInto(info, errors, data, fast, maxPixelCount, image);
+    const QByteArray dcOnly = dcScansOnly(data);
+    result.outcome =
+        decodeInto(info, errors, dcOnly.isEmpty() ? data : dcOnly, fast, maxPixelCount, image);
     jpeg_destroy_decompress(&info);
     if (result.outcome != Outcome::decoded)
         return {result.outcome, {}};

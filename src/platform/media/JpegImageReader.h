@@ -1,9 +1,10 @@
 #pragma once
 // JPEG decoding at the smallest DCT scale (1/8 in each side) straight through
-// libjpeg-turbo, for small requests of large photos. A progressive file stops
-// reading once its DC coefficients are complete: at 1/8 scale nothing else
-// reaches the output, so the result is the same as a full read, in a fraction
-// of the time. Baseline files are read once from memory into the image buffer.
+// libjpeg-turbo, for small requests of large photos. At 1/8 scale only the DC
+// coefficients of a full-size component reach the output, so a progressive
+// file is read without that component's AC scans: the same result as a full
+// read, in a fraction of the time. Baseline
+// files are read once from memory into the image buffer.
 //
 // Stateless and safe to call from any thread at once.
 

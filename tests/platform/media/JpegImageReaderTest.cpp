@@ -150,7 +150,8 @@ TEST_F(JpegImageReaderTest, SmallRequestsMatchQtsReaderInSizeFormatAndPixels) {
                 if (c.kind != Kind::cmyk) {
                     EXPECT_EQ(decoded.image.format(), c.format) << c.name;
                 }
-                EXPECT_LT(test::meanDifference(decoded.image, reference), 1.5)
+                EXPECT_LT(test::meanDifference(decoded.image, reference),
+                          c.kind == Kind::progressive ? 0.01 : 1.5)
                     << c.name << " " << minimum.width() << (fast ? " fast" : " smooth");
                 if (c.kind != Kind::grey) {
                     EXPECT_TRUE(showsQuadrantsUpright(decoded.image)) << c.name;
