@@ -215,6 +215,31 @@ TEST_F(JpegImageReaderTest, CutAndDamagedFilesNeverCrashAndGiveNoFalseImage) {
               JpegImageReader::Outcome::failed);
 }
 
+TEST_F(JpegImageReaderTest, ProgressiveScanFilterSurvivesCutsAndCorruptBytesAnywhere) {
+    const QString path = file("scans.jpg");
+    ASSERT_TRUE(writeJpegOf(Kind::progressive, path, gradientQuadrants({512, 384})));
+    QFile source(path);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    const auto check = [](const QByteArray& data, const char* what, qsizetype at) {
+        const JpegImageReader::Result r =
+            JpegImageReader::decodeAtEighthScale(data, {64, 48}, false, 1'000'000);
+        EXPECT_EQ(r.outcome == JpegImageReader::Outcome::decoded, !r.image.isNull())
+            << what << " " << at;
+        if (!r.image.isNull()) {
+            EXPECT_EQ(r.image.size(), QSize(64, 48)) << what << " " << at;
+        }
+    };
+    quint32 seed = 7;
+    for (qsizetype at = 2; at < bytes.size(); at += std::max<qsizetype>(1, bytes.size() / 48)) {
+        check(bytes.left(at), "cut at", at);
+        QByteArray corrupt = bytes;
+        seed = seed * 1664525u + 1013904223u;
+        corrupt[at] = char(seed >> 24);
+        check(corrupt, "byte changed at", at);
+    }
+}
+
 TEST_F(JpegImageReaderTest, ThePixelLimitHoldsForTheReducedBuffer) {
     const QString path = file("limit.jpg");
     ASSERT_TRUE(test::writeJpeg(path, quadrantImage({1600, 1200})));
