@@ -1,7 +1,13 @@
-// Times the image manager on generated 12-megapixel photos: small requests
+// Times the image manager on 12-megapixel photos: small requests
 // decoded directly, through a cold and a warm disk thumbnail cache and from
 // the memory cache, full-size requests, and thumbnails made per second for a
 // large folder on all cores. Prints median and mean per figure.
+//
+// Two kinds of JPEG: a generated one with fine noise everywhere (the worst
+// case for entropy decoding) and a photograph, baseline and progressive. The
+// photograph is VORLA_BENCH_PHOTOGRAPH, else one of the photographs Debian's
+// wallpaper packages install, scaled and cropped to 4000 x 3000; without
+// either, a smooth generated picture stands in.
 //
 // VORLA_BENCH_PHOTOS sets the folder size (default 10000). The folder is made
 // of hard links to one photo, so every entry has its own URI and thumbnail
@@ -17,11 +23,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <numeric>
 #include <thread>
@@ -50,6 +58,56 @@ QImage photoLikeImage(QSize size) {
         }
     }
     return image;
+}
+
+// Soft shapes and gradients with faint grain: the statistics of an out-of-focus
+// photograph, for machines without a packaged one.
+QImage smoothPictureImage(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    quint32 seed = 54321;
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = int(seed >> 30) - 2;
+            const double u = double(x) / size.width();
+            const double v = double(y) / size.height();
+            const double wave = std::sin(u * 9.0 + std::cos(v * 5.0) * 2.0);
+            const int r = std::clamp(int(120 + 80 * wave + 40 * v) + grain, 0, 255);
+            const int g = std::clamp(int(110 + 60 * std::cos(v * 7.0 - u * 3.0)) + grain, 0, 255);
+            const int b = std::clamp(int(90 + 100 * u * v + 30 * wave) + grain, 0, 255);
+            line[x] = qRgb(r, g, b);
+        }
+    }
+    return image;
+}
+
+// The photograph to time with, at `size`, and where it came from.
+QImage photograph(QSize size, QString* origin) {
+    QStringList candidates;
+    if (qEnvironmentVariableIsSet("VORLA_BENCH_PHOTOGRAPH"))
+        candidates << qEnvironmentVariable("VORLA_BENCH_PHOTOGRAPH");
+    candidates << "/usr/share/backgrounds/Kleiber_by_Lukas_Baubkus.jpg";
+    for (const QString& candidate : candidates) {
+        QImage image(candidate);
+        if (image.isNull())
+            continue;
+        image = image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        *origin = candidate;
+        return image
+            .copy((image.width() - size.width()) / 2, (image.height() - size.height()) / 2,
+                  size.width(), size.height())
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    *origin = "generated smooth picture";
+    return smoothPictureImage(size);
+}
+
+bool writeProgressiveJpeg(const QString& path, const QImage& image) {
+    QImageWriter writer(path, "jpeg");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(true);
+    return writer.write(image);
 }
 
 struct Figure {
@@ -125,29 +183,55 @@ int main(int argc, char** argv) {
     const QString jpeg = dir.filePath("photo.jpg");
     const QString heic = dir.filePath("photo.heic");
     const QString heicThumb = dir.filePath("photo-thumb.heic");
+    QString origin;
+    const QImage photo = photograph(size, &origin);
+    const QString photoJpeg = dir.filePath("photograph.jpg");
+    const QString photoProgressive = dir.filePath("photograph-progressive.jpg");
     if (!test::writeJpeg(jpeg, picture, 90) || !test::writeHeic(heic, picture) ||
-        !test::writeHeic(heicThumb, picture, 320)) {
+        !test::writeHeic(heicThumb, picture, 320) || !test::writeJpeg(photoJpeg, photo, 90) ||
+        !writeProgressiveJpeg(photoProgressive, photo)) {
         std::fprintf(stderr, "could not write the fixtures\n");
         return 1;
     }
-    std::printf("JPEG %.1f MB, HEIC %.1f MB, %d cores\n\n", QFile(jpeg).size() / 1e6,
+    std::printf("JPEG %.1f MB, HEIC %.1f MB, %d cores\n", QFile(jpeg).size() / 1e6,
                 QFile(heic).size() / 1e6, QThread::idealThreadCount());
+    std::printf("photograph (%s): JPEG %.1f MB, progressive %.1f MB\n\n", qPrintable(origin),
+                QFile(photoJpeg).size() / 1e6, QFile(photoProgressive).size() / 1e6);
 
     using Resize = PHImageRequestOptionsResizeMode;
     const auto fit = PHImageContentMode::aspectFit;
     const auto fill = PHImageContentMode::aspectFill;
     const QSize pin(80, 80);  // 2 x 40 points, the smallest map cells and the map pin
 
-    // The floor: Qt's JPEG reader alone (DCT-scaled decode), without the manager.
-    print("JPEG 128x96 Qt reader alone (reference)", 20, timeRuns(20, [&] {
-              QImageReader reader(jpeg);
-              reader.setScaledSize({128, 96});
-              reader.read();
-          }));
     PHImageManager direct(PHImageManagerConfiguration{});
-    print("JPEG 128x128 aspect fit, decoded (no disk cache)", 20, timeRuns(20, [&] {
+    print("JPEG 128x128 aspect fit, decoded (no disk cache)", 31, timeRuns(31, [&] {
               requestOnce(direct, source(jpeg, "j"), {128, 128}, fit, Resize::none);
           }));
+    const struct {
+        const char* name;
+        const QString& path;
+    } photographs[] = {{"photograph", photoJpeg}, {"progressive photograph", photoProgressive}};
+    for (const auto& p : photographs) {
+        print(qPrintable(QString("JPEG %1 128x128 aspect fit, decoded").arg(p.name)), 31,
+              timeRuns(31, [&] {
+                  requestOnce(direct, source(p.path, p.name), {128, 128}, fit, Resize::none);
+              }));
+    }
+    // The same small decodes through Qt's reader with a scaled size alone:
+    // what the image manager's decoding is compared with.
+    const struct {
+        const char* name;
+        const QString& path;
+    } qtCases[] = {{"noise", jpeg}, {"photograph", photoJpeg}, {"progressive", photoProgressive}};
+    for (const auto& c : qtCases) {
+        print(qPrintable(QString("JPEG %1 128x96, Qt's reader alone").arg(c.name)), 31,
+              timeRuns(31, [&] {
+                  QImageReader reader(c.path);
+                  reader.setScaledSize({128, 96});
+                  if (reader.read().isNull())
+                      std::fprintf(stderr, "Qt's reader gave no image\n");
+              }));
+    }
     print("HEIC 128x128 aspect fit, decoded", 5, timeRuns(5, [&] {
               requestOnce(direct, source(heic, "h"), {128, 128}, fit, Resize::none);
           }));

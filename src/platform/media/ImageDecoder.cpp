@@ -2,12 +2,15 @@
 
 #include "platform/media/HeifImageReader.h"
 #include "platform/media/ImageScaling.h"
+#include "platform/media/JpegImageReader.h"
 #include "platform/media/VideoFrameReader.h"
 
+#include <QFile>
 #include <QImageReader>
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace vorla {
 
@@ -31,6 +34,41 @@ QString typeIdentifierForQtFormat(const QByteArray& format) {
 
 bool rotatesQuarter(QImageIOHandler::Transformations transformation) {
     return transformation.testFlag(QImageIOHandler::TransformationRotate90);
+}
+
+// The orientation applied the way Qt's readers apply it with auto-transform:
+// mirror and flip first, then the quarter turn clockwise.
+QImage transformed(const QImage& image, QImageIOHandler::Transformations transformation) {
+    if (transformation == QImageIOHandler::TransformationNone)
+        return image;
+    QImage result = image.mirrored(transformation.testFlag(QImageIOHandler::TransformationMirror),
+                                   transformation.testFlag(QImageIOHandler::TransformationFlip));
+    if (rotatesQuarter(transformation))
+        result = result.transformed(QTransform().rotate(90));
+    return result;
+}
+
+// A small request of a large JPEG: libjpeg-turbo directly at 1/8 scale, which
+// skips the AC scans of a progressive file that Qt's reader always reads.
+// Nothing when the file needs the general path.
+std::optional<QImage> decodeSmallJpeg(const QString& path, QSize wanted,
+                                      QImageIOHandler::Transformations transformation,
+                                      const ImageDecodeOptions& options) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray data = file.readAll();
+    const JpegImageReader::Result decoded =
+        JpegImageReader::decodeAtEighthScale(data, wanted, options.fast, options.maxPixelCount);
+    switch (decoded.outcome) {
+        case JpegImageReader::Outcome::decoded:
+            return transformed(decoded.image, transformation);
+        case JpegImageReader::Outcome::failed:
+            return QImage();
+        case JpegImageReader::Outcome::notHandled:
+            break;
+    }
+    return std::nullopt;
 }
 
 // Qt's readers: JPEG and WebP decode a scaled size directly (JPEG through
@@ -69,6 +107,16 @@ DecodedImage decodeWithQt(const QString& path, const ImageDecodeOptions& options
     const qint64 limitBytes = options.maxPixelCount * 4;
     reader.setAllocationLimit(static_cast<int>(
         std::min<qint64>(limitBytes / (1024 * 1024) + 1, std::numeric_limits<int>::max())));
+    if (format == "jpeg" && JpegImageReader::coversAtEighthScale(stored, wanted)) {
+        if (std::optional<QImage> small =
+                decodeSmallJpeg(path, wanted, reader.transformation(), options)) {
+            if (small->isNull())
+                return result;
+            result.image = std::move(*small);
+            result.status = DecodeStatus::ok;
+            return result;
+        }
+    }
     if (wanted != stored && scalesWhileDecoding)
         reader.setScaledSize(wanted);
     if (options.fast)

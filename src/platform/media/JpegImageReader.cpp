@@ -1,0 +1,238 @@
+#include "platform/media/JpegImageReader.h"
+
+#include "platform/media/ImageScaling.h"
+
+#include <QSysInfo>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace vorla::JpegImageReader {
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void exitOnError(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
+
+void dropMessage(j_common_ptr) {}
+
+// The length of the entropy-coded data starting at `from`: up to the next
+// marker that is not a restart marker (0xFF 0x00 is a stuffed data byte).
+qsizetype entropyDataLength(const QByteArray& data, qsizetype from) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
+    qsizetype at = from;
+    while (at + 1 < data.size()) {
+        const void* found = std::memchr(bytes + at, 0xff, std::size_t(data.size() - at - 1));
+        if (!found)
+            return data.size() - from;
+        at = static_cast<const unsigned char*>(found) - bytes;
+        const unsigned char next = bytes[at + 1];
+        if (next != 0x00 && (next < 0xd0 || next > 0xd7) && next != 0xff)
+            return at - from;
+        at += next == 0xff ? 1 : 2;
+    }
+    return data.size() - from;
+}
+
+// A Huffman-coded progressive file without the AC scans a 1/8 output never
+// uses: their entropy decoding is most of the work. At 1/8 scale a full-size
+// component needs only its DC coefficients, but libjpeg decodes a subsampled
+// component (4:2:0 chroma) with a larger reduced IDCT instead of upsampling
+// it, and that IDCT reads AC coefficients: such a component's AC scans are
+// kept, by the same rule libjpeg uses to pick that IDCT size. Every other
+// segment (tables between scans included) is kept in order. Empty when the
+// file is not of that kind or its structure is not as expected; the caller
+// then reads the file as it is.
+struct Frame {
+    struct Component {
+        int id = 0;
+        int h = 1;
+        int v = 1;
+    };
+    std::vector<Component> components;
+    int maxH = 1;
+    int maxV = 1;
+
+    // Whether libjpeg's 1/8 decode gives component `id` an IDCT larger than
+    // 1 x 1 (its doubling test for the smallest scaled size); unknown ids
+    // count as needing everything.
+    bool needsAc(int id) const {
+        for (const Component& c : components) {
+            if (c.id == id)
+                return maxH % (2 * c.h) == 0 && maxV % (2 * c.v) == 0;
+        }
+        return true;
+    }
+};
+
+// The start-of-frame segment's body: precision, height, width, components.
+bool readFrame(const unsigned char* body, qsizetype length, Frame& frame) {
+    if (length < 6)
+        return false;
+    const int count = body[5];
+    if (count < 1 || length < 6 + 3 * qsizetype(count))
+        return false;
+    frame.components.clear();
+    for (int i = 0; i < count; ++i) {
+        const unsigned char* c = body + 6 + 3 * i;
+        const int h = c[1] >> 4;
+        const int v = c[1] & 0x0f;
+        if (h < 1 || v < 1)
+            return false;
+        frame.components.push_back({c[0], h, v});
+        frame.maxH = std::max(frame.maxH, h);
+        frame.maxV = std::max(frame.maxV, v);
+    }
+    return true;
+}
+
+QByteArray dcScansOnly(const QByteArray& data) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
+    const qsizetype size = data.size();
+    if (size < 4 || bytes[0] != 0xff || bytes[1] != 0xd8)
+        return {};
+    QByteArray out;
+    out.reserve(size / 4);
+    out.append(data.constData(), 2);
+    bool progressive = false;
+    Frame frame;
+    qsizetype at = 2;
+    while (at + 4 <= size) {
+        if (bytes[at] != 0xff)
+            return {};
+        const unsigned char marker = bytes[at + 1];
+        if (marker == 0xff) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xd9)
+            break;
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
+            return {};  // a marker without a length outside scan data
+        const qsizetype length = (qsizetype(bytes[at + 2]) << 8) | bytes[at + 3];
+        if (length < 2 || at + 2 + length > size)
+            return {};
+        if (marker == 0xc2) {
+            progressive = true;
+            if (!readFrame(bytes + at + 4, length - 2, frame))
+                return {};
+        } else if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
+                   marker != 0xcc)
+            return {};  // any other frame kind (baseline, lossless, arithmetic)
+        if (marker != 0xda) {
+            out.append(data.constData() + at, length + 2);
+            at += 2 + length;
+            continue;
+        }
+        if (!progressive)
+            return {};
+        const qsizetype header = at + 2 + length;
+        const qsizetype scan = entropyDataLength(data, header);
+        const int components = bytes[at + 4];
+        const qsizetype spectralStart = at + 5 + 2 * components;
+        if (spectralStart >= header)
+            return {};
+        bool keep = bytes[spectralStart] == 0;
+        for (int c = 0; c < components && !keep; ++c)
+            keep = frame.needsAc(bytes[at + 5 + 2 * c]);
+        if (keep)
+            out.append(data.constData() + at, header - at + scan);
+        at = header + scan;
+    }
+    if (!progressive)
+        return {};
+    out.append("\xff\xd9", 2);
+    return out;
+}
+
+// Everything between setjmp and the end lives in plain C storage or in
+// `image`, which is owned by the caller: a longjmp out of libjpeg skips no
+// destructor. `image` is allocated once the output size is known.
+Outcome decodeInto(jpeg_decompress_struct& info, ErrorManager& errors, const QByteArray& data,
+                   bool fast, std::int64_t maxPixelCount, QImage& image) {
+    if (setjmp(errors.jump))
+        return Outcome::failed;
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),
+                 static_cast<unsigned long>(data.size()));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
+        return Outcome::failed;
+    QImage::Format format = QImage::Format_RGB32;
+    if (info.jpeg_color_space == JCS_GRAYSCALE) {
+        info.out_color_space = JCS_GRAYSCALE;
+        format = QImage::Format_Grayscale8;
+    } else if (info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_RGB) {
+        // Written in QImage's RGB32 byte order, alpha set, so no conversion pass follows.
+        info.out_color_space =
+            QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+    } else {
+        return Outcome::notHandled;
+    }
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    // Only the DC coefficient reaches a 1/8 output, so the DCT method and
+    // block smoothing change nothing but the time spent.
+    info.dct_method = JDCT_IFAST;
+    info.do_block_smoothing = FALSE;
+    info.do_fancy_upsampling = fast ? FALSE : TRUE;
+    jpeg_calc_output_dimensions(&info);
+    if (std::int64_t(info.output_width) * info.output_height > maxPixelCount)
+        return Outcome::failed;
+    image = QImage(int(info.output_width), int(info.output_height), format);
+    if (image.isNull())
+        return Outcome::failed;
+    if (!jpeg_start_decompress(&info))
+        return Outcome::failed;
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = image.scanLine(int(info.output_scanline));
+        if (jpeg_read_scanlines(&info, &row, 1) != 1)
+            return Outcome::failed;
+    }
+    // The end of the file is not needed; the caller's jpeg_destroy_decompress
+    // releases the decoder without reading it.
+    return Outcome::decoded;
+}
+
+}  // namespace
+
+bool coversAtEighthScale(QSize stored, QSize wanted) {
+    if (stored.isEmpty() || wanted.isEmpty())
+        return false;
+    return (stored.width() + 7) / 8 >= wanted.width() &&
+           (stored.height() + 7) / 8 >= wanted.height();
+}
+
+Result decodeAtEighthScale(const QByteArray& data, QSize wanted, bool fast,
+                           std::int64_t maxPixelCount) {
+    Result result;
+    if (data.size() < 4 || wanted.isEmpty())
+        return result;
+    jpeg_decompress_struct info{};
+    ErrorManager errors{};
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = exitOnError;
+    errors.base.output_message = dropMessage;
+    jpeg_create_decompress(&info);
+    QImage image;
+    const QByteArray dcOnly = dcScansOnly(data);
+    result.outcome =
+        decodeInto(info, errors, dcOnly.isEmpty() ? data : dcOnly, fast, maxPixelCount, image);
+    jpeg_destroy_decompress(&info);
+    if (result.outcome != Outcome::decoded)
+        return {result.outcome, {}};
+    // The same filtering Qt's JPEG reader applies after its own DCT scaling.
+    result.image = scaleImage(image, wanted, !fast);
+    return result;
+}
+
+}  // namespace vorla::JpegImageReader

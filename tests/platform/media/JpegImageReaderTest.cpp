@@ -1,0 +1,276 @@
+#include "platform/media/ImageDecoder.h"
+#include "platform/media/JpegImageReader.h"
+
+#include "MediaFixtures.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace vorla {
+namespace {
+
+using test::quadrantImage;
+using test::showsQuadrantsUpright;
+
+// The quadrants with a gradient across them, so that a wrong scale or a
+// missing refinement scan shows as a difference, not only a wrong corner.
+QImage gradientQuadrants(QSize size) {
+    QImage image = quadrantImage(size).convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int shade = (x * 20 / size.width()) + (y * 10 / size.height());
+            const QRgb c = line[x];
+            line[x] = qRgb(std::max(0, qRed(c) - shade), std::max(0, qGreen(c) - shade),
+                           std::max(0, qBlue(c) - shade));
+        }
+    }
+    return image;
+}
+
+enum class Kind { baseline, progressive, grey, cmyk };
+
+// Qt writes no CMYK JPEG, so that one is written with libjpeg itself, in the
+// inverted form Adobe's programs write.
+bool writeCmykJpeg(const QString& path, const QImage& image) {
+    std::FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!out)
+        return false;
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, out);
+    info.image_width = JDIMENSION(image.width());
+    info.image_height = JDIMENSION(image.height());
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    info.write_Adobe_marker = TRUE;
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(std::size_t(image.width()) * 4);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            const int k = std::max({qRed(c), qGreen(c), qBlue(c)});
+            const auto inverted = [k](int v) { return JSAMPLE(k == 0 ? 0 : v * 255 / k); };
+            JSAMPLE* p = &row[std::size_t(x) * 4];
+            p[0] = inverted(qRed(c));
+            p[1] = inverted(qGreen(c));
+            p[2] = inverted(qBlue(c));
+            p[3] = JSAMPLE(k);
+        }
+        JSAMPROW line = row.data();
+        jpeg_write_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return std::fclose(out) == 0;
+}
+
+bool writeJpegOf(Kind kind, const QString& path, const QImage& image) {
+    switch (kind) {
+        case Kind::baseline:
+            return test::writeJpeg(path, image);
+        case Kind::progressive: {
+            QImageWriter writer(path, "jpeg");
+            writer.setQuality(90);
+            writer.setProgressiveScanWrite(true);
+            return writer.write(image);
+        }
+        case Kind::grey:
+            return test::writeJpeg(path, image.convertToFormat(QImage::Format_Grayscale8));
+        case Kind::cmyk:
+            return writeCmykJpeg(path, image);
+    }
+    return false;
+}
+
+// What Qt's reader gives for the same request: the result callers had
+// before the direct path existed.
+QImage qtReference(const QString& path, QSize wanted, bool fast) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    reader.setScaledSize(wanted);
+    if (fast)
+        reader.setQuality(25);
+    return reader.read();
+}
+
+class JpegImageReaderTest : public ::testing::Test {
+  protected:
+    QString file(const QString& name) const { return dir_.filePath(name); }
+    QTemporaryDir dir_;
+};
+
+TEST_F(JpegImageReaderTest, SmallRequestsMatchQtsReaderInSizeFormatAndPixels) {
+    const QImage picture = gradientQuadrants({1200, 800});
+    const struct {
+        Kind kind;
+        const char* name;
+        QImage::Format format;
+    } cases[] = {
+        {Kind::baseline, "baseline", QImage::Format_RGB32},
+        {Kind::progressive, "progressive", QImage::Format_RGB32},
+        {Kind::grey, "grey", QImage::Format_Grayscale8},
+        {Kind::cmyk, "cmyk", QImage::Format_RGB32},
+    };
+    for (const auto& c : cases) {
+        const QString path = file(QString("%1.jpg").arg(c.name));
+        ASSERT_TRUE(writeJpegOf(c.kind, path, picture)) << c.name;
+        QFile source(path);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        // CMYK is left to Qt's reader; the others take the direct path.
+        EXPECT_EQ(
+            JpegImageReader::decodeAtEighthScale(source.readAll(), {150, 100}, false, 1'000'000)
+                .outcome,
+            c.kind == Kind::cmyk ? JpegImageReader::Outcome::notHandled
+                                 : JpegImageReader::Outcome::decoded)
+            << c.name;
+        // 150 x 100 is exactly 1/8; 96 x 64 needs scaling after the DCT.
+        for (QSize minimum : {QSize(150, 100), QSize(96, 64)}) {
+            for (bool fast : {false, true}) {
+                const DecodedImage decoded =
+                    ImageDecoder::decode(path, {.minimumSize = minimum, .fast = fast});
+                const QImage reference = qtReference(path, minimum, fast);
+                ASSERT_EQ(decoded.status, DecodeStatus::ok) << c.name;
+                EXPECT_EQ(decoded.originalSize, QSize(1200, 800)) << c.name;
+                EXPECT_EQ(decoded.image.size(), minimum) << c.name;
+                EXPECT_EQ(decoded.image.format(), reference.format()) << c.name;
+                if (c.kind != Kind::cmyk) {
+                    EXPECT_EQ(decoded.image.format(), c.format) << c.name;
+                }
+                EXPECT_LT(test::meanDifference(decoded.image, reference),
+                          c.kind == Kind::progressive ? 0.01 : 1.5)
+                    << c.name << " " << minimum.width() << (fast ? " fast" : " smooth");
+                if (c.kind != Kind::grey) {
+                    EXPECT_TRUE(showsQuadrantsUpright(decoded.image)) << c.name;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(JpegImageReaderTest, EveryExifOrientationIsUprightAtReducedScale) {
+    const QImage upright = quadrantImage({960, 640});
+    for (Kind kind : {Kind::baseline, Kind::progressive}) {
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            const QString path = file(QString("o%1-%2.jpg").arg(orientation).arg(int(kind)));
+            ASSERT_TRUE(writeJpegOf(kind, path, test::storedForOrientation(upright, orientation)));
+            ASSERT_TRUE(test::setExifOrientation(path, orientation));
+            const DecodedImage decoded = ImageDecoder::decode(path, {.minimumSize = {90, 60}});
+            ASSERT_EQ(decoded.status, DecodeStatus::ok) << orientation;
+            EXPECT_EQ(decoded.originalSize, QSize(960, 640)) << orientation;
+            EXPECT_EQ(decoded.image.size(), QSize(90, 60)) << orientation;
+            EXPECT_TRUE(showsQuadrantsUpright(decoded.image)) << "orientation " << orientation;
+        }
+    }
+}
+
+TEST_F(JpegImageReaderTest, CutAndDamagedFilesNeverCrashAndGiveNoFalseImage) {
+    const QImage picture = gradientQuadrants({1024, 768});
+    for (Kind kind : {Kind::baseline, Kind::progressive}) {
+        const QString whole = file(QString("whole-%1.jpg").arg(int(kind)));
+        ASSERT_TRUE(writeJpegOf(kind, whole, picture));
+        QFile source(whole);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        const QByteArray bytes = source.readAll();
+        // Cut in the headers, in the first scan and late in the file.
+        for (qsizetype cut :
+             {qsizetype(100), bytes.size() / 20, bytes.size() / 3, bytes.size() - 10}) {
+            const QString path = file(QString("cut-%1-%2.jpg").arg(int(kind)).arg(cut));
+            ASSERT_TRUE(test::writeBytes(path, bytes.left(cut)));
+            const DecodedImage decoded = ImageDecoder::decode(path, {.minimumSize = {128, 96}});
+            if (decoded.status == DecodeStatus::ok) {
+                EXPECT_EQ(decoded.image.size(), QSize(128, 96)) << cut;
+            } else {
+                EXPECT_TRUE(decoded.image.isNull()) << cut;
+            }
+            const JpegImageReader::Result direct =
+                JpegImageReader::decodeAtEighthScale(bytes.left(cut), {128, 96}, false, 1'000'000);
+            EXPECT_EQ(direct.outcome == JpegImageReader::Outcome::decoded, !direct.image.isNull());
+        }
+        // Scan data overwritten with junk after the headers.
+        QByteArray junk = bytes;
+        for (qsizetype i = junk.size() / 4; i < junk.size() - 2; i += 7)
+            junk[i] = char(0xff);
+        const JpegImageReader::Result damaged =
+            JpegImageReader::decodeAtEighthScale(junk, {128, 96}, false, 1'000'000);
+        EXPECT_EQ(damaged.outcome == JpegImageReader::Outcome::decoded, !damaged.image.isNull());
+    }
+    const QByteArray notJpeg(4096, '\x5a');
+    EXPECT_EQ(JpegImageReader::decodeAtEighthScale(notJpeg, {16, 16}, false, 1'000'000).outcome,
+              JpegImageReader::Outcome::failed);
+    EXPECT_EQ(JpegImageReader::decodeAtEighthScale({}, {16, 16}, false, 1'000'000).outcome,
+              JpegImageReader::Outcome::failed);
+}
+
+TEST_F(JpegImageReaderTest, ProgressiveScanFilterSurvivesCutsAndCorruptBytesAnywhere) {
+    const QString path = file("scans.jpg");
+    ASSERT_TRUE(writeJpegOf(Kind::progressive, path, gradientQuadrants({512, 384})));
+    QFile source(path);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    const auto check = [](const QByteArray& data, const char* what, qsizetype at) {
+        const JpegImageReader::Result r =
+            JpegImageReader::decodeAtEighthScale(data, {64, 48}, false, 1'000'000);
+        EXPECT_EQ(r.outcome == JpegImageReader::Outcome::decoded, !r.image.isNull())
+            << what << " " << at;
+        if (!r.image.isNull()) {
+            EXPECT_EQ(r.image.size(), QSize(64, 48)) << what << " " << at;
+        }
+    };
+    quint32 seed = 7;
+    for (qsizetype at = 2; at < bytes.size(); at += std::max<qsizetype>(1, bytes.size() / 48)) {
+        check(bytes.left(at), "cut at", at);
+        QByteArray corrupt = bytes;
+        seed = seed * 1664525u + 1013904223u;
+        corrupt[at] = char(seed >> 24);
+        check(corrupt, "byte changed at", at);
+    }
+}
+
+TEST_F(JpegImageReaderTest, ThePixelLimitHoldsForTheReducedBuffer) {
+    const QString path = file("limit.jpg");
+    ASSERT_TRUE(test::writeJpeg(path, quadrantImage({1600, 1200})));
+    QFile source(path);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    // The 1/8 buffer is 200 x 150 = 30,000 pixels.
+    EXPECT_EQ(JpegImageReader::decodeAtEighthScale(bytes, {100, 75}, false, 29'999).outcome,
+              JpegImageReader::Outcome::failed);
+    const JpegImageReader::Result within =
+        JpegImageReader::decodeAtEighthScale(bytes, {100, 75}, false, 30'000);
+    ASSERT_EQ(within.outcome, JpegImageReader::Outcome::decoded);
+    EXPECT_EQ(within.image.size(), QSize(100, 75));
+}
+
+TEST(JpegImageReaderScale, EighthScaleCoversOnlyWhatItReaches) {
+    const struct {
+        QSize stored, wanted;
+        bool covers;
+    } rows[] = {
+        {{4000, 3000}, {128, 96}, true},   {{4000, 3000}, {500, 375}, true},
+        {{4000, 3000}, {501, 375}, false}, {{4001, 3000}, {501, 375}, true},
+        {{96, 64}, {24, 16}, false},       {{96, 64}, {12, 8}, true},
+        {{0, 64}, {1, 1}, false},          {{96, 64}, {}, false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(JpegImageReader::coversAtEighthScale(row.stored, row.wanted), row.covers)
+            << row.stored.width() << "x" << row.stored.height() << " -> " << row.wanted.width()
+            << "x" << row.wanted.height();
+    }
+}
+
+}  // namespace
+}  // namespace vorla
