@@ -7,11 +7,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/install-deps.sh" "$root/scripts/deps-bench.txt"
 build="$root/build-bench"
-if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLA_BUILD_TESTS=OFF \
-        -DVORLA_BUILD_BENCH=ON >/dev/null
-fi
-cmake --build "$build" --target vorla_ml_bench vorla_resources -- -j3
+"$root/scripts/build.sh" bench vorla_ml_bench vorla_resources
 bin="$build/bin"
 /usr/bin/python3 "$root/tools/model/export-onnx.py" "$bin/resources/MobileNet" "$build/MobileNet.onnx" >/dev/null
 QT_QPA_PLATFORM=offscreen "$bin/vorla_ml_bench" "$bin/resources/MobileNet" "$build/MobileNet.onnx" "$@"

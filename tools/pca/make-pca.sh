@@ -7,10 +7,6 @@ root=$(cd "$here/../.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/install-deps.sh" "$root/scripts/deps-tools.txt"
 build="$root/build-tools"
-if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLA_BUILD_TESTS=OFF \
-        -DVORLA_BUILD_TOOLS=ON >/dev/null
-fi
-cmake --build "$build" --target vorla_pca vorla_resources -- -j3
+"$root/scripts/build.sh" tools vorla_pca vorla_resources
 QT_QPA_PLATFORM=offscreen "$build/bin/vorla_pca" "$build/bin/resources/MobileNet" \
     "$here/corpus.txt" "$root/resources"
