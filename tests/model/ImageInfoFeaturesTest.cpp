@@ -53,6 +53,18 @@ class ImageInfoFeatures : public ::testing::Test {
     AppDelegate delegate;
     FeatureGenerator generator = generatorWithClassifier();
     std::atomic<bool> requestError{false};
+
+    // The opportunistic request's results arrive on the main queue, so the
+    // computation runs on a thread of its own while the main loop turns.
+    void runOpportunistic(ImageInfo& info) {
+        std::atomic<bool> done{false};
+        std::thread pass([&] {
+            info.calculateFeaturesOpportunistic(*info.asset(), requestError, generator, delegate);
+            done = true;
+        });
+        EXPECT_TRUE(test::waitUntil([&] { return done.load(); }, 20000));
+        pass.join();
+    }
 };
 
 TEST_F(ImageInfoFeatures, ComputesTheVectorOrMarksItMissing) {
@@ -77,15 +89,7 @@ TEST_F(ImageInfoFeatures, ComputesTheVectorOrMarksItMissing) {
 TEST_F(ImageInfoFeatures, OpportunisticRequestWaitsForTheFinalImageOnce) {
     const QString blue = writeImage(dir, "blue.jpg", {640, 480}, Qt::blue);
     ImageInfo info(fileAsset(blue, 640, 480), std::nullopt, std::nullopt);
-    // Its results arrive on the main queue, so the computation runs on a
-    // thread of its own while the main loop turns.
-    std::atomic<bool> done{false};
-    std::thread pass([&] {
-        info.calculateFeaturesOpportunistic(*info.asset(), requestError, generator, delegate);
-        done = true;
-    });
-    EXPECT_TRUE(test::waitUntil([&] { return done.load(); }, 20000));
-    pass.join();
+    runOpportunistic(info);
     EXPECT_TRUE(info.isFeatureVectorValid());
     EXPECT_GT(info.featuresSnapshot()[meanColorFeatureIndex + 2], 0.8f);  // blue
     // The semaphore is back at exactly 1.
@@ -100,13 +104,7 @@ TEST_F(ImageInfoFeatures, OpportunisticRequestErrorEndsTheWaitOnce) {
     cloud->failAtStep(1);
     PHImageManager::setDefaultRemoteOriginalsProvider(cloud);
     ImageInfo info(fileAsset(blue, 640, 480), std::nullopt, std::nullopt);
-    std::atomic<bool> done{false};
-    std::thread pass([&] {
-        info.calculateFeaturesOpportunistic(*info.asset(), requestError, generator, delegate);
-        done = true;
-    });
-    EXPECT_TRUE(test::waitUntil([&] { return done.load(); }, 20000));
-    pass.join();
+    runOpportunistic(info);
     PHImageManager::setDefaultRemoteOriginalsProvider(nullptr);
     EXPECT_TRUE(requestError);
     EXPECT_FALSE(info.isFeatureVectorValid());
