@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # build.sh KIND [TARGET...]: configures and builds into build-KIND, all targets
 # or only the ones named. KIND: release (the program), test (sanitizers and
-# tests), bench (benchmarks) or tools (the resource tools).
+# tests), bench (benchmarks) or tools (the resource tools). VORLA_JOBS limits
+# the parallel compile jobs (default: one per core); ccache is used when present.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:?release, test, bench or tools}
@@ -14,9 +15,13 @@ case "$kind" in
     tools)   flags=(-DCMAKE_BUILD_TYPE=Release -DVORLA_BUILD_TESTS=OFF -DVORLA_BUILD_TOOLS=ON) ;;
     *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
+if command -v ccache >/dev/null; then
+    export CCACHE_BASEDIR="$root"
+    flags+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 fi
 targets=()
 [ $# -eq 0 ] || targets=(--target "$@")
-cmake --build "$dir" "${targets[@]}" -- -j"$(nproc)"
+cmake --build "$dir" "${targets[@]}" -- -j"${VORLA_JOBS:-$(nproc)}"
