@@ -20,9 +20,17 @@ void ImageInfoStorage::encode(KeyedEncoder& coder) const {
 
 namespace {
 
-std::optional<ImageInfoDictionary> decodeImageInfos(const ArchiveValue& value) {
+// A QHash entry: key, value and the span's bookkeeping.
+constexpr std::uint64_t hashEntryBytes = sizeof(QString) + sizeof(std::shared_ptr<ImageInfo>) + 8;
+
+// Every storage object of the file builds its own dictionary, also from one
+// that many of them share; so its entries are paid for first.
+std::optional<ImageInfoDictionary> decodeImageInfos(const ArchiveValue& value,
+                                                    const KeyedDecoder& coder) {
     const ArchiveDictionary* dictionary = value.toDictionary();
     if (!dictionary)
+        return std::nullopt;
+    if (!coder.spend(dictionary->size() * hashEntryBytes))
         return std::nullopt;
     ImageInfoDictionary infos;
     infos.reserve(static_cast<qsizetype>(dictionary->size()));
@@ -39,8 +47,10 @@ std::optional<ImageInfoDictionary> decodeImageInfos(const ArchiveValue& value) {
 }  // namespace
 
 std::shared_ptr<KeyedCodable> ImageInfoStorage::decode(const KeyedDecoder& coder) {
+    if (!coder.spend(sizeof(ImageInfoStorage)))
+        return nullptr;
     auto storage = std::make_shared<ImageInfoStorage>();
-    if (auto infos = decodeImageInfos(coder.decodeObject("imageInfos"))) {
+    if (auto infos = decodeImageInfos(coder.decodeObject("imageInfos"), coder)) {
         storage->setImageInfos(std::move(*infos));
     }
     if (auto map = coder.decodeObject("sortedMap").objectAs<MapArchive>()) {
