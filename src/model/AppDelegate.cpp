@@ -14,6 +14,9 @@
 
 #include <QPalette>
 
+#include <algorithm>
+#include <thread>
+
 namespace vorla {
 namespace {
 AppDelegate* sharedDelegate = nullptr;
@@ -21,6 +24,7 @@ AppDelegate* sharedDelegate = nullptr;
 
 AppDelegate::AppDelegate() {
     sharedDelegate = this;
+    ssm.threadCount = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     debugLog("AppDelegate: feature generator made");
     // Missing or malformed resources leave the zero-filled buffers in place.
     MobileNetFeatures::loadPrincipalComponentResources();
