@@ -13,8 +13,8 @@
 // of hard links to one photo, so every entry has its own URI and thumbnail
 // while the file data stays in the page cache.
 
-#include "platform/photos/PHCachingImageManager.h"
-#include "platform/photos/ThumbnailCache.h"
+#include "platform/imagemanager/PHCachingImageManager.h"
+#include "platform/imagemanager/internal/ThumbnailCache.h"
 
 #include "MediaFixtures.h"
 

@@ -4,7 +4,7 @@
 // taking each input event where the window system delivers it (the window), so
 // an event that widgets pass on to their parents is reported once.
 
-#include "model/AppAdapterInterface.h"
+#include "platform/ui/AppAdapterInterface.h"
 
 #include <QObject>
 
@@ -18,14 +18,14 @@ class AppAdapter : public QObject, public AppAdapterInterface {
     Q_PLUGIN_METADATA(IID VorlaAppAdapterInterface_iid)
     Q_INTERFACES(vorla::AppAdapterInterface)
 
-public:
+  public:
     void setEventHandler(EventHandler handler) override;
     void start() override;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void report(const AppEvent& event) const;
     void handleWheel(const QWheelEvent& event);
     void handleKey(const QKeyEvent& event);

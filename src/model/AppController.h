@@ -7,8 +7,8 @@
 // the handler on the main thread; posting is synchronous, so observers run
 // there before the handler returns.
 
-#include "model/AppAdapterInterface.h"
-#include "model/AppEvent.h"
+#include "platform/ui/AppAdapterInterface.h"
+#include "platform/ui/AppEvent.h"
 
 #include <QString>
 

@@ -12,8 +12,6 @@
 #include "platform/system/FileLocations.h"
 #include "platform/system/UserDefaults.h"
 
-#include <QPalette>
-
 #include <algorithm>
 #include <thread>
 
@@ -48,12 +46,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     appController.start();
     countAppUsage();
     makeYearsImage();
-    if (window) {
-        QPalette palette = window->palette();
-        palette.setColor(QPalette::Window, Qt::white);
-        window->setPalette(palette);
-        window->setAutoFillBackground(true);
-    }
+    if (window)
+        window->setBackgroundColor(Qt::white);
 }
 
 void AppDelegate::applicationDidBecomeActive() {

@@ -26,15 +26,14 @@
 #include "platform/photos/PHAssetCollection.h"
 #include "platform/photos/PHFetchResult.h"
 #include "platform/ui/ApplicationDelegate.h"
+#include "platform/ui/UIWindow.h"
 #include "sorting/SSM.h"
 
 #include <QDate>
 #include <QImage>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 #include <QString>
-#include <QWidget>
 
 #include <atomic>
 #include <functional>
@@ -81,8 +80,9 @@ class AppDelegate : public ApplicationDelegate {
     void emptyExportDirectory();
 
     AppController appController;
-    // The application's window; set by whoever shows it.
-    QPointer<QWidget> window;
+    // The application's window, not owned; the program entry sets it before
+    // launching finishes and clears it before the window goes.
+    UIWindow* window = nullptr;
     // The view controllers of the root navigation controller, bottom first;
     // unset while there is no navigation controller. Screens are found on it
     // by the interfaces of DelegateScreens.h.

@@ -5,7 +5,7 @@
 #include "features/FeatureVector.h"
 #include "model/AppDelegate.h"
 #include "model/ImageInfo.h"
-#include "platform/photos/PHImageManager.h"
+#include "platform/imagemanager/PHImageManager.h"
 #include "platform/system/DebugLog.h"
 
 #include <QPainter>

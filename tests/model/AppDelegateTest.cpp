@@ -349,6 +349,22 @@ TEST_F(AppDelegateFiles, DaysOfUse) {
     EXPECT_TRUE(run.skipNextRemainingTimeCalculation);
 }
 
+class FakeWindow : public UIWindow {
+  public:
+    void setBackgroundColor(const QColor& color) override { colour = color; }
+    QColor backgroundColor() const override { return colour; }
+    QColor colour = Qt::black;
+};
+
+TEST_F(AppDelegateFiles, LaunchingMakesTheWindowWhite) {
+    AppDelegate run;
+    run.applicationDidFinishLaunching();  // without a window: nothing to colour
+    FakeWindow window;
+    run.window = &window;
+    run.applicationDidFinishLaunching();
+    EXPECT_EQ(window.colour, QColor(Qt::white));
+}
+
 class FakeScreens : public QObject,
                     public FilterSelectionScreen,
                     public LibraryMapScreen,

@@ -5,8 +5,8 @@
 #include "features/FeatureVector.h"
 #include "model/AppDelegate.h"
 #include "model/ImageInfo.h"
-#include "platform/photos/FakeRemoteOriginalsProvider.h"
-#include "platform/photos/PHImageManager.h"
+#include "platform/imagemanager/FakeRemoteOriginalsProvider.h"
+#include "platform/imagemanager/PHImageManager.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "GeoLocation.h"
+#include "platform/photos/GeoLocation.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
-#include "PHAsset.h"
+#include "platform/photos/PHAsset.h"
 
-#include "PHAssetCollection.h"
-#include "PHFetchOptions.h"
-#include "PHPhotoLibrary.h"
+#include "platform/photos/PHAssetCollection.h"
+#include "platform/photos/PHFetchOptions.h"
+#include "platform/photos/PHPhotoLibrary.h"
 
 namespace vorla {
 

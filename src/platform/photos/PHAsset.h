@@ -7,9 +7,9 @@
 // A live photo is one asset made of a still (filePath) and its short video
 // (pairedVideoFilePath); a video's filePath is the video file.
 
-#include "GeoLocation.h"
-#include "PHFetchResult.h"
-#include "PHTypes.h"
+#include "platform/photos/GeoLocation.h"
+#include "platform/photos/PHFetchResult.h"
+#include "platform/photos/PHTypes.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "PHAssetChangeRequest.h"
+#include "platform/photos/PHAssetChangeRequest.h"
 
-#include "PhotoChangeTransaction.h"
+#include "platform/photos/internal/PhotoChangeTransaction.h"
 #include "platform/system/DebugLog.h"
 
 #include <QUuid>

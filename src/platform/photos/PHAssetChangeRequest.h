@@ -3,8 +3,8 @@
 // PHPhotoLibrary::performChanges (on the library's thread); made anywhere
 // else they return none and record nothing.
 
-#include "PHAsset.h"
-#include "PHObjectPlaceholder.h"
+#include "platform/photos/PHAsset.h"
+#include "platform/photos/PHObjectPlaceholder.h"
 
 #include <QString>
 #include <QVector>

@@ -1,8 +1,8 @@
-#include "PHAssetCollection.h"
+#include "platform/photos/PHAssetCollection.h"
 
-#include "PHAsset.h"
-#include "PHFetchOptions.h"
-#include "PHPhotoLibrary.h"
+#include "platform/photos/PHAsset.h"
+#include "platform/photos/PHFetchOptions.h"
+#include "platform/photos/PHPhotoLibrary.h"
 
 namespace vorla {
 

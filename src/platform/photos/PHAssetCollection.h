@@ -14,8 +14,8 @@
 //   read-only, and their assets have the cloud-shared source type;
 // - smart albums: a fixed set whose members follow from the assets' metadata.
 
-#include "PHFetchResult.h"
-#include "PHTypes.h"
+#include "platform/photos/PHFetchResult.h"
+#include "platform/photos/PHTypes.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "PHAssetCollectionChangeRequest.h"
+#include "platform/photos/PHAssetCollectionChangeRequest.h"
 
-#include "PhotoChangeTransaction.h"
+#include "platform/photos/internal/PhotoChangeTransaction.h"
 #include "platform/system/DebugLog.h"
 
 #include <QUuid>

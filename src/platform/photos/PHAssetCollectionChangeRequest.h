@@ -2,9 +2,9 @@
 // Change requests for collections; only inside a change block of
 // PHPhotoLibrary::performChanges (none and nothing recorded elsewhere).
 
-#include "PHAsset.h"
-#include "PHAssetCollection.h"
-#include "PHObjectPlaceholder.h"
+#include "platform/photos/PHAsset.h"
+#include "platform/photos/PHAssetCollection.h"
+#include "platform/photos/PHObjectPlaceholder.h"
 
 #include <QString>
 #include <QVector>

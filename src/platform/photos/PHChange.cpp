@@ -1,7 +1,7 @@
-#include "PHChange.h"
+#include "platform/photos/PHChange.h"
 
-#include "PhotoChangeSet.h"
-#include "PhotoLibraryState.h"
+#include "platform/photos/internal/PhotoChangeSet.h"
+#include "platform/photos/internal/PhotoLibraryState.h"
 
 namespace vorla {
 

@@ -4,9 +4,9 @@
 // any fetch result can be asked for later, on any thread, whatever happened
 // to the library since.
 
-#include "PHAsset.h"
-#include "PHAssetCollection.h"
-#include "PHFetchResultChangeDetails.h"
+#include "platform/photos/PHAsset.h"
+#include "platform/photos/PHAssetCollection.h"
+#include "platform/photos/PHFetchResultChangeDetails.h"
 
 #include <memory>
 #include <optional>

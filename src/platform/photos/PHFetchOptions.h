@@ -11,7 +11,7 @@
 //   assets were added, an album's own order).
 // - fetchLimit: at most this many objects; 0 is no limit.
 
-#include "PHTypes.h"
+#include "platform/photos/PHTypes.h"
 
 #include <QString>
 

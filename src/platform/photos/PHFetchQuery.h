@@ -3,8 +3,8 @@
 // library can run it again on the library as it is after a change and tell
 // what changed in the result (PHChange::changeDetails).
 
-#include "PHFetchOptions.h"
-#include "PHTypes.h"
+#include "platform/photos/PHFetchOptions.h"
+#include "platform/photos/PHTypes.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,8 +3,8 @@
 // that made it. Copies share the data; any thread may read it. `contains` and
 // `indexOfObject` go by local identifier (the first lookup builds an index).
 
-#include "PHFetchQuery.h"
-#include "PHTypes.h"
+#include "platform/photos/PHFetchQuery.h"
+#include "platform/photos/PHTypes.h"
 
 #include <QHash>
 #include <QString>

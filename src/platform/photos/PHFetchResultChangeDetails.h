@@ -9,7 +9,7 @@
 //   insertedObjects: objects new in the result; changedObjects: objects in
 //   both whose content changed (new values). Each list is in result order.
 
-#include "PHFetchResult.h"
+#include "platform/photos/PHFetchResult.h"
 
 #include <QVector>
 

@@ -1,6 +1,6 @@
-#include "PHPhotoLibrary.h"
+#include "platform/photos/PHPhotoLibrary.h"
 
-#include "PhotoLibraryEngine.h"
+#include "platform/photos/internal/PhotoLibraryEngine.h"
 #include "platform/system/FileLocations.h"
 
 #include <QCryptographicHash>

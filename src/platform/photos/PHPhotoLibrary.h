@@ -17,11 +17,11 @@
 // Deleting assets moves their files to the user's trash, after the deletion
 // confirmation handler said yes; it is called on the library's thread.
 
-#include "PHAsset.h"
-#include "PHAssetCollection.h"
-#include "PHFetchQuery.h"
-#include "PHFetchResult.h"
-#include "PHTypes.h"
+#include "platform/photos/PHAsset.h"
+#include "platform/photos/PHAssetCollection.h"
+#include "platform/photos/PHFetchQuery.h"
+#include "platform/photos/PHFetchResult.h"
+#include "platform/photos/PHTypes.h"
 
 #include <QString>
 

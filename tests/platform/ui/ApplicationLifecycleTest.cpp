@@ -1,6 +1,7 @@
 // The desktop's events as life-cycle calls: focus, minimising and hiding the
 // main window, showing it again, closing it and quitting.
 #include "platform/ui/ApplicationLifecycle.h"
+#include "platform/ui/ApplicationWindow.h"
 
 #include <QTest>
 #include <QWidget>
@@ -26,7 +27,7 @@ struct RecordingDelegate : ApplicationDelegate {
 using Calls = std::vector<std::string>;
 
 class Lifecycle : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         lifecycle.finishLaunching();
         lifecycle.watchWindow(&window);
@@ -78,6 +79,25 @@ TEST_F(Lifecycle, ClosingToQuitGoesStraightToTerminateOnce) {
     lifecycle.handleQuit();
     window.show();
     EXPECT_EQ(delegate.calls, (Calls{"terminate"}));
+}
+
+}  // namespace
+}  // namespace vorla
+
+namespace vorla {
+namespace {
+
+// The colour the delegate gives the window is what the window shows behind
+// its screens.
+TEST(ApplicationWindowTest, BackgroundColourFillsTheWindow) {
+    ApplicationWindow window;
+    window.resize(40, 30);
+    window.setBackgroundColor(Qt::white);
+    EXPECT_EQ(window.backgroundColor(), QColor(Qt::white));
+    const QImage shown = window.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(20, 15), QColor(Qt::white));
+    window.setBackgroundColor(QColor(10, 20, 30));
+    EXPECT_EQ(window.grab().toImage().pixelColor(5, 5), QColor(10, 20, 30));
 }
 
 }  // namespace

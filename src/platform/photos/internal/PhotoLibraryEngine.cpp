@@ -1,0 +1,306 @@
+#include "platform/photos/internal/PhotoLibraryEngine.h"
+
+#include "platform/photos/PHPhotoLibraryChangeObserver.h"
+#include "platform/photos/internal/PhotoChangeTransaction.h"
+#include "platform/photos/internal/PhotoFolderScanner.h"
+#include "platform/photos/internal/PhotoLibraryThread.h"
+#include "platform/photos/internal/PhotoMetadataReader.h"
+#include "platform/system/DebugLog.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <sys/stat.h>
+
+namespace vorla {
+
+namespace {
+
+constexpr int folderSettleMs = 300;
+
+qint64 nowMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+qint64 inodeOf(const QString& path) {
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_ino) : 0;
+}
+
+bool folderReadable(const QString& path) {
+    QFileInfo info(path);
+    return info.isDir() && info.isReadable() && info.isExecutable();
+}
+
+}  // namespace
+
+PhotoLibraryEngine::PhotoLibraryEngine(PHPhotoLibraryConfiguration configuration)
+    : configuration_(std::move(configuration)) {
+    configuration_.libraryFolder =
+        QDir::cleanPath(QDir(configuration_.libraryFolder).absolutePath());
+    QDir().mkpath(QFileInfo(configuration_.catalogPath).absolutePath());
+    PhotoLibraryContent content;
+    QElapsedTimer timer;
+    timer.start();
+    if (!catalog_.open(configuration_.catalogPath, configuration_.libraryFolder, content,
+                       badFiles_))
+        debugLog(QStringLiteral("PhotoLibrary: no catalog at %1").arg(configuration_.catalogPath));
+    accessRequested_ = catalog_.meta(QStringLiteral("accessRequested")) == QLatin1String("1");
+    rootInode_ = catalog_.meta(QStringLiteral("rootInode")).toLongLong();
+    content.nowMs = nowMs();
+    content.authorized = accessRequested_ && folderReadable(configuration_.libraryFolder);
+    debugLog(QStringLiteral("PhotoLibrary: catalog of %1 assets loaded in %2 ms")
+                 .arg(content.records.size())
+                 .arg(timer.elapsed()));
+    state_ = std::make_shared<const PhotoLibraryState>(std::move(content));
+
+    notifier_ = std::thread([this] { deliverLoop(); });
+    thread_ = std::make_unique<PhotoLibraryThread>(
+        [this](const QStringList& folders) { runScan(folders, false); }, folderSettleMs);
+    scheduleScan({}, false);
+}
+
+PhotoLibraryEngine::~PhotoLibraryEngine() {
+    thread_.reset();
+    {
+        std::lock_guard lock(queueMutex_);
+        stopping_ = true;
+    }
+    queueReady_.notify_all();
+    notifier_.join();
+}
+
+std::shared_ptr<const PhotoLibraryState> PhotoLibraryEngine::state() const {
+    std::lock_guard lock(stateMutex_);
+    return state_;
+}
+
+PHAuthorizationStatus PhotoLibraryEngine::status() const {
+    if (!accessRequested_)
+        return PHAuthorizationStatus::notDetermined;
+    return folderReadable(configuration_.libraryFolder) ? PHAuthorizationStatus::authorized
+                                                        : PHAuthorizationStatus::denied;
+}
+
+PHAuthorizationStatus PhotoLibraryEngine::requestAccess() {
+    if (!accessRequested_) {
+        accessRequested_ = true;
+        // The catalog belongs to the library's thread; the answer does not
+        // wait for it.
+        post([this] {
+            catalog_.setMeta(QStringLiteral("accessRequested"), QStringLiteral("1"));
+            PhotoLibraryContent content = state()->content();
+            const bool authorized = folderReadable(configuration_.libraryFolder);
+            if (content.authorized == authorized)
+                return;
+            content.authorized = authorized;
+            auto changes = std::make_shared<PhotoChangeSet>();
+            changes->reset = true;
+            commit(std::move(content), changes, {}, {}, {}, {});
+        });
+    }
+    return status();
+}
+
+void PhotoLibraryEngine::post(std::function<void()> task) {
+    ++pending_;
+    thread_->post([this, task = std::move(task)] {
+        task();
+        --pending_;
+    });
+}
+
+void PhotoLibraryEngine::scheduleScan(QStringList scope, bool reset) {
+    post([this, scope = std::move(scope), reset] { runScan(scope, reset); });
+}
+
+bool PhotoLibraryEngine::waitUntilIdle(int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        bool idle = pending_.load() == 0 && !thread_->hasPendingFolders();
+        if (idle) {
+            std::lock_guard lock(queueMutex_);
+            idle = queue_.empty();
+        }
+        if (idle) {
+            std::lock_guard lock(observerMutex_);
+            idle = delivering_ == nullptr;
+        }
+        if (idle)
+            return true;
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(2);
+    }
+}
+
+void PhotoLibraryEngine::runScan(const QStringList& scope, bool reset) {
+    QElapsedTimer timer;
+    timer.start();
+    auto before = state();
+    const QString& root = configuration_.libraryFolder;
+    const qint64 inode = inodeOf(root);
+    const bool full = scope.isEmpty();
+    // A folder that was replaced as a whole is a new library to the
+    // observers, even where files look the same.
+    if (full && rootInode_ != 0 && inode != 0 && inode != rootInode_)
+        reset = true;
+
+    PhotoFolderScanner::Input input;
+    input.root = root;
+    for (const QString& dir : scope)
+        input.scope.push_back(QDir::cleanPath(dir));
+    if (input.scope.contains(root))
+        input.scope.clear();
+    input.previous = &before->content().records;
+    input.badFiles = &badFiles_;
+    input.rereadAll = reset;
+    input.nowMs = nowMs();
+    PhotoScanResult result = PhotoFolderScanner::scan(input);
+
+    thread_->watch(result.directories, input.scope.isEmpty());
+    if (inode != rootInode_ && inode != 0) {
+        rootInode_ = inode;
+        catalog_.setMeta(QStringLiteral("rootInode"), QString::number(inode));
+    }
+    for (auto it = result.badFilesAdded.begin(); it != result.badFilesAdded.end(); ++it)
+        badFiles_.insert(it.key(), *it);
+    for (const QString& path : result.badFilesRemoved)
+        badFiles_.remove(path);
+
+    // Built field by field: copying the old records only to replace them
+    // would cost as much as the whole scan of an unchanged library.
+    PhotoLibraryContent content;
+    content.records = std::move(result.records);
+    content.albums = before->content().albums;
+    content.nowMs = input.nowMs;
+    content.authorized = accessRequested_ && result.rootReadable;
+    auto changes = std::make_shared<PhotoChangeSet>();
+    changes->insertedAssets = result.inserted;
+    changes->removedAssets = result.removed;
+    changes->changedAssets = result.changed;
+    changes->reset = reset || content.authorized != before->content().authorized;
+    QSet<QString> dirtyAlbums;
+    if (!result.removed.isEmpty()) {
+        for (PhotoUserAlbum& album : content.albums) {
+            const qsizetype n = album.members.size();
+            album.members.removeIf([&](const QString& id) { return result.removed.contains(id); });
+            if (album.members.size() != n) {
+                dirtyAlbums.insert(album.localIdentifier);
+                changes->touchedAlbums.insert(album.localIdentifier);
+            }
+        }
+    }
+    QSet<QString> dirty = result.inserted + result.removed + result.changed;
+    if (!result.badFilesAdded.isEmpty() || !result.badFilesRemoved.isEmpty() || !changes->isEmpty())
+        commit(std::move(content), changes, dirty, dirtyAlbums, result.badFilesAdded,
+               result.badFilesRemoved);
+    debugLog(
+        QStringLiteral("PhotoLibrary: scan of %1 (%2 inserted, %3 removed, %4 changed) in %5 ms")
+            .arg(full ? root : scope.join(QStringLiteral(", ")))
+            .arg(result.inserted.size())
+            .arg(result.removed.size())
+            .arg(result.changed.size())
+            .arg(timer.elapsed()));
+}
+
+bool PhotoLibraryEngine::commit(PhotoLibraryContent content,
+                                std::shared_ptr<PhotoChangeSet> changes,
+                                const QSet<QString>& dirtyAssets, const QSet<QString>& dirtyAlbums,
+                                const QHash<QString, PhotoBadFile>& badAdded,
+                                const QSet<QString>& badRemoved) {
+    auto after = std::make_shared<const PhotoLibraryState>(std::move(content));
+    if (!catalog_.save(*after, dirtyAssets, dirtyAlbums, badAdded, badRemoved))
+        return false;
+    std::shared_ptr<const PhotoLibraryState> before;
+    {
+        std::lock_guard lock(stateMutex_);
+        before = state_;
+        state_ = after;
+    }
+    if (changes->isEmpty())
+        return true;
+    auto change = std::make_shared<PHChange>(before, after, changes);
+    {
+        std::lock_guard lock(queueMutex_);
+        queue_.push_back(std::move(change));
+    }
+    queueReady_.notify_one();
+    return true;
+}
+
+void PhotoLibraryEngine::deliverLoop() {
+    for (;;) {
+        std::shared_ptr<PHChange> change;
+        {
+            std::unique_lock lock(queueMutex_);
+            queueReady_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty())
+                return;
+            change = queue_.front();
+        }
+        std::vector<PHPhotoLibraryChangeObserver*> observers;
+        {
+            std::lock_guard lock(observerMutex_);
+            observers = observers_;
+        }
+        for (PHPhotoLibraryChangeObserver* observer : observers) {
+            {
+                std::lock_guard lock(observerMutex_);
+                if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+                    continue;
+                delivering_ = observer;
+            }
+            observer->photoLibraryDidChange(*change);
+            {
+                std::lock_guard lock(observerMutex_);
+                delivering_ = nullptr;
+            }
+            observerDone_.notify_all();
+        }
+        // The change leaves the queue only once delivered, so that an idle
+        // queue means every observer has seen every change.
+        std::lock_guard lock(queueMutex_);
+        queue_.pop_front();
+    }
+}
+
+void PhotoLibraryEngine::registerObserver(PHPhotoLibraryChangeObserver* observer) {
+    if (!observer)
+        return;
+    std::lock_guard lock(observerMutex_);
+    if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+        observers_.push_back(observer);
+}
+
+void PhotoLibraryEngine::unregisterObserver(PHPhotoLibraryChangeObserver* observer) {
+    std::unique_lock lock(observerMutex_);
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+    if (std::this_thread::get_id() == notifier_.get_id())
+        return;
+    observerDone_.wait(lock, [&] { return delivering_ != observer; });
+}
+
+void PhotoLibraryEngine::setDeletionConfirmation(PHPhotoLibrary::DeletionConfirmation handler) {
+    std::lock_guard lock(confirmationMutex_);
+    confirmation_ = std::move(handler);
+}
+
+void PhotoLibraryEngine::performChanges(PHPhotoLibrary::ChangeBlock block,
+                                        PHPhotoLibrary::Completion completion) {
+    post([this, block = std::move(block), completion = std::move(completion)] {
+        PhotoChangeTransaction transaction;
+        PhotoChangeTransaction::current() = &transaction;
+        if (block)
+            block();
+        PhotoChangeTransaction::current() = nullptr;
+        applyChanges(transaction, completion);
+    });
+}
+
+}  // namespace vorla

@@ -1,0 +1,97 @@
+#pragma once
+// The working part of PHPhotoLibrary: the library's thread (scans, change
+// blocks, catalog writes, folder watching), the notification thread, the
+// current state and the observers.
+//
+// Locks: stateMutex_ guards state_ (swapped whole, read by fetches on any
+// thread); observerMutex_ guards observers_ and delivering_; queueMutex_
+// guards the notification queue. No lock is held while a change block, a
+// completion, the deletion confirmation or an observer runs.
+
+#include "platform/photos/PHChange.h"
+#include "platform/photos/PHPhotoLibrary.h"
+#include "platform/photos/internal/PhotoCatalog.h"
+#include "platform/photos/internal/PhotoChangeSet.h"
+#include "platform/photos/internal/PhotoLibraryState.h"
+
+#include <QStringList>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class QObject;
+
+namespace vorla {
+
+struct PhotoChangeTransaction;
+class PhotoLibraryThread;
+
+class PhotoLibraryEngine {
+  public:
+    explicit PhotoLibraryEngine(PHPhotoLibraryConfiguration configuration);
+    ~PhotoLibraryEngine();
+
+    const PHPhotoLibraryConfiguration& configuration() const { return configuration_; }
+    std::shared_ptr<const PhotoLibraryState> state() const;
+
+    PHAuthorizationStatus status() const;
+    PHAuthorizationStatus requestAccess();
+
+    void registerObserver(PHPhotoLibraryChangeObserver* observer);
+    void unregisterObserver(PHPhotoLibraryChangeObserver* observer);
+
+    void performChanges(PHPhotoLibrary::ChangeBlock block, PHPhotoLibrary::Completion completion);
+    void setDeletionConfirmation(PHPhotoLibrary::DeletionConfirmation handler);
+
+    // Scans the folders (all when `scope` is empty) on the library's thread.
+    void scheduleScan(QStringList scope, bool reset);
+    bool waitUntilIdle(int timeoutMs);
+
+  private:
+    friend class PhotoLibraryThread;
+    void post(std::function<void()> task);
+    void runScan(const QStringList& scope, bool reset);
+    void applyChanges(PhotoChangeTransaction& t, const PHPhotoLibrary::Completion& completion);
+    // Saves, publishes and notifies; false when the catalog could not be written.
+    bool commit(PhotoLibraryContent content, std::shared_ptr<PhotoChangeSet> changes,
+                const QSet<QString>& dirtyAssets, const QSet<QString>& dirtyAlbums,
+                const QHash<QString, PhotoBadFile>& badAdded, const QSet<QString>& badRemoved);
+    void deliverLoop();
+    void watchDirectories(const QStringList& directories, bool full);
+    void directoryChanged(const QString& path);
+
+    PHPhotoLibraryConfiguration configuration_;
+    PhotoCatalog catalog_;                   // library thread only (and the constructor)
+    QHash<QString, PhotoBadFile> badFiles_;  // library thread only
+    std::atomic<bool> accessRequested_{false};
+    qint64 rootInode_ = 0;
+
+    mutable std::mutex stateMutex_;
+    std::shared_ptr<const PhotoLibraryState> state_;
+
+    std::mutex observerMutex_;
+    std::condition_variable observerDone_;
+    std::vector<PHPhotoLibraryChangeObserver*> observers_;
+    PHPhotoLibraryChangeObserver* delivering_ = nullptr;
+
+    std::mutex confirmationMutex_;
+    PHPhotoLibrary::DeletionConfirmation confirmation_;
+
+    std::mutex queueMutex_;
+    std::condition_variable queueReady_;
+    std::deque<std::shared_ptr<PHChange>> queue_;
+    bool stopping_ = false;
+    std::thread notifier_;
+
+    std::atomic<int> pending_{0};
+    std::unique_ptr<PhotoLibraryThread> thread_;
+    QSet<QString> pendingScope_;  // library thread only
+    bool pendingFullScan_ = false;
+};
+
+}  // namespace vorla

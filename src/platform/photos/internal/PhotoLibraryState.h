@@ -1,0 +1,80 @@
+#pragma once
+// One immutable state of the library: its asset records in the library's
+// order, its user albums, and whether access is granted. Everything else
+// (smart, people and shared albums, their members) is derived from these on
+// first use. A change makes a new state; PHChange keeps the states before
+// and after. Safe to read from any thread once published.
+
+#include "platform/photos/PHAssetCollection.h"
+#include "platform/photos/PHFetchQuery.h"
+#include "platform/photos/PHFetchResult.h"
+#include "platform/photos/internal/PhotoRecord.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+#include <mutex>
+
+namespace vorla {
+
+struct PhotoUserAlbum {
+    QString localIdentifier;
+    QString title;
+    QStringList members;  // asset identifiers in the album's order
+    qint64 createdMs = 0;
+    bool operator==(const PhotoUserAlbum&) const = default;
+};
+
+struct PhotoLibraryContent {
+    QVector<PhotoRecord> records;
+    QVector<PhotoUserAlbum> albums;
+    bool authorized = true;
+    qint64 nowMs = 0;  // "recently added" is measured from here
+};
+
+class PhotoLibraryState {
+  public:
+    explicit PhotoLibraryState(PhotoLibraryContent content);
+
+    const PhotoLibraryContent& content() const { return content_; }
+    const PhotoRecord* record(const QString& assetIdentifier) const;
+    const PhotoUserAlbum* userAlbum(const QString& collectionIdentifier) const;
+
+    PHFetchResult<PHAsset> fetchAssets(const PHFetchQuery& query) const;
+    PHFetchResult<PHAssetCollection> fetchCollections(const PHFetchQuery& query) const;
+
+    // A collection of this state with its members (indexes into records, in
+    // the collection's order, hidden assets included); none when unknown.
+    struct Collection {
+        PHAssetCollection collection;
+        QVector<int> members;
+    };
+    const Collection* collection(const QString& collectionIdentifier) const;
+    // Whether the record is a member of the collection (by the collection's
+    // rule; for user albums by the album's list).
+    bool isMember(const Collection& collection, const PhotoRecord& record) const;
+
+    static QString smartAlbumIdentifier(PHAssetCollectionSubtype subtype);
+    static QString peopleAlbumIdentifier(const QString& name);
+    static QString sharedAlbumIdentifier(const QString& folderName);
+
+  private:
+    struct Derived {
+        QVector<Collection> collections;
+        QHash<QString, int> collectionIndex;
+        QVector<int> creationOrder;
+    };
+    const Derived& derived() const;
+    QVector<PHAsset> filterAndSort(const QVector<int>& indexes, const PHFetchOptions& options,
+                                   bool sourceFilter, bool hiddenOnly) const;
+
+    PhotoLibraryContent content_;
+    QHash<QString, int> indexById_;
+    mutable std::once_flag derivedOnce_;
+    mutable std::unique_ptr<Derived> derived_;
+};
+
+}  // namespace vorla

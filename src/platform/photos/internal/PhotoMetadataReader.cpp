@@ -1,0 +1,460 @@
+#include "platform/photos/internal/PhotoMetadataReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <libheif/heif.h>
+#include <exiv2/exiv2.hpp>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+}
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+namespace vorla {
+
+namespace {
+
+void quietLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::XmpParser::initialize();
+        Exiv2::enableBMFF(true);
+        av_log_set_level(AV_LOG_QUIET);
+    });
+}
+
+QString extensionOf(const QString& path) {
+    return QFileInfo(path).suffix().toLower();
+}
+
+// EXIF and QuickTime dates carry no zone unless an offset tag gives one; such
+// local times are read in the system's time zone, as a camera's clock shows it.
+std::optional<QDateTime> parseExifDate(const std::string& text, const std::string& offset) {
+    QDateTime date = QDateTime::fromString(QString::fromStdString(text).left(19),
+                                           QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+    if (!date.isValid())
+        return std::nullopt;
+    static const QRegularExpression offsetPattern(QStringLiteral("^([+-])(\\d\\d):(\\d\\d)$"));
+    auto m = offsetPattern.match(QString::fromStdString(offset).trimmed());
+    if (m.hasMatch()) {
+        int seconds = (m.captured(2).toInt() * 60 + m.captured(3).toInt()) * 60;
+        if (m.captured(1) == QLatin1String("-"))
+            seconds = -seconds;
+        date.setTimeZone(QTimeZone(seconds));
+    } else {
+        date.setTimeZone(QTimeZone::systemTimeZone());
+    }
+    return date.toUTC();
+}
+
+std::optional<QDateTime> parseIsoDate(const QString& text) {
+    QDateTime date = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+    if (!date.isValid())
+        date = QDateTime::fromString(text.trimmed(), Qt::ISODate);
+    if (!date.isValid())
+        return std::nullopt;
+    if (date.timeSpec() == Qt::LocalTime)
+        date.setTimeZone(QTimeZone::systemTimeZone());
+    return date.toUTC();
+}
+
+std::optional<double> exifCoordinate(const Exiv2::ExifData& exif, const char* key,
+                                     const char* refKey) {
+    auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end() || it->count() < 3)
+        return std::nullopt;
+    double value = 0;
+    double scale = 1;
+    for (long i = 0; i < 3; ++i) {
+        Exiv2::Rational r = it->toRational(i);
+        if (r.second == 0)
+            return std::nullopt;
+        value += double(r.first) / double(r.second) / scale;
+        scale *= 60;
+    }
+    auto ref = exif.findKey(Exiv2::ExifKey(refKey));
+    if (ref != exif.end()) {
+        const std::string s = ref->toString();
+        if (!s.empty() && (s[0] == 'S' || s[0] == 'W'))
+            value = -value;
+    }
+    return value;
+}
+
+// XMP writes coordinates as "DDD,MM.mmmR" or "DDD,MM,SSR".
+std::optional<double> xmpCoordinate(const Exiv2::XmpData& xmp, const char* key) {
+    auto it = xmp.findKey(Exiv2::XmpKey(key));
+    if (it == xmp.end())
+        return std::nullopt;
+    QString text = QString::fromStdString(it->toString()).trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    const QChar ref = text.back().toUpper();
+    if (ref.isLetter())
+        text.chop(1);
+    const QStringList parts = text.split(QLatin1Char(','));
+    double value = 0;
+    double scale = 1;
+    for (const QString& part : parts) {
+        bool ok = false;
+        double v = part.toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+        value += v / scale;
+        scale *= 60;
+    }
+    if (ref == QLatin1Char('S') || ref == QLatin1Char('W'))
+        value = -value;
+    return value;
+}
+
+std::string exifString(const Exiv2::ExifData& exif, const char* key) {
+    auto it = exif.findKey(Exiv2::ExifKey(key));
+    return it == exif.end() ? std::string() : it->toString();
+}
+
+std::string xmpString(const Exiv2::XmpData& xmp, const char* key) {
+    auto it = xmp.findKey(Exiv2::XmpKey(key));
+    return it == xmp.end() ? std::string() : it->toString();
+}
+
+QString cleanName(const std::string& raw) {
+    QString name = QString::fromStdString(raw);
+    // A language-alternative value reads as 'lang="x-default" Name'.
+    static const QRegularExpression lang(QStringLiteral("^lang=\"[^\"]*\"\\s*"));
+    name.remove(lang);
+    QString out;
+    for (QChar c : name)
+        if (!c.isNull() && c.category() != QChar::Other_Control)
+            out.append(c);
+    return out.simplified().left(200);
+}
+
+void readExifAndXmp(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, PhotoFileMetadata& m,
+                    int* orientation) {
+    std::string date = exifString(exif, "Exif.Photo.DateTimeOriginal");
+    if (!date.empty())
+        m.creationDate = parseExifDate(date, exifString(exif, "Exif.Photo.OffsetTimeOriginal"));
+    if (!m.creationDate) {
+        for (const char* key :
+             {"Xmp.exif.DateTimeOriginal", "Xmp.photoshop.DateCreated", "Xmp.xmp.CreateDate"}) {
+            std::string text = xmpString(xmp, key);
+            if (!text.empty() && (m.creationDate = parseIsoDate(QString::fromStdString(text))))
+                break;
+        }
+    }
+    if (!m.creationDate) {
+        date = exifString(exif, "Exif.Photo.DateTimeDigitized");
+        if (!date.empty())
+            m.creationDate =
+                parseExifDate(date, exifString(exif, "Exif.Photo.OffsetTimeDigitized"));
+    }
+
+    auto lat = exifCoordinate(exif, "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef");
+    auto lon = exifCoordinate(exif, "Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef");
+    if (!lat || !lon) {
+        lat = xmpCoordinate(xmp, "Xmp.exif.GPSLatitude");
+        lon = xmpCoordinate(xmp, "Xmp.exif.GPSLongitude");
+    }
+    if (lat && lon && std::isfinite(*lat) && std::isfinite(*lon) && std::abs(*lat) <= 90 &&
+        std::abs(*lon) <= 180) {
+        GeoLocation location{*lat, *lon, std::nullopt};
+        auto alt = exif.findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSAltitude"));
+        if (alt != exif.end() && alt->count() >= 1 && alt->toRational(0).second != 0) {
+            double a = double(alt->toRational(0).first) / alt->toRational(0).second;
+            auto altRef = exif.findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSAltitudeRef"));
+            if (altRef != exif.end() && altRef->toLong() == 1)
+                a = -a;
+            location.altitude = a;
+        }
+        m.location = location;
+    }
+
+    auto o = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+    if (orientation && o != exif.end())
+        *orientation = int(o->toLong());
+
+    for (const char* key : {"Exif.Photo.LensModel", "Xmp.exifEX.LensModel", "Xmp.aux.Lens"}) {
+        const std::string lens = key[0] == 'E' ? exifString(exif, key) : xmpString(xmp, key);
+        if (QString::fromStdString(lens).contains(QLatin1String("front"), Qt::CaseInsensitive))
+            m.selfie = true;
+    }
+    if (!xmpString(xmp, "Xmp.GPano.ProjectionType").empty())
+        m.mediaSubtypes |= PHAssetMediaSubtype::photoPanorama;
+
+    for (const Exiv2::Xmpdatum& datum : xmp) {
+        const std::string key = datum.key();
+        auto endsWith = [&](const char* suffix) {
+            const std::string s(suffix);
+            return key.size() > s.size() && key.compare(key.size() - s.size(), s.size(), s) == 0;
+        };
+        if ((endsWith("/mwg-rs:Name") && key.find("mwg-rs:RegionList") != std::string::npos) ||
+            endsWith("/MPReg:PersonDisplayName")) {
+            QString name = cleanName(datum.toString());
+            if (!name.isEmpty() && !m.people.contains(name))
+                m.people.push_back(name);
+        }
+    }
+}
+
+// A truncated JPEG or PNG is recognised cheaply by its missing end marker.
+bool hasEndMarker(const QString& path, const QString& ext) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 16)
+        return false;
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg")) {
+        // Some writers pad after the end marker; look at the last bytes.
+        f.seek(std::max<qint64>(0, f.size() - 64));
+        return f.readAll().contains("\xFF\xD9");
+    }
+    if (ext == QLatin1String("png")) {
+        f.seek(f.size() - 12);
+        return f.read(12).mid(4, 4) == "IEND";
+    }
+    return true;
+}
+
+bool readHeic(const QString& path, PhotoFileMetadata& m, QString* error) {
+    std::unique_ptr<heif_context, void (*)(heif_context*)> ctx(heif_context_alloc(),
+                                                               heif_context_free);
+    heif_error err =
+        heif_context_read_from_file(ctx.get(), QFile::encodeName(path).constData(), nullptr);
+    if (err.code != heif_error_Ok) {
+        *error = QString::fromUtf8(err.message);
+        return false;
+    }
+    heif_image_handle* raw = nullptr;
+    err = heif_context_get_primary_image_handle(ctx.get(), &raw);
+    if (err.code != heif_error_Ok) {
+        *error = QString::fromUtf8(err.message);
+        return false;
+    }
+    std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> handle(
+        raw, heif_image_handle_release);
+    // The handle's size already has the file's rotation applied.
+    m.pixelWidth = heif_image_handle_get_width(handle.get());
+    m.pixelHeight = heif_image_handle_get_height(handle.get());
+    if (heif_image_handle_has_depth_image(handle.get()))
+        m.mediaSubtypes |= PHAssetMediaSubtype::photoDepthEffect;
+
+    Exiv2::ExifData exif;
+    Exiv2::XmpData xmp;
+    const int n = heif_image_handle_get_number_of_metadata_blocks(handle.get(), nullptr);
+    std::vector<heif_item_id> ids(std::max(0, n));
+    heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), nullptr, ids.data(), n);
+    for (heif_item_id id : ids) {
+        const size_t size = heif_image_handle_get_metadata_size(handle.get(), id);
+        if (size == 0 || size > 16 * 1024 * 1024)
+            continue;
+        std::vector<uint8_t> data(size);
+        if (heif_image_handle_get_metadata(handle.get(), id, data.data()).code != heif_error_Ok)
+            continue;
+        const std::string type = heif_image_handle_get_metadata_type(handle.get(), id);
+        const std::string content = heif_image_handle_get_metadata_content_type(handle.get(), id);
+        if (type == "Exif" && size > 4) {
+            // The block starts with the offset of the TIFF header.
+            uint32_t offset = (uint32_t(data[0]) << 24) | (uint32_t(data[1]) << 16) |
+                              (uint32_t(data[2]) << 8) | uint32_t(data[3]);
+            if (offset < size - 4)
+                Exiv2::ExifParser::decode(exif, data.data() + 4 + offset, long(size - 4 - offset));
+        } else if (content == "application/rdf+xml") {
+            Exiv2::XmpParser::decode(xmp, std::string(data.begin(), data.end()));
+        }
+    }
+    readExifAndXmp(exif, xmp, m, nullptr);
+    return m.pixelWidth > 0 && m.pixelHeight > 0;
+}
+
+bool readStill(const QString& path, const QString& ext, PhotoFileMetadata& m, QString* error) {
+    m.mediaType = PHAssetMediaType::image;
+    if (!hasEndMarker(path, ext)) {
+        *error = QStringLiteral("truncated or empty file");
+        return false;
+    }
+    if (ext == QLatin1String("heic") || ext == QLatin1String("heif"))
+        return readHeic(path, m, error);
+
+    int orientation = 1;
+    try {
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        if (image.get()) {
+            image->readMetadata();
+            m.pixelWidth = image->pixelWidth();
+            m.pixelHeight = image->pixelHeight();
+            readExifAndXmp(image->exifData(), image->xmpData(), m, &orientation);
+        }
+    } catch (const std::exception& e) {
+        // Exiv2 does not know every format we accept (GIF metadata, some
+        // TIFFs); Qt's reader below decides whether the file is an image.
+        *error = QString::fromUtf8(e.what());
+    }
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    if (m.pixelWidth <= 0 || m.pixelHeight <= 0) {
+        const QSize size = reader.size();
+        m.pixelWidth = size.width();
+        m.pixelHeight = size.height();
+    }
+    if (m.pixelWidth <= 0 || m.pixelHeight <= 0 || !reader.canRead()) {
+        if (error->isEmpty())
+            *error = reader.errorString();
+        return false;
+    }
+    error->clear();
+    if (orientation >= 5 && orientation <= 8)
+        std::swap(m.pixelWidth, m.pixelHeight);
+    if ((ext == QLatin1String("gif") || ext == QLatin1String("webp")) &&
+        reader.supportsAnimation() && reader.imageCount() > 1)
+        m.animated = true;
+    if (ext == QLatin1String("png") &&
+        QFileInfo(path).fileName().startsWith(QLatin1String("Screenshot"), Qt::CaseInsensitive))
+        m.mediaSubtypes |= PHAssetMediaSubtype::photoScreenshot;
+    const qint64 longer = std::max(m.pixelWidth, m.pixelHeight);
+    const qint64 shorter = std::min(m.pixelWidth, m.pixelHeight);
+    if (longer >= 2 * shorter)
+        m.mediaSubtypes |= PHAssetMediaSubtype::photoPanorama;
+    return true;
+}
+
+QString avTag(AVDictionary* dict, const char* key) {
+    AVDictionaryEntry* e = av_dict_get(dict, key, nullptr, 0);
+    return e ? QString::fromUtf8(e->value) : QString();
+}
+
+bool readVideo(const QString& path, PhotoFileMetadata& m, QString* error) {
+    m.mediaType = PHAssetMediaType::video;
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
+        *error = QStringLiteral("not a readable video");
+        return false;
+    }
+    std::unique_ptr<AVFormatContext*, void (*)(AVFormatContext**)> ctx(&raw, avformat_close_input);
+    int index = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0 || raw->streams[index]->codecpar->width <= 0) {
+        if (avformat_find_stream_info(raw, nullptr) < 0) {
+            *error = QStringLiteral("no stream information");
+            return false;
+        }
+        index = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    }
+    if (index < 0) {
+        *error = QStringLiteral("no video stream");
+        return false;
+    }
+    AVStream* stream = raw->streams[index];
+    m.pixelWidth = stream->codecpar->width;
+    m.pixelHeight = stream->codecpar->height;
+    if (m.pixelWidth <= 0 || m.pixelHeight <= 0) {
+        *error = QStringLiteral("video without picture size");
+        return false;
+    }
+    size_t matrixSize = 0;
+    const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize);
+    if (matrix && matrixSize >= 9 * sizeof(int32_t)) {
+        const double rotation = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+        const long quarter = std::lround(std::abs(rotation) / 90.0);
+        if (std::isfinite(rotation) && quarter % 2 == 1)
+            std::swap(m.pixelWidth, m.pixelHeight);
+    }
+    if (raw->duration > 0)
+        m.duration = double(raw->duration) / AV_TIME_BASE;
+    else if (stream->duration > 0)
+        m.duration = stream->duration * av_q2d(stream->time_base);
+    AVRational rate =
+        stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0)
+        m.frameRate = av_q2d(rate);
+    if (m.frameRate >= 120)
+        m.mediaSubtypes |= PHAssetMediaSubtype::videoHighFrameRate;
+
+    QString created = avTag(raw->metadata, "com.apple.quicktime.creationdate");
+    if (created.isEmpty())
+        created = avTag(raw->metadata, "creation_time");
+    if (created.isEmpty())
+        created = avTag(stream->metadata, "creation_time");
+    if (!created.isEmpty())
+        m.creationDate = parseIsoDate(created);
+    QString location = avTag(raw->metadata, "com.apple.quicktime.location.ISO6709");
+    if (location.isEmpty())
+        location = avTag(raw->metadata, "location");
+    if (!location.isEmpty())
+        m.location = PhotoMetadataReader::parseIso6709(location);
+    return true;
+}
+
+}  // namespace
+
+PhotoMetadataReader::Kind PhotoMetadataReader::kindOfFile(const QString& path) {
+    static const QStringList stills = {
+        QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
+        QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("webp"),
+        QStringLiteral("tif"),  QStringLiteral("tiff"), QStringLiteral("gif")};
+    static const QStringList videos = {QStringLiteral("mp4"), QStringLiteral("mov"),
+                                       QStringLiteral("m4v"), QStringLiteral("mkv"),
+                                       QStringLiteral("webm")};
+    const QString ext = extensionOf(path);
+    if (stills.contains(ext))
+        return Kind::still;
+    if (videos.contains(ext))
+        return Kind::video;
+    return Kind::none;
+}
+
+std::optional<GeoLocation> PhotoMetadataReader::parseIso6709(const QString& text) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^([+-]\\d+(?:\\.\\d+)?)([+-]\\d+(?:\\.\\d+)?)([+-]\\d+(?:\\.\\d+)?)?"));
+    auto m = pattern.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    GeoLocation location{m.captured(1).toDouble(), m.captured(2).toDouble(), std::nullopt};
+    if (std::abs(location.latitude) > 90 || std::abs(location.longitude) > 180)
+        return std::nullopt;
+    if (m.capturedLength(3) > 0)
+        location.altitude = m.captured(3).toDouble();
+    return location;
+}
+
+std::optional<PhotoFileMetadata> PhotoMetadataReader::read(const PhotoFileIdentity& file,
+                                                           QString* error) {
+    quietLibraries();
+    QString message;
+    PhotoFileMetadata m;
+    m.file = file;
+    bool ok = false;
+    try {
+        switch (kindOfFile(file.path)) {
+            case Kind::still:
+                ok = readStill(file.path, extensionOf(file.path), m, &message);
+                break;
+            case Kind::video:
+                ok = readVideo(file.path, m, &message);
+                break;
+            case Kind::none:
+                message = QStringLiteral("not a media file");
+                break;
+        }
+    } catch (const std::exception& e) {
+        message = QString::fromUtf8(e.what());
+        ok = false;
+    } catch (...) {
+        message = QStringLiteral("unknown error");
+        ok = false;
+    }
+    if (!ok) {
+        if (error)
+            *error = message.isEmpty() ? QStringLiteral("unreadable") : message;
+        return std::nullopt;
+    }
+    return m;
+}
+
+}  // namespace vorla

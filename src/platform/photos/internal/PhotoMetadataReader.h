@@ -1,0 +1,28 @@
+#pragma once
+// Reads what the library needs from one media file: type, dates, location,
+// displayed pixel size, duration, frame rate and the hints smart and people
+// albums use. Reads headers and metadata only, never whole images. Safe to
+// call from several threads at once. Library errors are caught here: a file
+// that is not a readable still or video gives none and a message.
+
+#include "platform/photos/internal/PhotoRecord.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace vorla {
+
+class PhotoMetadataReader {
+  public:
+    enum class Kind { none, still, video };
+    // By the file name's extension (case-insensitive).
+    static Kind kindOfFile(const QString& path);
+
+    static std::optional<PhotoFileMetadata> read(const PhotoFileIdentity& file, QString* error);
+
+    // Parses an ISO 6709 location ("+52.5200+013.4050+034.5/").
+    static std::optional<GeoLocation> parseIso6709(const QString& text);
+};
+
+}  // namespace vorla

@@ -1,0 +1,67 @@
+#pragma once
+// The library's own record of one asset: the public snapshot plus what the
+// catalog and the scanner need (file identities, metadata that only smart
+// albums and people albums read). Internal to the photo library.
+
+#include "platform/photos/PHAsset.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vorla {
+
+// Recognises a file without reading it: path, inode, size, modification time.
+struct PhotoFileIdentity {
+    QString path;
+    qint64 inode = 0;
+    qint64 size = 0;
+    qint64 mtimeNs = 0;
+    bool sameFile(const PhotoFileIdentity& o) const {
+        return inode == o.inode && size == o.size && mtimeNs == o.mtimeNs;
+    }
+    bool operator==(const PhotoFileIdentity&) const = default;
+};
+
+// What the metadata reader finds in one file.
+struct PhotoFileMetadata {
+    PhotoFileIdentity file;
+    PHAssetMediaType mediaType = PHAssetMediaType::unknown;
+    quint32 mediaSubtypes = 0;
+    std::optional<QDateTime> creationDate;
+    std::optional<GeoLocation> location;
+    qint64 pixelWidth = 0;
+    qint64 pixelHeight = 0;
+    double duration = 0;
+    double frameRate = 0;
+    bool selfie = false;
+    bool animated = false;
+    QStringList people;
+    bool operator==(const PhotoFileMetadata&) const = default;
+};
+
+struct PhotoRecord {
+    PHAsset asset;
+    PhotoFileMetadata primary;                // the still, or the video
+    std::optional<PhotoFileMetadata> paired;  // a live photo's video
+    qint64 addedMs = 0;                       // when the catalog first saw it
+    QString sharedAlbum;                      // folder name under "Shared Albums"
+    qint64 sequence = 0;                      // the library's own order
+};
+
+}  // namespace vorla
+
+namespace vorla {
+
+// The public snapshot of a record: the metadata of its files and the
+// catalog's own properties. The creation date is the date taken, else the
+// video's creation time, else the file's modification time.
+PHAsset makePhotoAsset(const PhotoRecord& record, const QString& localIdentifier, bool isFavorite,
+                       bool isHidden, const std::optional<QDateTime>& modificationDate);
+
+// Whether two snapshots differ in anything but the modification date.
+bool sameAssetContent(const PHAssetData& a, const PHAssetData& b);
+
+}  // namespace vorla

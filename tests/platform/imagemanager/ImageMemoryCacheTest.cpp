@@ -1,0 +1,57 @@
+#include "platform/imagemanager/internal/ImageMemoryCache.h"
+
+#include <gtest/gtest.h>
+
+namespace vorla {
+namespace {
+
+QImage imageOfBytes(int kib) {
+    // 256 pixels of 4 bytes make one KiB per row.
+    QImage image(256, kib, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    return image;
+}
+
+TEST(ImageMemoryCache, FillingPastTheBudgetEvictsTheLeastRecentlyUsed) {
+    ImageMemoryCache cache(3 * 1024);
+    cache.insert("a", imageOfBytes(1));
+    cache.insert("b", imageOfBytes(1));
+    cache.insert("c", imageOfBytes(1));
+    EXPECT_FALSE(cache.find("a").isNull());  // a becomes the most recent
+    cache.insert("d", imageOfBytes(1));
+    EXPECT_TRUE(cache.contains("a"));
+    EXPECT_FALSE(cache.contains("b"));
+    EXPECT_TRUE(cache.contains("c"));
+    EXPECT_TRUE(cache.contains("d"));
+    EXPECT_EQ(cache.usedBytes(), 3 * 1024);
+
+    // One large image pushes out as many as it needs, oldest first.
+    cache.insert("big", imageOfBytes(2));
+    EXPECT_EQ(cache.count(), 2);
+    EXPECT_TRUE(cache.contains("d"));
+    EXPECT_TRUE(cache.contains("big"));
+    // Larger than the whole budget: not kept, nothing evicted.
+    cache.insert("huge", imageOfBytes(4));
+    EXPECT_FALSE(cache.contains("huge"));
+    EXPECT_EQ(cache.count(), 2);
+    // Replacing an entry counts its bytes once.
+    cache.insert("d", imageOfBytes(1));
+    EXPECT_EQ(cache.usedBytes(), 3 * 1024);
+}
+
+TEST(ImageMemoryCache, InsertIfRoomNeverEvicts) {
+    ImageMemoryCache cache(2 * 1024);
+    EXPECT_TRUE(cache.insertIfRoom("a", imageOfBytes(1)));
+    EXPECT_TRUE(cache.insertIfRoom("b", imageOfBytes(1)));
+    EXPECT_FALSE(cache.insertIfRoom("c", imageOfBytes(1)));
+    EXPECT_TRUE(cache.contains("a"));
+    EXPECT_TRUE(cache.contains("b"));
+    cache.remove("a");
+    EXPECT_TRUE(cache.insertIfRoom("c", imageOfBytes(1)));
+    cache.clear();
+    EXPECT_EQ(cache.count(), 0);
+    EXPECT_EQ(cache.usedBytes(), 0);
+}
+
+}  // namespace
+}  // namespace vorla

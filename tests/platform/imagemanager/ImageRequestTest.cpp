@@ -1,0 +1,200 @@
+#include "platform/imagemanager/internal/ImageRequestRegistry.h"
+#include "platform/imagemanager/internal/ThumbnailCache.h"
+
+#include "ImageManagerFixture.h"
+#include "TestSupport.h"
+
+#include <QFile>
+
+namespace vorla::test {
+namespace {
+
+using Resize = PHImageRequestOptionsResizeMode;
+using Delivery = PHImageRequestOptionsDeliveryMode;
+
+PHImageRequestOptions options(Resize resize, Delivery delivery, bool synchronous) {
+    PHImageRequestOptions options;
+    options.resizeMode = resize;
+    options.deliveryMode = delivery;
+    options.synchronous = synchronous;
+    options.networkAccessAllowed = true;
+    return options;
+}
+
+TEST_F(ImageManagerTest, SynchronousRequestsAnswerOnceBeforeReturningUprightAtTheSizeRule) {
+    struct Case {
+        QSize target;
+        PHImageContentMode mode;
+        Resize resize;
+        QSize expected;
+    };
+    const auto fit = PHImageContentMode::aspectFit;
+    const auto fill = PHImageContentMode::aspectFill;
+    const Case cases[] = {
+        {{128, 128}, fit, Resize::none, {128, 96}},
+        {{128, 128}, fit, Resize::exact, {128, 96}},
+        {{40, 40}, fit, Resize::fast, {40, 30}},
+        {{80, 80}, fill, Resize::exact, {107, 80}},
+        {{203, 203}, fill, Resize::exact, {271, 203}},
+        {{2000, 2000}, fit, Resize::none, {1200, 900}},
+        {{2000, 2000}, fit, Resize::exact, {2000, 1500}},
+        {PHImageManagerMaximumSize, fit, Resize::none, {1200, 900}},
+    };
+    PHImageManager manager(configuration());
+    for (const auto& c : cases) {
+        // Twice: decoded the first time, from the thumbnail cache the second.
+        for (int round = 0; round < 2; ++round) {
+            std::vector<std::pair<QImage, QVariantMap>> results;
+            QThread* thread = nullptr;
+            const PHImageRequestID id =
+                manager.requestImage(photo(turnedJpeg()), c.target, c.mode,
+                                     options(c.resize, Delivery::highQualityFormat, true),
+                                     [&](const QImage& image, const QVariantMap& info) {
+                                         results.emplace_back(image, info);
+                                         thread = QThread::currentThread();
+                                     });
+            ASSERT_EQ(results.size(), 1u) << c.target.width();
+            EXPECT_NE(id, PHInvalidImageRequestID);
+            EXPECT_EQ(thread, QThread::currentThread());
+            const auto& [image, info] = results.front();
+            EXPECT_EQ(image.size(), c.expected) << c.target.width() << " round " << round;
+            EXPECT_TRUE(showsQuadrantsUpright(image)) << c.target.width();
+            EXPECT_FALSE(info.contains(PHImageErrorKey));
+            EXPECT_EQ(info.value(PHImageResultIsDegradedKey), QVariant(false));
+            EXPECT_EQ(info.value(PHImageResultRequestIDKey).toInt(), id);
+        }
+    }
+    EXPECT_TRUE(QFile::exists(ThumbnailCache(configuration().thumbnailDirectory)
+                                  .thumbnailPath(turnedJpeg(), ThumbnailSize::normal)));
+}
+
+TEST_F(ImageManagerTest, OpportunisticRequestGivesDegradedThenOneFinalInOrderOnTheMainThread) {
+    PHImageManager manager(configuration());
+    // A small request leaves a thumbnail behind for the large one's first look.
+    ImageResults warm;
+    manager.requestImage(photo(turnedJpeg()), {128, 128}, PHImageContentMode::aspectFit,
+                         options(Resize::none, Delivery::highQualityFormat, true), warm.handler());
+    ASSERT_EQ(warm.finals(), 1);
+
+    ImageResults results;
+    manager.requestImage(photo(turnedJpeg()), {1000, 1000}, PHImageContentMode::aspectFit,
+                         options(Resize::exact, Delivery::opportunistic, false), results.handler());
+    EXPECT_TRUE(results.snapshot().empty()) << "asynchronous results never come inline";
+    ASSERT_TRUE(results.waitForFinal());
+    EXPECT_FALSE(waitUntil([&] { return results.snapshot().size() > 2; }, 200));
+    const auto entries = results.snapshot();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(PHImageInfoFlag(entries[0].info, PHImageResultIsDegradedKey));
+    EXPECT_EQ(entries[0].image.size(), QSize(128, 96));
+    EXPECT_TRUE(isFinal(entries[1].info));
+    EXPECT_EQ(entries[1].image.size(), QSize(1000, 750));
+    for (const auto& entry : entries) {
+        EXPECT_EQ(entry.thread, qApp->thread());
+        EXPECT_TRUE(showsQuadrantsUpright(entry.image));
+    }
+
+    // High quality: the final result only.
+    ImageResults quality;
+    manager.requestImage(photo(turnedJpeg()), {1000, 1000}, PHImageContentMode::aspectFit,
+                         options(Resize::exact, Delivery::highQualityFormat, false),
+                         quality.handler());
+    ASSERT_TRUE(quality.waitForFinal());
+    EXPECT_EQ(quality.snapshot().size(), 1u);
+}
+
+TEST_F(ImageManagerTest, EveryAsynchronousRequestEndsWithExactlyOneFinalEvenWhenCancelled) {
+    PHImageManager manager(configuration());
+    constexpr int count = 16;
+    std::vector<ImageResults> results(count);
+    std::vector<PHImageRequestID> ids;
+    for (int i = 0; i < count; ++i) {
+        ids.push_back(manager.requestImage(
+            photo(turnedJpeg()), {64 + i, 64 + i}, PHImageContentMode::aspectFill,
+            options(Resize::exact, Delivery::opportunistic, false), results[i].handler()));
+        if (i % 2 == 1)
+            PHImageManager::defaultManager().cancelImageRequest(ids.back());
+    }
+    EXPECT_EQ(std::set<PHImageRequestID>(ids.begin(), ids.end()).size(), size_t(count));
+    ASSERT_TRUE(waitUntil([&] { return ImageRequestRegistry::shared().activeCount() == 0; }));
+    EXPECT_FALSE(waitUntil(
+        [&] {
+            for (const auto& r : results) {
+                if (r.finals() > 1)
+                    return true;
+            }
+            return false;
+        },
+        200));
+    for (int i = 0; i < count; ++i) {
+        ASSERT_TRUE(results[i].waitForFinal()) << i;
+        const auto last = results[i].snapshot().back();
+        ASSERT_EQ(results[i].finals(), 1) << i;
+        if (PHImageInfoFlag(last.info, PHImageCancelledKey)) {
+            EXPECT_EQ(i % 2, 1) << "only cancelled requests report cancellation";
+            EXPECT_TRUE(last.image.isNull());
+        } else {
+            EXPECT_FALSE(last.image.isNull()) << i;
+        }
+    }
+    manager.cancelImageRequest(123456789);  // unknown: ignored
+}
+
+TEST_F(ImageManagerTest, UndecodableFilesGiveNoImageAndNoErrorKey) {
+    ASSERT_TRUE(writePng(file("cut.png"), quadrantImage({300, 200})));
+    ASSERT_TRUE(truncateFile(file("cut.png"), 200));
+    ASSERT_TRUE(writeBytes(file("empty.jpg"), {}));
+    ASSERT_TRUE(writeBytes(file("noise.heic"), QByteArray(5000, '\x13')));
+    ASSERT_TRUE(writeBytes(file("huge.png"), pngHeaderOnly(50000, 50000)));
+    PHImageManager manager(configuration());
+    for (const char* name : {"cut.png", "empty.jpg", "noise.heic", "huge.png", "missing.jpg"}) {
+        for (QSize target : {QSize(128, 128), PHImageManagerMaximumSize}) {
+            ImageResults results;
+            manager.requestImage(photo(file(name)), target, PHImageContentMode::aspectFit,
+                                 options(Resize::exact, Delivery::highQualityFormat, true),
+                                 results.handler());
+            const auto entries = results.snapshot();
+            ASSERT_EQ(entries.size(), 1u) << name;
+            EXPECT_TRUE(entries[0].image.isNull()) << name;
+            EXPECT_FALSE(entries[0].info.contains(PHImageErrorKey)) << name;
+        }
+    }
+    // An enlarging request beyond the pixel limit is refused as well.
+    PHImageManagerConfiguration limited = configuration();
+    limited.maxPixelCount = 1'000'000;
+    PHImageManager small(limited);
+    ImageResults big;
+    small.requestImage(photo(turnedJpeg()), {4000, 4000}, PHImageContentMode::aspectFit,
+                       options(Resize::exact, Delivery::highQualityFormat, true), big.handler());
+    ASSERT_EQ(big.snapshot().size(), 1u);
+    EXPECT_TRUE(big.snapshot()[0].image.isNull());
+}
+
+TEST_F(ImageManagerTest, ResultsAreThirtyTwoBitWhateverTheFileStores) {
+    QImage gray = quadrantImage({64, 48}).convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_TRUE(writeJpeg(file("gray.jpg"), gray));
+    QImage alpha(64, 48, QImage::Format_ARGB32);
+    alpha.fill(QColor(10, 200, 30, 128));
+    ASSERT_TRUE(writePng(file("alpha.png"), alpha));
+    ASSERT_TRUE(writePng(file("q.png"), quadrantImage({64, 48})));
+    ASSERT_TRUE(convertWithFfmpeg(file("q.png"), file("indexed.gif")));
+    ASSERT_TRUE(writeHeic(file("rgb.heic"), quadrantImage({64, 48})));
+    const std::pair<const char*, QImage::Format> cases[] = {
+        {"gray.jpg", QImage::Format_RGB32},
+        {"alpha.png", QImage::Format_ARGB32_Premultiplied},
+        {"indexed.gif", QImage::Format_RGB32},
+        {"rgb.heic", QImage::Format_RGB32}};
+    PHImageManager manager(configuration());
+    for (const auto& [name, format] : cases) {
+        for (QSize target : {QSize(32, 32), PHImageManagerMaximumSize}) {
+            ImageResults results;
+            manager.requestImage(photo(file(name)), target, PHImageContentMode::aspectFit,
+                                 options(Resize::exact, Delivery::highQualityFormat, true),
+                                 results.handler());
+            ASSERT_EQ(results.snapshot().size(), 1u) << name;
+            EXPECT_EQ(results.snapshot()[0].image.format(), format) << name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vorla::test
