@@ -14,6 +14,7 @@
 
 #include <bit>
 #include <cstring>
+#include <limits>
 
 namespace vorla {
 namespace {
@@ -108,13 +109,31 @@ TEST(ImageInfoArchive, StoredFormsAndTheirFallbacks) {
         long long year;
         bool legacy;
     };
+    std::vector<float> withNaN = vector117();
+    withNaN[60] = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> withInfinity = vector117();
+    withInfinity[116] = -std::numeric_limits<float>::infinity();
+    ArchiveArray legacyWithInfinity = legacy;
+    legacyWithInfinity[7] = ArchiveValue::real(std::numeric_limits<double>::infinity());
     const Case cases[] = {
         {"468 bytes of features",
          raw(cls, {{"featuresData", ArchiveValue::data(littleEndian(vector117()))}}), 117, true, 0,
          false},
         {"10 bytes: two values, the rest ignored",
          raw(cls, {{"featuresData", ArchiveValue::data(QByteArray(10, '\0'))}}), 2, true, 0, false},
+        {"no bytes", raw(cls, {{"featuresData", ArchiveValue::data(QByteArray())}}), 0, false, 0,
+         false},
+        {"3 bytes: not one whole value",
+         raw(cls, {{"featuresData", ArchiveValue::data(QByteArray(3, '\1'))}}), 0, false, 0, false},
         {"no vector at all", raw(cls, {}), 0, false, 0, false},
+        {"a NaN among the bytes: no valid vector",
+         raw(cls, {{"featuresData", ArchiveValue::data(littleEndian(withNaN))}}), 0, false, 0,
+         false},
+        {"an infinity among the bytes: no valid vector",
+         raw(cls, {{"featuresData", ArchiveValue::data(littleEndian(withInfinity))}}), 0, false, 0,
+         false},
+        {"the old key with an infinity: no valid vector",
+         raw(cls, {{"features", ArchiveValue::array(legacyWithInfinity)}}), 0, false, 0, true},
         {"the old key as an array of numbers",
          raw(cls, {{"features", ArchiveValue::array(legacy)}}), 117, true, 0, true},
         {"the old key with something else",
@@ -185,6 +204,14 @@ TEST(ImageInfoArchive, FillerCopiesStoreOnlyTheirOrigin) {
     EXPECT_TRUE(back->featuresSnapshot().empty());
     EXPECT_FALSE(back->isFeatureVectorValid());
     EXPECT_EQ(back->year(), 0);
+
+    // A record marked valid with an empty vector stores an empty vector, which
+    // reads back as none.
+    auto empty = std::make_shared<ImageInfo>();
+    empty->setFeatureVectorValid(true);
+    auto emptyBack = roundTrip(ArchiveValue::object(empty));
+    ASSERT_TRUE(emptyBack);
+    EXPECT_FALSE(emptyBack->isFeatureVectorValid());
 
     // A record that is no copy stores the null object under "isClone".
     auto plain = roundTrip(ArchiveValue::object(std::make_shared<ImageInfo>()));
