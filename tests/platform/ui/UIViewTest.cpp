@@ -102,7 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{45, QSizeF(400, 200), QRectF(20 + 200 * 0.2, 10 + 100 * 10.0 / 60, 100, 40)},
         MaskCase{45, QSizeF(150, 80), QRectF(20 - 50 * 0.2, 10 - 20 * 10.0 / 60, 100, 40)},
         // No mask: nothing moves.
-        MaskCase{0, QSizeF(400, 200), QRectF(20, 10, 100, 40)}));
+        MaskCase{0, QSizeF(400, 200), QRectF(20, 10, 100, 40)}),
+    [](const ::testing::TestParamInfo<MaskCase>& info) {
+        return "mask" + std::to_string(info.param.mask) + "_to" +
+               std::to_string(int(info.param.newSuperSize.width())) + "x" +
+               std::to_string(int(info.param.newSuperSize.height()));
+    });
 
 TEST(UIViewAutoresizing, FlexiblePartsOfZeroLengthShareEqually) {
     UIAutoresizedSpan span = autoresizeSpan(0, 0, 0, 90, true, true, true);
