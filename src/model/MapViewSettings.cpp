@@ -1,7 +1,7 @@
 #include "model/MapViewSettings.h"
 
+#include "model/Settings.h"
 #include "platform/system/DebugLog.h"
-#include "platform/system/UserDefaults.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -30,87 +30,16 @@ double mainScreenScale() {
 
 namespace {
 
-// The user-defaults keys of the map's settings.
-const QString mapModeKey = QStringLiteral("mapMode");
-const QString fillHolesKey = QStringLiteral("fillHoles");
-const QString adjustHorizonDisabledKey = QStringLiteral("adjustHorizonDisabled");
-const QString limitTiltAngleKey = QStringLiteral("limitTiltAngle");
-const QString drawBackgroundKey = QStringLiteral("drawBackground");
-const QString smoothBackgroundKey = QStringLiteral("smoothBackground");
-const QString highResolutionKey = QStringLiteral("highResolution");
+// The resolution setting in memory: read on first use and again on request.
+struct HighResolution {
+    std::once_flag loaded;
+    std::atomic<bool> value{false};
 
-// A Boolean read once from its key on first use; `read` turns a present key
-// into the value, `fallback` stands when the key is absent.
-class StoredFlag {
-  public:
-    using Reader = bool (*)(const UserDefaults&, const QString&);
-
-    StoredFlag(const QString& key, bool fallback, Reader read)
-        : key_(key), fallback_(fallback), read_(read) {}
-
-    bool value() {
-        std::call_once(loaded_, [this] { reload(); });
-        return value_.load();
+    void load() {
+        std::call_once(loaded, [this] { value.store(Settings::highResolution.read()); });
     }
-    void set(bool value) {
-        std::call_once(loaded_, [] {});
-        value_.store(value);
-    }
-    void reload() {
-        const UserDefaults& defaults = UserDefaults::standard();
-        value_.store(defaults.hasObjectForKey(key_) ? read_(defaults, key_) : fallback_);
-    }
-    void reloadNow() {
-        std::call_once(loaded_, [] {});
-        reload();
-    }
-
-  private:
-    const QString key_;
-    const bool fallback_;
-    const Reader read_;
-    std::once_flag loaded_;
-    std::atomic<bool> value_{false};
 };
-
-bool readBool(const UserDefaults& defaults, const QString& key) {
-    return defaults.boolForKey(key);
-}
-bool readNegated(const UserDefaults& defaults, const QString& key) {
-    return !defaults.boolForKey(key);
-}
-bool readIsOne(const UserDefaults& defaults, const QString& key) {
-    return defaults.integerForKey(key) == 1;
-}
-
-StoredFlag& darkMapMode() {
-    static StoredFlag flag(mapModeKey, true, readIsOne);
-    return flag;
-}
-StoredFlag& fillHolesFlag() {
-    static StoredFlag flag(fillHolesKey, true, readBool);
-    return flag;
-}
-StoredFlag& adjustHorizonFlag() {
-    static StoredFlag flag(adjustHorizonDisabledKey, true, readNegated);
-    return flag;
-}
-StoredFlag& limitTiltAngleFlag() {
-    static StoredFlag flag(limitTiltAngleKey, false, readBool);
-    return flag;
-}
-StoredFlag& drawBackgroundFlag() {
-    static StoredFlag flag(drawBackgroundKey, true, readBool);
-    return flag;
-}
-StoredFlag& smoothBackgroundFlag() {
-    static StoredFlag flag(smoothBackgroundKey, false, readBool);
-    return flag;
-}
-StoredFlag& highResolutionFlag() {
-    static StoredFlag flag(highResolutionKey, false, readBool);
-    return flag;
-}
+HighResolution highResolution;
 
 std::atomic<bool> cacheEnabled{true};
 
@@ -137,49 +66,52 @@ MapResolutionSizes currentSizes = MapResolutionSizes::normal();  // guarded by s
 namespace MapViewSettings {
 
 bool isDarkMapMode() {
-    return darkMapMode().value();
+    return Settings::mapMode.value() == 1;
 }
 void setDarkMapMode(bool dark) {
-    darkMapMode().set(dark);
+    Settings::mapMode.set(dark ? 1 : 0);
 }
 bool fillHoles() {
-    return fillHolesFlag().value();
+    return Settings::fillHoles.value();
 }
 void setFillHoles(bool fill) {
-    fillHolesFlag().set(fill);
+    Settings::fillHoles.set(fill);
 }
 bool adjustHorizon() {
-    return adjustHorizonFlag().value();
+    return !Settings::adjustHorizonDisabled.value();
 }
 void setAdjustHorizon(bool adjust) {
-    adjustHorizonFlag().set(adjust);
+    Settings::adjustHorizonDisabled.set(!adjust);
 }
 bool limitTiltAngle() {
-    return limitTiltAngleFlag().value();
+    return Settings::limitTiltAngle.value();
 }
 void setLimitTiltAngle(bool limit) {
-    limitTiltAngleFlag().set(limit);
+    Settings::limitTiltAngle.set(limit);
 }
 bool drawBackground() {
-    return drawBackgroundFlag().value();
+    return Settings::drawBackground.value();
 }
 void setDrawBackground(bool draw) {
-    drawBackgroundFlag().set(draw);
+    Settings::drawBackground.set(draw);
 }
 bool smoothBackground() {
-    return smoothBackgroundFlag().value();
+    return Settings::smoothBackground.value();
 }
 void setSmoothBackground(bool smooth) {
-    smoothBackgroundFlag().set(smooth);
+    Settings::smoothBackground.set(smooth);
 }
 bool isHighResolution() {
-    return highResolutionFlag().value();
+    highResolution.load();
+    return highResolution.value.load();
 }
 void setHighResolution(bool high) {
-    highResolutionFlag().set(high);
+    highResolution.load();
+    highResolution.value.store(high);
 }
 void reloadHighResolution() {
-    highResolutionFlag().reloadNow();
+    highResolution.load();
+    highResolution.value.store(Settings::highResolution.read());
 }
 
 bool imageCacheEnabled() {

@@ -7,8 +7,9 @@
 //   each read once, on first use, from the standard user defaults; a stored
 //   value counts only when its key is present, otherwise the default stands.
 //   isHighResolution is read again whenever a map view is made
-//   (reloadHighResolution). The setters are for the settings screen, which
-//   writes the keys itself; they change only the value in memory.
+//   (reloadHighResolution). Their keys are rows of model/Settings.h. The
+//   setters are for the settings screen, which writes the keys itself; they
+//   change only the value in memory.
 // - imageCacheEnabled is not stored: true at start, set by the settings screen.
 // - drawingScale, the scale of every map drawing context and cached
 //   thumbnail, is the main screen's scale on first use; every map view
