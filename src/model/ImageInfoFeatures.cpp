@@ -86,18 +86,23 @@ std::optional<QImage> ImageInfo::requestTinyImage(const PHAsset& asset) {
 void ImageInfo::finishFeatures(const PHAsset& asset, const std::optional<QImage>& image,
                                FeatureGenerator& featureGenerator, AppDelegate& appDelegate) {
     const std::optional<QImage> tiny = requestTinyImage(asset);
+    QString reason;
     if (image && tiny) {
         if (auto vector = featureGenerator.computeFeatureVector(*image, *tiny)) {
             setFeatures(std::move(*vector));
             setFeatureVectorValid(true);
             return;
         }
+        reason = featureGenerator.lastError();
+    } else {
+        // The generator never ran: its last error is another image's.
+        reason = image ? QStringLiteral("no tiny image") : QStringLiteral("no feature image");
     }
     setFeatureVectorValid(false);
     appDelegate.hasMissingFeatureVectors = true;
     setFeatures(std::vector<float>(featureVectorLength, 0.0f));
     debugLog(QStringLiteral("calculateFeatures: no feature vector for %1 (%2)")
-                 .arg(asset.localIdentifier(), featureGenerator.lastError()));
+                 .arg(asset.localIdentifier(), reason));
 }
 
 void ImageInfo::calculateFeatures(const PHAsset& asset, std::atomic<bool>& requestError,
