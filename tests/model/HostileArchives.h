@@ -3,7 +3,7 @@
 // on disk and shares one part from many places, so that a decoder which
 // copies that part at every reference makes far more than the file holds.
 // The record tests check that the readers refuse them; the fuzz corpus holds
-// copies (tests/model/fuzz/corpus, written by make_startup_corpus).
+// copies (tests/model/fuzz/corpus, written by model_startup_corpus_tests).
 
 #include "RawKeyedArchive.h"
 

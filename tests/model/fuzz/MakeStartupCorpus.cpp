@@ -1,4 +1,4 @@
-// make_startup_corpus DIR: writes the seeds of the start-up load's fuzz
+// model_startup_corpus_tests DIR: writes the seeds of the start-up load's fuzz
 // corpus into DIR: state files as the program writes them (a small library
 // with a sorted map and a filler copy, records of the old vector form, a
 // selection, a history) and the hostile files that once broke the load.
@@ -94,7 +94,7 @@ QByteArray history() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: make_startup_corpus DIR\n");
+        std::fprintf(stderr, "usage: model_startup_corpus_tests DIR\n");
         return 2;
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
