@@ -126,7 +126,7 @@ double seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-int runSort(int rows, int cols, int version) {
+int runSort(int rows, int cols, int version, int threads, bool stages) {
     const auto vectors = clusteredVectors(rows * cols, 1);
     Map map;
     for (int y = 0; y < rows; ++y) {
@@ -137,16 +137,38 @@ int runSort(int rows, int cols, int version) {
     }
     const double before = neighbourDistance(map, 114);
     const double inputMemory = peakMegabytes();
+    std::vector<vorla::SwapStageReport> reports;
     vorla::SSM ssm;
+    ssm.threadCount = threads;
+    ssm.stageReports = stages ? &reports : nullptr;
     const auto start = std::chrono::steady_clock::now();
     ssm.sort(map, true, 2, version, 1.0f);
     const double elapsed = seconds(start);
     const double peak = peakMegabytes();
     std::printf(
-        "%-5s %4d x %-4d %7d cells  %7.3f s  peak %6.1f MB (input %6.1f MB)  "
+        "%-5s %4d x %-4d %7d cells  %d thread%s  %7.3f s  peak %6.1f MB (input %6.1f MB)  "
         "neighbour distance %7.2f -> %7.2f  fingerprint %016llx\n",
-        ssm.version.c_str(), rows, cols, rows * cols, elapsed, peak, inputMemory, before,
-        neighbourDistance(map, 114), static_cast<unsigned long long>(arrangementFingerprint(map)));
+        ssm.version.c_str(), rows, cols, rows * cols, threads, threads == 1 ? " " : "s", elapsed,
+        peak, inputMemory, before, neighbourDistance(map, 114),
+        static_cast<unsigned long long>(arrangementFingerprint(map)));
+    if (stages) {
+        std::printf("      pass  radius  groups  critical path  solved ahead  redone  seconds\n");
+        int64_t groups = 0, critical = 0, ahead = 0, redone = 0;
+        for (size_t i = 0; i < reports.size(); ++i) {
+            const auto& r = reports[i];
+            std::printf("      %4zu  %6d  %6lld  %13lld  %12lld  %5.1f%%  %7.3f\n", i, r.radius,
+                        static_cast<long long>(r.groups), static_cast<long long>(r.criticalPath),
+                        static_cast<long long>(r.speculative),
+                        r.speculative ? 100.0 * r.redone / r.speculative : 0.0, r.seconds);
+            groups += r.groups;
+            critical += r.criticalPath;
+            ahead += r.speculative;
+            redone += r.redone;
+        }
+        std::printf("      all           %6lld  %13lld  %12lld  %5.1f%%\n",
+                    static_cast<long long>(groups), static_cast<long long>(critical),
+                    static_cast<long long>(ahead), ahead ? 100.0 * redone / ahead : 0.0);
+    }
     return 0;
 }
 
@@ -194,12 +216,16 @@ int runChild(const char* self, std::vector<std::string> args) {
 int main(int argc, char** argv) {
     openblas_set_num_threads(1);
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "sort" && argc == 5)
-        return runSort(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    if (mode == "sort" && argc >= 5 && argc <= 7)
+        return runSort(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
+                       argc >= 6 ? std::max(std::atoi(argv[5]), 1) : 1,
+                       argc == 7 && std::string(argv[6]) == "stages");
     if (mode == "rank" && argc == 4)
         return runRank(std::atoi(argv[2]), std::atoi(argv[3]));
     if (!mode.empty()) {
-        std::fprintf(stderr, "usage: %s [sort ROWS COLS VERSION | rank COUNT REFERENCES]\n",
+        std::fprintf(stderr,
+                     "usage: %s [sort ROWS COLS VERSION [THREADS [stages]] | rank COUNT "
+                     "REFERENCES]\n",
                      argv[0]);
         return 2;
     }

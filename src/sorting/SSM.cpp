@@ -79,6 +79,7 @@ bool SSM::sort(Map& map, bool wrap, int featureType, int ssmVersion, float weigh
     }
 
     const int32_t wrapFlag = wrap ? 1 : 0;
+    const SortRun run{std::max(threadCount, 1), stageReports};
     const int32_t firstDims = featureType == 2 ? descriptorLength : 0;
     const float usedWeight = featureType == 2 ? weight : 1.0f;
     const char* name;
@@ -94,8 +95,8 @@ bool SSM::sort(Map& map, bool wrap, int featureType, int ssmVersion, float weigh
                 sortSSM3(places.data(), rows, cols, slice.length, wrapFlag, firstDims, usedWeight);
             break;
         default:
-            name =
-                sortSSM4(places.data(), rows, cols, slice.length, wrapFlag, firstDims, usedWeight);
+            name = sortSSM4(places.data(), rows, cols, slice.length, wrapFlag, firstDims,
+                            usedWeight, run);
             break;
     }
     version = name;

@@ -30,7 +30,7 @@ bool CellHashSet::insert(int32_t cell) {
 }
 
 SortState::SortState(const Place* places, int rows, int cols, int featuresLen, int wrap,
-                     int firstDims, float weight)
+                     int firstDims, float weight, SortPool* pool)
     : rows(rows),
       cols(cols),
       cells(rows * cols),
@@ -39,15 +39,18 @@ SortState::SortState(const Place* places, int rows, int cols, int featuresLen, i
       records(places, places + static_cast<size_t>(rows) * cols),
       values(static_cast<size_t>(rows) * cols * featuresLen),
       cellRecord(static_cast<size_t>(rows) * cols),
-      map(static_cast<size_t>(rows) * cols * featuresLen) {
-    std::vector<float> finite(len);
-    for (int c = 0; c < cells; ++c) {
+      map(static_cast<size_t>(rows) * cols * featuresLen),
+      pool(pool) {
+    for (int c = 0; c < cells; ++c)
         cellRecord[c] = c;
+    std::vector<std::vector<float>> finite(pool ? pool->threads() : 1, std::vector<float>(len));
+    forEachIndex(pool, cells, 256, [&](int64_t c, int worker) {
         const float* in = records[c].features;
+        float* out = finite[worker].data();
         for (int f = 0; f < len; ++f)
-            finite[f] = std::isfinite(in[f]) ? in[f] : 0.0f;
-        copyWeightedFeatures(values.data(), c, finite.data(), len, firstDims, weight);
-    }
+            out[f] = std::isfinite(in[f]) ? in[f] : 0.0f;
+        copyWeightedFeatures(values.data(), static_cast<int>(c), out, len, firstDims, weight);
+    });
 }
 
 void SortState::writeBack(Place* places) const {
@@ -56,8 +59,8 @@ void SortState::writeBack(Place* places) const {
 }
 
 void SortState::fillPlain() {
-    for (int c = 0; c < cells; ++c)
-        std::copy_n(valuesAt(c), len, mapAt(c));
+    forEachIndex(pool, cells, 256,
+                 [&](int64_t c, int) { std::copy_n(valuesAt(c), len, mapAt(c)); });
 }
 
 void SortState::fillWeighted(int32_t movableWeight, int32_t fixedWeight) {

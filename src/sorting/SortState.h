@@ -5,6 +5,7 @@
 
 #include "sorting/BoxFilter.h"
 #include "sorting/Place.h"
+#include "sorting/SortPool.h"
 #include "sorting/SortRandom.h"
 
 #include <cstddef>
@@ -40,8 +41,9 @@ class CellHashSet {
 
 struct SortState {
     // firstDims and weight: the weighting of the records' values (see `values`).
+    // With a pool, the per-cell work (filling, filtering) is shared among its threads.
     SortState(const Place* places, int rows, int cols, int featuresLen, int wrap, int firstDims = 0,
-              float weight = 1.0f);
+              float weight = 1.0f, SortPool* pool = nullptr);
 
     // Caller record c becomes the record now at cell c.
     void writeBack(Place* places) const;
@@ -58,9 +60,12 @@ struct SortState {
     // The map buffer as weight x value and the cell weights, by movable flag.
     void fillWeighted(int32_t movableWeight, int32_t fixedWeight);
 
-    void filterPlain(int radius) { filterMap(map.data(), rows, cols, len, radius, wrap, filter); }
+    void filterPlain(int radius) {
+        filterMap(map.data(), rows, cols, len, radius, wrap, filter, pool);
+    }
     void filterWeighted(int radius) {
-        filterMapWeighted(map.data(), cellWeight.data(), rows, cols, len, radius, wrap, filter);
+        filterMapWeighted(map.data(), cellWeight.data(), rows, cols, len, radius, wrap, filter,
+                          pool);
     }
 
     // A cell drawn from a window of `width` columns and rows starting at
@@ -83,6 +88,7 @@ struct SortState {
     std::vector<int32_t> cellWeight;
     FilterScratch filter;
     SortRandom random{8};
+    SortPool* pool;
 };
 
 }  // namespace vorla

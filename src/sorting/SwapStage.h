@@ -1,0 +1,55 @@
+#pragma once
+// The swap groups of one pass over the grid (a sweep of the 20-cell variants, a
+// stage of the 30-cell one), and their solving. The groups are drawn first, in the
+// order the sorter visits the blocks; solveGroups then leaves the cell table as if
+// each group had been solved and its records moved in turn, in that order.
+// Internal to the sorting engine.
+//
+// A group's solution depends only on the records at its cells and on what stays
+// fixed during the pass (the map buffer, the records' values), so on a pool the
+// groups are solved ahead on the records they see, and each is checked when its
+// turn comes: when an earlier group has since moved a record at one of its cells,
+// it is solved again on the records now there. Whatever the threads, the result is
+// that of solving them one after another.
+
+#include "sorting/SortRun.h"
+#include "sorting/SortState.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace vorla {
+
+class SwapGroups {
+  public:
+    void reset(int size) {
+        size_ = size;
+        cells_.clear();
+    }
+    // Appends a group of size() cells.
+    void add(const int32_t* cells) { cells_.insert(cells_.end(), cells, cells + size_); }
+
+    int size() const { return size_; }
+    int64_t count() const { return size_ == 0 ? 0 : static_cast<int64_t>(cells_.size()) / size_; }
+    const int32_t* group(int64_t index) const { return cells_.data() + index * size_; }
+
+  private:
+    int size_ = 0;
+    std::vector<int32_t> cells_;
+};
+
+// Solves one group: cells[k] holds records[k] now; writes to columnRow[k] the index
+// (into records) of the record that cell k receives. Called on any worker of the
+// pool with that worker's index; it must depend only on its arguments and on what
+// stays fixed during the pass.
+using GroupSolver = std::function<void(const int32_t* cells, const int32_t* records,
+                                       int32_t* columnRow, int worker)>;
+
+// Solves every group in order on state.pool (on the calling thread without one) and
+// moves the records. When report is given, fills its groups, critical path and
+// speculation counts.
+void solveGroups(SortState& state, const SwapGroups& groups, const GroupSolver& solve,
+                 SwapStageReport* report);
+
+}  // namespace vorla
