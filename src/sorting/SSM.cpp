@@ -85,14 +85,14 @@ bool SSM::sort(Map& map, bool wrap, int featureType, int ssmVersion, float weigh
     const char* name;
     switch (ssmVersion) {
         case 1:
-            name = sortSSM1(places.data(), rows, cols, slice.length, wrapFlag);
+            name = sortSSM1(places.data(), rows, cols, slice.length, wrapFlag, run);
             break;
         case 2:
-            name = sortSSM2(places.data(), rows, cols, slice.length, wrapFlag);
+            name = sortSSM2(places.data(), rows, cols, slice.length, wrapFlag, run);
             break;
         case 3:
-            name =
-                sortSSM3(places.data(), rows, cols, slice.length, wrapFlag, firstDims, usedWeight);
+            name = sortSSM3(places.data(), rows, cols, slice.length, wrapFlag, firstDims,
+                            usedWeight, run);
             break;
         default:
             name = sortSSM4(places.data(), rows, cols, slice.length, wrapFlag, firstDims,

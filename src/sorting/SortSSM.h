@@ -21,11 +21,17 @@ namespace vorla {
 
 // Weighted filter; records with movable 0 never leave their cell.
 const char* sortSSM1(Place* places, int32_t rows, int32_t cols, int32_t featuresLen, int32_t wrap);
+const char* sortSSM1(Place* places, int32_t rows, int32_t cols, int32_t featuresLen, int32_t wrap,
+                     const SortRun& run);
 // Plain slices, 20-cell swap groups, six sweeps per stage.
 const char* sortSSM2(Place* places, int32_t rows, int32_t cols, int32_t featuresLen, int32_t wrap);
+const char* sortSSM2(Place* places, int32_t rows, int32_t cols, int32_t featuresLen, int32_t wrap,
+                     const SortRun& run);
 // As sortSSM2 with the first firstDims values of every slice multiplied by weight.
 const char* sortSSM3(Place* places, int32_t rows, int32_t cols, int32_t featuresLen, int32_t wrap,
                      int32_t firstDims, float weight);
+const char* sortSSM3(Place* places, int32_t rows, int32_t cols, int32_t featuresLen, int32_t wrap,
+                     int32_t firstDims, float weight, const SortRun& run);
 // 30-cell swap groups with matrix-product costs over a slowly shrinking radius.
 const char* sortSSM4(Place* places, int32_t rows, int32_t cols, int32_t featuresLen, int32_t wrap,
                      int32_t firstDims, float weight);

@@ -19,14 +19,78 @@ constexpr int kGroupSizeB = 30;
 constexpr int kHashSlotsB = 481;
 constexpr int kBlockStep = 4;
 
-// Per worker: the group's rows of A and B gathered for the matrix product, and the
-// product's scratch.
-struct GroupScratch {
-    std::vector<float> recordValues;
-    std::vector<float> mapValues;
-    std::vector<float> normsA;
-    std::vector<float> normsB;
-    SwapGroupScratch product;
+// The costs of a group are one matrix product of the records' values (A) and the
+// filtered map at the cells (B). A slot keeps both gathered, so solving the group
+// again after some records changed gathers only their rows; the product itself is
+// always taken whole, so that every cost comes out of the same computation.
+class ProductSolver : public GroupSolver {
+  public:
+    ProductSolver(const SortState& state, const std::vector<float>& recordNorms,
+                  const std::vector<float>& mapNorms, int g)
+        : state_(state), recordNorms_(recordNorms), mapNorms_(mapNorms), g_(g) {}
+
+    void reserve(int count) override {
+        const size_t matrixSize = static_cast<size_t>(g_) * state_.len;
+        while (static_cast<int>(slots_.size()) < count) {
+            Slot& slot = slots_.emplace_back();
+            slot.recordValues.resize(matrixSize);
+            slot.mapValues.resize(matrixSize);
+            slot.normsA.resize(g_);
+            slot.normsB.resize(g_);
+        }
+    }
+
+    void solve(int slot, const int32_t* cells, const int32_t* records,
+               int32_t* columnRow) override {
+        Slot& s = slots_[slot];
+        const int len = state_.len;
+        // The group's rows lie anywhere in memory on a large grid; asking for all of
+        // them first lets their cache misses overlap.
+        for (int j = 0; j < g_; ++j) {
+            prefetchRow(state_.valuesOf(records[j]), len);
+            prefetchRow(state_.map.data() + static_cast<size_t>(cells[j]) * len, len);
+        }
+        for (int j = 0; j < g_; ++j) {
+            gatherRecord(s, j, records[j]);
+            std::copy_n(state_.map.data() + static_cast<size_t>(cells[j]) * len, len,
+                        s.mapValues.data() + static_cast<size_t>(j) * len);
+            s.normsB[j] = mapNorms_[cells[j]];
+        }
+        solveSwapGroup(s.recordValues.data(), s.mapValues.data(), s.normsA.data(), s.normsB.data(),
+                       g_, len, columnRow, s.product);
+    }
+
+    void resolve(int slot, const int32_t*, const int32_t* records, const int32_t* changed,
+                 int changedCount, int32_t* columnRow) override {
+        Slot& s = slots_[slot];
+        for (int c = 0; c < changedCount; ++c)
+            gatherRecord(s, changed[c], records[changed[c]]);
+        solveSwapGroup(s.recordValues.data(), s.mapValues.data(), s.normsA.data(), s.normsB.data(),
+                       g_, state_.len, columnRow, s.product);
+    }
+
+  private:
+    struct Slot {
+        std::vector<float> recordValues;
+        std::vector<float> mapValues;
+        std::vector<float> normsA;
+        std::vector<float> normsB;
+        SwapGroupScratch product;
+    };
+
+    // The records enter the cost weighted as the map buffer is, so both sides of the
+    // distance use the same scale.
+    void gatherRecord(Slot& s, int j, int32_t record) {
+        std::copy_n(state_.valuesOf(record), state_.len,
+                    s.recordValues.data() + static_cast<size_t>(j) * state_.len);
+        s.normsA[j] = recordNorms_[record];
+    }
+
+    const SortState& state_;
+    const std::vector<float>& recordNorms_;
+    const std::vector<float>& mapNorms_;
+    int g_;
+    std::vector<Slot> slots_;
 };
 
 // The groups of one stage, in the order of the blocks; the window stays centred on
@@ -82,36 +146,7 @@ const char* sortSSM4(Place* places, int32_t rows, int32_t cols, int32_t features
         squaredNorms(state.valuesOf(static_cast<int32_t>(r)), 1, featuresLen, &recordNorms[r]);
     });
 
-    std::vector<GroupScratch> scratch(pool ? pool->threads() : 1);
-    const size_t matrixSize = static_cast<size_t>(g) * featuresLen;
-    for (GroupScratch& s : scratch) {
-        s.recordValues.resize(matrixSize);
-        s.mapValues.resize(matrixSize);
-        s.normsA.resize(g);
-        s.normsB.resize(g);
-    }
-    const GroupSolver solve = [&](const int32_t* cells, const int32_t* records, int32_t* columnRow,
-                                  int worker) {
-        GroupScratch& s = scratch[worker];
-        // The group's rows lie anywhere in memory on a large grid; asking for all of
-        // them first lets their cache misses overlap.
-        for (int j = 0; j < g; ++j) {
-            prefetchRow(state.valuesOf(records[j]), featuresLen);
-            prefetchRow(state.mapAt(cells[j]), featuresLen);
-        }
-        for (int j = 0; j < g; ++j) {
-            // The records enter the cost weighted as the map buffer is, so both sides
-            // of the distance use the same scale.
-            std::copy_n(state.valuesOf(records[j]), featuresLen,
-                        s.recordValues.data() + static_cast<size_t>(j) * featuresLen);
-            std::copy_n(state.mapAt(cells[j]), featuresLen,
-                        s.mapValues.data() + static_cast<size_t>(j) * featuresLen);
-            s.normsA[j] = recordNorms[records[j]];
-            s.normsB[j] = mapNorms[cells[j]];
-        }
-        solveSwapGroup(s.recordValues.data(), s.mapValues.data(), s.normsA.data(), s.normsB.data(),
-                       g, featuresLen, columnRow, s.product);
-    };
+    ProductSolver solver(state, recordNorms, mapNorms, g);
 
     CellHashSet hashSet(kHashSlotsB);
     SwapGroups groups;
@@ -125,7 +160,7 @@ const char* sortSSM4(Place* places, int32_t rows, int32_t cols, int32_t features
         drawGroups(state, scheduleBWindow(radius, rows, cols, g), g, hashSet, groups);
         SwapStageReport report;
         report.radius = radius;
-        solveGroups(state, groups, solve, run.reports ? &report : nullptr);
+        solveGroups(state, groups, solver, run.reports ? &report : nullptr);
         if (run.reports) {
             report.seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

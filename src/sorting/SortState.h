@@ -4,6 +4,7 @@
 // Internal to the sorting engine.
 
 #include "sorting/BoxFilter.h"
+#include "sorting/LargeBuffer.h"
 #include "sorting/Place.h"
 #include "sorting/SortPool.h"
 #include "sorting/SortRandom.h"
@@ -82,9 +83,9 @@ struct SortState {
     // record: weighted as copyWeightedFeatures, with a NaN or an infinity counting as
     // 0 so that one damaged record cannot spread through the filter's sums. Never
     // changes during the call.
-    std::vector<float> values;
+    LargeBuffer values;
     std::vector<int32_t> cellRecord;
-    std::vector<float> map;
+    LargeBuffer map;
     std::vector<int32_t> cellWeight;
     FilterScratch filter;
     SortRandom random{8};

@@ -16,7 +16,6 @@
 #include "sorting/SortState.h"
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace vorla {
@@ -39,17 +38,30 @@ class SwapGroups {
     std::vector<int32_t> cells_;
 };
 
-// Solves one group: cells[k] holds records[k] now; writes to columnRow[k] the index
-// (into records) of the record that cell k receives. Called on any worker of the
-// pool with that worker's index; it must depend only on its arguments and on what
-// stays fixed during the pass.
-using GroupSolver = std::function<void(const int32_t* cells, const int32_t* records,
-                                       int32_t* columnRow, int worker)>;
+// Solves the groups of one pass for solveGroups. A slot holds what one solve of a
+// group leaves behind (gathered values, costs), so that the same group can be
+// solved again cheaply when some of its records have changed; each slot is used by
+// one thread at a time. A solution may depend only on the cells, the records at
+// them and what stays fixed during the pass.
+class GroupSolver {
+  public:
+    virtual ~GroupSolver() = default;
+    // Makes room for `count` slots.
+    virtual void reserve(int count) = 0;
+    // cells[k] holds records[k]; writes to columnRow[k] the index (into records) of
+    // the record that cell k receives.
+    virtual void solve(int slot, const int32_t* cells, const int32_t* records,
+                       int32_t* columnRow) = 0;
+    // The same group again, the slot holding its earlier solve: the records at the
+    // positions listed in `changed` are new.
+    virtual void resolve(int slot, const int32_t* cells, const int32_t* records,
+                         const int32_t* changed, int changedCount, int32_t* columnRow) = 0;
+};
 
 // Solves every group in order on state.pool (on the calling thread without one) and
 // moves the records. When report is given, fills its groups, critical path and
 // speculation counts.
-void solveGroups(SortState& state, const SwapGroups& groups, const GroupSolver& solve,
+void solveGroups(SortState& state, const SwapGroups& groups, GroupSolver& solver,
                  SwapStageReport* report);
 
 }  // namespace vorla
