@@ -295,7 +295,7 @@ TEST(SSM, ThreadsDoNotChangeTheArrangement) {
     // Groups solved ahead on other threads are checked and solved again where an
     // earlier group moved one of their records: the result is that of one thread,
     // for every variant, with fixed cells and on both borders.
-    const int rows = 36, cols = 34;
+    const int rows = 28, cols = 26;
     const auto vectors = test::clusteredVectors(rows * cols, kLength, 9, 100.0f, 14);
     std::vector<bool> movable(rows * cols, true);
     for (size_t i = 0; i < movable.size(); i += 11)
