@@ -15,6 +15,7 @@
 #include "sorting/SimilaritySorter.h"
 
 #include <cblas.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -172,7 +174,43 @@ int runSort(int rows, int cols, int version, int threads, bool stages) {
     return 0;
 }
 
+// The plain way to rank: each candidate's distance to the nearest reference, one
+// value after another, then a stable sort by it.
+std::vector<std::shared_ptr<MapPlace>> bruteForceRank(
+    const std::vector<std::shared_ptr<MapPlace>>& places, const vorla::SimilarityArray& array) {
+    const int len = vorla::SSM::featureVectorLength;
+    const int firstDims = vorla::SSM::descriptorLength;
+    const float weight = array.firstDimensionsWeight;
+    std::vector<std::pair<float, int>> ranked(places.size());
+    for (size_t i = 0; i < places.size(); ++i) {
+        const float* c = places[i]->features().data();
+        float best = std::numeric_limits<float>::infinity();
+        for (const auto& reference : array.references) {
+            const float* q = reference->features().data();
+            float sum = 0.0f;
+            for (int k = 0; k < len; ++k) {
+                const float d = (q[k] - c[k]) * (k < firstDims ? weight : 1.0f);
+                sum += d * d;
+            }
+            best = std::min(best, sum);
+        }
+        ranked[i] = {best, static_cast<int>(i)};
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::shared_ptr<MapPlace>> ordered;
+    ordered.reserve(places.size());
+    for (const auto& [distance, i] : ranked)
+        ordered.push_back(places[i]);
+    return ordered;
+}
+
 int runRank(int count, int referenceCount) {
+    // Both rankings allocate a few megabytes per call, which glibc hands back to the
+    // system when freed and faults in again on the next call: that would time the
+    // allocator, and whichever ranking runs second would pay for the other's pages.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     const auto vectors = clusteredVectors(count + referenceCount, 2);
     std::vector<std::shared_ptr<MapPlace>> candidates;
     for (int i = 0; i < count; ++i)
@@ -180,19 +218,35 @@ int runRank(int count, int referenceCount) {
     vorla::SimilarityArray array;
     for (int i = 0; i < referenceCount; ++i)
         array.references.push_back(std::make_shared<BenchPlace>(count + i, vectors[count + i]));
-    std::vector<double> times;
-    for (int run = 0; run < 15; ++run) {
+    std::vector<double> times, bruteTimes;
+    bool same = true;
+    // The two take turns at going first, so that neither always finds the
+    // candidates' memory warm from the other.
+    for (int run = 0; run < 16; ++run) {
         array.places = candidates;
-        const auto start = std::chrono::steady_clock::now();
-        vorla::SimilaritySorter::sort(array, 0);
-        times.push_back(seconds(start) * 1000.0);
+        std::vector<std::shared_ptr<MapPlace>> brute;
+        for (int turn = 0; turn < 2; ++turn) {
+            const auto start = std::chrono::steady_clock::now();
+            if ((run + turn) % 2 == 0) {
+                vorla::SimilaritySorter::sort(array, 0);
+                times.push_back(seconds(start) * 1000.0);
+            } else {
+                brute = bruteForceRank(candidates, array);
+                bruteTimes.push_back(seconds(start) * 1000.0);
+            }
+        }
+        same = same && brute == array.places;
     }
     std::sort(times.begin(), times.end());
+    std::sort(bruteTimes.begin(), bruteTimes.end());
+    const double median = times[times.size() / 2];
+    const double bruteMedian = bruteTimes[bruteTimes.size() / 2];
     std::printf(
-        "rank  %7d candidates, %2d references  median %6.2f ms  (best %6.2f ms)  "
-        "peak %6.1f MB\n",
-        count, referenceCount, times[times.size() / 2], times.front(), peakMegabytes());
-    return 0;
+        "rank  %7d candidates, %2d references  median %6.2f ms  (best %6.2f ms)  brute force "
+        "median %6.2f ms (best %6.2f ms): %.2f of it  %s  peak %6.1f MB\n",
+        count, referenceCount, median, times.front(), bruteMedian, bruteTimes.front(),
+        median / bruteMedian, same ? "same order" : "ORDER DIFFERS", peakMegabytes());
+    return same ? 0 : 1;
 }
 
 int runChild(const char* self, std::vector<std::string> args) {

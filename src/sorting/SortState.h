@@ -6,6 +6,7 @@
 #include "sorting/BoxFilter.h"
 #include "sorting/LargeBuffer.h"
 #include "sorting/Place.h"
+#include "sorting/Prefetch.h"
 #include "sorting/SortPool.h"
 #include "sorting/SortRandom.h"
 
@@ -14,17 +15,6 @@
 #include <vector>
 
 namespace vorla {
-
-// Asks for the cache lines of a row of len floats. A swap group's rows lie anywhere
-// in memory on a large grid; asking for all of them first lets their misses overlap.
-inline void prefetchRow(const float* row, int len) {
-    constexpr int kFloatsPerLine = 16;
-    for (int f = 0; f < len; f += kFloatsPerLine)
-        __builtin_prefetch(row + f);
-    // A row rarely starts on a line, so its end can lie one line further.
-    if (len > 0)
-        __builtin_prefetch(row + len - 1);
-}
 
 // The set of cells already in a swap group: open addressing on a fixed table.
 class CellHashSet {
