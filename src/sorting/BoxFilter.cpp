@@ -32,7 +32,12 @@ void buildIndex(std::vector<int32_t>& index, int n, int radius, int wrap) {
 // One pass of running window sums along `count` positions of `width` values each,
 // where position p's values start at src + srcStride * p and its means go to
 // dst + dstStride * p. The sums are kept in double so that adding and removing
-// values along a long side loses nothing.
+// values along a long side loses nothing. Where the CPU has AVX2 the loops run four
+// doubles to an instruction; each sum is the same sequence of additions either way
+// (no fused operations), so the means are the same to the bit.
+#if defined(__x86_64__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
 void meanPass(const float* src, size_t srcStride, float* dst, size_t dstStride, size_t width,
               int count, int radius, const std::vector<int32_t>& index, std::vector<double>& sums) {
     const double scale = 1.0 / (2.0 * radius + 1.0);

@@ -81,6 +81,13 @@ class DistanceSolver : public GroupSolver {
         solveLinearAssignment(slots_[slot].data(), columnRow, g_);
     }
 
+    void prefetch(const int32_t* cells, const int32_t* records) override {
+        for (int j = 0; j < g_; ++j) {
+            prefetchRow(state_.valuesOf(records[j]), state_.len);
+            prefetchRow(state_.mapAt(cells[j]), state_.len);
+        }
+    }
+
   private:
     void costRow(std::vector<int32_t>& cost, int j, const int32_t* cells, int32_t record) {
         const float* values = state_.valuesOf(record);

@@ -69,6 +69,13 @@ class ProductSolver : public GroupSolver {
                        g_, state_.len, columnRow, s.product);
     }
 
+    void prefetch(const int32_t* cells, const int32_t* records) override {
+        for (int j = 0; j < g_; ++j) {
+            prefetchRow(state_.valuesOf(records[j]), state_.len);
+            prefetchRow(state_.map.data() + static_cast<size_t>(cells[j]) * state_.len, state_.len);
+        }
+    }
+
   private:
     struct Slot {
         std::vector<float> recordValues;

@@ -59,11 +59,19 @@ int64_t criticalPath(const SwapGroups& groups, int cells) {
 void solveInTurn(SortState& state, const SwapGroups& groups, GroupSolver& solver) {
     const int g = groups.size();
     solver.reserve(1);
-    std::vector<int32_t> records(g), columnRow(g);
+    std::vector<int32_t> records(g), nextRecords(g), columnRow(g);
     for (int64_t index = 0; index < groups.count(); ++index) {
         const int32_t* cells = groups.group(index);
         for (int k = 0; k < g; ++k)
             records[k] = state.cellRecord[cells[k]];
+        // The next group's rows are fetched while this one is solved; most of its
+        // records stay where they are.
+        if (index + 1 < groups.count()) {
+            const int32_t* nextCells = groups.group(index + 1);
+            for (int k = 0; k < g; ++k)
+                nextRecords[k] = state.cellRecord[nextCells[k]];
+            solver.prefetch(nextCells, nextRecords.data());
+        }
         solver.solve(0, cells, records.data(), columnRow.data());
         for (int k = 0; k < g; ++k)
             state.cellRecord[cells[k]] = records[columnRow[k]];

@@ -56,6 +56,9 @@ class GroupSolver {
     // positions listed in `changed` are new.
     virtual void resolve(int slot, const int32_t* cells, const int32_t* records,
                          const int32_t* changed, int changedCount, int32_t* columnRow) = 0;
+    // A group solved soon, with the records now at its cells: the solver may ask for
+    // the memory it will read.
+    virtual void prefetch(const int32_t* cells, const int32_t* records) = 0;
 };
 
 // Solves every group in order on state.pool (on the calling thread without one) and
