@@ -69,6 +69,11 @@ constexpr size_t kStripWidth = 256;
 
 void filterMap(float* map, int rows, int cols, int len, int radius, int wrap,
                FilterScratch& scratch, SortPool* pool) {
+    filterMap(nullptr, map, rows, cols, len, radius, wrap, scratch, pool);
+}
+
+void filterMap(const RowSource& source, float* map, int rows, int cols, int len, int radius,
+               int wrap, FilterScratch& scratch, SortPool* pool) {
     if (rows <= 0 || cols <= 0 || len <= 0)
         return;
     radius = std::max(radius, 0);
@@ -78,14 +83,17 @@ void filterMap(float* map, int rows, int cols, int len, int radius, int wrap,
     scratch.workers.resize(pool ? pool->threads() : 1);
 
     // The window mean is separable: the mean along each row, then the mean of those
-    // along each column. Each row is filtered in place from a copy of itself; each
-    // strip of columns likewise from a copy of the strip, which the column pass then
-    // reads in order.
+    // along each column. Each row is filtered in place from a copy of itself (or
+    // straight from its source); each strip of columns likewise from a copy of the
+    // strip, which the column pass then reads in order.
     forEachIndex(pool, rows, 4, [&](int64_t y, int worker) {
         std::vector<float>& line = scratch.workers[worker].line;
         line.resize(std::max(line.size(), rowWidth));
         float* row = map + rowWidth * y;
-        std::copy_n(row, rowWidth, line.data());
+        if (source)
+            source(static_cast<int>(y), line.data());
+        else
+            std::copy_n(row, rowWidth, line.data());
         meanPass(line.data(), len, row, len, len, cols, radius, scratch.colIndex,
                  scratch.workers[worker].sums);
     });
@@ -104,6 +112,12 @@ void filterMap(float* map, int rows, int cols, int len, int radius, int wrap,
 
 void filterMapWeighted(float* map, const int32_t* weights, int rows, int cols, int len, int radius,
                        int wrap, FilterScratch& scratch, SortPool* pool) {
+    filterMapWeighted(nullptr, map, weights, rows, cols, len, radius, wrap, scratch, pool);
+}
+
+void filterMapWeighted(const RowSource& source, float* map, const int32_t* weights, int rows,
+                       int cols, int len, int radius, int wrap, FilterScratch& scratch,
+                       SortPool* pool) {
     if (rows <= 0 || cols <= 0 || len <= 0)
         return;
     const size_t cellCount = static_cast<size_t>(rows) * cols;
@@ -111,7 +125,7 @@ void filterMapWeighted(float* map, const int32_t* weights, int rows, int cols, i
     for (size_t c = 0; c < cellCount; ++c)
         scratch.weightMeans[c] = static_cast<float>(weights[c]);
     // The ratio of the two window means equals the ratio of the two window sums.
-    filterMap(map, rows, cols, len, radius, wrap, scratch, pool);
+    filterMap(source, map, rows, cols, len, radius, wrap, scratch, pool);
     filterMap(scratch.weightMeans.data(), rows, cols, 1, radius, wrap, scratch, pool);
     forEachIndex(pool, rows, 8, [&](int64_t y, int) {
         for (size_t c = static_cast<size_t>(y) * cols; c < static_cast<size_t>(y + 1) * cols; ++c) {

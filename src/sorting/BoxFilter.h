@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace vorla {
@@ -36,10 +37,23 @@ struct FilterScratch {
 void filterMap(float* map, int rows, int cols, int len, int radius, int wrap,
                FilterScratch& scratch, SortPool* pool = nullptr);
 
+// Writes row y of the map's input, cols x len floats, to `line`; called once per
+// row, from any thread of the pool.
+using RowSource = std::function<void(int y, float* line)>;
+
+// The same where the input comes from source row by row and the map buffer only
+// receives the result: filling and filtering in one pass over memory. Without a
+// source, the map buffer is the input.
+void filterMap(const RowSource& source, float* map, int rows, int cols, int len, int radius,
+               int wrap, FilterScratch& scratch, SortPool* pool = nullptr);
+
 // The map buffer holds weight x value per cell and `weights` one weight per cell
 // (at least 1); the result is the window sum of the weighted values divided by
 // the window sum of the weights, i.e. plain values again.
 void filterMapWeighted(float* map, const int32_t* weights, int rows, int cols, int len, int radius,
                        int wrap, FilterScratch& scratch, SortPool* pool = nullptr);
+void filterMapWeighted(const RowSource& source, float* map, const int32_t* weights, int rows,
+                       int cols, int len, int radius, int wrap, FilterScratch& scratch,
+                       SortPool* pool = nullptr);
 
 }  // namespace vorla

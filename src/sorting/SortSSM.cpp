@@ -155,11 +155,9 @@ class ScheduleA {
   private:
     void refillAndFilter(int radius) {
         if (options_.movableOnly) {
-            state_.fillWeighted(kMovableWeight, kFixedWeight);
-            state_.filterWeighted(radius);
+            state_.fillAndFilterWeighted(radius, kMovableWeight, kFixedWeight);
         } else {
-            state_.fillPlain();
-            state_.filterPlain(radius);
+            state_.fillAndFilterPlain(radius);
         }
     }
 

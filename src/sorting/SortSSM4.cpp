@@ -159,8 +159,7 @@ const char* sortSSM4(Place* places, int32_t rows, int32_t cols, int32_t features
     SwapGroups groups;
     for (const int radius : scheduleB(rows, cols)) {
         const auto start = std::chrono::steady_clock::now();
-        state.fillPlain();
-        state.filterPlain(radius);
+        state.fillAndFilterPlain(radius);
         forEachIndex(pool.get(), cellCount, 1024, [&](int64_t c, int) {
             squaredNorms(state.mapAt(static_cast<int>(c)), 1, featuresLen, &mapNorms[c]);
         });

@@ -46,18 +46,12 @@ struct SortState {
     const float* valuesAt(int cell) const { return valuesOf(cellRecord[cell]); }
     float* mapAt(int cell) { return map.data() + static_cast<size_t>(cell) * len; }
 
-    // The map buffer from the cell table: each cell gets its record's values.
-    void fillPlain();
-    // The map buffer as weight x value and the cell weights, by movable flag.
-    void fillWeighted(int32_t movableWeight, int32_t fixedWeight);
-
-    void filterPlain(int radius) {
-        filterMap(map.data(), rows, cols, len, radius, wrap, filter, pool);
-    }
-    void filterWeighted(int radius) {
-        filterMapWeighted(map.data(), cellWeight.data(), rows, cols, len, radius, wrap, filter,
-                          pool);
-    }
+    // The map buffer from the cell table, each cell with its record's values, filtered
+    // with the radius.
+    void fillAndFilterPlain(int radius);
+    // The same with the values weighted by their record's movable flag, and the cells'
+    // weights, for the weighted filter.
+    void fillAndFilterWeighted(int radius, int32_t movableWeight, int32_t fixedWeight);
 
     // A cell drawn from a window of `width` columns and rows starting at
     // (startX, startY), always modulo the grid: two draws, column first.
