@@ -60,8 +60,8 @@ struct TwoSmallest {
 
 // Column minima (the lowest row on a tie) with their rows, and the largest magnitude
 // of any cost, for n <= 32, eight columns per instruction.
-[[gnu::target("avx2")]] void columnMinimaAvx2(const int32_t* cost, int n, int32_t* columnMin,
-                                              int32_t* columnArg, Value& maxMagnitude) {
+[[gnu::target("avx2")]] inline void columnMinimaAvx2(const int32_t* cost, int n, int32_t* columnMin,
+                                                     int32_t* columnArg, Value& maxMagnitude) {
     const int blocks = (n + 7) / 8;
     __m256i min[4], arg[4], max[4];
     for (int q = 0; q < blocks; ++q) {
@@ -104,7 +104,8 @@ struct TwoSmallest {
 // The two smallest keys (row[j] - v[j]) * kKeyScale + j of a row of n <= 32
 // columns, as 32-bit packed keys; v holds 32 entries. Each lane keeps the two
 // smallest of its columns, and the lanes are merged pairwise.
-[[gnu::target("avx2")]] TwoSmallest twoSmallestAvx2(const int32_t* row, const int32_t* v, int n) {
+[[gnu::target("avx2")]] inline TwoSmallest twoSmallestAvx2(const int32_t* row, const int32_t* v,
+                                                           int n) {
     const __m256i empty = _mm256_set1_epi32(INT32_MAX);
     __m256i keys[4];
     for (int q = 0; q < 4; ++q) {
@@ -132,8 +133,9 @@ struct TwoSmallest {
 
 // Writes reduced[j] = row[j] - v[j] for n <= 32 columns and returns the set of
 // columns j with reduced[j] - u1 < d[j], four columns per instruction.
-[[gnu::target("avx2")]] uint32_t shorterPathsAvx2(const int32_t* row, const Value* v,
-                                                  const Value* d, Value u1, int n, Value* reduced) {
+[[gnu::target("avx2")]] inline uint32_t shorterPathsAvx2(const int32_t* row, const Value* v,
+                                                         const Value* d, Value u1, int n,
+                                                         Value* reduced) {
     const __m256i offset = _mm256_set1_epi64x(u1);
     uint32_t shorter = 0;
     int j = 0;
@@ -176,9 +178,11 @@ bool cpuHasAvx2() {
 
 const bool kHasAvx2 = cpuHasAvx2();
 
-void solve(const int32_t* cost, int32_t* y, int n, int32_t* x, int32_t* freeRows, int32_t* collist,
-           int32_t* matches, int32_t* pred, int32_t* columnMin, int32_t* columnArg, Value* v,
-           Value* d, Value* reduced, bool vectors) {
+template <bool vectors>
+[[gnu::always_inline]] inline void solve(const int32_t* cost, int32_t* y, int n, int32_t* x,
+                                         int32_t* freeRows, int32_t* collist, int32_t* matches,
+                                         int32_t* pred, int32_t* columnMin, int32_t* columnArg,
+                                         Value* v, Value* d, Value* reduced) {
     auto c = [cost, n](int i, int j) -> Value { return cost[static_cast<long>(i) * n + j]; };
 
     for (int i = 0; i < n; ++i)
@@ -192,7 +196,7 @@ void solve(const int32_t* cost, int32_t* y, int n, int32_t* x, int32_t* freeRows
     // The largest cost magnitude is known only on the vector path, which alone packs
     // keys into 32 bits.
     Value maxCost = kKey32Limit;
-    if (vectors) {
+    if constexpr (vectors) {
         columnMinimaAvx2(cost, n, columnMin, columnArg, maxCost);
     } else {
         for (int j = 0; j < n; ++j) {
@@ -241,7 +245,7 @@ void solve(const int32_t* cost, int32_t* y, int n, int32_t* x, int32_t* freeRows
     // Two passes of augmenting row reduction. The vector path keeps the prices in 32
     // bits beside the 64-bit ones while they fit.
     alignas(32) int32_t prices32[kVectorSize] = {};
-    if (vectors) {
+    if constexpr (vectors) {
         for (int j = 0; j < n; ++j)
             prices32[j] = static_cast<int32_t>(v[j]);
     }
@@ -333,7 +337,7 @@ void solve(const int32_t* cost, int32_t* y, int n, int32_t* x, int32_t* freeRows
             if (umin < usubmin) {
                 v[j1] -= usubmin - umin;
                 notePrice(maxPrice, v[j1]);
-                if (vectors)
+                if constexpr (vectors)
                     prices32[j1] = static_cast<int32_t>(v[j1]);
             } else if (i0 >= 0) {
                 j1 = j2;
@@ -392,7 +396,7 @@ void solve(const int32_t* cost, int32_t* y, int n, int32_t* x, int32_t* freeRows
                 const int j1 = collist[low++];
                 const int i = y[j1];
                 const int32_t* row = cost + static_cast<long>(i) * n;
-                if (vectors) {
+                if constexpr (vectors) {
                     // The columns whose path the row shortens, found all at once; the
                     // scan then visits only those, in the order of collist. Each
                     // position from up on is visited once and the swaps below touch
@@ -464,6 +468,28 @@ void solve(const int32_t* cost, int32_t* y, int n, int32_t* x, int32_t* freeRows
     }
 }
 
+using SolveSteps = void (*)(const int32_t*, int32_t*, int, int32_t*, int32_t*, int32_t*, int32_t*,
+                            int32_t*, int32_t*, int32_t*, Value*, Value*, Value*);
+
+// The steps compiled twice: for the CPU with AVX2, so that the vector kernels are
+// inlined, and for any CPU.
+#if defined(__x86_64__)
+[[gnu::target("avx2")]]
+#endif
+void solveWithVectors(const int32_t* cost, int32_t* y, int n, int32_t* x, int32_t* freeRows,
+                      int32_t* collist, int32_t* matches, int32_t* pred, int32_t* columnMin,
+                      int32_t* columnArg, Value* v, Value* d, Value* reduced) {
+    solve<true>(cost, y, n, x, freeRows, collist, matches, pred, columnMin, columnArg, v, d,
+                reduced);
+}
+
+void solvePortably(const int32_t* cost, int32_t* y, int n, int32_t* x, int32_t* freeRows,
+                   int32_t* collist, int32_t* matches, int32_t* pred, int32_t* columnMin,
+                   int32_t* columnArg, Value* v, Value* d, Value* reduced) {
+    solve<false>(cost, y, n, x, freeRows, collist, matches, pred, columnMin, columnArg, v, d,
+                 reduced);
+}
+
 }  // namespace
 
 void solveLinearAssignment(const int32_t* cost, int32_t* columnRow, int n) {
@@ -484,15 +510,17 @@ void solveLinearAssignment(const int32_t* cost, int32_t* columnRow, int n, bool 
         int32_t indices[7 * kStackSize];
         Value values[3 * kStackSize];
         int32_t* p = indices;
-        solve(cost, columnRow, n, p, p + n, p + 2 * n, p + 3 * n, p + 4 * n, p + 5 * n, p + 6 * n,
-              values, values + n, values + 2 * n, vectors);
+        const SolveSteps steps = vectors ? solveWithVectors : solvePortably;
+        steps(cost, columnRow, n, p, p + n, p + 2 * n, p + 3 * n, p + 4 * n, p + 5 * n, p + 6 * n,
+              values, values + n, values + 2 * n);
         return;
     }
     std::vector<int32_t> indices(static_cast<std::size_t>(7) * n);
     std::vector<Value> values(static_cast<std::size_t>(3) * n);
     int32_t* p = indices.data();
-    solve(cost, columnRow, n, p, p + n, p + 2 * n, p + 3 * n, p + 4 * n, p + 5 * n, p + 6 * n,
-          values.data(), values.data() + n, values.data() + 2 * n, vectors);
+    const SolveSteps steps = vectors ? solveWithVectors : solvePortably;
+    steps(cost, columnRow, n, p, p + n, p + 2 * n, p + 3 * n, p + 4 * n, p + 5 * n, p + 6 * n,
+          values.data(), values.data() + n, values.data() + 2 * n);
 }
 
 }  // namespace vorla
