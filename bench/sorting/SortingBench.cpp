@@ -1,14 +1,19 @@
 // Sorts synthetic clustered feature vectors with the 30-cell and the 20-cell
-// variants on grids of about 1k, 10k and 100k cells, and ranks 100k candidates
-// against 1 and 10 references. Prints seconds, peak memory and the mean distance
-// between 4-neighbours on the torus before and after each sort, and a fingerprint
-// of the final arrangement so that a faster build can show it sorts identically.
+// variants on grids of about 1k, 10k and 100k cells, on 1, 2, 4 and 8 threads, and
+// ranks 100k candidates against 1 and 10 references beside a plain brute force.
+// Prints seconds, peak memory and the mean distance between 4-neighbours on the
+// torus before and after each sort, and a fingerprint of the final arrangement so
+// that a faster build, or more threads, can show it sorts identically. With
+// "stages", a sort prints for each pass the critical path of its groups (the
+// longest chain of groups each sharing a cell with an earlier one) and the share of
+// the groups solved ahead on other threads that had to be solved again.
 //
 // Each sort runs in a child process of its own so that its peak memory is its own.
-// OpenBLAS is held to one thread: the figures are for one core.
+// OpenBLAS is held to one thread (the sorter's own threads call it side by side);
+// for the one-core figure run the one-thread case under taskset -c 0.
 //
 // Usage: vorla_sorting_bench            all cases
-//        vorla_sorting_bench sort ROWS COLS VERSION
+//        vorla_sorting_bench sort ROWS COLS VERSION [THREADS [stages]]
 //        vorla_sorting_bench rank COUNT REFERENCES
 
 #include "sorting/SSM.h"
@@ -285,10 +290,16 @@ int main(int argc, char** argv) {
     }
     int failures = 0;
     for (const int version : {4, 2}) {
-        for (const auto& [rows, cols] :
-             {std::pair{32, 32}, std::pair{100, 100}, std::pair{317, 316}})
+        for (const auto& [rows, cols] : {std::pair{32, 32}, std::pair{100, 100}})
             failures += runChild(argv[0], {"sort", std::to_string(rows), std::to_string(cols),
                                            std::to_string(version)}) != 0;
+        for (const int threads : {1, 2, 4, 8}) {
+            std::vector<std::string> args{"sort", "317", "316", std::to_string(version),
+                                          std::to_string(threads)};
+            if (version == 4)
+                args.push_back("stages");
+            failures += runChild(argv[0], args) != 0;
+        }
     }
     for (const int references : {1, 10})
         failures += runChild(argv[0], {"rank", "100000", std::to_string(references)}) != 0;
