@@ -9,17 +9,17 @@
 // the groups solved ahead on other threads that had to be solved again.
 //
 // Each sort runs in a child process of its own so that its peak memory is its own.
-// OpenBLAS is held to one thread (the sorter's own threads call it side by side);
-// for the one-core figure run the one-thread case under taskset -c 0.
+// OpenBLAS runs on one thread, as in the program (the sorter's own threads call it
+// side by side); for the one-core figure run the one-thread case under taskset -c 0.
 //
 // Usage: vorla_sorting_bench            all cases
 //        vorla_sorting_bench sort ROWS COLS VERSION [THREADS [stages]]
 //        vorla_sorting_bench rank COUNT REFERENCES
 
+#include "platform/system/ProcessSetup.h"
 #include "sorting/SSM.h"
 #include "sorting/SimilaritySorter.h"
 
-#include <cblas.h>
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -273,7 +273,7 @@ int runChild(const char* self, std::vector<std::string> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    openblas_set_num_threads(1);
+    vorla::setUpProcess();
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "sort" && argc >= 5 && argc <= 7)
         return runSort(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
