@@ -12,9 +12,9 @@
 // OpenBLAS runs on one thread, as in the program (the sorter's own threads call it
 // side by side); for the one-core figure run the one-thread case under taskset -c 0.
 //
-// Usage: vorla_sorting_bench            all cases
-//        vorla_sorting_bench sort ROWS COLS VERSION [THREADS [stages]]
-//        vorla_sorting_bench rank COUNT REFERENCES
+// Usage: sorting_bench            all cases
+//        sorting_bench sort ROWS COLS VERSION [THREADS [stages]]
+//        sorting_bench rank COUNT REFERENCES
 
 #include "platform/system/ProcessSetup.h"
 #include "sorting/SSM.h"
