@@ -6,6 +6,16 @@
 // horizontal axis and perspective, with the background mini-map behind it in
 // the plane of the tilted map.
 //
+// What the map screen builds on:
+// - MapViewHost (MapViewHost.h) is the interface the map screen's
+//   controller implements; the view holds it weakly (setViewController).
+// - The backing image is replaced by the drawings and dropped only through
+//   dropBackingImage, which takes drawingSemaphore; nobody else touches it.
+// - viewToMapPoint and mapToViewPoint (MapGeometry.h) are the one
+//   view-to-map projection: the zoom observer uses it, and so does the map
+//   screen's pinch and tap handling, with usedAngle, zoom and fixedOffestY
+//   read from here.
+//
 // Threading contract:
 // - The view, its layer and the background view are touched on the main
 //   thread only: applyTransform, resetView, limitAngle's application,
@@ -15,8 +25,9 @@
 // - geometryMutex_, a leaf lock, guards offset, zoom, angle, usedAngle,
 //   fixedOffestY, imageSize, border, imageFetchSize, backingImageScale,
 //   mapTransform3D, zoomCenterInSuperview, the window `map`,
-//   mapOffestInGlobalMap, the host reference and the cache dictionary. It is held for short steps only, never while
-//   drawing, calling the host, waiting or touching a view.
+//   mapOffestInGlobalMap, the host reference and the cache dictionary. It
+//   is held for short steps only, never while drawing, calling the host,
+//   waiting or touching a view.
 // - drawingSemaphore (value 1) guards backingImage, backingImageSize and the
 //   window the image was drawn from; it is held for the swap of a finished
 //   image, each presentation, adjustScale and dropBackingImage, never while
