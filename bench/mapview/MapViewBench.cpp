@@ -6,7 +6,7 @@
 // - an imageFor hit in a cache of 40000 entries;
 // - the resident growth of a shifted redraw at 1920 x 1080 with 100,000
 //   photos (global map 316 x 317), full caches and the mini-map.
-// Run it on one core of a quiet machine: taskset -c 2 build-bench/bin/vorla_mapview_bench
+// Run it on one core of a quiet machine: taskset -c 2 build-bench/bin/mapview_bench
 //
 // The photos are hard links of one JPEG, so every photo has its own file
 // name, identifier and thumbnail while the file data stays in the page cache.
