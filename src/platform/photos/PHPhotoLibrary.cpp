@@ -112,6 +112,10 @@ void PHPhotoLibrary::resetLibrary() {
     engine_->scheduleScan({}, true);
 }
 
+void PHPhotoLibrary::setMyPhotoStreamForTesting(QStringList members, QSet<QString> outsideLibrary) {
+    engine_->setMyPhotoStream(std::move(members), std::move(outsideLibrary));
+}
+
 PHFetchResult<PHAsset> PHPhotoLibrary::fetchAssets(const PHFetchQuery& query) const {
     return engine_->state()->fetchAssets(query);
 }

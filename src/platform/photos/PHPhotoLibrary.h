@@ -23,7 +23,9 @@
 #include "platform/photos/PHFetchResult.h"
 #include "platform/photos/PHTypes.h"
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -93,6 +95,13 @@ class PHPhotoLibrary {
     // Forgets the catalog's knowledge of the folder and reads it afresh; the
     // observers get a change without incremental details.
     void resetLibrary();
+
+    // Tests only: makes (or replaces) the My Photo Stream album (subtype 100)
+    // holding `members` in that order, as the shared-album folders make
+    // albums of subtype 101. Assets in `outsideLibrary` are left out of the
+    // all-assets fetch and of the smart albums, like photos that are only in
+    // the stream. Observers get the change; the catalog keeps none of it.
+    void setMyPhotoStreamForTesting(QStringList members, QSet<QString> outsideLibrary = {});
 
     // The fetches behind PHAsset's and PHAssetCollection's static fetches.
     PHFetchResult<PHAsset> fetchAssets(const PHFetchQuery& query) const;

@@ -178,6 +178,8 @@ void PhotoLibraryEngine::runScan(const QStringList& scope, bool reset) {
     PhotoLibraryContent content;
     content.records = std::move(result.records);
     content.albums = before->content().albums;
+    content.myPhotoStream = before->content().myPhotoStream;
+    content.outsideLibrary = before->content().outsideLibrary;
     content.nowMs = input.nowMs;
     content.authorized = accessRequested_ && result.rootReadable;
     auto changes = std::make_shared<PhotoChangeSet>();
@@ -195,6 +197,11 @@ void PhotoLibraryEngine::runScan(const QStringList& scope, bool reset) {
                 changes->touchedAlbums.insert(album.localIdentifier);
             }
         }
+        if (content.myPhotoStream && content.myPhotoStream->removeIf([&](const QString& id) {
+                return result.removed.contains(id);
+            }) > 0)
+            changes->touchedAlbums.insert(PhotoLibraryState::myPhotoStreamIdentifier());
+        content.outsideLibrary -= result.removed;
     }
     QSet<QString> dirty = result.inserted + result.removed + result.changed;
     if (!result.badFilesAdded.isEmpty() || !result.badFilesRemoved.isEmpty() || !changes->isEmpty())
@@ -284,6 +291,19 @@ void PhotoLibraryEngine::unregisterObserver(PHPhotoLibraryChangeObserver* observ
     if (std::this_thread::get_id() == notifier_.get_id())
         return;
     observerDone_.wait(lock, [&] { return delivering_ != observer; });
+}
+
+void PhotoLibraryEngine::setMyPhotoStream(QStringList members, QSet<QString> outsideLibrary) {
+    post([this, members = std::move(members), outsideLibrary = std::move(outsideLibrary)] {
+        PhotoLibraryContent content = state()->content();
+        auto changes = std::make_shared<PhotoChangeSet>();
+        changes->touchedAlbums.insert(PhotoLibraryState::myPhotoStreamIdentifier());
+        changes->sourceChangedAssets =
+            (content.outsideLibrary - outsideLibrary) + (outsideLibrary - content.outsideLibrary);
+        content.myPhotoStream = members;
+        content.outsideLibrary = outsideLibrary;
+        commit(std::move(content), changes, {}, {}, {}, {});
+    });
 }
 
 void PhotoLibraryEngine::setDeletionConfirmation(PHPhotoLibrary::DeletionConfirmation handler) {

@@ -48,6 +48,9 @@ class PhotoLibraryEngine {
     void performChanges(PHPhotoLibrary::ChangeBlock block, PHPhotoLibrary::Completion completion);
     void setDeletionConfirmation(PHPhotoLibrary::DeletionConfirmation handler);
 
+    // PHPhotoLibrary::setMyPhotoStreamForTesting, on the library's thread.
+    void setMyPhotoStream(QStringList members, QSet<QString> outsideLibrary);
+
     // Scans the folders (all when `scope` is empty) on the library's thread.
     void scheduleScan(QStringList scope, bool reset);
     bool waitUntilIdle(int timeoutMs);
