@@ -96,6 +96,17 @@ class PHPhotoLibrary {
     // observers get a change without incremental details.
     void resetLibrary();
 
+    // The image manager's report that a file of the shared library's asset
+    // cannot be decoded (an original that could not be fetched is no such
+    // file). The library keeps the file's size and modification time beside
+    // the files its scan could not read, so that isUndecodable answers true
+    // until the file changes. Never makes a shared library; any thread;
+    // returns at once.
+    static void reportUndecodableFile(const QString& localIdentifier, const QString& filePath);
+    // True when the asset's file was reported undecodable and is unchanged
+    // since. Any thread.
+    bool isUndecodable(const PHAsset& asset) const;
+
     // Tests only: makes (or replaces) the My Photo Stream album (subtype 100)
     // holding `members` in that order, as the shared-album folders make
     // albums of subtype 101. Assets in `outsideLibrary` are left out of the

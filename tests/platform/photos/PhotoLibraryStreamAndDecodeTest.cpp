@@ -1,5 +1,6 @@
 // What the library pass relies on beyond the plain fetches: the test-only My
-// Photo Stream album and the change details of results made before any fetch.
+// Photo Stream album, the change details of results made before any fetch,
+// and the memory of files that cannot be decoded.
 
 #include "PhotoLibraryTestSupport.h"
 #include "platform/photos/PHAssetCollection.h"
@@ -11,6 +12,27 @@ namespace {
 
 using test::MediaFixtures;
 using test::TemporaryLibrary;
+
+// A PNG whose header and end marker are intact but whose pixel data is not:
+// its size can be read, its pixels cannot.
+bool writeUndecodablePng(const QString& path) {
+    test::PhotoSpec spec;
+    spec.width = 120;
+    spec.height = 80;
+    if (!MediaFixtures::writePng(path, spec))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const qsizetype data = bytes.indexOf("IDAT");
+    if (data < 0 || bytes.size() - data < 40)
+        return false;
+    for (qsizetype i = data + 8; i < bytes.size() - 20; ++i)
+        bytes[i] = char(0xA5);
+    file.seek(0);
+    return file.write(bytes) == bytes.size();
+}
 
 class PhotoLibraryForPass : public ::testing::Test {
   protected:
@@ -114,6 +136,44 @@ TEST_F(PhotoLibraryForPass, ResultsMadeBeforeAnyFetchHaveNoDetails) {
     ASSERT_TRUE(lib.observer.last()->isReset());
     EXPECT_FALSE(lib.observer.last()->changeDetails(noAssets));
     EXPECT_FALSE(lib.observer.last()->changeDetails(noCollections));
+}
+
+TEST_F(PhotoLibraryForPass, UndecodableFilesAreRememberedUntilTheyChange) {
+    ASSERT_TRUE(writeUndecodablePng(lib.path("broken.png")));
+    lib.settle();
+    const std::optional<PHAsset> broken = TemporaryLibrary::assetNamed("broken.png");
+    ASSERT_TRUE(broken) << "the fixture's size must still be readable";
+    const PHAsset good = *TemporaryLibrary::assetNamed("a.jpg");
+    EXPECT_FALSE(lib.library->isUndecodable(*broken));
+
+    // Reports that do not name the asset's own file are ignored, and so is a
+    // file that went away before it was reported.
+    PHPhotoLibrary::reportUndecodableFile(broken->localIdentifier(), lib.path("a.jpg"));
+    PHPhotoLibrary::reportUndecodableFile(QStringLiteral("no such asset"), broken->filePath());
+    ASSERT_TRUE(QFile::rename(lib.path("c.jpg"), lib.path("c.moved")));
+    PHPhotoLibrary::reportUndecodableFile(ids[2], lib.path("c.jpg"));
+    ASSERT_TRUE(QFile::rename(lib.path("c.moved"), lib.path("c.jpg")));
+    EXPECT_FALSE(lib.library->isUndecodable(*broken));
+    EXPECT_FALSE(lib.library->isUndecodable(*TemporaryLibrary::assetNamed("c.jpg")));
+
+    PHPhotoLibrary::reportUndecodableFile(broken->localIdentifier(), broken->filePath());
+    EXPECT_TRUE(lib.library->isUndecodable(*broken));  // at once, before the catalog write
+    EXPECT_FALSE(lib.library->isUndecodable(good));
+    ASSERT_TRUE(lib.library->waitUntilIdle());
+
+    // Kept in the catalog; the asset stays in the library.
+    lib.open();
+    ASSERT_TRUE(TemporaryLibrary::assetNamed("broken.png"));
+    EXPECT_TRUE(lib.library->isUndecodable(*TemporaryLibrary::assetNamed("broken.png")));
+
+    // A new version of the file is tried again.
+    test::PhotoSpec fixed;
+    fixed.width = 100;
+    ASSERT_TRUE(MediaFixtures::writePng(lib.path("broken.png"), fixed));
+    lib.settle();
+    EXPECT_FALSE(lib.library->isUndecodable(*TemporaryLibrary::assetNamed("broken.png")));
+    lib.open();
+    EXPECT_FALSE(lib.library->isUndecodable(*TemporaryLibrary::assetNamed("broken.png")));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorla {
 
@@ -158,7 +159,13 @@ void PhotoLibraryEngine::runScan(const QStringList& scope, bool reset) {
     if (input.scope.contains(root))
         input.scope.clear();
     input.previous = &before->content().records;
-    input.badFiles = &badFiles_;
+    // A copy: decode reports may add entries while the scan runs.
+    QHash<QString, PhotoBadFile> badFiles;
+    {
+        std::lock_guard lock(badFilesMutex_);
+        badFiles = badFiles_;
+    }
+    input.badFiles = &badFiles;
     input.rereadAll = reset;
     input.nowMs = nowMs();
     PhotoScanResult result = PhotoFolderScanner::scan(input);
@@ -168,10 +175,13 @@ void PhotoLibraryEngine::runScan(const QStringList& scope, bool reset) {
         rootInode_ = inode;
         catalog_.setMeta(QStringLiteral("rootInode"), QString::number(inode));
     }
-    for (auto it = result.badFilesAdded.begin(); it != result.badFilesAdded.end(); ++it)
-        badFiles_.insert(it.key(), *it);
-    for (const QString& path : result.badFilesRemoved)
-        badFiles_.remove(path);
+    {
+        std::lock_guard lock(badFilesMutex_);
+        for (auto it = result.badFilesAdded.begin(); it != result.badFilesAdded.end(); ++it)
+            badFiles_.insert(it.key(), *it);
+        for (const QString& path : result.badFilesRemoved)
+            badFiles_.remove(path);
+    }
 
     // Built field by field: copying the old records only to replace them
     // would cost as much as the whole scan of an unchanged library.
@@ -304,6 +314,53 @@ void PhotoLibraryEngine::setMyPhotoStream(QStringList members, QSet<QString> out
         content.outsideLibrary = outsideLibrary;
         commit(std::move(content), changes, {}, {}, {}, {});
     });
+}
+
+void PhotoLibraryEngine::reportUndecodable(const QString& assetIdentifier,
+                                           const QString& filePath) {
+    const std::shared_ptr<const PhotoLibraryState> current = state();
+    const PhotoRecord* record = current->record(assetIdentifier);
+    if (!record)
+        return;
+    // The identity the scan saw, not the file's present one: a file that
+    // changed since is read again by the next scan, which then drops the entry.
+    const PhotoFileIdentity* file = nullptr;
+    if (record->primary.file.path == filePath)
+        file = &record->primary.file;
+    else if (record->paired && record->paired->file.path == filePath)
+        file = &record->paired->file;
+    if (!file)
+        return;
+    // A file that is gone, unreadable or different from the scanned one did
+    // not fail for its content; the next attempt or scan tells more.
+    struct stat st;
+    const QByteArray encoded = QFile::encodeName(filePath);
+    if (::stat(encoded.constData(), &st) != 0 || ::access(encoded.constData(), R_OK) != 0 ||
+        qint64(st.st_size) != file->size ||
+        qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec != file->mtimeNs)
+        return;
+    const PhotoBadFile bad{file->size, file->mtimeNs};
+    {
+        std::lock_guard lock(badFilesMutex_);
+        auto known = badFiles_.constFind(filePath);
+        if (known != badFiles_.constEnd() && known->size == bad.size &&
+            known->mtimeNs == bad.mtimeNs)
+            return;
+        badFiles_.insert(filePath, bad);
+    }
+    debugLog(QStringLiteral("PhotoLibrary: %1 cannot be decoded").arg(filePath));
+    post([this, filePath, bad] { catalog_.save(*state(), {}, {}, {{filePath, bad}}, {}); });
+}
+
+bool PhotoLibraryEngine::isUndecodable(const QString& assetIdentifier) const {
+    const std::shared_ptr<const PhotoLibraryState> current = state();
+    const PhotoRecord* record = current->record(assetIdentifier);
+    if (!record)
+        return false;
+    const PhotoFileIdentity& file = record->primary.file;
+    std::lock_guard lock(badFilesMutex_);
+    auto bad = badFiles_.constFind(file.path);
+    return bad != badFiles_.constEnd() && bad->size == file.size && bad->mtimeNs == file.mtimeNs;
 }
 
 void PhotoLibraryEngine::setDeletionConfirmation(PHPhotoLibrary::DeletionConfirmation handler) {
