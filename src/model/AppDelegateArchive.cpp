@@ -6,6 +6,7 @@
 #include "model/AppDelegate.h"
 #include "model/ArchiveSettings.h"
 #include "model/CollectionSelection.h"
+#include "model/LocalFavorites.h"
 #include "model/ModelArchive.h"
 #include "platform/system/DebugLog.h"
 #include "platform/system/FileLocations.h"
@@ -113,6 +114,9 @@ void AppDelegate::loadData() {
     const bool recalculate = defaults.boolForKey(QStringLiteral("recalculateFeatures"));
     if (storedVersion && *storedVersion == QLatin1String(featureVersion) && !recalculate) {
         if (auto loaded = ModelArchive::readImageInfoStorage(imagesPath)) {
+            // Only the accepted store says which images carry the program's
+            // own mark; decoding itself leaves the set alone.
+            LocalFavorites::replace(loaded->localFavoriteIdentifiers());
             store.set(std::move(loaded));
             // Vectors in the old form make the next save rewrite the file.
             imageInfosAndSortedMapNeedSave = ImageInfo::legacyFeaturesDecoded.load();
