@@ -39,6 +39,7 @@ bool LibraryProcessor::isInGlobalMap(const PHAsset& asset) const {
 
 bool LibraryProcessor::isInSelectedCollections(const ImageInfo& record,
                                                const QSet<QString>& selectedIds, bool selectedAll) {
+    ++selectionTestCount_;
     if (selectedAll) {
         debugLog("isInSelectedCollections: contained in all images");
         return true;

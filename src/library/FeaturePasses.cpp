@@ -2,6 +2,7 @@
 // message, remaining-time estimate and the save every minute.
 
 #include "features/FeatureVector.h"
+#include "library/FeatureImagePrefetch.h"
 #include "library/LibraryProcessor.h"
 #include "library/RemainingTime.h"
 #include "model/AppDelegate.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <optional>
 
 namespace vorla {
 
@@ -115,8 +117,20 @@ void LibraryProcessor::calculateMissingFeatureVectors(long long missing) {
         // cannot be decoded fails for good on this machine and does not count.
         bool retry = false;
         const ImageInfoDictionary records = store()->imageInfos();
+        std::optional<FeatureImagePrefetch> prefetch;
+        if (decodeAhead_ && FeatureImagePrefetch::usable()) {
+            std::vector<PHAsset> ahead;
+            for (const std::shared_ptr<ImageInfo>& record : records)
+                if (needsFeatures(*record))
+                    ahead.push_back(*record->asset());
+            prefetch.emplace(std::move(ahead), decodeAheadCount);
+        }
+        std::size_t computing = 0;
         for (const std::shared_ptr<ImageInfo>& record : records) {
             if (needsFeatures(*record)) {
+                if (prefetch)
+                    prefetch->reached(computing);
+                ++computing;
                 // One image at a time, in a scope of its own: its decoded
                 // image and the classifier's buffers are gone before the next.
                 std::atomic<bool> requestError{false};

@@ -98,6 +98,8 @@ class LibraryProcessor : public PHPhotoLibraryChangeObserver {
     static constexpr double saveInterval = 60.0;     // seconds
     // Selection tests per change analysis; beyond them the map is rebuilt.
     static constexpr long long maximumSelectionTests = 200;
+    // Photos decoded ahead of the feature computation.
+    static constexpr std::size_t decodeAheadCount = 2;
 
     // Monotonic seconds.
     using Clock = std::function<double()>;
@@ -129,9 +131,14 @@ class LibraryProcessor : public PHPhotoLibraryChangeObserver {
     // Tests and benchmarks replace the clock, the per-image computation and
     // the step hook before any work starts.
     void setClock(Clock clock) { clock_ = std::move(clock); }
+    // A computation of one's own turns the decoding ahead off.
     void setFeatureComputation(FeatureComputation computation) {
         computation_ = std::move(computation);
+        decodeAhead_ = false;
     }
+    // Whether the feature passes decode the next photos ahead on another
+    // thread (FeatureImagePrefetch.h); on with the default computation.
+    void setDecodeAhead(bool decodeAhead) { decodeAhead_ = decodeAhead; }
     void setStepHook(StepHook hook) { stepHook_ = std::move(hook); }
 
     // --- the start-up work and the other ways into a pass ---
@@ -217,6 +224,8 @@ class LibraryProcessor : public PHPhotoLibraryChangeObserver {
     // The change queue, for tests: copies taken under its lock.
     std::size_t queuedChangeCount() const;
     bool enqueueChanges() const;
+    // Selection tests made so far (a diagnostic count).
+    long long selectionTestCount() const { return selectionTestCount_.load(); }
 
   private:
     void step(PassStep point) const;
@@ -259,6 +268,7 @@ class LibraryProcessor : public PHPhotoLibraryChangeObserver {
     LibraryScreen& screen_;
     Clock clock_;
     FeatureComputation computation_;
+    bool decodeAhead_ = true;
     StepHook stepHook_;
 
     LibraryProcessingSemaphore processLibrarySemaphore_;
@@ -271,6 +281,7 @@ class LibraryProcessor : public PHPhotoLibraryChangeObserver {
     // Serialises the writes of one record's key-photo fields.
     std::mutex keyAssetMutex_;
 
+    std::atomic<long long> selectionTestCount_{0};
     std::atomic<bool> resumedPassPending_{false};
     mutable std::mutex queuedMutex_;
     std::condition_variable queuedDone_;

@@ -5,9 +5,14 @@
 #include "LibraryTestSupport.h"
 #include "features/FeatureGenerator.h"
 #include "library/RemainingTime.h"
+#include "platform/imagemanager/PHImageManager.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cstring>
+#include <map>
 
 namespace vorla {
 namespace {
@@ -236,6 +241,61 @@ TEST_F(FeaturePasses, UndecodableFilesFailOnceAndForGood) {
     pass();
     EXPECT_EQ(computedCount("broken.png"), 2);
     EXPECT_TRUE(recordOf("broken.png")->isFeatureVectorValid());
+}
+
+// Decoding the next photos ahead on another thread gives the very vectors of
+// the plain one-at-a-time pass.
+TEST_F(FeaturePasses, DecodingAheadGivesTheSameVectorsByteForByte) {
+    for (int i = 0; i < 7; ++i) {
+        test::PhotoSpec spec;
+        spec.width = 200 + 150 * i;
+        spec.height = 150 + 90 * i;
+        spec.color = QColor::fromHsv(i * 50, 180, 120 + 15 * i);
+        spec.orientation = i % 3 == 2 ? 6 : 1;
+        ASSERT_TRUE(MediaFixtures::writeJpeg(library.path(QStringLiteral("p%1.jpg").arg(i)), spec));
+    }
+    library.settle();
+    // A classifier stand-in that depends on the pixels it is given.
+    FeatureGenerator generator(
+        [](const QImage& image, std::vector<float>& features, int start, int end) {
+            for (int i = start; i < end; ++i) {
+                const int x = (i * 37) % image.width();
+                const int y = (i * 53) % image.height();
+                features[i] = float(qGray(image.pixel(x, y))) + image.width() * 0.001f;
+            }
+            return true;
+        });
+    auto realComputation = [&](ImageInfo& r, const PHAsset& asset, bool opportunistic,
+                               std::atomic<bool>& requestError) {
+        if (opportunistic)
+            r.calculateFeaturesOpportunistic(asset, requestError, generator, delegate);
+        else
+            r.calculateFeatures(asset, requestError, generator, delegate);
+    };
+    auto vectors = [&](bool decodeAhead) {
+        QDir(PHImageManager::defaultManager().configuration().thumbnailDirectory)
+            .removeRecursively();
+        processor.store()->setImageInfos({});
+        processor.setFeatureComputation(realComputation);
+        processor.setDecodeAhead(decodeAhead);
+        pass();
+        std::map<QString, std::vector<float>> result;
+        for (const auto& record : processor.store()->imageInfos()) {
+            EXPECT_TRUE(record->isFeatureVectorValid());
+            result[record->asset()->localIdentifier()] = record->featuresSnapshot();
+        }
+        return result;
+    };
+    const auto plain = vectors(false);
+    const auto ahead = vectors(true);
+    ASSERT_EQ(plain.size(), 7u);
+    ASSERT_EQ(ahead.size(), 7u);
+    for (const auto& [id, vector] : plain) {
+        const std::vector<float>& other = ahead.at(id);
+        ASSERT_EQ(vector.size(), other.size());
+        EXPECT_EQ(std::memcmp(vector.data(), other.data(), vector.size() * sizeof(float)), 0)
+            << id.toStdString();
+    }
 }
 
 }  // namespace

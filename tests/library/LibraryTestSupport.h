@@ -12,7 +12,12 @@
 #include "model/CollectionSelection.h"
 #include "platform/dispatch/DispatchQueue.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QObject>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -250,12 +255,33 @@ class LibraryFixture : public ::testing::Test {
         }));
         settleProcessor();
     }
-    // Writes the files and rescans; the change reaches the processor when it observes.
+    // Runs the change block and waits for it, turning the main loop: the
+    // processor may be analysing the change and waiting for the main queue.
+    void changeLibrary(const PHPhotoLibrary::ChangeBlock& block) {
+        std::atomic<bool> done{false};
+        library.library->performChanges(block, [&](bool ok, const QString& error) {
+            EXPECT_TRUE(ok) << error.toStdString();
+            done = true;
+        });
+        EXPECT_TRUE(waitUntil([&] { return done.load(); }, 30000));
+        settleProcessor();
+    }
+    // Writes the photo beside the library and moves it in (or over the file
+    // of that name), so that the library never sees it half written.
+    bool writePhoto(const QString& name, const PhotoSpec& spec = {}) {
+        const QString staging = library.dir.path() + QStringLiteral("/staging/") + name;
+        QDir().mkpath(QFileInfo(staging).absolutePath());
+        QDir().mkpath(QFileInfo(library.path(name)).absolutePath());
+        return MediaFixtures::writeJpeg(staging, spec) &&
+               std::rename(QFile::encodeName(staging).constData(),
+                           QFile::encodeName(library.path(name)).constData()) == 0;
+    }
+    // Writes the photos and rescans; the change reaches the processor when it observes.
     void addPhotos(const std::vector<std::pair<QString, std::optional<QDateTime>>>& photos) {
         for (const auto& [name, date] : photos) {
             PhotoSpec spec;
             spec.dateTaken = date;
-            ASSERT_TRUE(MediaFixtures::writeJpeg(library.path(name), spec));
+            ASSERT_TRUE(writePhoto(name, spec));
         }
         library.library->rescan();
         settleProcessor();
