@@ -439,22 +439,21 @@ int main(int argc, char** argv) {
     const QString sample = photos.isEmpty()
                                ? work + QStringLiteral("/library-10k/000/IMG_000000.jpg")
                                : photos + QStringLiteral("/IMG_0000.jpg");
-    if (parts.contains("latency")) {
-        bench::generate(work + QStringLiteral("/library-10k"), 10000);
-        bench::generateLinked(work + QStringLiteral("/library-100k"),
-                              work + QStringLiteral("/library-10k"), 10000, 100000);
-        benchAddedPhoto(work + QStringLiteral("/library-100k"),
+    // A linked library of `count` files and its catalog, made once.
+    auto linkedLibrary = [&](const QString& name, int sources, int count) {
+        const QString small = work + QStringLiteral("/library-10k");
+        bench::generate(small, 10000);
+        bench::generateLinked(work + QStringLiteral("/") + name, small, sources, count);
+        return work + QStringLiteral("/") + name;
+    };
+    if (parts.contains("latency"))
+        benchAddedPhoto(linkedLibrary(QStringLiteral("library-100k"), 10000, 100000),
                         work + QStringLiteral("/catalogs/large.sqlite"), sample, 5, false,
                         "photo added to the 100,000-asset library");
-    }
-    if (parts.contains("e2e")) {
-        bench::generate(work + QStringLiteral("/library-10k"), 10000);
-        bench::generateLinked(work + QStringLiteral("/library-1k"),
-                              work + QStringLiteral("/library-10k"), 1000, 1000);
-        benchAddedPhoto(work + QStringLiteral("/library-1k"),
+    if (parts.contains("e2e"))
+        benchAddedPhoto(linkedLibrary(QStringLiteral("library-1k"), 1000, 1000),
                         work + QStringLiteral("/catalogs/library-1k.sqlite"), sample, 5, true,
                         "photo added to a 1,000-photo library");
-    }
     if (parts.contains("throughput"))
         benchThroughput(work, cache);
     return 0;

@@ -60,6 +60,19 @@ static void applyCollectionDetails(LibraryProcessor& processor, const Collection
         a.hasFilterViewChanges = true;
 }
 
+bool LibraryProcessor::applyCollectionChanges(const CollectionDetails& details,
+                                              Guarded<PHFetchResult<PHAssetCollection>>& result,
+                                              bool smartAlbums, LibraryChangeAnalysis& a) {
+    result.set(details.fetchResultAfterChanges);
+    if (!details.hasIncrementalChanges)
+        return giveUp(smartAlbums ? QStringLiteral("the smart albums have no incremental changes")
+                                  : QStringLiteral("the albums have no incremental changes"));
+    CollectionInfoDictionary infos = appDelegate_->collectionInfos.get();
+    applyCollectionDetails(*this, details, smartAlbums, infos, a);
+    appDelegate_->collectionInfos.set(infos);
+    return true;
+}
+
 bool LibraryProcessor::analyseAlbums(const PHChange& change, LibraryChangeAnalysis& a) {
     AppDelegate& d = *appDelegate_;
     const std::optional<CollectionDetails> details = change.changeDetails(d.fetchedAlbums.get());
@@ -70,28 +83,14 @@ bool LibraryProcessor::analyseAlbums(const PHChange& change, LibraryChangeAnalys
             return giveUp(QStringLiteral("no album details and no image records"));
         return true;
     }
-    d.fetchedAlbums.set(details->fetchResultAfterChanges);
-    if (!details->hasIncrementalChanges)
-        return giveUp(QStringLiteral("the albums have no incremental changes"));
-    CollectionInfoDictionary infos = d.collectionInfos.get();
-    applyCollectionDetails(*this, *details, false, infos, a);
-    d.collectionInfos.set(infos);
-    return true;
+    return applyCollectionChanges(*details, d.fetchedAlbums, false, a);
 }
 
 bool LibraryProcessor::analyseSmartAlbums(const PHChange& change, LibraryChangeAnalysis& a) {
     AppDelegate& d = *appDelegate_;
     const std::optional<CollectionDetails> details =
         change.changeDetails(d.fetchedSmartAlbums.get());
-    if (!details)
-        return true;
-    d.fetchedSmartAlbums.set(details->fetchResultAfterChanges);
-    if (!details->hasIncrementalChanges)
-        return giveUp(QStringLiteral("the smart albums have no incremental changes"));
-    CollectionInfoDictionary infos = d.collectionInfos.get();
-    applyCollectionDetails(*this, *details, true, infos, a);
-    d.collectionInfos.set(infos);
-    return true;
+    return !details || applyCollectionChanges(*details, d.fetchedSmartAlbums, true, a);
 }
 
 bool LibraryProcessor::analyseAlbumContents(const PHChange& change, LibraryChangeAnalysis& a) {

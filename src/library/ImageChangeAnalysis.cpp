@@ -20,6 +20,17 @@ bool LibraryProcessor::selectionTestRuns(LibraryChangeAnalysis& a) {
     return true;
 }
 
+std::shared_ptr<ImageInfo> LibraryProcessor::addRecord(const PHAsset& asset,
+                                                       LibraryChangeAnalysis& a) {
+    auto record =
+        std::make_shared<ImageInfo>(asset, asset.creationDate(), asset.modificationDate());
+    record->calculateYear();
+    a.records.insert(asset.localIdentifier(), record);
+    a.recordsChanged = true;
+    ++a.imagesToAnalyse;
+    return record;
+}
+
 void LibraryProcessor::removeImages(const QVector<PHAsset>& removed,
                                     const PHFetchResult<PHAsset>& otherResult,
                                     LibraryChangeAnalysis& a) {
@@ -153,12 +164,7 @@ bool LibraryProcessor::analyseImages(const PHChange& change, LibraryChangeAnalys
     a.imagesToAnalyse = 0;
     a.selectionTests = 0;
     for (const PHAsset& asset : details->insertedObjects) {
-        auto record =
-            std::make_shared<ImageInfo>(asset, asset.creationDate(), asset.modificationDate());
-        record->calculateYear();
-        a.records.insert(asset.localIdentifier(), record);
-        a.recordsChanged = true;
-        ++a.imagesToAnalyse;
+        const std::shared_ptr<ImageInfo> record = addRecord(asset, a);
         if (selectionTestRuns(a) && isInSelectedCollections(*record, a.selectedIds, a.selectedAll))
             a.setMapChanges();
         // Whether or not its selection test ran: the grid of its year shows it.
@@ -202,14 +208,9 @@ bool LibraryProcessor::analysePhotoStream(const PHChange& change, LibraryChangeA
     for (const PHAsset& asset : details->insertedObjects) {
         if (a.records.contains(asset.localIdentifier()))
             continue;
-        // A photo that the list of all assets did not deliver.
-        auto record =
-            std::make_shared<ImageInfo>(asset, asset.creationDate(), asset.modificationDate());
-        record->calculateYear();
-        a.records.insert(asset.localIdentifier(), record);
-        a.recordsChanged = true;
-        // Counted, so that its vector is computed now and not at the next pass.
-        ++a.imagesToAnalyse;
+        // A photo that the list of all assets did not deliver; counted, so
+        // that its vector is computed now and not at the next pass.
+        const std::shared_ptr<ImageInfo> record = addRecord(asset, a);
         if (!a.mapChanges() && isInSelectedCollections(*record, a.selectedIds, a.selectedAll))
             a.setMapChanges();
         a.hasFilterViewChanges = true;

@@ -251,10 +251,18 @@ class LibraryProcessor : public PHPhotoLibraryChangeObserver {
     void takeSelection(LibraryChangeAnalysis& a);
     bool analyseAlbums(const PHChange& change, LibraryChangeAnalysis& a);
     bool analyseSmartAlbums(const PHChange& change, LibraryChangeAnalysis& a);
+    // Replaces `result` by its state after the change and applies its
+    // details; false when they are not incremental.
+    bool applyCollectionChanges(const PHFetchResultChangeDetails<PHAssetCollection>& details,
+                                Guarded<PHFetchResult<PHAssetCollection>>& result, bool smartAlbums,
+                                LibraryChangeAnalysis& a);
     bool analyseAlbumContents(const PHChange& change, LibraryChangeAnalysis& a);
     bool analyseKeyPhotos(const PHChange& change, LibraryChangeAnalysis& a);
     bool analyseImages(const PHChange& change, LibraryChangeAnalysis& a);
     bool analysePhotoStream(const PHChange& change, LibraryChangeAnalysis& a);
+    // A new record for the asset, with its year, stored and counted for the
+    // feature computation.
+    std::shared_ptr<ImageInfo> addRecord(const PHAsset& asset, LibraryChangeAnalysis& a);
     // Removes the records of the assets that are in neither result after the
     // change: `otherResult` is the one the removal did not come from.
     void removeImages(const QVector<PHAsset>& removed, const PHFetchResult<PHAsset>& otherResult,

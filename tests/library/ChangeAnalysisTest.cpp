@@ -47,12 +47,7 @@ class ChangeAnalysis : public test::LibraryFixture {
         library.library->rescan();
         settleProcessor();
     }
-    std::shared_ptr<CollectionInfo> album(const QString& title) {
-        for (const auto& record : delegate.collectionInfos.get())
-            if (record->title() == title)
-                return record;
-        return nullptr;
-    }
+    std::shared_ptr<CollectionInfo> album(const QString& title) { return albumTitled(title); }
     static PHAsset assetOf(const char* name) { return *TemporaryLibrary::assetNamed(name); }
     static QString idOf(const char* name) { return assetOf(name).localIdentifier(); }
     void resetScreens() {

@@ -125,21 +125,13 @@ TEST_F(ChangeIntake, TheAccessMessageGoesWithTheNextChange) {
 TEST_F(ChangeIntake, AChangeDuringAMapRebuildWaitsThenUpdatesTheMap) {
     pass();
     const int updates = screen.mapUpdateCount();
-    DispatchSemaphore release(0);
-    std::atomic<bool> holding{false};
-    std::thread rebuild([&] {
-        LibraryProcessingHold hold(processor.processLibrarySemaphore());
-        holding = true;
-        release.wait();
-    });
-    ASSERT_TRUE(test::waitUntil([&] { return holding.load(); }));
+    test::SemaphoreHolder rebuild(processor.processLibrarySemaphore());
     writeNew("b.jpg");
     library.library->rescan();
     // The notification thread waits behind the rebuild.
     EXPECT_FALSE(test::waitUntil([&] { return library.library->waitUntilIdle(0); }, 500));
     EXPECT_EQ(computedCount("b.jpg"), 0);
-    release.signal();
-    rebuild.join();
+    rebuild.release();
     settleProcessor();
     EXPECT_EQ(computedCount("b.jpg"), 1);
     EXPECT_EQ(screen.mapUpdateCount(), updates + 1);

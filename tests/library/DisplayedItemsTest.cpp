@@ -26,12 +26,7 @@ class DisplayedItems : public test::LibraryFixture {
         });
         pass();
     }
-    std::shared_ptr<CollectionInfo> trip() {
-        for (const auto& record : delegate.collectionInfos.get())
-            if (record->title() == QStringLiteral("Trip"))
-                return record;
-        return nullptr;
-    }
+    std::shared_ptr<CollectionInfo> trip() { return albumTitled(QStringLiteral("Trip")); }
     bool selected(const std::shared_ptr<ImageInfo>& record, const QSet<QString>& ids,
                   bool all = false) {
         bool result = false;

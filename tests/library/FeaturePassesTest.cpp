@@ -177,29 +177,9 @@ TEST_F(FeaturePasses, WrongLengthVectorsAreComputedButNeverShownBeyondTheTotal) 
             << m.toStdString();
 }
 
-// A PNG whose size can be read and whose pixels cannot.
-bool writeUndecodablePng(const QString& path) {
-    test::PhotoSpec spec;
-    spec.width = 120;
-    spec.height = 80;
-    if (!MediaFixtures::writePng(path, spec))
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return false;
-    QByteArray bytes = file.readAll();
-    const qsizetype data = bytes.indexOf("IDAT");
-    if (data < 0 || bytes.size() - data < 40)
-        return false;
-    for (qsizetype i = data + 8; i < bytes.size() - 20; ++i)
-        bytes[i] = char(0xA5);
-    file.seek(0);
-    return file.write(bytes) == bytes.size();
-}
-
 TEST_F(FeaturePasses, UndecodableFilesFailOnceAndForGood) {
     ASSERT_TRUE(MediaFixtures::writeJpeg(library.path("good.jpg")));
-    ASSERT_TRUE(writeUndecodablePng(library.path("broken.png")));
+    ASSERT_TRUE(MediaFixtures::writeUndecodablePng(library.path("broken.png")));
     library.settle();
     // The real computation through the image manager, with a stand-in classifier.
     FeatureGenerator generator([](const QImage&, std::vector<float>& features, int start, int end) {

@@ -32,12 +32,7 @@ class KeyAssets : public test::LibraryFixture {
         });
         pass();
     }
-    std::shared_ptr<CollectionInfo> album(const QString& title) {
-        for (const auto& record : delegate.collectionInfos.get())
-            if (record->title() == title)
-                return record;
-        return nullptr;
-    }
+    std::shared_ptr<CollectionInfo> album(const QString& title) { return albumTitled(title); }
     std::shared_ptr<CollectionInfo> favourites() {
         return delegate.collectionInfos.get().value(delegate.favoritesLocalIdentifier.get());
     }
@@ -109,19 +104,11 @@ TEST_F(KeyAssets, FavouritesFallBackToTheEarliestLocalFavourite) {
 
 TEST_F(KeyAssets, TheFetchWaitsForTheSemaphoreAndGivesItBack) {
     delegate.collectionInfosHasKeyAssets = false;
-    DispatchSemaphore release(0);
-    std::atomic<bool> holding{false};
-    std::thread holder([&] {
-        LibraryProcessingHold hold(processor.processLibrarySemaphore());
-        holding = true;
-        release.wait();
-        // Still waiting while the semaphore is held.
-        EXPECT_FALSE(delegate.collectionInfosHasKeyAssets);
-    });
-    ASSERT_TRUE(test::waitUntil([&] { return holding.load(); }));
+    test::SemaphoreHolder analysis(processor.processLibrarySemaphore());
     processor.queueFetchKeyAssets();
-    release.signal();
-    holder.join();
+    EXPECT_FALSE(test::waitUntil([&] { return processor.isIdle(); }, 300));
+    EXPECT_FALSE(delegate.collectionInfosHasKeyAssets);  // still waiting
+    analysis.release();
     settleProcessor();
     EXPECT_TRUE(delegate.collectionInfosHasKeyAssets);
     ASSERT_TRUE(test::runOffMain([&] {

@@ -205,6 +205,32 @@ inline bool runOffMain(const std::function<void()>& work, int timeoutMs = 60000)
     return true;
 }
 
+// Holds the library-processing semaphore on a thread of its own, as a running
+// analysis or map rebuild would, until released.
+class SemaphoreHolder {
+  public:
+    explicit SemaphoreHolder(LibraryProcessingSemaphore& semaphore)
+        : thread_([this, &semaphore] {
+              LibraryProcessingHold hold(semaphore);
+              holding_ = true;
+              release_.wait();
+          }) {
+        EXPECT_TRUE(waitUntil([this] { return holding_.load(); }));
+    }
+    ~SemaphoreHolder() { release(); }
+    void release() {
+        if (!thread_.joinable())
+            return;
+        release_.signal();
+        thread_.join();
+    }
+
+  private:
+    DispatchSemaphore release_{0};
+    std::atomic<bool> holding_{false};
+    std::thread thread_;
+};
+
 class LibraryFixture : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -285,6 +311,12 @@ class LibraryFixture : public ::testing::Test {
         }
         library.library->rescan();
         settleProcessor();
+    }
+    std::shared_ptr<CollectionInfo> albumTitled(const QString& title) {
+        for (const auto& record : delegate.collectionInfos.get())
+            if (record->title() == title)
+                return record;
+        return nullptr;
     }
     std::shared_ptr<ImageInfo> recordOf(const QString& fileName) {
         const std::optional<PHAsset> asset = TemporaryLibrary::assetNamed(fileName);

@@ -39,19 +39,11 @@ TEST_F(ResumePass, ActivationsQueueOnePassWhileOneIsWaitingOrRunning) {
     EXPECT_EQ(passes, 0);
 
     delegate.hasMissingFeatureVectors = true;
-    // Hold the semaphore, as a running analysis would: the pass waits.
-    DispatchSemaphore release(0);
-    std::atomic<bool> holding{false};
-    std::thread holder([&] {
-        LibraryProcessingHold hold(processor.processLibrarySemaphore());
-        holding = true;
-        release.wait();
-    });
-    ASSERT_TRUE(test::waitUntil([&] { return holding.load(); }));
+    // While an analysis holds the semaphore, the pass waits.
+    test::SemaphoreHolder analysis(processor.processLibrarySemaphore());
     for (int i = 0; i < 5; ++i)
         delegate.applicationDidBecomeActive();
-    release.signal();
-    holder.join();
+    analysis.release();
     settleProcessor();
     EXPECT_EQ(passes, 1);
     EXPECT_EQ(computedCount("a.jpg"), 1);

@@ -13,27 +13,6 @@ namespace {
 using test::MediaFixtures;
 using test::TemporaryLibrary;
 
-// A PNG whose header and end marker are intact but whose pixel data is not:
-// its size can be read, its pixels cannot.
-bool writeUndecodablePng(const QString& path) {
-    test::PhotoSpec spec;
-    spec.width = 120;
-    spec.height = 80;
-    if (!MediaFixtures::writePng(path, spec))
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return false;
-    QByteArray bytes = file.readAll();
-    const qsizetype data = bytes.indexOf("IDAT");
-    if (data < 0 || bytes.size() - data < 40)
-        return false;
-    for (qsizetype i = data + 8; i < bytes.size() - 20; ++i)
-        bytes[i] = char(0xA5);
-    file.seek(0);
-    return file.write(bytes) == bytes.size();
-}
-
 class PhotoLibraryForPass : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -139,7 +118,7 @@ TEST_F(PhotoLibraryForPass, ResultsMadeBeforeAnyFetchHaveNoDetails) {
 }
 
 TEST_F(PhotoLibraryForPass, UndecodableFilesAreRememberedUntilTheyChange) {
-    ASSERT_TRUE(writeUndecodablePng(lib.path("broken.png")));
+    ASSERT_TRUE(MediaFixtures::writeUndecodablePng(lib.path("broken.png")));
     lib.settle();
     const std::optional<PHAsset> broken = TemporaryLibrary::assetNamed("broken.png");
     ASSERT_TRUE(broken) << "the fixture's size must still be readable";
