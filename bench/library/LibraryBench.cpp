@@ -27,6 +27,7 @@
 #include "platform/photos/PHPhotoLibrary.h"
 #include "platform/photos/PHPhotoLibraryChangeObserver.h"
 #include "platform/system/FileLocations.h"
+#include "platform/system/ProcessSetup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -414,6 +415,7 @@ void benchThroughput(const QString& work, const QString& cache) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    setUpProcess();
     // Thumbnails go to a folder of the benchmark's own, never the user's.
     const QString work = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                   : QDir::homePath() + QStringLiteral("/.cache/vorla-photo-bench");

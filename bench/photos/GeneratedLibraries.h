@@ -3,6 +3,8 @@
 // runs: small JPEGs with EXIF dates and GPS positions, and large libraries of
 // hard links to them (each path is a photo of its own to the library).
 
+#include "platform/media/Exiv2Setup.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QDir>
@@ -26,6 +28,7 @@ inline bool writePhoto(const QString& path, int i) {
     image.fill(QColor::fromHsv(i * 37 % 360, 200, 50 + i * 13 % 200));
     if (!image.save(path, "JPEG", 85))
         return false;
+    prepareExiv2();
     try {
         auto file = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
         file->readMetadata();
