@@ -3,6 +3,7 @@
 #include "platform/media/ImageScaling.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <libheif/heif.h>
 
@@ -58,6 +59,11 @@ QByteArray readHead(const QString& path) {
     return file.read(64);
 }
 
+int decodingThreads() {
+    static const int threads = std::max(1, QThread::idealThreadCount());
+    return threads;
+}
+
 struct Opened {
     Context context;
     Handle primary;
@@ -72,6 +78,10 @@ bool open(const QString& path, Opened& opened) {
     opened.context.reset(heif_context_alloc());
     if (!opened.context)
         return false;
+    // Cameras store the picture as a grid of 512 x 512 tiles: decoded on
+    // every core, a 12-megapixel photo is on screen in a fraction of the time
+    // one thread takes.
+    heif_context_set_max_decoding_threads(opened.context.get(), decodingThreads());
     const QByteArray file = path.toLocal8Bit();
     if (heif_context_read_from_file(opened.context.get(), file.constData(), nullptr).code !=
         heif_error_Ok) {
@@ -90,7 +100,12 @@ QSize handleSize(heif_image_handle* handle) {
     return QSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
 }
 
-// Copies the decoded interleaved plane out, since libheif owns its buffer.
+void releaseDecoded(void* image) {
+    heif_image_release(static_cast<heif_image*>(image));
+}
+
+// The decoded interleaved plane, wrapped without a copy: the QImage releases
+// libheif's image when its last copy goes.
 QImage decodeHandle(heif_image_handle* handle) {
     const bool alpha = heif_image_handle_has_alpha_channel(handle);
     heif_image* raw = nullptr;
@@ -107,9 +122,9 @@ QImage decodeHandle(heif_image_handle* handle) {
     const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
     if (!data || width <= 0 || height <= 0)
         return {};
-    QImage wrapped(data, width, height, stride,
-                   alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    return wrapped.copy();
+    return QImage(data, width, height, stride,
+                  alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888, releaseDecoded,
+                  image.release());
 }
 
 }  // namespace
