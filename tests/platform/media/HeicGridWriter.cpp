@@ -168,7 +168,7 @@ class BoxWriter {
 // data lie in the mdat payload starting at file offset `payloadOffset`: grid
 // description first, then the tiles in order.
 QByteArray metaBox(const std::vector<EncodedTile>& tiles, QSize size, int tileSide,
-                   const QByteArray& gridData, quint32 payloadOffset) {
+                   int quarterTurns, const QByteArray& gridData, quint32 payloadOffset) {
     const int count = int(tiles.size());
     const int gridId = count + 1;
     BoxWriter w;
@@ -240,6 +240,11 @@ QByteArray metaBox(const std::vector<EncodedTile>& tiles, QSize size, int tileSi
     w.u32(quint32(size.width()));
     w.u32(quint32(size.height()));
     w.close();
+    if (quarterTurns != 0) {
+        w.open("irot");  // 4: the rotation
+        w.u8(quarterTurns & 3);
+        w.close();
+    }
     w.close();
     w.open("ipma", 0);
     w.u32(quint32(count + 1));
@@ -250,8 +255,10 @@ QByteArray metaBox(const std::vector<EncodedTile>& tiles, QSize size, int tileSi
         w.u8(2);
     }
     w.u16(gridId);
-    w.u8(1);
+    w.u8(quarterTurns != 0 ? 2 : 1);
     w.u8(3);
+    if (quarterTurns != 0)
+        w.u8(0x80 | 4);
     w.close();
     w.close();
     w.close();
@@ -318,9 +325,10 @@ bool writeGridHeic(const QString& path, const QImage& image, const HeicGridSpec&
     grid.u16(image.height());
 
     const QSize size = image.size();
-    const qsizetype metaSize = metaBox(tiles, size, side, grid.bytes(), 0).size();
+    const qsizetype metaSize =
+        metaBox(tiles, size, side, spec.quarterTurns, grid.bytes(), 0).size();
     const quint32 payload = quint32(header.bytes().size() + metaSize + 8);
-    const QByteArray meta = metaBox(tiles, size, side, grid.bytes(), payload);
+    const QByteArray meta = metaBox(tiles, size, side, spec.quarterTurns, grid.bytes(), payload);
 
     BoxWriter mdat;
     mdat.open("mdat");

@@ -16,6 +16,9 @@ struct HeicGridSpec {
     QString preset = QStringLiteral("ultrafast");
     // Tiles encoded at once.
     int threads = 1;
+    // Quarter turns anticlockwise a reader applies to show the picture
+    // upright (the grid's 'irot' property); `image` is the stored picture.
+    int quarterTurns = 0;
 };
 
 // `image` as a grid HEIC at `path`; false (and no file) on any failure.

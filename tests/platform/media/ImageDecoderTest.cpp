@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,20 @@ TEST_F(ImageDecoderTest, GridHeicOfCameraTilesDecodesWholeCroppedAndReduced) {
     }
     EXPECT_EQ(ImageDecoder::decode(path, withLimit({650, 450}, 1300 * 900 - 1)).status,
               DecodeStatus::tooLarge);
+
+    // Stored turned a quarter clockwise, with the rotation that shows it upright.
+    const QString turned = file("turned-grid.heic");
+    test::HeicGridSpec spec;
+    spec.quarterTurns = 1;
+    ASSERT_TRUE(test::writeGridHeic(
+        turned, quadrantImage({600, 800}).transformed(QTransform().rotate(90)), spec));
+    EXPECT_EQ(ImageDecoder::probe(turned).size, QSize(600, 800));
+    for (QSize minimum : {QSize(), QSize(300, 400)}) {
+        const DecodedImage upright = ImageDecoder::decode(turned, {.minimumSize = minimum});
+        ASSERT_EQ(upright.status, DecodeStatus::ok);
+        EXPECT_EQ(upright.image.size(), minimum.isEmpty() ? QSize(600, 800) : minimum);
+        EXPECT_TRUE(showsQuadrantsUpright(upright.image));
+    }
 }
 
 TEST_F(ImageDecoderTest, VideoPosterFrameAndMetadataFollowTheDisplayRotation) {
