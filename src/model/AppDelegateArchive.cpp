@@ -6,10 +6,11 @@
 #include "model/AppDelegate.h"
 #include "model/ArchiveSettings.h"
 #include "model/CollectionSelection.h"
+#include "model/LocalFavorites.h"
 #include "model/ModelArchive.h"
+#include "model/Settings.h"
 #include "platform/system/DebugLog.h"
 #include "platform/system/FileLocations.h"
-#include "platform/system/UserDefaults.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -108,11 +109,13 @@ void AppDelegate::loadData() {
     const QString imagesPath = imageInfoArchivePath.get();
     debugLog(
         QStringLiteral("loadData: %1, %2 bytes").arg(imagesPath).arg(QFileInfo(imagesPath).size()));
-    UserDefaults& defaults = UserDefaults::standard();
     const std::optional<QString> storedVersion = readFeatureVersion(featureVersionPath.get());
-    const bool recalculate = defaults.boolForKey(QStringLiteral("recalculateFeatures"));
+    const bool recalculate = Settings::recalculateFeatures.read();
     if (storedVersion && *storedVersion == QLatin1String(featureVersion) && !recalculate) {
         if (auto loaded = ModelArchive::readImageInfoStorage(imagesPath)) {
+            // Only the accepted store says which images carry the program's
+            // own mark; decoding itself leaves the set alone.
+            LocalFavorites::replace(loaded->localFavoriteIdentifiers());
             store.set(std::move(loaded));
             // Vectors in the old form make the next save rewrite the file.
             imageInfosAndSortedMapNeedSave = ImageInfo::legacyFeaturesDecoded.load();
@@ -130,7 +133,7 @@ void AppDelegate::loadData() {
             QFile::remove(imagesPath);
         debugLog("loadData: images.archive set aside, every vector is computed again");
     }
-    defaults.setBool(QStringLiteral("recalculateFeatures"), false);
+    Settings::recalculateFeatures.write(false);
 
     if (auto selection = ModelArchive::readImageSelectionStorage(selectionArchivePath.get())) {
         collectionInfos.set(selection->collectionInfos);

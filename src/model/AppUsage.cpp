@@ -1,5 +1,6 @@
 #include "model/AppUsage.h"
 
+#include "model/Settings.h"
 #include "model/ViewerSettings.h"
 #include "platform/system/DebugLog.h"
 #include "platform/system/UserDefaults.h"
@@ -7,26 +8,21 @@
 namespace vorla {
 
 void countAppUsage(UserDefaults& defaults, const QDate& today) {
-    const QString lastDayKey = QStringLiteral("lastAppUsageDay");
-    const QString countKey = QStringLiteral("appUsageCount");
-    if (!defaults.hasObjectForKey(lastDayKey)) {
+    if (!Settings::lastAppUsageDay.isPresent(defaults)) {
         ViewerSettings::setDefaultImageViewerMode(1);
-        defaults.setInteger(QStringLiteral("imageViewerMode"), 1);
+        Settings::imageViewerMode.write(1, defaults);
     }
-    const QVariant storedValue = defaults.objectForKey(lastDayKey);
-    const QString stored = storedValue.typeId() == QMetaType::QString
-                               ? storedValue.toString()
-                               : QStringLiteral("0000-00-00");
+    const QString stored = Settings::lastAppUsageDay.read(defaults);
     const QString day = today.toString(QStringLiteral("yyyy-MM-dd"));
     debugLog(QStringLiteral("countAppUsage: last day %1, count %2")
                  .arg(stored)
-                 .arg(defaults.integerForKey(countKey)));
+                 .arg(Settings::appUsageCount.read(defaults)));
     // A stored day after today (the clock was set back) counts nothing.
     if (stored == day || !(stored < day))
         return;
-    const long long count = defaults.integerForKey(countKey) + 1;
-    defaults.setInteger(countKey, count);
-    defaults.setString(lastDayKey, day);
+    const long long count = Settings::appUsageCount.read(defaults) + 1;
+    Settings::appUsageCount.write(count, defaults);
+    Settings::lastAppUsageDay.write(day, defaults);
     debugLog(QStringLiteral("countAppUsage: day %1 counted, %2 days").arg(day).arg(count));
 }
 

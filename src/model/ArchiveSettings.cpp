@@ -1,18 +1,14 @@
 #include "model/ArchiveSettings.h"
 
-#include "model/DefaultsFlag.h"
+#include "model/Settings.h"
 
 namespace vorla::ArchiveSettings {
 
-namespace {
-DefaultsFlag storeHistoryFlag("storeHistory", true);
-}
-
 bool storeHistory() {
-    return storeHistoryFlag.value();
+    return Settings::storeHistory.value();
 }
 void setStoreHistory(bool store) {
-    storeHistoryFlag.set(store);
+    Settings::storeHistory.set(store);
 }
 
 }  // namespace vorla::ArchiveSettings

@@ -1,8 +1,8 @@
 #pragma once
 // storeHistory: whether the history of viewed images is kept in
-// "history.plist". Read once, on first use, from the user-defaults key
-// "storeHistory" (true when the key has no value); the settings screen writes
-// the key and this value. Safe from any thread.
+// "history.plist": the read-once setting Settings::storeHistory
+// (model/Settings.h); the settings screen writes the key and this value. Safe
+// from any thread.
 
 namespace vorla::ArchiveSettings {
 

@@ -1,6 +1,6 @@
 #include "model/ExpertAccess.h"
 
-#include "platform/system/UserDefaults.h"
+#include "model/Settings.h"
 
 #include <QByteArray>
 
@@ -16,9 +16,8 @@ QString accessCode() {
 }
 
 bool isGranted(const UserDefaults& defaults) {
-    const QString key = QStringLiteral("ServiceKey");
-    const QVariant stored = defaults.objectForKey(key);
-    return stored.typeId() == QMetaType::QString && stored.toString() == accessCode();
+    const std::optional<QString> stored = Settings::serviceKey.stored(defaults);
+    return stored && *stored == accessCode();
 }
 
 }  // namespace vorla::ExpertAccess

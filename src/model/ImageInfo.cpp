@@ -111,8 +111,12 @@ void ImageInfo::encode(KeyedEncoder& coder) const {
         if (isFeatureVectorValid()) {
             QByteArray bytes(static_cast<qsizetype>(features_.size() * sizeof(float)),
                              Qt::Uninitialized);
-            qToLittleEndian<float>(features_.data(), static_cast<qsizetype>(features_.size()),
-                                   bytes.data());
+            // An empty vector has no storage to copy from (a null pointer,
+            // which the byte-order copy must not be given).
+            if (!features_.empty()) {
+                qToLittleEndian<float>(features_.data(), static_cast<qsizetype>(features_.size()),
+                                       bytes.data());
+            }
             coder.encodeObject("featuresData", ArchiveValue::data(bytes));
         }
     }
@@ -161,9 +165,13 @@ std::shared_ptr<KeyedCodable> ImageInfo::decode(const KeyedDecoder& coder) {
     std::vector<float> features;
     const ArchiveValue data = coder.decodeObject("featuresData");
     if (const QByteArray* bytes = data.toData()) {
+        // Fewer than four bytes hold no value: the vector stays empty (and
+        // without storage to copy into), so the record has no valid vector.
         features.resize(static_cast<std::size_t>(bytes->size()) / sizeof(float));
-        qFromLittleEndian<float>(bytes->constData(), static_cast<qsizetype>(features.size()),
-                                 features.data());
+        if (!features.empty()) {
+            qFromLittleEndian<float>(bytes->constData(), static_cast<qsizetype>(features.size()),
+                                     features.data());
+        }
     } else {
         features = decodeLegacyFeatures(coder.decodeObject("features"));
         if (!features.empty())

@@ -1,6 +1,5 @@
 #include "model/ImageInfoStorage.h"
 
-#include "model/LocalFavorites.h"
 #include "model/MapArchive.h"
 #include "platform/archive/KeyedArchiver.h"
 
@@ -47,14 +46,17 @@ std::shared_ptr<KeyedCodable> ImageInfoStorage::decode(const KeyedDecoder& coder
     if (auto map = coder.decodeObject("sortedMap").objectAs<MapArchive>()) {
         storage->setSortedMap(map->map());
     }
+    return storage;
+}
+
+QSet<QString> ImageInfoStorage::localFavoriteIdentifiers() const {
     QSet<QString> favorites;
-    const ImageInfoDictionary infos = storage->imageInfos();
+    const ImageInfoDictionary infos = imageInfos();
     for (auto it = infos.cbegin(); it != infos.cend(); ++it) {
         if (it.value()->isLocalFavorite())
             favorites.insert(it.key());
     }
-    LocalFavorites::replace(std::move(favorites));
-    return storage;
+    return favorites;
 }
 
 }  // namespace vorla

@@ -16,6 +16,7 @@
 #include "sorting/Map.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -43,9 +44,13 @@ class ImageInfoStorage : public KeyedCodable {
         history_.update(change);
     }
 
+    // The identifiers of the records that carry the program's own favourite
+    // mark: what localFavorites is rebuilt from once a decoded storage has
+    // become the program's store.
+    QSet<QString> localFavoriteIdentifiers() const;
+
     QString archiveClassName() const override { return className; }
     void encode(KeyedEncoder& coder) const override;
-    // Also rebuilds localFavorites from the decoded records.
     static std::shared_ptr<KeyedCodable> decode(const KeyedDecoder& coder);
 
   private:

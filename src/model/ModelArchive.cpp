@@ -11,28 +11,49 @@ namespace vorla::ModelArchive {
 
 namespace {
 
-ArchiveValue readRoot(const QString& path) {
-    KeyedUnarchiver unarchiver;
+// A class outside its file's table would decode with whatever effects its
+// decoder has wherever a hostile file puts it; so each reader knows only the
+// classes its own root holds.
+void allowImageClasses(KeyedUnarchiver& unarchiver) {
     unarchiver.setClass(ImageInfoStorage::className, ImageInfoStorage::decode);
     unarchiver.setClass(ImageInfo::className, ImageInfo::decode);
     unarchiver.setClass(MapArchive::className, MapArchive::decode);
     unarchiver.setClass(MapArchive::legacyClassName, MapArchive::decode);
+}
+
+void allowSelectionClasses(KeyedUnarchiver& unarchiver) {
     unarchiver.setClass(ImageSelectionStorage::className, ImageSelectionStorage::decode);
     unarchiver.setClass(CollectionInfo::className, CollectionInfo::decode);
     unarchiver.setClass(SmartCollectionInfo::className, SmartCollectionInfo::decode);
     unarchiver.setClass(YearInfo::className, YearInfo::decode);
-    return unarchiver.decodeRootFromFile(path);
 }
 
 }  // namespace
 
 std::shared_ptr<ImageInfoStorage> readImageInfoStorage(const QString& path) {
     ImageInfo::legacyFeaturesDecoded.store(false);
-    return readRoot(path).objectAs<ImageInfoStorage>();
+    KeyedUnarchiver unarchiver;
+    allowImageClasses(unarchiver);
+    return unarchiver.decodeRootFromFile(path).objectAs<ImageInfoStorage>();
+}
+
+std::shared_ptr<ImageInfoStorage> decodeImageInfoStorage(const QByteArray& data) {
+    ImageInfo::legacyFeaturesDecoded.store(false);
+    KeyedUnarchiver unarchiver;
+    allowImageClasses(unarchiver);
+    return unarchiver.decodeRoot(data).objectAs<ImageInfoStorage>();
 }
 
 std::shared_ptr<ImageSelectionStorage> readImageSelectionStorage(const QString& path) {
-    return readRoot(path).objectAs<ImageSelectionStorage>();
+    KeyedUnarchiver unarchiver;
+    allowSelectionClasses(unarchiver);
+    return unarchiver.decodeRootFromFile(path).objectAs<ImageSelectionStorage>();
+}
+
+std::shared_ptr<ImageSelectionStorage> decodeImageSelectionStorage(const QByteArray& data) {
+    KeyedUnarchiver unarchiver;
+    allowSelectionClasses(unarchiver);
+    return unarchiver.decodeRoot(data).objectAs<ImageSelectionStorage>();
 }
 
 bool write(const std::shared_ptr<KeyedCodable>& root, const QString& path) {

@@ -1,22 +1,31 @@
 #pragma once
-// Reading and writing the program's two keyed archives. The reader allows
-// exactly the model's classes (and "SSM.Map", an older name of the sorted
-// map). Safe from any thread; each call uses its own unarchiver.
+// Reading and writing the program's two keyed archives. Each reader allows
+// only the classes its root can contain: "images.archive" the image storage,
+// its records and the sorted map (also under its older name "SSM.Map");
+// "selection.archive" the selection storage and its album, search and year
+// records. An object of any other class decodes as absent. Decoding changes
+// nothing outside the decoded objects (besides
+// ImageInfo::legacyFeaturesDecoded, which the images reader reports through).
+// Safe from any thread; each call uses its own unarchiver.
 
 #include "model/ImageInfoStorage.h"
 #include "model/ImageSelectionStorage.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
 
 namespace vorla::ModelArchive {
 
-// The root of "images.archive" at `path`; none when the file is missing,
-// unreadable, corrupt or of another root class. Clears and then sets
+// The root of "images.archive" at `path` (or in `data`); none when the file is
+// missing, unreadable, corrupt or of another root class. Clears and then sets
 // ImageInfo::legacyFeaturesDecoded as the records decode.
 std::shared_ptr<ImageInfoStorage> readImageInfoStorage(const QString& path);
+std::shared_ptr<ImageInfoStorage> decodeImageInfoStorage(const QByteArray& data);
+// The root of "selection.archive" at `path` (or in `data`), or none.
 std::shared_ptr<ImageSelectionStorage> readImageSelectionStorage(const QString& path);
+std::shared_ptr<ImageSelectionStorage> decodeImageSelectionStorage(const QByteArray& data);
 
 // Atomic writes (a temporary file in the same folder, then a rename); false
 // when the file could not be written, and an existing file is then untouched.

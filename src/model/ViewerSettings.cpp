@@ -1,28 +1,27 @@
 #include "model/ViewerSettings.h"
 
-#include "model/DefaultsFlag.h"
+#include "model/Settings.h"
 
 #include <atomic>
 
 namespace vorla::ViewerSettings {
 
 namespace {
-std::atomic<long long> imageViewerMode{0};
-DefaultsFlag fullScreenWhenZooming("enterFullScreenWhenZooming", true);
-}  // namespace
+std::atomic<long long> defaultMode{0};
+}
 
 long long defaultImageViewerMode() {
-    return imageViewerMode.load();
+    return defaultMode.load();
 }
 void setDefaultImageViewerMode(long long mode) {
-    imageViewerMode.store(mode);
+    defaultMode.store(mode);
 }
 
 bool enterFullScreenWhenZooming() {
-    return fullScreenWhenZooming.value();
+    return Settings::enterFullScreenWhenZooming.value();
 }
 void setEnterFullScreenWhenZooming(bool enter) {
-    fullScreenWhenZooming.set(enter);
+    Settings::enterFullScreenWhenZooming.set(enter);
 }
 
 }  // namespace vorla::ViewerSettings

@@ -4,8 +4,8 @@
 // - defaultImageViewerMode: the mode used when "imageViewerMode" is absent or
 //   holds 3 or more; initially 0; set to 1 on the very first launch and by the
 //   map screen when photo access has not been decided yet.
-// - enterFullScreenWhenZooming: read once from "enterFullScreenWhenZooming"
-//   (true when absent); the settings screen writes the key and this value.
+// - enterFullScreenWhenZooming: the read-once setting of that name
+//   (model/Settings.h); the settings screen writes the key and this value.
 
 namespace vorla::ViewerSettings {
 

@@ -12,6 +12,7 @@
 #include "model/CollectionSelection.h"
 #include "model/DelegateScreens.h"
 #include "model/ExpertAccess.h"
+#include "model/LocalFavorites.h"
 #include "model/ModelArchive.h"
 #include "model/ViewerSettings.h"
 #include "model/YearsImage.h"
@@ -208,6 +209,56 @@ TEST_F(AppDelegateFiles, OldVectorFormIsRewrittenAtTheNextSave) {
     ASSERT_TRUE(rewritten);
     EXPECT_FALSE(ImageInfo::legacyFeaturesDecoded);
     EXPECT_EQ(rewritten->imageInfos()["A"]->featuresSnapshot().size(), 117u);
+}
+
+TEST_F(AppDelegateFiles, LocalFavoritesSurviveAStartAlsoBesideAHostileSelection) {
+    {
+        AppDelegate first;
+        first.loadData();
+        ImageInfoDictionary infos;
+        for (int i = 0; i < 20; ++i) {
+            const QString id = QStringLiteral("F%1").arg(i);
+            auto info =
+                std::make_shared<ImageInfo>(test::makeAsset(id, false), std::nullopt, std::nullopt);
+            info->setLocalFavorite(i < 18);
+            infos.insert(id, info);
+        }
+        first.store.get()->setImageInfos(infos);
+        first.imageInfosAndSortedMapNeedSave = true;
+        first.saveData(false);
+    }
+    QSet<QString> expected;
+    for (int i = 0; i < 18; ++i)
+        expected.insert(QStringLiteral("F%1").arg(i));
+
+    // An image storage without favourites hidden in the selection file: its
+    // reader knows no such class, so it changes nothing.
+    const ArchiveValue emptyStorage =
+        test::raw(ImageInfoStorage::className, {{"imageInfos", ArchiveValue::dictionary({})}});
+    const ArchiveValue hostile =
+        test::raw(ImageSelectionStorage::className,
+                  {{"collectionInfos",
+                    ArchiveValue::dictionary({{ArchiveValue::string("album"), emptyStorage}})},
+                   {"localIdentifierShownInMapCenter", emptyStorage}});
+    const QByteArray goodSelection = readAll(documentsFile("selection.archive"));
+    for (bool hostileSelection : {false, true}) {
+        SCOPED_TRACE(hostileSelection ? "hostile selection.archive" : "its own selection.archive");
+        if (hostileSelection) {
+            ASSERT_TRUE(
+                KeyedArchiver::archiveRootObject(hostile, documentsFile("selection.archive")));
+        } else {
+            writeFile(documentsFile("selection.archive"), goodSelection);
+        }
+        LocalFavorites::replace({});  // a new process
+        AppDelegate next;
+        next.loadData();
+        EXPECT_EQ(next.store.get()->imageInfos().size(), 20);
+        EXPECT_EQ(LocalFavorites::snapshot(), expected);
+    }
+    // The selection file alone never touches them either, even as the root.
+    ASSERT_TRUE(KeyedArchiver::archiveRootObject(emptyStorage, documentsFile("selection.archive")));
+    EXPECT_FALSE(ModelArchive::readImageSelectionStorage(documentsFile("selection.archive")));
+    EXPECT_EQ(LocalFavorites::snapshot(), expected);
 }
 
 TEST_F(AppDelegateFiles, SaveFlagFollowsWhatWasWritten) {

@@ -114,6 +114,10 @@ TEST(ImageInfoArchive, StoredFormsAndTheirFallbacks) {
          false},
         {"10 bytes: two values, the rest ignored",
          raw(cls, {{"featuresData", ArchiveValue::data(QByteArray(10, '\0'))}}), 2, true, 0, false},
+        {"no bytes", raw(cls, {{"featuresData", ArchiveValue::data(QByteArray())}}), 0, false, 0,
+         false},
+        {"3 bytes: not one whole value",
+         raw(cls, {{"featuresData", ArchiveValue::data(QByteArray(3, '\1'))}}), 0, false, 0, false},
         {"no vector at all", raw(cls, {}), 0, false, 0, false},
         {"the old key as an array of numbers",
          raw(cls, {{"features", ArchiveValue::array(legacy)}}), 117, true, 0, true},
@@ -185,6 +189,14 @@ TEST(ImageInfoArchive, FillerCopiesStoreOnlyTheirOrigin) {
     EXPECT_TRUE(back->featuresSnapshot().empty());
     EXPECT_FALSE(back->isFeatureVectorValid());
     EXPECT_EQ(back->year(), 0);
+
+    // A record marked valid with an empty vector stores an empty vector, which
+    // reads back as none.
+    auto empty = std::make_shared<ImageInfo>();
+    empty->setFeatureVectorValid(true);
+    auto emptyBack = roundTrip(ArchiveValue::object(empty));
+    ASSERT_TRUE(emptyBack);
+    EXPECT_FALSE(emptyBack->isFeatureVectorValid());
 
     // A record that is no copy stores the null object under "isClone".
     auto plain = roundTrip(ArchiveValue::object(std::make_shared<ImageInfo>()));

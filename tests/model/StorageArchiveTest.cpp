@@ -62,8 +62,10 @@ TEST_F(StorageArchive, MapCellsAreTheDictionaryRecordsAfterDecoding) {
     EXPECT_EQ(filler->isCloneOfLocalIdentifier(), "A");
     for (const auto& info : infos)
         EXPECT_NE(info, filler);
-    // The program's own favourites are rebuilt from the decoded records.
-    EXPECT_EQ(LocalFavorites::snapshot(), QSet<QString>{"A"});
+    // Decoding leaves the program's own favourites alone; the storage tells
+    // which of its records carry the mark.
+    EXPECT_EQ(LocalFavorites::snapshot(), QSet<QString>{"stale"});
+    EXPECT_EQ(back->localFavoriteIdentifiers(), QSet<QString>{"A"});
 
     // No sorted map: the null object, decoded as none.
     storage->setSortedMap(nullptr);
@@ -141,6 +143,77 @@ TEST_F(StorageArchive, ImageDictionaryIsTakenWholeOrNotAtAll) {
         ModelArchive::write(std::make_shared<ImageSelectionStorage>(), path("images.archive")));
     EXPECT_FALSE(ModelArchive::readImageInfoStorage(path("images.archive")));
     EXPECT_FALSE(ModelArchive::readImageInfoStorage(path("missing.archive")));
+}
+
+TEST_F(StorageArchive, EachReaderKnowsOnlyTheClassesOfItsOwnFile) {
+    LocalFavorites::replace({"kept"});
+    const ArchiveValue image = ArchiveValue::object(record("A", true));
+    const ArchiveValue year = ArchiveValue::object(std::make_shared<YearInfo>(2019));
+    const ArchiveValue album = ArchiveValue::object(std::make_shared<CollectionInfo>());
+    const ArchiveValue storage =
+        raw(ImageInfoStorage::className,
+            {{"imageInfos", ArchiveValue::dictionary({{ArchiveValue::string("A"), image}})}});
+    auto grid = [](ArchiveValue cell) {
+        return raw(MapArchive::className,
+                   {{"places", ArchiveValue::array({ArchiveValue::array({cell})})}});
+    };
+
+    struct ImagesCase {
+        const char* what;
+        ArchiveValue root;
+        int records;
+        bool map;
+    };
+    const ImagesCase images[] = {
+        {"its own classes",
+         raw(ImageInfoStorage::className,
+             {{"imageInfos", ArchiveValue::dictionary({{ArchiveValue::string("A"), image}})},
+              {"sortedMap", grid(image)}}),
+         1, true},
+        {"an album record in place of an image record",
+         raw(ImageInfoStorage::className,
+             {{"imageInfos", ArchiveValue::dictionary({{ArchiveValue::string("A"), album}})}}),
+         0, false},
+        {"a year record in place of the map",
+         raw(ImageInfoStorage::className, {{"sortedMap", year}}), 0, false},
+    };
+    for (const ImagesCase& c : images) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(KeyedArchiver::archiveRootObject(c.root, path("images.archive")));
+        auto back = ModelArchive::readImageInfoStorage(path("images.archive"));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->imageInfos().size(), c.records);
+        EXPECT_EQ(static_cast<bool>(back->sortedMap()), c.map);
+    }
+
+    struct SelectionCase {
+        const char* what;
+        ArchiveValue root;
+        bool decodes;
+        int years;
+    };
+    const SelectionCase selections[] = {
+        {"its own classes",
+         raw(ImageSelectionStorage::className,
+             {{"yearInfos", ArchiveValue::dictionary({{ArchiveValue::integer(2019), year}})}}),
+         true, 1},
+        {"an image storage as the root", storage, false, 0},
+        {"an image storage and a record among the years",
+         raw(ImageSelectionStorage::className,
+             {{"yearInfos", ArchiveValue::dictionary({{ArchiveValue::integer(2019), storage},
+                                                      {ArchiveValue::integer(2020), image}})}}),
+         true, 0},
+    };
+    for (const SelectionCase& c : selections) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(KeyedArchiver::archiveRootObject(c.root, path("selection.archive")));
+        auto back = ModelArchive::readImageSelectionStorage(path("selection.archive"));
+        ASSERT_EQ(static_cast<bool>(back), c.decodes);
+        if (back) {
+            EXPECT_EQ(back->yearInfos.size(), c.years);
+        }
+    }
+    EXPECT_EQ(LocalFavorites::snapshot(), QSet<QString>{"kept"});
 }
 
 TEST_F(StorageArchive, SelectionRoundTripAndFallbacks) {

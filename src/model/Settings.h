@@ -1,0 +1,61 @@
+#pragma once
+// The one table of user-defaults keys: every key the program reads or writes is
+// a row here, and code reaches the store only through these rows, never by a
+// key string of its own. See model/Setting.h for what each kind does.
+//
+// Adding a key is one line in the section of the folder that owns it:
+//
+//     inline KIND<TYPE> name{"key", DEFAULT, CHECK};
+//
+// with a comment line above it when the name does not say enough (no comment
+// at the end of the line: aligned end comments make neighbouring rows change).
+//
+// - KIND: OnceSetting (an application-wide value, read once on first use) or
+//   LiveSetting (read from the store at every use).
+// - TYPE: bool, long long, double, float or QString.
+// - name: the key itself ("storeHistory" is `Settings::storeHistory`), in
+//   lowerCamelCase ("ServiceKey" is `serviceKey`).
+// - DEFAULT: the value when the key is absent or its stored value fails CHECK.
+// - CHECK (may be left out): a function `bool (const TYPE&)`, such as
+//   inRange<0, 2>; a stored value it rejects counts as absent.
+//
+// A value of another type than the stored one (a Boolean kept as an integer
+// index, an enumeration, a value held in one byte) is an accessor of its owner
+// over the row, so the store is still read once. SettingsTest checks that no
+// key appears twice and that every default passes its own check.
+
+#include "model/Setting.h"
+
+#include <QString>
+
+namespace vorla::Settings {
+
+// Application state (model)
+// Whether the history of viewed images is kept in "history.plist".
+inline OnceSetting<bool> storeHistory{"storeHistory", true};
+// Set: the next start computes every feature vector again; that start clears it.
+inline LiveSetting<bool> recalculateFeatures{"recalculateFeatures", false};
+// The days of use: the last one as "yyyy-MM-dd", and their number.
+inline LiveSetting<QString> lastAppUsageDay{"lastAppUsageDay", QStringLiteral("0000-00-00")};
+inline LiveSetting<long long> appUsageCount{"appUsageCount", 0};
+// The expert sections show while it equals the access code; never written.
+inline LiveSetting<QString> serviceKey{"ServiceKey", QString()};
+
+// Map view (mapview)
+
+// Map screen (mapscreen)
+
+// Image views and viewer (imageviews, viewer)
+inline OnceSetting<bool> enterFullScreenWhenZooming{"enterFullScreenWhenZooming", true};
+// Absent or outside 0 to 2: ViewerSettings::defaultImageViewerMode (see valueOr).
+inline OnceSetting<long long> imageViewerMode{"imageViewerMode", 0, inRange<0, 2>};
+
+// Library (library)
+
+// Grid (grid)
+
+// Filter (filter)
+
+// Settings screens (settings)
+
+}  // namespace vorla::Settings
