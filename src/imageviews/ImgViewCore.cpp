@@ -390,30 +390,4 @@ void ImgViewCore::applyProgress(const std::shared_ptr<Request>& request, long lo
     display_.setProgressCurrent(progress);
 }
 
-void ImgViewCore::loadHighResolution(std::function<void()> completion) {
-    if (!asset_) {
-        if (completion)
-            completion();
-        return;
-    }
-    const QSizeF pixels(asset_->pixelWidth(), asset_->pixelHeight());
-    if (display_.displayedImageSize() == pixels) {
-        debugLog("image view: full resolution already on display");
-        if (completion)
-            completion();
-        return;
-    }
-    if (imageRequestId)
-        debugLog(QStringLiteral("image view: cancelling request %1 for full resolution")
-                     .arg(*imageRequestId));
-    cancelRunningRequest();
-    display_.setProgressSuspended(false);
-    display_.setProgressCurrent(0);
-    display_.setProgressAlpha(0);
-    display_.setProgressHidden(false);
-    display_.placeProgressView();
-    imgSize = pixels;
-    requestImage(*asset_, false, std::move(completion));
-}
-
 }  // namespace vorla

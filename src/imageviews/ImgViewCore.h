@@ -102,10 +102,8 @@ class ImgViewCore {
     // Loads `asset` into the view: a still through its local stage first
     // when `localFirst`, then the network stage; a live photo in its one
     // request. `completion` (may be empty) runs when a result ends a stage.
+    // A request still running is superseded: its results change nothing.
     void requestImage(const PHAsset& asset, bool localFirst, std::function<void()> completion);
-    // Requests the asset at its full pixel size unless the image on display
-    // already has it.
-    void loadHighResolution(std::function<void()> completion);
 
     // Progress updates that reached the main thread, applied or dropped (a
     // diagnostic count).

@@ -1,38 +1,17 @@
 #include "imageviews/SlideshowTime.h"
 
-#include "platform/system/UserDefaults.h"
-
-#include <cmath>
+#include "model/Settings.h"
 
 namespace vorla::SlideshowTime {
 
-namespace {
-
-const QString key = QStringLiteral("slideshowTime");
-
-double& stored() {
-    static double seconds = initialValue(UserDefaults::standard());
-    return seconds;
-}
-
-}  // namespace
-
-double initialValue(const UserDefaults& defaults) {
-    return defaults.hasObjectForKey(key) ? defaults.doubleForKey(key) : fallback;
-}
-
 double value() {
-    return stored();
-}
-
-void setValue(double seconds) {
-    stored() = seconds;
+    return Settings::slideshowTime.value();
 }
 
 void replaceNonPositive() {
     // NaN cannot time a slideshow either.
-    if (!(stored() > 0))
-        stored() = fallback;
+    if (!(Settings::slideshowTime.value() > 0))
+        Settings::slideshowTime.set(fallback);
 }
 
 }  // namespace vorla::SlideshowTime

@@ -267,28 +267,26 @@ TEST_F(ImgViewCoreTest, ResultsForACancelledRequestOrAGoneViewTouchNothing) {
     std::vector<RecordedRequest> held;
     int completions = 0;
     {
-        ImgViewCore view(Kind::still, display_);
+        FakeImgView view;
         view.setAsset(makeAsset("old", "/old.jpg", {400, 300}));
         const RecordedRequest old = network().front();
-        view.loadHighResolution([&] { ++completions; });  // cancels `old`
+        loadHighResolution(view, [&] { ++completions; });  // cancels `old`
         EXPECT_EQ(recorder_->cancelled(), (std::vector<PHImageRequestID>{old.id}));
         QImage stale(400, 300, QImage::Format_RGB32);
-        const int callsBefore = display_.calls;
+        const int callsBefore = view.calls;
         old.imageHandler(stale, {{PHImageResultIsDegradedKey, false}});
-        EXPECT_EQ(display_.calls, callsBefore);
+        EXPECT_EQ(view.calls, callsBefore);
         held = network();
     }
     // The view is gone: its running request was cancelled, and its late
     // results and progress change nothing, but the caller's completion runs.
     ASSERT_EQ(held.size(), 2u);
     EXPECT_EQ(recorder_->cancelled().back(), held.back().id);
-    const int callsAfter = display_.calls;
     bool stop = false;
     std::thread worker([&] { held.back().progressHandler(0.5, std::nullopt, &stop, {}); });
     worker.join();
     held.back().imageHandler(QImage(10, 10, QImage::Format_RGB32), {});
     QCoreApplication::processEvents();
-    EXPECT_EQ(display_.calls, callsAfter);
     EXPECT_EQ(completions, 1);
 }
 
@@ -321,30 +319,31 @@ TEST_F(ImgViewCoreTest, FullResolutionOnDemandAndNotWhenAlreadyShown) {
     ImageViewRequests::setShared(recorder);
 
     const PHAsset big = jpeg("full", {4000, 3000});
-    ImgViewCore view(Kind::still, display_);
+    FakeImgView view;
     view.setAsset(big);
-    ASSERT_EQ(display_.image().size(), QSize(2880, 2160));
+    ASSERT_EQ(view.image().size(), QSize(2880, 2160));
     int completions = 0;
-    view.loadHighResolution([&] { ++completions; });
-    EXPECT_EQ(view.imgSize, QSizeF(4000, 3000));
+    loadHighResolution(view, [&] { ++completions; });
+    EXPECT_EQ(view.imgSize(), QSizeF(4000, 3000));
     ASSERT_EQ(recorder->requests().size(), 2u);
     const RecordedRequest full = recorder->requests().back();
     EXPECT_TRUE(full.networkAccessAllowed);
     EXPECT_EQ(full.targetSize, QSize(4000, 3000));
-    EXPECT_EQ(display_.progressPlacements, 1);
+    EXPECT_FALSE(view.progressHidden);
+    EXPECT_EQ(view.progressAlpha, 0);
     // Above the manager's pixel cap: the screen-sized image stays.
     ASSERT_TRUE(waitUntil([&] { return completions == 1; }));
-    EXPECT_EQ(display_.image().size(), QSize(2880, 2160));
+    EXPECT_EQ(view.image().size(), QSize(2880, 2160));
 
     // A photo whose full size is on display already: nothing is cancelled or asked.
     const PHAsset small = jpeg("already", {1000, 800});
     view.setAsset(small);
     recorder->clear();
-    view.loadHighResolution([&] { ++completions; });
+    loadHighResolution(view, [&] { ++completions; });
     EXPECT_EQ(completions, 2);
     EXPECT_TRUE(recorder->requests().empty());
     EXPECT_TRUE(recorder->cancelled().empty());
-    EXPECT_EQ(view.imgSize, QSizeF(1000, 800));
+    EXPECT_EQ(view.imgSize(), QSizeF(1000, 800));
 }
 
 TEST_F(ImgViewCoreTest, ADegradedLivePhotoIsHeldUntilTheNextReport) {

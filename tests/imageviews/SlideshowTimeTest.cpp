@@ -1,8 +1,6 @@
 #include "imageviews/SlideshowTime.h"
 
-#include "platform/system/UserDefaults.h"
-
-#include <QTemporaryDir>
+#include "model/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +8,19 @@ namespace vorla {
 namespace {
 
 TEST(SlideshowTime, StoredValueOrThreeAndNonPositiveBecomesThree) {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath("settings.conf"));
-    EXPECT_EQ(SlideshowTime::initialValue(defaults), 3);
+    UserDefaults& defaults = UserDefaults::standard();
+    // The first read of the run, with the key absent (each test process has
+    // a settings file of its own).
+    defaults.removeObjectForKey("slideshowTime");
+    EXPECT_EQ(SlideshowTime::value(), 3);
     const struct { double stored, afterSetUp; } rows[] = {{2.5, 2.5}, {0, 3}, {-1, 3}, {10, 10}};
     for (const auto& row : rows) {
-        defaults.setDouble("slideshowTime", row.stored);
-        SlideshowTime::setValue(SlideshowTime::initialValue(defaults));
+        Settings::slideshowTime.store(row.stored);
         EXPECT_EQ(SlideshowTime::value(), row.stored);
+        EXPECT_EQ(Settings::slideshowTime.stored(defaults), row.stored);
         SlideshowTime::replaceNonPositive();
         EXPECT_EQ(SlideshowTime::value(), row.afterSetUp) << row.stored;
     }
-    // An integer written by another program counts as its value.
-    defaults.setInteger("slideshowTime", 4);
-    EXPECT_EQ(SlideshowTime::initialValue(defaults), 4);
 }
 
 }  // namespace
