@@ -12,6 +12,9 @@
 #include "platform/system/FileLocations.h"
 #include "platform/system/UserDefaults.h"
 
+#include <algorithm>
+#include <thread>
+
 namespace vorla {
 namespace {
 AppDelegate* sharedDelegate = nullptr;
@@ -19,6 +22,7 @@ AppDelegate* sharedDelegate = nullptr;
 
 AppDelegate::AppDelegate() {
     sharedDelegate = this;
+    ssm.threadCount = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     debugLog("AppDelegate: feature generator made");
     // Missing or malformed resources leave the zero-filled buffers in place.
     MobileNetFeatures::loadPrincipalComponentResources();

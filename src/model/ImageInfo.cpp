@@ -8,6 +8,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace vorla {
@@ -177,6 +179,10 @@ std::shared_ptr<KeyedCodable> ImageInfo::decode(const KeyedDecoder& coder) {
         if (!features.empty())
             legacyFeaturesDecoded.store(true);
     }
+    // A damaged record can carry a NaN or an infinity, which a computed vector never
+    // holds; without a vector the record is analysed again.
+    if (!std::all_of(features.begin(), features.end(), [](float f) { return std::isfinite(f); }))
+        features.clear();
     info->setFeatureVectorValid(!features.empty());
     info->features_ = std::move(features);
 

@@ -21,6 +21,10 @@ class SSM {
     // The name of the variant that ran last ("SSM1" to "SSM4"), "unknown" before.
     std::string version = "unknown";
 
+    // How many threads a sort may use, at least 1; set once before the first sort.
+    // The arrangement does not depend on it.
+    int threadCount = 1;
+
     // featureType picks the slice compared (0 descriptor, 1 classifier values,
     // 2 both, 3 the whole vector), ssmVersion the variant (1 to 4; 0 runs 4);
     // weight scales the descriptor values when featureType is 2 (a weight that is

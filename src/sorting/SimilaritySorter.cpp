@@ -8,7 +8,9 @@ namespace vorla {
 void SimilaritySorter::sort(SimilarityArray& array, int expandCount) {
     if (array.places.empty() || array.references.empty())
         return;
-    const size_t length = array.places.front()->features().size();
+    // Every computed vector has this length. Taking the length from a candidate
+    // would let one without a vector (a new record) make every comparison empty.
+    const size_t length = SSM::featureVectorLength;
 
     // Records with a shorter vector (one never computed, say) would be read past
     // their end.

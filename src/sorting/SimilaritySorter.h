@@ -10,8 +10,8 @@ class SimilaritySorter {
   public:
     // Reorders array.places nearest first by the distance of sortBySimilarity, with
     // the first 50 values weighted by array.firstDimensionsWeight; references are
-    // never changed. The length compared is that of the first candidate's vector:
-    // candidates shorter than it stay, in their old order, after the ranked ones,
+    // never changed. The first SSM::featureVectorLength values are compared:
+    // candidates shorter than that stay, in their old order, after the ranked ones,
     // and shorter references are not used. Nothing happens when places or
     // references is empty, or when no reference is long enough.
     static void sort(SimilarityArray& array, int expandCount);

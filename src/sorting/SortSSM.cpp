@@ -63,7 +63,6 @@ class ScheduleA {
         if (g_ < 2)
             return;
         group_.reserve(g_);
-        recordValues_.resize(static_cast<size_t>(g_) * state_.len);
         cost_.resize(static_cast<size_t>(g_) * g_);
         columnRow_.resize(g_);
         before_.resize(g_);
@@ -90,7 +89,7 @@ class ScheduleA {
             state_.fillWeighted(kMovableWeight, kFixedWeight);
             state_.filterWeighted(radius);
         } else {
-            state_.fillPlain(options_.firstDims, options_.weight);
+            state_.fillPlain();
             state_.filterPlain(radius);
         }
     }
@@ -132,15 +131,11 @@ class ScheduleA {
     void swapGroup() {
         const int len = state_.len;
         for (int j = 0; j < g_; ++j) {
-            prefetchRow(state_.recordAt(group_[j]).features, len);
+            prefetchRow(state_.valuesAt(group_[j]), len);
             prefetchRow(state_.mapAt(group_[j]), len);
         }
         for (int j = 0; j < g_; ++j) {
-            copyWeightedFeatures(recordValues_.data(), j, state_.recordAt(group_[j]).features, len,
-                                 options_.firstDims, options_.weight);
-        }
-        for (int j = 0; j < g_; ++j) {
-            const float* values = recordValues_.data() + static_cast<size_t>(j) * len;
+            const float* values = state_.valuesAt(group_[j]);
             for (int k = 0; k < g_; ++k) {
                 const double distance = squaredDistance(values, state_.mapAt(group_[k]), len);
                 cost_[static_cast<size_t>(j) * g_ + k] = shiftedCost(distance, 7);
@@ -158,7 +153,6 @@ class ScheduleA {
     CellHashSet hashSet_;
     int g_ = 0;
     std::vector<int> group_;
-    std::vector<float> recordValues_;
     std::vector<int32_t> cost_;
     std::vector<int32_t> columnRow_;
     std::vector<int32_t> before_;
@@ -168,7 +162,7 @@ const char* runScheduleA(Place* places, int rows, int cols, int featuresLen, int
                          const ScheduleAOptions& options, const char* name) {
     if (rows <= 0 || cols <= 0 || featuresLen <= 0)
         return name;
-    SortState state(places, rows, cols, featuresLen, wrap);
+    SortState state(places, rows, cols, featuresLen, wrap, options.firstDims, options.weight);
     ScheduleA(state, options).run();
     state.writeBack(places);
     return name;

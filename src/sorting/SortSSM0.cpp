@@ -45,7 +45,7 @@ void sortQuad(SortState& state, const std::array<int, 4>& quad) {
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c)
             distance[r][c] =
-                squaredDistance(state.records[record[r]].features, state.mapAt(quad[c]), state.len);
+                squaredDistance(state.valuesOf(record[r]), state.mapAt(quad[c]), state.len);
     }
 
     // Lexicographic order from the identity; the first lowest score wins.
@@ -73,11 +73,10 @@ void sortQuad(SortState& state, const std::array<int, 4>& quad) {
     for (int c = 0; c < 4; ++c) {
         if (best[c] == c)
             continue;
-        const Place& moved = state.records[record[best[c]]];
         state.cellRecord[quad[c]] = record[best[c]];
         // The buffer holds filtered values here, so the moved record enters it at
         // that scale; the weighted form is rebuilt before the next filter.
-        std::copy_n(moved.features, state.len, state.mapAt(quad[c]));
+        std::copy_n(state.valuesOf(record[best[c]]), state.len, state.mapAt(quad[c]));
     }
 }
 

@@ -24,7 +24,7 @@ const char* sortSSM4(Place* places, int32_t rows, int32_t cols, int32_t features
         return name;
     if (!std::isfinite(weight))
         weight = 1.0f;
-    SortState state(places, rows, cols, featuresLen, wrap);
+    SortState state(places, rows, cols, featuresLen, wrap, firstDims, weight);
     const int g = std::min(state.cells, kGroupSizeB);
     // Fewer than two cells can swap nothing.
     if (g < 2)
@@ -41,7 +41,7 @@ const char* sortSSM4(Place* places, int32_t rows, int32_t cols, int32_t features
     SwapGroupScratch scratch;
 
     for (const int radius : scheduleB(rows, cols)) {
-        state.fillPlain(firstDims, weight);
+        state.fillPlain();
         state.filterPlain(radius);
         const int window = scheduleBWindow(radius, rows, cols, g);
         const long offset = (window - 1) / 2;
@@ -58,14 +58,14 @@ const char* sortSSM4(Place* places, int32_t rows, int32_t cols, int32_t features
                 // The group's rows lie anywhere in memory on a large grid; asking for
                 // all of them first lets their cache misses overlap.
                 for (int j = 0; j < g; ++j) {
-                    prefetchRow(state.recordAt(group[j]).features, featuresLen);
+                    prefetchRow(state.valuesAt(group[j]), featuresLen);
                     prefetchRow(state.mapAt(group[j]), featuresLen);
                 }
                 for (int j = 0; j < g; ++j) {
                     // The records enter the cost weighted as the map buffer is, so
                     // both sides of the distance use the same scale.
-                    copyWeightedFeatures(recordValues.data(), j, state.recordAt(group[j]).features,
-                                         featuresLen, firstDims, weight);
+                    std::copy_n(state.valuesAt(group[j]), featuresLen,
+                                recordValues.data() + static_cast<size_t>(j) * featuresLen);
                     std::copy_n(state.mapAt(group[j]), featuresLen,
                                 mapValues.data() + static_cast<size_t>(j) * featuresLen);
                 }

@@ -3,6 +3,7 @@
 #include "sorting/SortSSM.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorla {
 
@@ -28,17 +29,25 @@ bool CellHashSet::insert(int32_t cell) {
     }
 }
 
-SortState::SortState(const Place* places, int rows, int cols, int featuresLen, int wrap)
+SortState::SortState(const Place* places, int rows, int cols, int featuresLen, int wrap,
+                     int firstDims, float weight)
     : rows(rows),
       cols(cols),
       cells(rows * cols),
       len(featuresLen),
       wrap(wrap),
       records(places, places + static_cast<size_t>(rows) * cols),
+      values(static_cast<size_t>(rows) * cols * featuresLen),
       cellRecord(static_cast<size_t>(rows) * cols),
       map(static_cast<size_t>(rows) * cols * featuresLen) {
-    for (int c = 0; c < cells; ++c)
+    std::vector<float> finite(len);
+    for (int c = 0; c < cells; ++c) {
         cellRecord[c] = c;
+        const float* in = records[c].features;
+        for (int f = 0; f < len; ++f)
+            finite[f] = std::isfinite(in[f]) ? in[f] : 0.0f;
+        copyWeightedFeatures(values.data(), c, finite.data(), len, firstDims, weight);
+    }
 }
 
 void SortState::writeBack(Place* places) const {
@@ -46,20 +55,20 @@ void SortState::writeBack(Place* places) const {
         places[c] = records[cellRecord[c]];
 }
 
-void SortState::fillPlain(int firstDims, float weight) {
+void SortState::fillPlain() {
     for (int c = 0; c < cells; ++c)
-        copyWeightedFeatures(map.data(), c, recordAt(c).features, len, firstDims, weight);
+        std::copy_n(valuesAt(c), len, mapAt(c));
 }
 
 void SortState::fillWeighted(int32_t movableWeight, int32_t fixedWeight) {
     cellWeight.resize(cells);
     for (int c = 0; c < cells; ++c) {
-        const Place& record = recordAt(c);
-        const int32_t weight = record.movable ? movableWeight : fixedWeight;
+        const int32_t weight = recordAt(c).movable ? movableWeight : fixedWeight;
         cellWeight[c] = weight;
+        const float* in = valuesAt(c);
         float* out = mapAt(c);
         for (int f = 0; f < len; ++f)
-            out[f] = record.features[f] * static_cast<float>(weight);
+            out[f] = in[f] * static_cast<float>(weight);
     }
 }
 

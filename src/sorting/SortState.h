@@ -39,16 +39,22 @@ class CellHashSet {
 };
 
 struct SortState {
-    SortState(const Place* places, int rows, int cols, int featuresLen, int wrap);
+    // firstDims and weight: the weighting of the records' values (see `values`).
+    SortState(const Place* places, int rows, int cols, int featuresLen, int wrap, int firstDims = 0,
+              float weight = 1.0f);
 
     // Caller record c becomes the record now at cell c.
     void writeBack(Place* places) const;
 
     const Place& recordAt(int cell) const { return records[cellRecord[cell]]; }
+    const float* valuesOf(int32_t record) const {
+        return values.data() + static_cast<size_t>(record) * len;
+    }
+    const float* valuesAt(int cell) const { return valuesOf(cellRecord[cell]); }
     float* mapAt(int cell) { return map.data() + static_cast<size_t>(cell) * len; }
 
-    // The map buffer from the cell table, first dims weighted as copyWeightedFeatures.
-    void fillPlain(int firstDims, float weight);
+    // The map buffer from the cell table: each cell gets its record's values.
+    void fillPlain();
     // The map buffer as weight x value and the cell weights, by movable flag.
     void fillWeighted(int32_t movableWeight, int32_t fixedWeight);
 
@@ -67,6 +73,11 @@ struct SortState {
     int len;
     int wrap;
     std::vector<Place> records;
+    // Every record's slice as the costs and the map buffer use it, record after
+    // record: weighted as copyWeightedFeatures, with a NaN or an infinity counting as
+    // 0 so that one damaged record cannot spread through the filter's sums. Never
+    // changes during the call.
+    std::vector<float> values;
     std::vector<int32_t> cellRecord;
     std::vector<float> map;
     std::vector<int32_t> cellWeight;

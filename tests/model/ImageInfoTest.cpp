@@ -14,6 +14,7 @@
 
 #include <bit>
 #include <cstring>
+#include <limits>
 
 namespace vorla {
 namespace {
@@ -108,6 +109,12 @@ TEST(ImageInfoArchive, StoredFormsAndTheirFallbacks) {
         long long year;
         bool legacy;
     };
+    std::vector<float> withNaN = vector117();
+    withNaN[60] = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> withInfinity = vector117();
+    withInfinity[116] = -std::numeric_limits<float>::infinity();
+    ArchiveArray legacyWithInfinity = legacy;
+    legacyWithInfinity[7] = ArchiveValue::real(std::numeric_limits<double>::infinity());
     const Case cases[] = {
         {"468 bytes of features",
          raw(cls, {{"featuresData", ArchiveValue::data(littleEndian(vector117()))}}), 117, true, 0,
@@ -119,6 +126,14 @@ TEST(ImageInfoArchive, StoredFormsAndTheirFallbacks) {
         {"3 bytes: not one whole value",
          raw(cls, {{"featuresData", ArchiveValue::data(QByteArray(3, '\1'))}}), 0, false, 0, false},
         {"no vector at all", raw(cls, {}), 0, false, 0, false},
+        {"a NaN among the bytes: no valid vector",
+         raw(cls, {{"featuresData", ArchiveValue::data(littleEndian(withNaN))}}), 0, false, 0,
+         false},
+        {"an infinity among the bytes: no valid vector",
+         raw(cls, {{"featuresData", ArchiveValue::data(littleEndian(withInfinity))}}), 0, false, 0,
+         false},
+        {"the old key with an infinity: no valid vector",
+         raw(cls, {{"features", ArchiveValue::array(legacyWithInfinity)}}), 0, false, 0, true},
         {"the old key as an array of numbers",
          raw(cls, {{"features", ArchiveValue::array(legacy)}}), 117, true, 0, true},
         {"the old key with something else",

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <set>
 
@@ -227,6 +228,67 @@ TEST(SSM, ExtremeValuesDoNotOverflowTheCosts) {
     vectors[6][13] = std::numeric_limits<float>::infinity();
     for (const int ssmVersion : {1, 2, 3, 4})
         EXPECT_TRUE(isPermutation(sortedArrangement(vectors, 8, 8, 2, ssmVersion, 1.0e30f)));
+}
+
+TEST(SSM, NonFiniteValuesCountAsZero) {
+    // One damaged record must not spread through the filter's sums: every variant
+    // arranges the grid as if its bad values were 0, and leaves the record as it was.
+    using Run = const char* (*)(Place*, int32_t, int32_t, int32_t, int32_t);
+    const struct {
+        const char* name;
+        Run run;
+    } variants[] = {
+        {"SSM0", sortSSM0},
+        {"SSM1", sortSSM1},
+        {"SSM2", sortSSM2},
+        {"SSM3", [](Place* p, int32_t r, int32_t c, int32_t l,
+                    int32_t w) { return sortSSM3(p, r, c, l, w, 50, 1.5f); }},
+        {"SSM4", [](Place* p, int32_t r, int32_t c, int32_t l,
+                    int32_t w) { return sortSSM4(p, r, c, l, w, 50, 1.5f); }},
+    };
+    const int rows = 12, cols = 14;
+    const auto vectors = test::clusteredVectors(rows * cols, kLength, 6, 100.0f, 13);
+    auto zeroed = vectors;
+    zeroed[37][20] = 0.0f;
+    zeroed[101][60] = 0.0f;
+    const auto ids = [](const std::vector<Place>& places) {
+        std::vector<int> out;
+        for (const Place& p : places)
+            out.push_back(p.id);
+        return out;
+    };
+    for (const float bad :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+          -std::numeric_limits<float>::infinity()}) {
+        auto damaged = vectors;
+        damaged[37][20] = bad;
+        damaged[101][60] = bad;
+        for (const auto& variant : variants) {
+            SCOPED_TRACE(testing::Message() << variant.name << " with " << bad);
+            for (const int wrap : {1, 0}) {
+                std::vector<Place> expected = test::makePlaces(zeroed);
+                variant.run(expected.data(), rows, cols, kLength, wrap);
+                std::vector<Place> places = test::makePlaces(damaged);
+                variant.run(places.data(), rows, cols, kLength, wrap);
+                EXPECT_EQ(ids(places), ids(expected));
+                for (const Place& p : places)
+                    EXPECT_EQ(p.features, damaged[p.id].data());
+            }
+        }
+        Map map = makeMap(rows, cols, damaged);
+        SSM ssm;
+        ASSERT_TRUE(ssm.sort(map, true, 2, 4, 1.0f));
+        EXPECT_EQ(arrangement(map), sortedArrangement(zeroed, rows, cols, 2, 4));
+        // The record keeps its bad value.
+        for (const auto& row : map.places) {
+            for (const auto& cell : row) {
+                auto& place = static_cast<test::TestPlace&>(*cell);
+                if (place.tag == 37) {
+                    EXPECT_EQ(std::memcmp(&place.features()[20], &bad, sizeof bad), 0);
+                }
+            }
+        }
+    }
 }
 
 TEST(SSMSchedule, RadiiOfAHundredSquareGrid) {

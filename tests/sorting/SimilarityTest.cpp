@@ -3,6 +3,7 @@
 
 #include "SortingFixtures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -156,8 +157,8 @@ TEST(SimilaritySorter, EmptyInputsLeaveThePlacesAlone) {
 }
 
 TEST(SimilaritySorter, ShortVectorsDoNotTakePart) {
-    // Candidates shorter than the first stay behind the ranked ones in their old
-    // order; a shorter reference is not used; nothing reads past a vector.
+    // Candidates shorter than a feature vector stay behind the ranked ones in their
+    // old order; a shorter reference is not used; nothing reads past a vector.
     const std::vector<std::vector<float>> candidates = {vectorWith(5), {},
                                                         vectorWith(1), vectorWith(9, 0, 30),
                                                         vectorWith(3), vectorWith(2, 0, 116)};
@@ -168,12 +169,33 @@ TEST(SimilaritySorter, ShortVectorsDoNotTakePart) {
     SimilarityArray onlyShortReferences = arrayOf(candidates, {vectorWith(0, 0, 10)});
     SimilaritySorter::sort(onlyShortReferences, 0);
     EXPECT_EQ(tagsOf(onlyShortReferences), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
 
-    // A first candidate shorter than the weighted part limits the whole comparison.
-    SimilarityArray shortFirst =
-        arrayOf({vectorWith(3, 0, 20), vectorWith(1, 0, 20)}, {vectorWith(0, 0, 20)});
-    SimilaritySorter::sort(shortFirst, 0);
-    EXPECT_EQ(tagsOf(shortFirst), (std::vector<int>{1, 0}));
+TEST(SimilaritySorter, ComparesWholeVectorsWhateverTheFirstCandidateHolds) {
+    // A first candidate without a vector (a new record) or with a short one must not
+    // shorten everyone's comparison: the nearest are found over all 117 values.
+    // Values past 117 take no part.
+    const auto real = test::randomVectors(300, kLength, 34, 100.0f);
+    const std::vector<float> query = test::randomVectors(1, kLength, 35, 100.0f)[0];
+    std::vector<std::pair<double, int>> byDistance;
+    for (int i = 0; i < 300; ++i)
+        byDistance.push_back({test::distance(real[i].data(), query.data(), kLength), i + 1});
+    std::sort(byDistance.begin(), byDistance.end());
+
+    for (const std::vector<float>& first : {std::vector<float>{}, vectorWith(0, 0, 40)}) {
+        SCOPED_TRACE(first.size());
+        std::vector<std::vector<float>> candidates = {first};
+        for (std::vector<float> v : real) {
+            v.push_back(1.0e6f);
+            candidates.push_back(std::move(v));
+        }
+        SimilarityArray array = arrayOf(candidates, {query});
+        SimilaritySorter::sort(array, 0);
+        const std::vector<int> tags = tagsOf(array);
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(tags[i], byDistance[i].second) << i;
+        EXPECT_EQ(tags.back(), 0);
+    }
 }
 
 TEST(SimilaritySorter, NotANumberRanksLast) {

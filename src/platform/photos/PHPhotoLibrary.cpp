@@ -20,6 +20,9 @@ bool sharedMade = false;
 PHPhotoLibrary::PHPhotoLibrary(PHPhotoLibraryConfiguration configuration)
     : engine_(std::make_unique<PhotoLibraryEngine>(std::move(configuration))) {}
 
+PHPhotoLibrary::PHPhotoLibrary(std::unique_ptr<PhotoLibraryEngine> engine)
+    : engine_(std::move(engine)) {}
+
 PHPhotoLibrary::~PHPhotoLibrary() = default;
 
 std::shared_ptr<PHPhotoLibrary> PHPhotoLibrary::shared() {
@@ -106,6 +109,14 @@ void PHPhotoLibrary::rescan() {
 
 bool PHPhotoLibrary::waitUntilIdle(int timeoutMs) {
     return engine_->waitUntilIdle(timeoutMs);
+}
+
+bool PHPhotoLibrary::hasScanned() const {
+    return engine_->hasScanned();
+}
+
+bool PHPhotoLibrary::waitUntilScanned(int timeoutMs) const {
+    return engine_->waitUntilScanned(timeoutMs);
 }
 
 void PHPhotoLibrary::resetLibrary() {

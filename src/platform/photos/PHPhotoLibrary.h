@@ -4,9 +4,26 @@
 // folder (never in the photo folder). The catalog keeps identifiers, dates,
 // locations, favourites, albums and people.
 //
+// Start: the constructor returns at once. The library's own thread opens the
+// catalog (from then on status() and requestAccess() answer, within
+// milliseconds), reads it (a 100,000-photo catalog takes under a second) and
+// then compares the folder with it. A fetch made before the catalog is read
+// waits for it, on whichever thread it is made; nothing waits for the main
+// thread. The catalog's library is the one fetches see until the comparison
+// is done; what it finds reaches the observers as a change.
+//
+// First start (no catalog for this folder yet, or one that had to be set
+// aside): the catalog is empty, so fetches answer with an empty library until
+// the first scan has read the whole folder (minutes for 100,000 photos); the
+// assets then arrive as one change that inserts them all. A caller that must
+// not take a library still being read for an empty one (the map screen, which
+// would show "No Images") asks hasScanned(), or waits with waitUntilScanned()
+// on a thread other than the main thread, before it trusts an empty fetch.
+//
 // Threads:
 // - Fetches (PHAsset::fetch..., PHAssetCollection::fetch...) are synchronous
-//   and may be made on any thread; they read the current snapshot.
+//   and may be made on any thread; they read the current snapshot (after the
+//   catalog is read, see above).
 // - performChanges runs the change block, applies it and calls the completion
 //   on the library's own thread; then the observers are notified.
 // - Observers are called one change at a time on the notification thread
@@ -46,8 +63,9 @@ class PHPhotoLibrary {
     // Answers whether the assets may be deleted (moved to the trash).
     using DeletionConfirmation = std::function<bool(const QVector<PHAsset>& assets)>;
 
-    // Loads the catalog (a corrupt or foreign one is set aside and rebuilt)
-    // and starts the rescan of the folder in the background.
+    // Starts loading the catalog (a corrupt or foreign one is set aside and
+    // rebuilt) and then the rescan of the folder, both on the library's
+    // thread; returns at once.
     explicit PHPhotoLibrary(PHPhotoLibraryConfiguration configuration);
     ~PHPhotoLibrary();
     PHPhotoLibrary(const PHPhotoLibrary&) = delete;
@@ -62,7 +80,8 @@ class PHPhotoLibrary {
     static PHPhotoLibraryConfiguration defaultConfiguration();
 
     // Of the shared library. Not determined until requested; then authorized
-    // when the folder exists and can be read, denied otherwise.
+    // when the folder exists and can be read, denied otherwise. Answers as
+    // soon as the catalog is open, before it is read.
     static PHAuthorizationStatus authorizationStatus();
     // Answers at once, on the calling thread.
     static void requestAuthorization(const std::function<void(PHAuthorizationStatus)>& handler);
@@ -90,6 +109,14 @@ class PHPhotoLibrary {
     // Waits until the library's thread and the notification thread have no
     // work left (scan, changes, deliveries); false on time-out.
     bool waitUntilIdle(int timeoutMs = 30000);
+    // True once the folder has been compared with the catalog since the
+    // start (on a first start: once the whole folder has been read), and the
+    // library the fetches see is the folder's. Any thread; never blocks.
+    bool hasScanned() const;
+    // Waits for that, at most `timeoutMs` (negative: without limit); false on
+    // time-out. Never on the main thread: the first scan of a large folder
+    // takes minutes. The observers may not have seen the scan's change yet.
+    bool waitUntilScanned(int timeoutMs = -1) const;
     // Forgets the catalog's knowledge of the folder and reads it afresh; the
     // observers get a change without incremental details.
     void resetLibrary();
@@ -99,6 +126,8 @@ class PHPhotoLibrary {
     PHFetchResult<PHAssetCollection> fetchCollections(const PHFetchQuery& query) const;
 
   private:
+    friend class PhotoLibraryEngine;
+    explicit PHPhotoLibrary(std::unique_ptr<PhotoLibraryEngine> engine);
     std::unique_ptr<PhotoLibraryEngine> engine_;
 };
 

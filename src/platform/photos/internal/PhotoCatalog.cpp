@@ -139,30 +139,39 @@ bool PhotoCatalog::openFile(const QString& path, const QString& libraryFolder) {
     return meta(QStringLiteral("folder")) == libraryFolder;
 }
 
-bool PhotoCatalog::open(const QString& path, const QString& libraryFolder,
-                        PhotoLibraryContent& content, QHash<QString, PhotoBadFile>& badFiles) {
+bool PhotoCatalog::open(const QString& path, const QString& libraryFolder) {
+    path_ = path;
+    libraryFolder_ = libraryFolder;
     setAsidePath_.clear();
-    if (openFile(path, libraryFolder) && load(content, badFiles))
-        return true;
+    return openFile(path, libraryFolder) || startAfresh();
+}
+
+bool PhotoCatalog::startAfresh() {
     close();
-    content = {};
-    badFiles.clear();
-    if (QFileInfo::exists(path)) {
-        QString aside = path + QStringLiteral(".unreadable-") +
+    if (QFileInfo::exists(path_)) {
+        QString aside = path_ + QStringLiteral(".unreadable-") +
                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         for (int n = 2; QFileInfo::exists(aside); ++n)
             aside = aside.section(QLatin1Char('~'), 0, 0) + QStringLiteral("~%1").arg(n);
-        if (!QFile::rename(path, aside))
+        if (!QFile::rename(path_, aside))
             return false;
-        QFile::rename(path + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
-        QFile::remove(path + QStringLiteral("-shm"));
+        QFile::rename(path_ + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
+        QFile::remove(path_ + QStringLiteral("-shm"));
         setAsidePath_ = aside;
-        debugLog(QStringLiteral("PhotoCatalog: set aside %1 as %2").arg(path, aside));
+        debugLog(QStringLiteral("PhotoCatalog: set aside %1 as %2").arg(path_, aside));
     }
-    return openFile(path, libraryFolder) && load(content, badFiles);
+    return openFile(path_, libraryFolder_);
 }
 
 bool PhotoCatalog::load(PhotoLibraryContent& content, QHash<QString, PhotoBadFile>& badFiles) {
+    if (db_ && readRows(content, badFiles))
+        return true;
+    content = {};
+    badFiles.clear();
+    return startAfresh() && readRows(content, badFiles);
+}
+
+bool PhotoCatalog::readRows(PhotoLibraryContent& content, QHash<QString, PhotoBadFile>& badFiles) {
     content.records.clear();
     content.albums.clear();
     Statement s(

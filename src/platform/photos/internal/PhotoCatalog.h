@@ -25,13 +25,16 @@ class PhotoCatalog {
     PhotoCatalog(const PhotoCatalog&) = delete;
     PhotoCatalog& operator=(const PhotoCatalog&) = delete;
 
-    // Opens the catalog at `path` for `libraryFolder` and loads it into
-    // `content` and `badFiles`. A file that is not a catalog of ours, belongs
-    // to another folder or cannot be read is renamed aside (never deleted)
-    // and a new, empty catalog takes its place. False only when no catalog
-    // can be made at all.
-    bool open(const QString& path, const QString& libraryFolder, PhotoLibraryContent& content,
-              QHash<QString, PhotoBadFile>& badFiles);
+    // Opens the catalog at `path` for `libraryFolder`; meta() answers from
+    // then on. A file that is not a catalog of ours or belongs to another
+    // folder is renamed aside (never deleted) and a new, empty catalog takes
+    // its place. False only when no catalog can be made at all.
+    bool open(const QString& path, const QString& libraryFolder);
+    // Reads the open catalog into `content` and `badFiles`. A catalog whose
+    // rows cannot be read is renamed aside and a new, empty one takes its
+    // place (content and badFiles then empty); false only when no catalog can
+    // be made at all.
+    bool load(PhotoLibraryContent& content, QHash<QString, PhotoBadFile>& badFiles);
     // The name the last set-aside file got (empty when none was).
     const QString& setAsidePath() const { return setAsidePath_; }
 
@@ -47,11 +50,15 @@ class PhotoCatalog {
 
   private:
     bool openFile(const QString& path, const QString& libraryFolder);
-    bool load(PhotoLibraryContent& content, QHash<QString, PhotoBadFile>& badFiles);
+    bool readRows(PhotoLibraryContent& content, QHash<QString, PhotoBadFile>& badFiles);
+    // Renames the file aside and opens a new, empty catalog in its place.
+    bool startAfresh();
     void close();
     bool exec(const char* sql);
 
     ::sqlite3* db_ = nullptr;
+    QString path_;
+    QString libraryFolder_;
     QString setAsidePath_;
 };
 

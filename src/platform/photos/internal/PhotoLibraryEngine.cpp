@@ -38,34 +38,27 @@ bool folderReadable(const QString& path) {
 
 }  // namespace
 
-PhotoLibraryEngine::PhotoLibraryEngine(PHPhotoLibraryConfiguration configuration)
-    : configuration_(std::move(configuration)) {
+PhotoLibraryEngine::PhotoLibraryEngine(PHPhotoLibraryConfiguration configuration,
+                                       PhotoLibraryEngineHooks hooks)
+    : configuration_(std::move(configuration)), hooks_(std::move(hooks)) {
     configuration_.libraryFolder =
         QDir::cleanPath(QDir(configuration_.libraryFolder).absolutePath());
-    QDir().mkpath(QFileInfo(configuration_.catalogPath).absolutePath());
-    PhotoLibraryContent content;
-    QElapsedTimer timer;
-    timer.start();
-    if (!catalog_.open(configuration_.catalogPath, configuration_.libraryFolder, content,
-                       badFiles_))
-        debugLog(QStringLiteral("PhotoLibrary: no catalog at %1").arg(configuration_.catalogPath));
-    accessRequested_ = catalog_.meta(QStringLiteral("accessRequested")) == QLatin1String("1");
-    rootInode_ = catalog_.meta(QStringLiteral("rootInode")).toLongLong();
-    content.nowMs = nowMs();
-    content.authorized = accessRequested_ && folderReadable(configuration_.libraryFolder);
-    debugLog(QStringLiteral("PhotoLibrary: catalog of %1 assets loaded in %2 ms")
-                 .arg(content.records.size())
-                 .arg(timer.elapsed()));
-    state_ = std::make_shared<const PhotoLibraryState>(std::move(content));
-
+    PhotoLibraryContent nothing;
+    nothing.authorized = false;
+    state_ = std::make_shared<const PhotoLibraryState>(std::move(nothing));
     notifier_ = std::thread([this] { deliverLoop(); });
     thread_ = std::make_unique<PhotoLibraryThread>(
         [this](const QStringList& folders) { runScan(folders, false); }, folderSettleMs);
+    // A 100,000-photo catalog takes about a second to read: never on the
+    // caller's thread, which is the main thread on first use.
+    post([this] { load(); });
     scheduleScan({}, false);
 }
 
 PhotoLibraryEngine::~PhotoLibraryEngine() {
     thread_.reset();
+    // Tasks that never ran (the load among them) leave nobody waiting.
+    reachStage(StartStage::scanned);
     {
         std::lock_guard lock(queueMutex_);
         stopping_ = true;
@@ -74,12 +67,80 @@ PhotoLibraryEngine::~PhotoLibraryEngine() {
     notifier_.join();
 }
 
+std::shared_ptr<PHPhotoLibrary> PhotoLibraryEngine::makeLibrary(
+    PHPhotoLibraryConfiguration configuration, PhotoLibraryEngineHooks hooks) {
+    return std::shared_ptr<PHPhotoLibrary>(new PHPhotoLibrary(
+        std::make_unique<PhotoLibraryEngine>(std::move(configuration), std::move(hooks))));
+}
+
+void PhotoLibraryEngine::load() {
+    QElapsedTimer timer;
+    timer.start();
+    QDir().mkpath(QFileInfo(configuration_.catalogPath).absolutePath());
+    if (!catalog_.open(configuration_.catalogPath, configuration_.libraryFolder))
+        debugLog(QStringLiteral("PhotoLibrary: no catalog at %1").arg(configuration_.catalogPath));
+    accessRequested_ = catalog_.meta(QStringLiteral("accessRequested")) == QLatin1String("1");
+    rootInode_ = catalog_.meta(QStringLiteral("rootInode")).toLongLong();
+    reachStage(StartStage::opened);
+    if (hooks_.beforeRead)
+        hooks_.beforeRead();
+
+    PhotoLibraryContent content;
+    catalog_.load(content, badFiles_);
+    content.nowMs = nowMs();
+    content.authorized = accessRequested_ && folderReadable(configuration_.libraryFolder);
+    debugLog(QStringLiteral("PhotoLibrary: catalog of %1 assets loaded in %2 ms")
+                 .arg(content.records.size())
+                 .arg(timer.elapsed()));
+    {
+        auto loaded = std::make_shared<const PhotoLibraryState>(std::move(content));
+        std::lock_guard lock(stateMutex_);
+        state_ = std::move(loaded);
+    }
+    reachStage(StartStage::loaded);
+}
+
+void PhotoLibraryEngine::reachStage(StartStage stage) {
+    {
+        std::lock_guard lock(startMutex_);
+        if (stage_ >= stage)
+            return;
+        stage_ = stage;
+    }
+    startChanged_.notify_all();
+}
+
+bool PhotoLibraryEngine::waitForStage(StartStage stage, int timeoutMs) const {
+    std::unique_lock lock(startMutex_);
+    auto reached = [&] { return stage_ >= stage; };
+    if (timeoutMs < 0) {
+        startChanged_.wait(lock, reached);
+        return true;
+    }
+    return startChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), reached);
+}
+
 std::shared_ptr<const PhotoLibraryState> PhotoLibraryEngine::state() const {
+    waitForStage(StartStage::loaded, -1);
+    return published();
+}
+
+std::shared_ptr<const PhotoLibraryState> PhotoLibraryEngine::published() const {
     std::lock_guard lock(stateMutex_);
     return state_;
 }
 
+bool PhotoLibraryEngine::hasScanned() const {
+    std::lock_guard lock(startMutex_);
+    return stage_ >= StartStage::scanned;
+}
+
+bool PhotoLibraryEngine::waitUntilScanned(int timeoutMs) const {
+    return waitForStage(StartStage::scanned, timeoutMs);
+}
+
 PHAuthorizationStatus PhotoLibraryEngine::status() const {
+    waitForStage(StartStage::opened, -1);
     if (!accessRequested_)
         return PHAuthorizationStatus::notDetermined;
     return folderReadable(configuration_.libraryFolder) ? PHAuthorizationStatus::authorized
@@ -87,13 +148,14 @@ PHAuthorizationStatus PhotoLibraryEngine::status() const {
 }
 
 PHAuthorizationStatus PhotoLibraryEngine::requestAccess() {
+    waitForStage(StartStage::opened, -1);
     if (!accessRequested_) {
         accessRequested_ = true;
         // The catalog belongs to the library's thread; the answer does not
         // wait for it.
         post([this] {
             catalog_.setMeta(QStringLiteral("accessRequested"), QStringLiteral("1"));
-            PhotoLibraryContent content = state()->content();
+            PhotoLibraryContent content = published()->content();
             const bool authorized = folderReadable(configuration_.libraryFolder);
             if (content.authorized == authorized)
                 return;
@@ -142,7 +204,7 @@ bool PhotoLibraryEngine::waitUntilIdle(int timeoutMs) {
 void PhotoLibraryEngine::runScan(const QStringList& scope, bool reset) {
     QElapsedTimer timer;
     timer.start();
-    auto before = state();
+    auto before = published();
     const QString& root = configuration_.libraryFolder;
     const qint64 inode = inodeOf(root);
     const bool full = scope.isEmpty();
@@ -207,6 +269,7 @@ void PhotoLibraryEngine::runScan(const QStringList& scope, bool reset) {
             .arg(result.removed.size())
             .arg(result.changed.size())
             .arg(timer.elapsed()));
+    reachStage(StartStage::scanned);
 }
 
 bool PhotoLibraryEngine::commit(PhotoLibraryContent content,

@@ -1,12 +1,17 @@
 #pragma once
-// The working part of PHPhotoLibrary: the library's thread (scans, change
-// blocks, catalog writes, folder watching), the notification thread, the
-// current state and the observers.
+// The working part of PHPhotoLibrary: the library's thread (catalog load,
+// scans, change blocks, catalog writes, folder watching), the notification
+// thread, the current state and the observers.
+//
+// Start: the constructor only starts the threads. The library's thread first
+// opens the catalog (then status() answers), then reads its rows (then
+// fetches answer), then compares the folder with it (the first scan).
 //
 // Locks: stateMutex_ guards state_ (swapped whole, read by fetches on any
-// thread); observerMutex_ guards observers_ and delivering_; queueMutex_
-// guards the notification queue. No lock is held while a change block, a
-// completion, the deletion confirmation or an observer runs.
+// thread); startMutex_ guards the start flags; observerMutex_ guards
+// observers_ and delivering_; queueMutex_ guards the notification queue. No
+// lock is held while a change block, a completion, the deletion confirmation
+// or an observer runs.
 
 #include "platform/photos/PHChange.h"
 #include "platform/photos/PHPhotoLibrary.h"
@@ -31,13 +36,29 @@ namespace vorla {
 struct PhotoChangeTransaction;
 class PhotoLibraryThread;
 
+// Hooks for the library's own tests.
+struct PhotoLibraryEngineHooks {
+    // Runs on the library's thread once the catalog is open, before its rows
+    // are read.
+    std::function<void()> beforeRead;
+};
+
 class PhotoLibraryEngine {
   public:
-    explicit PhotoLibraryEngine(PHPhotoLibraryConfiguration configuration);
+    explicit PhotoLibraryEngine(PHPhotoLibraryConfiguration configuration,
+                                PhotoLibraryEngineHooks hooks = {});
     ~PhotoLibraryEngine();
 
+    // A library on an engine with test hooks.
+    static std::shared_ptr<PHPhotoLibrary> makeLibrary(PHPhotoLibraryConfiguration configuration,
+                                                       PhotoLibraryEngineHooks hooks);
+
     const PHPhotoLibraryConfiguration& configuration() const { return configuration_; }
+    // The state fetches read: waits until the catalog is loaded.
     std::shared_ptr<const PhotoLibraryState> state() const;
+    // Whether the first scan since the start is done, and a wait for it.
+    bool hasScanned() const;
+    bool waitUntilScanned(int timeoutMs) const;
 
     PHAuthorizationStatus status() const;
     PHAuthorizationStatus requestAccess();
@@ -54,7 +75,14 @@ class PhotoLibraryEngine {
 
   private:
     friend class PhotoLibraryThread;
+    enum class StartStage { starting, opened, loaded, scanned };
     void post(std::function<void()> task);
+    // The start, on the library's thread: open, read the rows, publish.
+    void load();
+    void reachStage(StartStage stage);
+    bool waitForStage(StartStage stage, int timeoutMs) const;
+    // The state as published, without waiting (library thread).
+    std::shared_ptr<const PhotoLibraryState> published() const;
     void runScan(const QStringList& scope, bool reset);
     void applyChanges(PhotoChangeTransaction& t, const PHPhotoLibrary::Completion& completion);
     // Saves, publishes and notifies; false when the catalog could not be written.
@@ -66,6 +94,7 @@ class PhotoLibraryEngine {
     void directoryChanged(const QString& path);
 
     PHPhotoLibraryConfiguration configuration_;
+    PhotoLibraryEngineHooks hooks_;
     PhotoCatalog catalog_;                   // library thread only (and the constructor)
     QHash<QString, PhotoBadFile> badFiles_;  // library thread only
     std::atomic<bool> accessRequested_{false};
@@ -73,6 +102,10 @@ class PhotoLibraryEngine {
 
     mutable std::mutex stateMutex_;
     std::shared_ptr<const PhotoLibraryState> state_;
+
+    mutable std::mutex startMutex_;
+    mutable std::condition_variable startChanged_;
+    StartStage stage_ = StartStage::starting;
 
     std::mutex observerMutex_;
     std::condition_variable observerDone_;

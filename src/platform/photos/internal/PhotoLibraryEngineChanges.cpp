@@ -44,7 +44,7 @@ void PhotoLibraryEngine::applyChanges(PhotoChangeTransaction& t,
         if (completion)
             completion(success, error);
     };
-    auto before = state();
+    auto before = published();
     if (!before->content().authorized)
         return finish(false, QStringLiteral("The photo library is not authorized"));
 

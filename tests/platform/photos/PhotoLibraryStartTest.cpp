@@ -1,0 +1,80 @@
+// The start of a library: the catalog is read on the library's own thread,
+// authorization answers at once, fetches wait for the catalog, and a caller
+// can wait for the first scan of a folder that has no catalog yet.
+
+#include "PhotoLibraryTestSupport.h"
+#include "platform/photos/internal/PhotoLibraryEngine.h"
+
+#include <future>
+#include <semaphore>
+
+namespace vorla {
+namespace {
+
+using test::MediaFixtures;
+using test::TemporaryLibrary;
+
+TEST(PhotoLibraryStart, AnswersAtOnceAndFetchesWaitForTheCatalog) {
+    TemporaryLibrary lib;
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg")));
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("b.jpg")));
+    lib.open();
+    lib.close();
+
+    std::binary_semaphore gate{0};
+    std::atomic<bool> reading{false};
+    std::thread::id readingThread;
+    PhotoLibraryEngineHooks hooks;
+    hooks.beforeRead = [&] {
+        readingThread = std::this_thread::get_id();
+        reading = true;
+        gate.acquire();
+    };
+    // Made on a helper thread so that a constructor that reads the catalog
+    // itself fails the test instead of hanging it.
+    auto made = std::async(std::launch::async, [&] {
+        auto library = PhotoLibraryEngine::makeLibrary({lib.folder, lib.catalog, true}, hooks);
+        EXPECT_EQ(library->status(), PHAuthorizationStatus::authorized);
+        EXPECT_EQ(library->requestAccess(), PHAuthorizationStatus::authorized);
+        EXPECT_FALSE(library->hasScanned());
+        return library;
+    });
+    const bool answered = made.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    ASSERT_TRUE(test::waitUntil([&] { return reading.load(); }));
+    if (!answered) {
+        gate.release();
+        FAIL() << "the constructor or the authorization waited for the catalog's rows";
+    }
+    std::shared_ptr<PHPhotoLibrary> library = made.get();
+    EXPECT_NE(readingThread, std::this_thread::get_id());
+
+    auto fetched = std::async(std::launch::async, [&] {
+        return library->fetchAssets({PHFetchQuery::Kind::allAssets, {}, {}, {}, {}, {}, {}});
+    });
+    gate.release();
+    EXPECT_EQ(fetched.get().count(), 2) << "the fetch answered before the catalog was read";
+    EXPECT_TRUE(library->waitUntilScanned(20000));
+    EXPECT_TRUE(library->hasScanned());
+    EXPECT_TRUE(library->waitUntilIdle());
+}
+
+TEST(PhotoLibraryStart, OnAFirstStartACallerWaitsForTheFirstScan) {
+    TemporaryLibrary lib;
+    for (const char* name : {"a.jpg", "b.jpg", "sub/c.jpg"})
+        ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path(name)));
+    auto library = std::make_shared<PHPhotoLibrary>(
+        PHPhotoLibraryConfiguration{lib.folder, lib.catalog, true});
+    library->registerChangeObserver(&lib.observer);
+    PHPhotoLibrary::setShared(library);
+    library->requestAccess();
+    auto scanned = std::async(std::launch::async, [&] { return library->waitUntilScanned(); });
+    ASSERT_EQ(scanned.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(scanned.get());
+    EXPECT_EQ(TemporaryLibrary::allAssets().count(), 3);
+    EXPECT_TRUE(library->waitUntilIdle());
+    library->unregisterChangeObserver(&lib.observer);
+    PHPhotoLibrary::setShared(nullptr);
+}
+
+}  // namespace
+}  // namespace vorla
