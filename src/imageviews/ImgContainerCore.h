@@ -157,6 +157,8 @@ class ImgContainerCore {
     void doubleTapZoom(QPointF touch);
     void applyCenterFrame(const QRectF& rect);
     void singleTapConfirmed();
+    // What a confirmed tap does: close an open overlay, else toggle the bars.
+    void tapAction();
     void fullScreenStep();
 
     void browseAnimation(QPointF offset, bool crossFade);

@@ -212,13 +212,7 @@ void ImgContainerCore::touchesEnded(const std::vector<ContainerTouch>& touches) 
                     doubleTapZoom(touch.location);
                 } else {
                     singleTapPending = false;
-                    if (ImgContainerViewDelegate* d = delegate()) {
-                        if (d->moreOverlayIsVisible() || d->historyOverlayIsVisible()) {
-                            d->hideOverlays();
-                        } else {
-                            d->toggleBars();
-                        }
-                    }
+                    tapAction();
                 }
                 break;
             default:
@@ -269,6 +263,10 @@ void ImgContainerCore::scheduleSingleTapTimer() {
 
 void ImgContainerCore::singleTapConfirmed() {
     singleTapPending = false;
+    tapAction();
+}
+
+void ImgContainerCore::tapAction() {
     if (ImgContainerViewDelegate* d = delegate()) {
         if (d->moreOverlayIsVisible() || d->historyOverlayIsVisible()) {
             d->hideOverlays();

@@ -149,6 +149,26 @@ void ImgViewCore::cancelRunningRequest() {
     }
 }
 
+ImgViewCore* ImgViewCore::receiver(const std::weak_ptr<ImgViewCore*>& weak,
+                                   const std::shared_ptr<Request>& request, const QVariantMap& info,
+                                   const char* what) {
+    if (PHImageInfoFlag(info, PHImageCancelledKey)) {
+        debugLog(QStringLiteral("%1: request %2 cancelled").arg(what).arg(requestIdOf(info)));
+        request->cancelled = true;
+        request->complete();
+        return nullptr;
+    }
+    const auto self = weak.lock();
+    if (!self || !(*self)->isLive(request)) {
+        // The view is gone or wants another photo: nothing to show, but the
+        // caller learns that the request has ended.
+        if (!PHImageInfoFlag(info, PHImageResultIsDegradedKey))
+            request->complete();
+        return nullptr;
+    }
+    return *self;
+}
+
 bool ImgViewCore::isLive(const std::shared_ptr<Request>& request) const {
     return request == current_ && !request->cancelled && !request->finished;
 }
@@ -237,21 +257,11 @@ void ImgViewCore::requestStill(const PHAsset& asset, bool localFirst,
         [weak, request, assetSize = QSizeF(asset.pixelWidth(), asset.pixelHeight())](
             const QImage& image, const QVariantMap& info) {
             const PHImageRequestID id = requestIdOf(info);
-            if (PHImageInfoFlag(info, PHImageCancelledKey)) {
-                debugLog(QStringLiteral("image view: request %1 cancelled").arg(id));
-                request->cancelled = true;
-                request->complete();
+            ImgViewCore* target = receiver(weak, request, info, "image view");
+            if (!target)
                 return;
-            }
+            ImgViewCore& view = *target;
             const bool degraded = PHImageInfoFlag(info, PHImageResultIsDegradedKey);
-            const auto self = weak.lock();
-            if (!self || !(*self)->isLive(request)) {
-                // The view is gone or wants another photo: nothing to show.
-                if (!degraded)
-                    request->complete();
-                return;
-            }
-            ImgViewCore& view = **self;
             if (image.isNull()) {
                 debugLog(QStringLiteral("image view: request %1 gave no image at %2")
                              .arg(id)
@@ -304,20 +314,11 @@ void ImgViewCore::requestLivePhoto(const PHAsset& asset, std::function<void()> c
         asset, toPixels(imgSize), PHImageContentMode::aspectFill, options,
         [weak, request](const std::shared_ptr<const PHLivePhoto>& live, const QVariantMap& info) {
             const PHImageRequestID id = requestIdOf(info);
-            if (PHImageInfoFlag(info, PHImageCancelledKey)) {
-                debugLog(QStringLiteral("live photo view: request %1 cancelled").arg(id));
-                request->cancelled = true;
-                request->complete();
+            ImgViewCore* target = receiver(weak, request, info, "live photo view");
+            if (!target)
                 return;
-            }
+            ImgViewCore& view = *target;
             const bool degraded = PHImageInfoFlag(info, PHImageResultIsDegradedKey);
-            const auto self = weak.lock();
-            if (!self || !(*self)->isLive(request)) {
-                if (!degraded)
-                    request->complete();
-                return;
-            }
-            ImgViewCore& view = **self;
             if (!live) {
                 debugLog(QStringLiteral("live photo view: request %1 gave no live photo").arg(id));
                 request->complete();

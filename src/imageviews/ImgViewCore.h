@@ -121,6 +121,11 @@ class ImgViewCore {
                        const std::optional<QString>& error, const QVariantMap& info);
     // True when `request` may still change the view.
     bool isLive(const std::shared_ptr<Request>& request) const;
+    // The view a result of `request` may change; none (after ending a
+    // cancelled request, or for a view that is gone or moved on).
+    static ImgViewCore* receiver(const std::weak_ptr<ImgViewCore*>& weak,
+                                 const std::shared_ptr<Request>& request, const QVariantMap& info,
+                                 const char* what);
 
     Kind kind_;
     ImgViewDisplay& display_;

@@ -97,7 +97,8 @@ class RecordingDisplay : public ImgViewDisplay {
   public:
     void showImage(const QImage& image) override {
         image_ = image;
-        shownImages.push_back(image);
+        if (keepHistory)
+            shownImages.push_back(image);
         ++calls;
     }
     void showLivePhoto(const std::shared_ptr<const PHLivePhoto>& livePhoto) override {
@@ -141,6 +142,9 @@ class RecordingDisplay : public ImgViewDisplay {
     const QImage& image() const { return image_; }
     const std::shared_ptr<const PHLivePhoto>& livePhoto() const { return livePhoto_; }
 
+    // Whether every shown image is kept in `shownImages` (a benchmark that
+    // browses for long keeps only the one on display).
+    bool keepHistory = true;
     bool progressHidden = true;
     double progressAlpha = 1;
     bool progressSuspended = false;
@@ -293,6 +297,7 @@ class FakeContainer : public ImgContainerCore {
     ImgViewProtocol* addImgView(const QRectF& frame) override {
         views_.push_back(std::make_unique<FakeImgView>(ImgViewCore::Kind::still, this));
         views_.back()->setFrame(frame);
+        views_.back()->keepHistory = false;
         order.push_back(views_.back().get());
         return views_.back().get();
     }

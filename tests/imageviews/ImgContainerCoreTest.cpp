@@ -350,6 +350,18 @@ TEST_F(ImgContainerCoreTest, SlideshowCrossFadesEachTickAndEndsAtTheLastPhoto) {
     EXPECT_EQ(delegate_.calls.last(), "stopSlideshow");
 }
 
+TEST_F(ImgContainerCoreTest, ATouchDuringAFadeStillEndsTheFadeItBegan) {
+    container_.startSlideshow();
+    container_.timers.back()->fire();
+    ASSERT_EQ(container_.leftView->alpha(), 0);
+    // The touch stops the slideshow while the photos fade.
+    container_.touch(Phase::began, {{500, 375}});
+    ASSERT_EQ(container_.slideshowTimer, nullptr);
+    container_.finishAnimations();
+    EXPECT_EQ(container_.leftView->alpha(), 1);
+    EXPECT_EQ(container_.leftView->borderType(), BorderType::left);
+}
+
 TEST_F(ImgContainerCoreTest, ATouchDuringASlideshowOnlyStopsIt) {
     container_.startSlideshow();
     container_.touch(Phase::began, {{500, 375}});

@@ -111,7 +111,8 @@ void releaseDecoded(void* image) {
 // would first convert every pixel to RGB, which for a 12-megapixel photo
 // costs more than decoding it on all cores. Nothing when the planes are of a
 // kind left to libheif (more than 8 bits, RGB, an unusual matrix).
-std::optional<QImage> convertPlanes(heif_image* image, QSize minimumSize) {
+std::optional<QImage> convertPlanes(heif_image* image, heif_image_handle* handle,
+                                    QSize minimumSize) {
     const heif_colorspace space = heif_image_get_colorspace(image);
     const heif_chroma chroma = heif_image_get_chroma_format(image);
     YCbCrConversion::Planes planes;
@@ -159,8 +160,14 @@ std::optional<QImage> convertPlanes(heif_image* image, QSize minimumSize) {
     // Without a colour profile the decoders take full-range BT.601.
     int matrixCode = 2;
     bool fullRange = true;
+    // The decoded image carries the profile of its coded pictures; a grid's
+    // own profile is the handle's.
     heif_color_profile_nclx* nclx = nullptr;
-    if (heif_image_get_nclx_color_profile(image, &nclx).code == heif_error_Ok && nclx) {
+    if (heif_image_get_nclx_color_profile(image, &nclx).code != heif_error_Ok)
+        nclx = nullptr;
+    if (!nclx && heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok)
+        nclx = nullptr;
+    if (nclx) {
         matrixCode = int(nclx->matrix_coefficients);
         fullRange = nclx->full_range_flag != 0;
         heif_nclx_color_profile_free(nclx);
@@ -184,14 +191,20 @@ std::optional<QImage> convertPlanes(heif_image* image, QSize minimumSize) {
 QImage decodeHandle(heif_image_handle* handle, QSize minimumSize) {
     const bool alpha = heif_image_handle_has_alpha_channel(handle);
     if (!alpha && heif_image_handle_get_luma_bits_per_pixel(handle) == 8) {
+        // Asked for in 4:2:0, the form cameras store: libheif then composes
+        // a grid's tiles without converting them (asked for nothing in
+        // particular, it converts a grid to planar RGB first).
         heif_image* native = nullptr;
-        const heif_error error = heif_decode_image(handle, &native, heif_colorspace_undefined,
-                                                   heif_chroma_undefined, nullptr);
+        const heif_error error =
+            heif_decode_image(handle, &native, heif_colorspace_YCbCr, heif_chroma_420, nullptr);
         Image planar(native);
-        if (error.code != heif_error_Ok || !planar)
-            return {};
-        if (std::optional<QImage> converted = convertPlanes(planar.get(), minimumSize))
-            return *converted;
+        // Otherwise (a form libheif cannot give as 4:2:0) its own RGB below.
+        if (error.code == heif_error_Ok && planar) {
+            if (std::optional<QImage> converted =
+                    convertPlanes(planar.get(), handle, minimumSize)) {
+                return *converted;
+            }
+        }
     }
     heif_image* raw = nullptr;
     const heif_error error = heif_decode_image(
