@@ -5,6 +5,7 @@
 // fetch of all assets, and change details for one changed asset in the
 // 100,000-asset fetch result.
 
+#include "platform/media/Exiv2Setup.h"
 #include "platform/photos/PHAssetChangeRequest.h"
 #include "platform/photos/PHChange.h"
 #include "platform/photos/PHPhotoLibrary.h"
@@ -36,6 +37,7 @@ bool writePhoto(const QString& path, int i) {
     image.fill(QColor::fromHsv(i * 37 % 360, 200, 50 + i * 13 % 200));
     if (!image.save(path, "JPEG", 85))
         return false;
+    prepareExiv2();
     try {
         auto file = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
         file->readMetadata();

@@ -7,12 +7,18 @@
 #include "model/ImageInfo.h"
 #include "platform/imagemanager/PHImageManager.h"
 #include "platform/system/DebugLog.h"
+#include "sorting/SSM.h"
 
 #include <QPainter>
 
 #include <cmath>
 
 namespace vorla {
+
+// The sorter reads the vectors the feature pass writes; both name the layout.
+static_assert(SSM::descriptorLength == descriptorLength);
+static_assert(SSM::classifierLength == classifierFeatureCount);
+static_assert(SSM::featureVectorLength == featureVectorLength);
 
 namespace {
 
