@@ -9,14 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#ifdef __SANITIZE_ADDRESS__
-// Qt's FFmpeg media plug-in keeps a few bytes of its options until the
-// process ends.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libavutil.so\nleak:libffmpegmediaplugin.so\n";
-}
-#endif
-
 namespace vorla {
 namespace {
 
