@@ -10,6 +10,7 @@
 #include "platform/photos/PHChange.h"
 #include "platform/photos/PHPhotoLibrary.h"
 #include "platform/photos/PHPhotoLibraryChangeObserver.h"
+#include "platform/system/ProcessSetup.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -136,6 +137,7 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vorla::setUpProcess();
     QCoreApplication app(argc, argv);
     const QString work = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                   : QDir::homePath() + QStringLiteral("/.cache/vorla-photo-bench");
