@@ -62,6 +62,8 @@ inline LiveSetting<bool> highResolution{"highResolution", false};
 inline OnceSetting<bool> enterFullScreenWhenZooming{"enterFullScreenWhenZooming", true};
 // Absent or outside 0 to 2: ViewerSettings::defaultImageViewerMode (see valueOr).
 inline OnceSetting<long long> imageViewerMode{"imageViewerMode", 0, inRange<0, 2>};
+// The slideshow's interval in seconds; the image container makes 0 or less 3.
+inline OnceSetting<double> slideshowTime{"slideshowTime", 3.0};
 
 // Library (library)
 
