@@ -209,9 +209,10 @@ int pan() {
     double worst = 0;
     for (std::size_t i = 1; i < frameClock.frames.size(); ++i)
         worst = std::max(worst, double(frameClock.frames[i] - frameClock.frames[i - 1]) / 1e6);
-    std::printf("pan across 20 screens at zoom 2, tilt 25: %.1f fps, worst frame %.0f ms "
-                "(goals 30 fps, 100 ms)\n",
-                double(frameClock.frames.size()) / seconds, worst);
+    std::printf(
+        "pan across 20 screens at zoom 2, tilt 25: %.1f fps, worst frame %.0f ms "
+        "(goals 30 fps, 100 ms)\n",
+        double(frameClock.frames.size()) / seconds, worst);
     std::printf("  painting the backing image alone: %.1f ms per frame\n", paintMs);
     return 0;
 }

@@ -20,8 +20,16 @@ class UIView;
 class MapViewController::MessageBoxSeam : public LibraryMessageBox {
   public:
     // The tutorial's steps.
-    enum class GestureInfo { none = 0, intro = 1, pan = 2, zoom = 3, perspective = 4, tap = 5,
-                             longPress = 6, select = 7 };
+    enum class GestureInfo {
+        none = 0,
+        intro = 1,
+        pan = 2,
+        zoom = 3,
+        perspective = 4,
+        tap = 5,
+        longPress = 6,
+        select = 7
+    };
 
     explicit MessageBoxSeam(MapViewController& screen) : screen_(screen) {}
 
@@ -47,9 +55,10 @@ class MapViewController::MessageBoxSeam : public LibraryMessageBox {
     void setCenterShift(double) {}
     void setTutorialAlpha(double) {}
     void showTutorial(GestureInfo step, std::optional<bool> includesIntro) {
-        debugLog(QStringLiteral("Tutorial: step %1%2")
-                     .arg(static_cast<int>(step))
-                     .arg(includesIntro.value_or(false) ? QStringLiteral(" with intro") : QString()));
+        debugLog(
+            QStringLiteral("Tutorial: step %1%2")
+                .arg(static_cast<int>(step))
+                .arg(includesIntro.value_or(false) ? QStringLiteral(" with intro") : QString()));
         currentStep_ = step;
     }
     GestureInfo currentTutorialStep() const { return currentStep_; }

@@ -21,6 +21,8 @@
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIVisualEffectView.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 namespace vorla {
@@ -71,11 +73,26 @@ MapViewController::~MapViewController() {
         library->unregisterChangeObserver(library_.get());
     for (const auto& item : normalizingWorkItems_)
         item->cancel();
-    // Queued normalisations refer to this screen; let the running one end.
+    // Queued work refers to this screen; let what runs end, turning the
+    // event loop, since that work may wait for the main queue.
     if (mapView_)
         mapView_->abortImageFetching.store(true);
     waitForNormalizingQueue();
+    while (!isIdle())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     hostReference_.reset();
+}
+
+void MapViewController::runInBackground(std::function<void()> work) {
+    ++backgroundWork_;
+    DispatchQueue::global(DispatchQoS::userInitiated).async([this, work = std::move(work)] {
+        work();
+        --backgroundWork_;
+    });
+}
+
+bool MapViewController::isIdle() const {
+    return backgroundWork_.load() == 0 && library_->isIdle();
 }
 
 std::shared_ptr<ImageInfoStorage> MapViewController::store() const {
@@ -131,7 +148,7 @@ void MapViewController::viewDidLoad() {
         library->registerChangeObserver(library_.get());
     if (!appDelegate_)
         return;
-    DispatchQueue::global(DispatchQoS::userInitiated).async([this] {
+    runInBackground([this] {
         // On a first start the catalog is empty until the first scan has
         // read the folder: an empty library then only means "not read yet",
         // and the pass must not show "No Images" for it.
@@ -172,15 +189,13 @@ void MapViewController::buildViews() {
     filterButtonEffectView_->contentView()->addSubview(filterButton_);
     root->addSubview(filterButtonEffectView_);
 
-    filterButtonTransparent_ = new UIButton(
-        UIButtonType::custom,
-        {filterButtonMargin, filterButtonMargin, filterButtonSize, filterButtonSize});
+    filterButtonTransparent_ =
+        new UIButton(UIButtonType::custom,
+                     {filterButtonMargin, filterButtonMargin, filterButtonSize, filterButtonSize});
     filterButtonTransparent_->setImage(UIImage::named(QStringLiteral("SelectionWhite")),
                                        UIControlState::normal);
     root->addSubview(filterButtonTransparent_);
-    const auto openFilter = [this](QObject*) {
-        performSegue(QStringLiteral("Filter"), this);
-    };
+    const auto openFilter = [this](QObject*) { performSegue(QStringLiteral("Filter"), this); };
     filterButton_->addAction(UIControlEvents::touchUpInside, openFilter);
     filterButtonTransparent_->addAction(UIControlEvents::touchUpInside, openFilter);
 
@@ -236,7 +251,7 @@ void MapViewController::viewWillAppear(bool animated) {
         navigation->setNavigationBarHidden(true, animated);
     }
     if (selectedCollectionsHasChanged.load() || forceResortingOfMap()) {
-        DispatchQueue::global(DispatchQoS::userInitiated).async([this] {
+        runInBackground([this] {
             LibraryProcessingHold hold(library_->processLibrarySemaphore());
             updateGlobalMap(false);
         });
@@ -328,10 +343,9 @@ void MapViewController::updateFilterButton(bool hidden) {
             break;
         case 1:
         case 0:
-            filterButton_->setImage(
-                UIImage::named(mode == 1 ? QStringLiteral("SelectionWhite")
-                                         : QStringLiteral("SelectionBlack")),
-                UIControlState::normal);
+            filterButton_->setImage(UIImage::named(mode == 1 ? QStringLiteral("SelectionWhite")
+                                                             : QStringLiteral("SelectionBlack")),
+                                    UIControlState::normal);
             filterButtonEffectView_->setHidden(hidden);
             filterButtonTransparent_->setHidden(true);
             break;

@@ -88,7 +88,8 @@ class MapViewController : public UIViewController,
     // return to the map.
     static inline const QString imageViewSegue = QStringLiteral("ImageView");
     static inline const QString unwindToMapSegue = QStringLiteral("unwindToMap");
-    static inline const QString unwindAction = QStringLiteral("unwindToMapViewControllerWithSegue:");
+    static inline const QString unwindAction =
+        QStringLiteral("unwindToMapViewControllerWithSegue:");
     static inline const QString unwindShowAssetAction =
         QStringLiteral("unwindToMapViewControllerShowAssetWithSegue:");
     static constexpr long long minMovementForNormalization = 4;
@@ -177,7 +178,9 @@ class MapViewController : public UIViewController,
     UIVisualEffectView* filterButtonEffectView() const { return filterButtonEffectView_; }
     UIButton* filterButtonTransparent() const { return filterButtonTransparent_; }
     UIActivityIndicatorView* activityIndicator() const { return activityIndicator_; }
-    QSet<QString> globalMapLocalIdentifiers() const { return library_->globalMapLocalIdentifiers.get(); }
+    QSet<QString> globalMapLocalIdentifiers() const {
+        return library_->globalMapLocalIdentifiers.get();
+    }
     std::atomic<bool> selectedCollectionsHasChanged{false};
     void setForceResortingOfMap(bool force) { library_->forceResortingOfMap.store(force); }
     bool forceResortingOfMap() const { return library_->forceResortingOfMap.load(); }
@@ -193,12 +196,19 @@ class MapViewController : public UIViewController,
     // the main thread it turns the event loop meanwhile (a normalisation may
     // wait for the main queue).
     void waitForNormalizingQueue();
+    // No start-up work, rebuild after an appearance or library work is
+    // queued or running (any thread).
+    bool isIdle() const;
 
     // The pause between dropping the map's memory and drawing it again.
     static constexpr double releaseMapMemoryPause = 2.0;
 
   private:
     class MessageBoxSeam;
+
+    // Runs `work` on the global user-initiated queue, counted for isIdle
+    // and the destructor (the work refers to this screen).
+    void runInBackground(std::function<void()> work);
 
     // Set-up steps of viewDidLoad.
     void buildViews();
@@ -272,11 +282,11 @@ class MapViewController : public UIViewController,
     // The window (see the threading contract).
     mutable std::mutex windowMutex_;
     std::shared_ptr<Map> globalMap_ = std::make_shared<Map>();  // guarded by windowMutex_
-    Map viewMap_;                                                // guarded by windowMutex_
-    GridSize viewMapMaxSize_;                                    // guarded by windowMutex_
-    long long viewMapWidth_ = 0;                                 // guarded by windowMutex_
-    long long viewMapHeight_ = 0;                                // guarded by windowMutex_
-    GridPosition viewMapPositionCenter_{-1, -1};                 // guarded by windowMutex_
+    Map viewMap_;                                               // guarded by windowMutex_
+    GridSize viewMapMaxSize_;                                   // guarded by windowMutex_
+    long long viewMapWidth_ = 0;                                // guarded by windowMutex_
+    long long viewMapHeight_ = 0;                               // guarded by windowMutex_
+    GridPosition viewMapPositionCenter_{-1, -1};                // guarded by windowMutex_
     std::atomic<std::shared_ptr<const MapWindowSnapshot>> window_{
         std::make_shared<const MapWindowSnapshot>()};
 
@@ -290,6 +300,7 @@ class MapViewController : public UIViewController,
     QPointF pinchGestureLastPositionInMap_{0, 0};
     long long pinchGestureLastTouchesCount_ = 0;
     NotificationCenter::ObserverToken scrollWheelObserver_;
+    std::atomic<int> backgroundWork_{0};
 };
 
 }  // namespace vorla

@@ -194,11 +194,10 @@ void MapViewController::updateGlobalMapForEmptyLibrary() {
     if (PHPhotoLibrary::authorizationStatus() != PHAuthorizationStatus::authorized)
         return;
     library_->accessIsDenied.store(true);
-    messageBox().show(
-        NSLocalizedString(
-            QStringLiteral("Please add photos or videos to your device and open Vorla again.")),
-        Button::none, Background::automatic, NSLocalizedString(QStringLiteral("No Images")), true,
-        true);
+    messageBox().show(NSLocalizedString(QStringLiteral(
+                          "Please add photos or videos to your device and open Vorla again.")),
+                      Button::none, Background::automatic,
+                      NSLocalizedString(QStringLiteral("No Images")), true, true);
 }
 
 void MapViewController::updateGlobalMap(bool animated) {
@@ -290,9 +289,8 @@ void MapViewController::updateGlobalMap(bool animated) {
             }
             for (const auto& record : records)
                 list.push_back(record);
-            for (std::size_t i = 0; i < records.size() &&
-                                    static_cast<long long>(list.size()) < cells;
-                 ++i)
+            for (std::size_t i = 0;
+                 i < records.size() && static_cast<long long>(list.size()) < cells; ++i)
                 list.push_back(records[i]->clone());
             if (static_cast<long long>(list.size()) < cells)
                 debugLog("updateGlobalMap: warning: empty cells fill the grid");
@@ -312,7 +310,8 @@ void MapViewController::updateGlobalMap(bool animated) {
         for (auto& row : map->places) {
             for (auto& cell : row) {
                 auto* record = dynamic_cast<ImageInfo*>(cell.get());
-                if (record && record->features().size() != static_cast<std::size_t>(featureVectorLength))
+                if (record &&
+                    record->features().size() != static_cast<std::size_t>(featureVectorLength))
                     record->setFeatures(std::vector<float>(featureVectorLength, 0.0f));
             }
         }
@@ -340,7 +339,8 @@ void MapViewController::updateGlobalMap(bool animated) {
         const GridPosition centre =
             placeRecordsAndChooseCentre(*map, d.localIdentifierShownInMapCenter.get());
         viewMapPositionCenter_ = centre;
-        debugLog(QStringLiteral("updateGlobalMap: positions and centre, %1 ms").arg(phase.restart()));
+        debugLog(
+            QStringLiteral("updateGlobalMap: positions and centre, %1 ms").arg(phase.restart()));
 
         const double floor = minimumZoom(pitch());
         if (floor > mapView_->zoom()) {

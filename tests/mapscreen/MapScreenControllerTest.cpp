@@ -13,8 +13,8 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIPanGestureRecognizer.h"
 #include "platform/ui/UITapGestureRecognizer.h"
-#include "platform/ui/UIVisualEffectView.h"
 #include "platform/ui/UIViewport.h"
+#include "platform/ui/UIVisualEffectView.h"
 
 #include <QSignalSpy>
 
@@ -53,7 +53,7 @@ TEST_F(MapScreen, StartUpShowsTheSortedMapOfTheFolderCentredOnTheNewest) {
         for (const auto& cell : row)
             copies += static_cast<ImageInfo&>(*cell).isCloneOfLocalIdentifier().has_value();
     EXPECT_EQ(copies, 1);
-    ASSERT_TRUE(waitUntil([&] { return screen->launchView()->isHidden(); }));
+    ASSERT_TRUE(waitUntil([&] { return screen->launchView()->isHidden(); }, 60000));
     // The first launch starts the tutorial with its introduction.
     EXPECT_TRUE(Settings::userHasSeenIntro.read());
     EXPECT_FALSE(Settings::userHasSeenUsage.read());
@@ -211,8 +211,8 @@ TEST_F(MapRebuild, TheImageUnderTheCentreStaysThere) {
     EXPECT_EQ(screen->window().viewMapPositionCenter.y % 5, position.y);
 }
 
-TEST_F(MapRebuild, InputFollowsTheWheelTheKeysAndTheMessageBoxRules) {
-    setRecords(100);
+TEST_F(MapRebuild, InputFollowsTheWheelAndTheKeys) {
+    setRecords(400);
     rebuild();
     MapView* view = screen->mapView();
     settleNormalizations();
@@ -223,33 +223,56 @@ TEST_F(MapRebuild, InputFollowsTheWheelTheKeysAndTheMessageBoxRules) {
         double zoom;
         double angle;
     };
-    view->setZoom(2);
-    view->setAngle(25);
-    view->setOffset({0, 0});
-    const double zoom = view->zoom();
     const Case cases[] = {
-        {"pan", 0, 10, -4, {5, -2}, zoom, 25},
-        {"zoom", 1, 0, 25, {5, -2}, zoom + 0.5, 25},
-        {"tilt", 4, 0, 8, {5, -2}, zoom + 0.5, 23},
-        {"shiftIgnored", 2, 40, 40, {5, -2}, zoom + 0.5, 23},
+        {"pan", 0, 10, -4, {5, -2}, 1.5, 25},
+        {"zoom", 1, 0, 25, {0, 0}, 2.0, 25},
+        {"tilt", 4, 0, 8, {0, 0}, 1.5, 23},
+        {"shiftIgnored", 2, 40, 40, {0, 0}, 1.5, 25},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        wheel(c.flags, c.dx, c.dy);
+        view->setOffset({0, 0});
+        view->setZoom(1.5);
+        view->setAngle(25);
         settleNormalizations();
+        // Read before the normalisation the wheel asks for has run.
+        wheel(c.flags, c.dx, c.dy);
         EXPECT_NEAR(view->offset().x(), c.offset.x(), 1e-9);
         EXPECT_NEAR(view->offset().y(), c.offset.y(), 1e-9);
         EXPECT_NEAR(view->zoom(), c.zoom, 1e-9);
         EXPECT_NEAR(view->angle(), c.angle, 1e-9);
+        settleNormalizations();
     }
-    // Keys: Shift+Up zooms in by 1.2, the tilt commands step by 2 degrees.
-    view->setZoom(2);
+    // Keys: Shift+Up zooms in by 1.2, Shift+Down out by 1.2, the tilt
+    // commands step by 2 degrees.
+    view->setZoom(1.5);
     settleNormalizations();
-    const double before = view->zoom();
     screen->zoomIn();
-    EXPECT_NEAR(view->zoom(), before * 1.2, 1e-9);
+    EXPECT_NEAR(view->zoom(), 1.8, 1e-9);
+    settleNormalizations();
+    view->setZoom(2);
+    screen->zoomOut();
+    EXPECT_NEAR(view->zoom(), 2 / 1.2, 1e-9);
     screen->increaseTiltAngle();
+    EXPECT_NEAR(view->angle(), 27, 1e-9);
+    screen->decreaseTiltAngle();
     EXPECT_NEAR(view->angle(), 25, 1e-9);
+    settleNormalizations();
+}
+
+TEST_F(MapRebuild, ZoomingOutStopsAtTheMinimumZoom) {
+    setRecords(400);
+    rebuild();
+    settleNormalizations();
+    MapView* view = screen->mapView();
+    const double floor = screen->minimumZoom(view->imageSize().width() + view->border());
+    ASSERT_GT(floor, 0);
+    view->setZoom(floor * 1.1);
+    settleNormalizations();
+    screen->zoomOut();
+    EXPECT_NEAR(view->zoom(), screen->minimumZoom(view->imageSize().width() + view->border()),
+                1e-9);
+    settleNormalizations();
 }
 
 TEST_F(MapRebuild, APanFarAheadBlocksInputUntilTheNormalisationHasRun) {

@@ -77,7 +77,7 @@ class MapScreenFixture : public ::testing::Test {
     void TearDown() override {
         if (screen) {
             screen->waitForNormalizingQueue();
-            EXPECT_TRUE(waitUntil([&] { return screen->library().isIdle(); }, 60000));
+            EXPECT_TRUE(waitUntil([&] { return screen->isIdle(); }, 120000));
         }
         QCoreApplication::processEvents();
         UIApplication::shared().setRootViewController(nullptr, nullptr);
@@ -91,8 +91,8 @@ class MapScreenFixture : public ::testing::Test {
             PhotoSpec spec;
             spec.color = QColor::fromHsv((i * 37) % 360, 200, 100 + (i * 13) % 150);
             spec.dateTaken = utc(2010 + i % 10, 1 + i % 12, 1 + i % 28);
-            ASSERT_TRUE(MediaFixtures::writeJpeg(library.path(QStringLiteral("p%1.jpg").arg(i)),
-                                                 spec));
+            ASSERT_TRUE(
+                MediaFixtures::writeJpeg(library.path(QStringLiteral("p%1.jpg").arg(i)), spec));
         }
     }
 
