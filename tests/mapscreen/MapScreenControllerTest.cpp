@@ -13,7 +13,9 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIPanGestureRecognizer.h"
 #include "platform/ui/UITapGestureRecognizer.h"
+#include "platform/ui/UIStoryboard.h"
 #include "platform/ui/UIViewport.h"
+#include "viewer/ImageViewController.h"
 #include "platform/ui/UIVisualEffectView.h"
 
 #include <QSignalSpy>
@@ -201,7 +203,7 @@ TEST_F(MapRebuild, TheImageUnderTheCentreStaysThere) {
     setRecords(25);
     rebuild();
     const auto record = screen->store()->imageInfos().value("r7");
-    ASSERT_TRUE(offMain([&] { screen->showImageInMap(*record->asset()); }));
+    ASSERT_TRUE(runOffMain([&] { screen->showImageInMap(*record->asset()); }));
     QCoreApplication::processEvents();
     screen->setForceResortingOfMap(true);
     rebuild();
@@ -369,6 +371,41 @@ TEST_F(MapRebuild, RebuildNormalisationAndCentringRunTogether) {
     const MapWindowSnapshot window = screen->window();
     EXPECT_EQ(window.globalSize, (GridSize{30, 30}));
     EXPECT_EQ(screen->store()->sortedMap(), window.globalMap);
+}
+
+TEST_F(MapRebuild, AClickOpensTheViewerOnTheImageUnderItAndTheUnwindReturns) {
+    UIStoryboard& board = UIStoryboard::storyboard(QStringLiteral("Main"));
+    board.registerSegue<MapViewController>(MapViewController::imageViewSegue,
+                                           UIStoryboardSegueKind::show,
+                                           [] { return new ImageViewController; });
+    board.registerUnwindSegue<ImageViewController>(MapViewController::unwindToMapSegue,
+                                                   MapViewController::unwindAction);
+    setRecords(400);
+    rebuild();
+    settleNormalizations();
+    QWidget* surface = screen->viewport()->viewport();
+    const QPoint centre(surface->width() / 2, surface->height() / 2);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(waitUntil([&] {
+        return dynamic_cast<ImageViewController*>(navigation->topViewController()) != nullptr &&
+               !navigation->isTransitioning();
+    }));
+    auto* viewer = static_cast<ImageViewController*>(navigation->topViewController());
+    const auto shown = screen->mapView()->infoOfSelectedImage();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(viewer->initialAsset());
+    EXPECT_EQ(viewer->initialAsset()->localIdentifier(), shown->asset()->localIdentifier());
+    EXPECT_EQ(viewer->photos().size(), 1);
+    EXPECT_EQ(viewer->currentPhotoIndex(), 0);
+    // While the viewer covers the map, the wheel does not move it.
+    const QPointF offset = screen->mapView()->offset();
+    wheel(0, 100, 100);
+    EXPECT_EQ(screen->mapView()->offset(), offset);
+
+    viewer->performSegue(MapViewController::unwindToMapSegue, viewer);
+    ASSERT_TRUE(waitUntil(
+        [&] { return navigation->topViewController() == screen && !navigation->isTransitioning(); }));
+    board.clear();
 }
 
 }  // namespace

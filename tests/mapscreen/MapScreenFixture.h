@@ -3,6 +3,7 @@
 // photo library whose feature computation is a stand-in, for the map
 // screen's tests and benchmark.
 
+#include "LibraryTestSupport.h"
 #include "PhotoLibraryTestSupport.h"
 #include "TestSupport.h"
 #include "features/FeatureVector.h"
@@ -49,22 +50,6 @@ inline std::shared_ptr<ImageInfo> syntheticRecord(const QString& id,
     record->setFeatures(screenVector(id));
     record->setFeatureVectorValid(true);
     return record;
-}
-
-// Runs `work` off the main thread while the main loop turns.
-inline bool offMain(const std::function<void()>& work, int timeoutMs = 60000) {
-    std::atomic<bool> done{false};
-    std::thread thread([&] {
-        work();
-        done = true;
-    });
-    const bool finished = waitUntil([&] { return done.load(); }, timeoutMs);
-    if (!finished) {
-        thread.detach();
-        return false;
-    }
-    thread.join();
-    return true;
 }
 
 class MapScreenFixture : public ::testing::Test {
@@ -123,7 +108,7 @@ class MapScreenFixture : public ::testing::Test {
     // Runs one rebuild as the appearance does: off the main thread, under
     // the semaphore.
     void rebuild(bool animated = false) {
-        ASSERT_TRUE(offMain([&] {
+        ASSERT_TRUE(runOffMain([&] {
             LibraryProcessingHold hold(screen->library().processLibrarySemaphore());
             screen->updateGlobalMap(animated);
         }));
