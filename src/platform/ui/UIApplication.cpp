@@ -2,8 +2,10 @@
 
 #include "platform/ui/IdleTimerInhibitor.h"
 #include "platform/ui/MainThread.h"
+#include "platform/ui/MemoryPressureMonitor.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
+#include "platform/ui/UITraitCollection.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/internal/TouchDispatcher.h"
 
@@ -25,6 +27,7 @@ UIApplication& UIApplication::shared() {
 UIApplication::UIApplication() {
     if (qApp != nullptr)
         qApp->installEventFilter(this);
+    desktopStyle_ = int(UITraitCollection::current().userInterfaceStyle);
 }
 
 UIApplication::~UIApplication() = default;
@@ -165,8 +168,27 @@ void UIApplication::postMemoryWarning() {
             controller->didReceiveMemoryWarning();
 }
 
+void UIApplication::startMemoryPressureMonitor() {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    if (pressure_ != nullptr)
+        return;
+    pressure_ = std::make_unique<MemoryPressureMonitor>();
+    pressure_->start();
+}
+
 bool UIApplication::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+        case QEvent::ApplicationPaletteChange:
+            if (watched == qApp) {
+                UITraitCollection before = UITraitCollection::current();
+                before.userInterfaceStyle = UIUserInterfaceStyle(desktopStyle_);
+                UIUserInterfaceStyle now = UITraitCollection::current().userInterfaceStyle;
+                if (int(now) != desktopStyle_) {
+                    desktopStyle_ = int(now);
+                    UIViewController::desktopStyleChanged(before);
+                }
+            }
+            return false;
         case QEvent::Show:
             if (watched == window_ && !rootAppeared_ && root_ != nullptr) {
                 rootAppeared_ = true;

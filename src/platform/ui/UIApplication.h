@@ -15,7 +15,11 @@
 //   (see IdleTimerInhibitor).
 // - memory warnings: `postMemoryWarning` tells every controller whose view is
 //   loaded (didReceiveMemoryWarning), on the main thread; the pressure monitor
-//   posts them, and so may tests.
+//   posts them once `startMemoryPressureMonitor` ran (the program calls it at
+//   start; tests post their own).
+// - a change of the desktop's palette between light and dark tells every
+//   loaded controller that inherits the desktop's style
+//   (traitCollectionDidChange with the traits before).
 //
 // Main thread only (asserted in test builds).
 
@@ -33,6 +37,7 @@ class QWidget;
 namespace vorla {
 
 class IdleTimerInhibitor;
+class MemoryPressureMonitor;
 class UIViewController;
 
 class UIApplication : public QObject, public UIResponder {
@@ -57,6 +62,8 @@ class UIApplication : public QObject, public UIResponder {
     void setIdleTimerInhibitor(std::unique_ptr<IdleTimerInhibitor> inhibitor);
 
     void postMemoryWarning();
+    // Polls the kernel's memory pressure (see MemoryPressureMonitor); once.
+    void startMemoryPressureMonitor();
 
     // Rebuilds the live key commands (after the visible controller changed).
     void updateKeyCommands();
@@ -80,6 +87,8 @@ class UIApplication : public QObject, public UIResponder {
     bool idleTimerDisabled_ = false;
     std::unique_ptr<IdleTimerInhibitor> inhibitor_;
     bool rootAppeared_ = false;
+    std::unique_ptr<MemoryPressureMonitor> pressure_;
+    int desktopStyle_ = -1;  // the last UIUserInterfaceStyle seen, -1 before
 };
 
 }  // namespace vorla

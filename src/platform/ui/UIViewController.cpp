@@ -180,6 +180,26 @@ std::vector<UIViewController*> UIViewController::loadedControllers() {
     return loaded();
 }
 
+void UIViewController::desktopStyleChanged(const UITraitCollection& before) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    std::vector<QPointer<UIViewController>> controllers;
+    for (UIViewController* controller : loaded())
+        controllers.emplace_back(controller);
+    for (const auto& controller : controllers) {
+        if (controller == nullptr)
+            continue;
+        bool overridden = false;
+        for (const UIViewController* c = controller; c != nullptr && !overridden;
+             c = c->parent_ != nullptr ? c->parent_ : c->presenting_.data())
+            overridden = c->overrideStyle_ != UIUserInterfaceStyle::unspecified;
+        if (overridden)
+            continue;
+        controller->traitCollectionDidChange(before);
+        if (controller != nullptr && controller->view_ != nullptr)
+            controller->view_->setNeedsDisplay();
+    }
+}
+
 void UIViewController::beginAppearanceTransition(bool appearing, bool animated) {
     VORLA_UI_ASSERT_MAIN_THREAD();
     if (appearing) {

@@ -161,6 +161,9 @@ class UIViewController : public QObject, public UIResponder {
 
     // Every controller whose view is loaded, oldest first.
     static std::vector<UIViewController*> loadedControllers();
+    // Tells the loaded controllers without a style override of their own or
+    // up their chain that the desktop's traits changed from `before`.
+    static void desktopStyleChanged(const UITraitCollection& before);
 
     // The appearance calls, for containers (navigation, presentation, window);
     // each is sent at most once per transition.

@@ -17,6 +17,7 @@
 
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -283,6 +284,22 @@ TEST(Traits, StyleFromThePaletteAndOverrides) {
     EXPECT_EQ(child->traitCollection().userInterfaceStyle, UIUserInterfaceStyle::light);
     child->setOverrideUserInterfaceStyle(UIUserInterfaceStyle::unspecified);
     EXPECT_EQ(child->traitCollection().userInterfaceStyle, UIUserInterfaceStyle::dark);
+
+    // The desktop turning dark or light tells the controllers that inherit
+    // its style, not the ones with an override.
+    Watching inheriting;
+    inheriting.view();
+    UIApplication::shared();  // watches the application's palette
+    screen.changes.clear();
+    QPalette original = QApplication::palette();
+    QPalette flipped = original;
+    bool wasDark = system == UIUserInterfaceStyle::dark;
+    flipped.setColor(QPalette::Window, wasDark ? QColor(239, 239, 239) : QColor(30, 30, 30));
+    QApplication::setPalette(flipped);
+    EXPECT_EQ(inheriting.changes, (std::vector<UIUserInterfaceStyle>{system}));
+    EXPECT_TRUE(screen.changes.empty());
+    QApplication::setPalette(original);
+    EXPECT_EQ(inheriting.changes.size(), 2u);
 }
 
 TEST(Bars, ToolbarTabBarAndSearchField) {
