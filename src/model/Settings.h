@@ -57,6 +57,9 @@ inline OnceSetting<bool> smoothBackground{"smoothBackground", false};
 inline LiveSetting<bool> highResolution{"highResolution", false};
 
 // Map screen (mapscreen)
+// The tutorial: its introduction was shown; its last step was finished.
+inline LiveSetting<bool> userHasSeenIntro{"userHasSeenIntro", false};
+inline LiveSetting<bool> userHasSeenUsage{"userHasSeenUsage", false};
 
 // Image views and viewer (imageviews, viewer)
 inline OnceSetting<bool> enterFullScreenWhenZooming{"enterFullScreenWhenZooming", true};
