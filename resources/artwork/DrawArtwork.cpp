@@ -177,7 +177,7 @@ std::vector<Picture> tutorialPictures() {
          }},
         {"TutorialDragMouse", size,
          [](QPainter& p) {
-             fourWayArrows(p, mouseBody.center(), 78);
+             fourWayArrows(p, mouseBody.center(), 70);
              mouse(p, mouseBody, true, false);
              caption(p, QRectF(0, 145, 240, 30), QStringLiteral("hold and drag"));
          }},

@@ -90,6 +90,7 @@ void MapInfoView::setup() {
     messageView->setFont(UIFont::systemFont(14));
     messageView->setTextColor(QColor(40, 40, 40));
     messageView->setUserInteractionEnabled(false);
+    messageView->setBackgroundColor(QColor());
     effectView->contentView()->addSubview(messageView);
 
     button = new UIButton(UIButtonType::system);

@@ -19,7 +19,7 @@ namespace {
 using Step = UsageOverlayView::GestureInfo;
 
 constexpr double panelWidth = 820;
-constexpr double panelHeight = 470;
+constexpr double panelHeight = 430;
 constexpr double panelCornerRadius = 16;
 constexpr double pictureTop = 84;
 
