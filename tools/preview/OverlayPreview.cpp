@@ -1,7 +1,7 @@
 // A window that shows the map screen's overlays over a stand-in map, for
 // looking at them under a real display server (not a test):
 //
-//     mapscreen_overlay_preview box|waiting|explanation|tutorial STEP
+//     vorla_overlay_preview box|waiting|explanation|tutorial STEP
 //
 // "box" shows the access-denied box, "waiting" the progress box with its
 // button, "explanation" its explanation page, "tutorial" the tutorial overlay
