@@ -118,7 +118,7 @@ void MapInfoView::setup() {
     darkenViewWidthConstraint->setConstant(cover);
     darkenViewHeightConstraint->setConstant(cover);
     updateMask();
-    setHidden(true);
+    setBoxHidden(true);
     addSubview(contentView);
     buttonModeDidChange(ButtonMode::none);
     setNeedsLayout();
@@ -210,10 +210,10 @@ void MapInfoView::showOnMainThread(const QString& text, ButtonMode newButtonMode
 
     if (!animated) {
         setAlpha(1);
-        setHidden(false);
+        setBoxHidden(false);
     } else if (isHidden()) {
         setAlpha(0);
-        setHidden(false);
+        setBoxHidden(false);
         UIView::animate(fadeDuration, [this] { setAlpha(1); });
     }
     // Animated while still visible (fading out): the fade-out's end restores
@@ -221,9 +221,13 @@ void MapInfoView::showOnMainThread(const QString& text, ButtonMode newButtonMode
 }
 
 void MapInfoView::setButtonMode(ButtonMode mode) {
-    ButtonMode previous = buttonMode_;
-    buttonMode_ = mode;
+    ButtonMode previous = buttonMode_.exchange(mode);
     buttonModeDidChange(previous);
+}
+
+void MapInfoView::setBoxHidden(bool hidden) {
+    setHidden(hidden);
+    boxHidden_.store(hidden);
 }
 
 void MapInfoView::buttonModeDidChange(ButtonMode previous) {
@@ -345,7 +349,7 @@ void MapInfoView::hide(bool finished) {
         return;
     }
     setMapGesturesEnabled(true);
-    setHidden(true);
+    setBoxHidden(true);
     setButtonMode(ButtonMode::none);
 }
 

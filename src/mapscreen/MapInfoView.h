@@ -31,6 +31,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 namespace vorla {
@@ -70,8 +71,12 @@ class MapInfoView : public UIView {
     // `displayOnly` shows the text without keeping it as the message.
     void setMessage(const QString& text, bool displayOnly);
 
+    // Any thread: the button mode, and whether the box is hidden (both as the
+    // main thread last set them).
+    ButtonMode buttonMode() const { return buttonMode_.load(); }
+    bool isBoxHidden() const { return boxHidden_.load(); }
+
     // Main thread.
-    ButtonMode buttonMode() const { return buttonMode_; }
     void setButtonMode(ButtonMode mode);
     BackgroundMode backgroundMode() const { return backgroundMode_; }
     // The button's action (the sender is not used).
@@ -79,9 +84,9 @@ class MapInfoView : public UIView {
 
     void layoutSubviews() override;
 
-    // Fields, main thread.
+    // Fields, main thread (isShowingWaitingInfo may be read on any thread).
     bool isShowingInfo = false;
-    bool isShowingWaitingInfo = false;
+    std::atomic<bool> isShowingWaitingInfo{false};
     bool isDismissPending = false;
     QString message;
     QString title;
@@ -136,7 +141,10 @@ class MapInfoView : public UIView {
         return localizedText(english, value);
     }
 
-    ButtonMode buttonMode_ = ButtonMode::none;
+    void setBoxHidden(bool hidden);
+
+    std::atomic<ButtonMode> buttonMode_{ButtonMode::none};
+    std::atomic<bool> boxHidden_{true};
     BackgroundMode backgroundMode_ = BackgroundMode::blur;
     std::unique_ptr<NSLayoutConstraint> constraints_[5];
 };

@@ -52,7 +52,7 @@ class MessageBox : public ::testing::Test {
     bool fullyShown() const {
         return !box->isHidden() && box->alpha() == 1 && box->presentationAlpha() == 1;
     }
-    bool hidden() const { return box->isHidden(); }
+    bool hidden() const { return box->isHidden() && box->isBoxHidden(); }
     // Lets the queued main-queue work run.
     static void turn() {
         for (int i = 0; i < 3; ++i)
@@ -66,6 +66,7 @@ class MessageBox : public ::testing::Test {
 
 TEST_F(MessageBox, StartsHiddenWithoutButton) {
     EXPECT_TRUE(box->isHidden());
+    EXPECT_TRUE(box->isBoxHidden());
     EXPECT_EQ(box->buttonMode(), Button::none);
     EXPECT_EQ(box->backgroundMode(), Background::blur);
     EXPECT_TRUE(box->button->isHidden());
@@ -258,6 +259,7 @@ TEST_F(MessageBox, CallsFromAnotherThreadRunOnTheMainQueue) {
     });
     ASSERT_TRUE(test::waitUntil([&] { return done.load(); }));
     EXPECT_FALSE(box->isHidden());
+    EXPECT_FALSE(box->isBoxHidden());
     EXPECT_EQ(box->messageView->text(), QStringLiteral("Processing images...\n3 minutes left"));
 
     DispatchQueue::global(DispatchQoS::userInitiated).async([&] { box->dismiss(false, false); });
