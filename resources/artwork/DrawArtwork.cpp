@@ -272,18 +272,18 @@ std::vector<Picture> tutorialPictures() {
     };
 }
 
-// The filter button's icon: a grid of pictures with a tick.
+// The filter button's icon: three pictures of a grid and a tick in the place
+// of the fourth.
 void selectionIcon(QPainter& p, const QColor& colour) {
-    p.setPen(QPen(colour, 1.8));
+    p.setPen(QPen(colour, 2));
     p.setBrush(Qt::NoBrush);
-    for (int row = 0; row < 2; ++row)
-        for (int column = 0; column < 2; ++column)
-            p.drawRoundedRect(QRectF(3 + column * 10, 3 + row * 10, 8, 8), 1.5, 1.5);
+    for (QPointF corner : {QPointF(3, 3), QPointF(15, 3), QPointF(3, 15)})
+        p.drawRoundedRect(QRectF(corner, QSizeF(10, 10)), 2, 2);
     QPainterPath tick;
-    tick.moveTo(15.5, 21);
-    tick.lineTo(19, 24.5);
-    tick.lineTo(25.5, 16.5);
-    p.setPen(QPen(colour, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    tick.moveTo(15.5, 20.5);
+    tick.lineTo(19, 24);
+    tick.lineTo(25, 16);
+    p.setPen(QPen(colour, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPath(tick);
 }
 
