@@ -161,6 +161,23 @@ void holdClock(QPainter& p, QPointF c) {
     p.drawText(QRectF(c.x() - 40, c.y() + 26, 80, 20), Qt::AlignCenter, QStringLiteral("0.5 s"));
 }
 
+// A modifier key held while the wheel turns.
+void modifierAndWheel(QPainter& p, const QString& modifier, double keyWidth) {
+    key(p, QPointF(80 - keyWidth, 54), modifier, keyWidth);
+    plus(p, QPointF(100, 80));
+    mouse(p, QRectF(125, 30, 60, 100), false, true);
+    doubleArrow(p, QPointF(210, 32), QPointF(210, 98));
+    caption(p, QRectF(0, 145, 240, 30), QStringLiteral("wheel"));
+}
+
+// A modifier key with the up and down arrow keys.
+void modifierAndArrowKeys(QPainter& p, const QString& modifier, double keyWidth) {
+    key(p, QPointF(90 - keyWidth, 62), modifier, keyWidth);
+    plus(p, QPointF(110, 88));
+    key(p, QPointF(134, 30), QStringLiteral("up"));
+    key(p, QPointF(134, 92), QStringLiteral("down"));
+}
+
 const QRectF pad(45, 30, 150, 105);
 const QRectF mouseBody(90, 30, 60, 100);
 
@@ -192,22 +209,9 @@ std::vector<Picture> tutorialPictures() {
              caption(p, QRectF(0, 145, 240, 30), QStringLiteral("pinch"));
          }},
         {"TutorialZoomMouse", size,
-         [](QPainter& p) {
-             key(p, QPointF(18, 54), QStringLiteral("Ctrl"), 62);
-             plus(p, QPointF(100, 80));
-             QRectF body(125, 30, 60, 100);
-             mouse(p, body, false, true);
-             doubleArrow(p, QPointF(210, 32), QPointF(210, 98));
-             caption(p, QRectF(0, 145, 240, 30), QStringLiteral("wheel"));
-         }},
+         [](QPainter& p) { modifierAndWheel(p, QStringLiteral("Ctrl"), 62); }},
         {"TutorialZoomKeyboard", size,
-         [](QPainter& p) {
-             key(p, QPointF(14, 62), QStringLiteral("Shift"), 76);
-             plus(p, QPointF(110, 88));
-             key(p, QPointF(134, 30), QStringLiteral("up"));
-             key(p, QPointF(134, 92), QStringLiteral("down"));
-             caption(p, QRectF(0, 148, 240, 30), QString());
-         }},
+         [](QPainter& p) { modifierAndArrowKeys(p, QStringLiteral("Shift"), 76); }},
         {"TutorialTiltTrackpad", size,
          [](QPainter& p) {
              key(p, QPointF(8, 56), QStringLiteral("Alt"));
@@ -220,21 +224,9 @@ std::vector<Picture> tutorialPictures() {
              caption(p, QRectF(0, 145, 240, 30), QStringLiteral("two fingers up or down"));
          }},
         {"TutorialTiltMouse", size,
-         [](QPainter& p) {
-             key(p, QPointF(22, 54), QStringLiteral("Alt"));
-             plus(p, QPointF(100, 80));
-             QRectF body(125, 30, 60, 100);
-             mouse(p, body, false, true);
-             doubleArrow(p, QPointF(210, 32), QPointF(210, 98));
-             caption(p, QRectF(0, 145, 240, 30), QStringLiteral("wheel"));
-         }},
+         [](QPainter& p) { modifierAndWheel(p, QStringLiteral("Alt"), 52); }},
         {"TutorialTiltKeyboard", size,
-         [](QPainter& p) {
-             key(p, QPointF(28, 62), QStringLiteral("Alt"));
-             plus(p, QPointF(110, 88));
-             key(p, QPointF(134, 30), QStringLiteral("up"));
-             key(p, QPointF(134, 92), QStringLiteral("down"));
-         }},
+         [](QPainter& p) { modifierAndArrowKeys(p, QStringLiteral("Alt"), 52); }},
         {"TutorialClickTrackpad", size,
          [](QPainter& p) {
              touchpad(p, pad);
