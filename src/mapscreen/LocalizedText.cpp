@@ -1,15 +1,12 @@
 #include "mapscreen/LocalizedText.h"
 
-#include <QCoreApplication>
+#include "platform/ui/Localization.h"
 
 namespace vorla {
 
 QString localizedText(const char* key, const char* value) {
-    QString text = QCoreApplication::translate("Main", key);
-    // translate() answers with the key itself when no table has it.
-    if (value != nullptr && text == QString::fromUtf8(key))
-        return QString::fromUtf8(value);
-    return text;
+    return NSLocalizedString(QString::fromUtf8(key), QStringLiteral("Main"),
+                             value ? QString::fromUtf8(value) : QString());
 }
 
 }  // namespace vorla
