@@ -41,19 +41,19 @@ void CALayer::setZPosition(double z) {
 void CALayer::setContents(const QImage& image) {
     VORLA_UI_ASSERT_MAIN_THREAD();
     contents_ = image;
-    view_.update();
+    view_.repaintArea();
 }
 
 void CALayer::setMagnificationFilter(CALayerContentsFilter filter) {
     VORLA_UI_ASSERT_MAIN_THREAD();
     magnificationFilter_ = filter;
-    view_.update();
+    view_.repaintArea();
 }
 
 void CALayer::setMinificationFilter(CALayerContentsFilter filter) {
     VORLA_UI_ASSERT_MAIN_THREAD();
     minificationFilter_ = filter;
-    view_.update();
+    view_.repaintArea();
 }
 
 void CALayer::setBorderWidth(double width) {

@@ -38,6 +38,11 @@ QPointF notAPoint() {
 
 const QColor systemTint(0, 122, 255);
 
+// Whether the item reaches the viewport through a perspective transform.
+bool isProjective(const QGraphicsItem& item) {
+    return item.scene() != nullptr && item.sceneTransform().type() == QTransform::TxProject;
+}
+
 }  // namespace
 
 // The border sits above the subviews, as the layer's border does; a child item
@@ -272,10 +277,26 @@ void UIView::setCenter(const QPointF& center) {
 }
 
 void UIView::applyGeometry() {
+    bool wasProjective = isProjective(*this);
     QPointF middle = presentedBounds_.center();
     setTransform(QTransform::fromTranslate(-middle.x(), -middle.y()) *
                  CATransform3DToQTransform(presentedTransform_) *
                  QTransform::fromTranslate(presentedCenter_.x(), presentedCenter_.y()));
+    // The area the view left and the one it now covers: see repaintArea.
+    if (QGraphicsScene* owner = scene(); owner != nullptr && (wasProjective || isProjective(*this)))
+        owner->update();
+}
+
+void UIView::repaintArea(const QRectF& rect) {
+    // Qt maps the bounds of an item under a perspective transform whose far
+    // side crosses the eye plane (a tilted map) to a device rectangle beyond
+    // the int range, and then drops the update as lying outside the viewport.
+    // Such a view has the whole scene repainted instead.
+    if (QGraphicsScene* owner = scene(); owner != nullptr && isProjective(*this)) {
+        owner->update();
+        return;
+    }
+    update(rect);
 }
 
 void UIView::presentBounds(const QRectF& bounds) {
@@ -305,7 +326,7 @@ void UIView::presentAlpha(double alpha) {
 
 void UIView::presentBackgroundColor(const QColor& color) {
     presentedBackgroundColor_ = color;
-    update();
+    repaintArea();
 }
 
 void UIView::updateBorderItem() {
@@ -313,7 +334,7 @@ void UIView::updateBorderItem() {
         borderItem_ = new BorderItem(*this);
     if (borderItem_ != nullptr)
         borderItem_->update();
-    update();
+    repaintArea();
 }
 
 void UIView::setAlpha(double alpha) {
@@ -369,7 +390,7 @@ void UIView::setTintColor(const QColor& color) {
 
 void UIView::propagateTintChange() {
     tintColorDidChange();
-    update();
+    repaintArea();
     for (UIView* view : subviews_)
         if (!view->tintColor_.isValid())
             view->propagateTintChange();
@@ -388,7 +409,7 @@ void UIView::applyClipping() {
     prepareGeometryChange();
     setFlag(QGraphicsItem::ItemClipsToShape, clips);
     setFlag(QGraphicsItem::ItemClipsChildrenToShape, clips);
-    update();
+    repaintArea();
 }
 
 void UIView::setContentMode(UIViewContentMode mode) {
@@ -396,7 +417,7 @@ void UIView::setContentMode(UIViewContentMode mode) {
     if (mode == contentMode_)
         return;
     contentMode_ = mode;
-    update();
+    repaintArea();
 }
 
 // Tree ---------------------------------------------------------------------
@@ -584,12 +605,12 @@ void UIView::draw(QPainter&, const QRectF&) {}
 
 void UIView::setNeedsDisplay() {
     VORLA_UI_ASSERT_MAIN_THREAD();
-    update();
+    repaintArea();
 }
 
 void UIView::setNeedsDisplayInRect(const QRectF& rect) {
     VORLA_UI_ASSERT_MAIN_THREAD();
-    update(rect);
+    repaintArea(rect);
 }
 
 QRectF UIView::boundingRect() const {

@@ -307,6 +307,8 @@ class UIView : public QGraphicsObject, public UIResponder {
     class BorderItem;
 
     void applyGeometry();
+    // Asks the viewport to repaint `rect` of the view (all of it when null).
+    void repaintArea(const QRectF& rect = QRectF());
     void presentBounds(const QRectF& bounds);
     void presentCenter(const QPointF& center);
     void presentTransform(const CATransform3D& transform);

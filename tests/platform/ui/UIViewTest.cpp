@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <numbers>
 
@@ -306,6 +308,57 @@ TEST(UIViewDrawing, NoMirroredPixelAcrossTheEyePlane) {
     double horizon = 450 - std::cos(radians(50)) / (0.002 * std::sin(radians(50)));
     ASSERT_GT(horizon, 2);
     EXPECT_EQ(image.pixelColor(200, int(horizon) - 2), QColor(Qt::black));
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+    int paints = 0;
+};
+
+TEST(UIViewDrawing, APlaneReachingBehindTheEyeRepaintsWhenMovedOrRedrawn) {
+    // A wide plane tilted as in the previous test, whose far rows lie behind
+    // the eye: its bounds map to a device rectangle beyond the int range,
+    // where a plain item update gets lost.
+    Screen screen(QSize(400, 600));
+    auto* plane = new UIView(QRectF(0, 0, 2400, 1000));
+    plane->setCenter(QPointF(200, 450));
+    plane->setBackgroundColor(Qt::red);
+    plane->layer()->setTransform(mapTransform(2, 50));
+    screen.viewport.rootView()->addSubview(plane);
+    ASSERT_GT(plane->sceneTransform().mapRect(plane->boundingRect()).right(),
+              double(std::numeric_limits<int>::max()));
+    PaintCounter counter(screen.viewport.viewport());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 5000));
+
+    QImage contents(40, 100, QImage::Format_ARGB32_Premultiplied);
+    contents.fill(Qt::green);
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"pan",
+         [&] {
+             plane->layer()->setTransform(CATransform3DTranslate(mapTransform(2, 50), 30, 20, 0));
+         }},
+        {"contents", [&] { plane->layer()->setContents(contents); }},
+        {"background", [&] { plane->setBackgroundColor(Qt::yellow); }},
+        {"display", [&] { plane->setNeedsDisplay(); }},
+        {"flat again", [&] { plane->layer()->setTransform(CATransform3DIdentity); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        QCoreApplication::processEvents();
+        counter.paints = 0;
+        change.apply();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 5000));
+    }
 }
 
 TEST(UIViewHitTest, FindsTheSubviewThroughA50DegreeTilt) {
