@@ -21,6 +21,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
+#include <QProxyStyle>
 
 namespace {
 
@@ -75,6 +77,19 @@ void buildMenu(UIMainMenu& menu, ApplicationWindow& window) {
                     QStringLiteral("showHelp:"), QKeySequence(Qt::Key_F1));
 }
 
+// Alt is the map's tilt modifier (Alt + wheel, Alt + arrows): releasing it
+// must not move the keyboard focus into the menu bar, which would then take
+// the arrow keys. The menus stay reachable by mouse and by their shortcuts.
+class MenuBarWithoutAltFocus : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_MenuBar_AltKeyNavigation)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +100,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Vorla"));
     QApplication::setOrganizationName(QStringLiteral("Vorla"));
     installTranslations();
+    QApplication::setStyle(new MenuBarWithoutAltFocus);
 
     AppDelegate delegate;
     ApplicationLifecycle lifecycle(delegate);
@@ -108,6 +124,13 @@ int main(int argc, char** argv) {
 
     UIMainMenu menu(&window);
     buildMenu(menu, window);
+    // The menu bar keeps the desktop's colours when the map turns the
+    // window's background black.
+    QPalette barColours = QApplication::palette(window.menuBar());
+    for (QPalette::ColorRole role :
+         {QPalette::Window, QPalette::WindowText, QPalette::Button, QPalette::ButtonText})
+        barColours.setColor(role, barColours.color(role));
+    window.menuBar()->setPalette(barColours);
     MemoryPressureMonitor memoryWarnings;
 
     lifecycle.watchWindow(&window);

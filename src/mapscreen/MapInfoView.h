@@ -25,6 +25,7 @@
 // belongs to the main thread. A call queued for a box deleted meanwhile does
 // nothing.
 
+#include "library/LibraryScreen.h"
 #include "mapscreen/LocalizedText.h"
 #include "platform/ui/NSLayoutConstraint.h"
 #include "platform/ui/UIView.h"
@@ -56,8 +57,9 @@ class MapInfoViewHost {
 
 class MapInfoView : public UIView {
   public:
-    enum class ButtonMode { none = 0, ok = 1, waitingInfo = 2 };
-    enum class BackgroundMode { clear = 0, darken = 1, blur = 2, automatic = 3 };
+    // The modes the library's progress and messages use.
+    using ButtonMode = LibraryMessageBox::ButtonMode;
+    using BackgroundMode = LibraryMessageBox::BackgroundMode;
 
     explicit MapInfoView(const QRectF& frame = QRectF());
     ~MapInfoView() override;

@@ -1,6 +1,6 @@
 #include "mapscreen/MapViewController.h"
 
-#include "mapscreen/MapScreenMessageBox.h"
+#include "mapscreen/UsageOverlayView.h"
 #include "mapview/MapView.h"
 #include "model/AppDelegate.h"
 #include "model/MapViewSettings.h"
@@ -16,6 +16,7 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UIImageView.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIView.h"
@@ -33,6 +34,12 @@ namespace {
 constexpr double filterButtonSize = 44;
 constexpr double filterButtonMargin = 16;
 
+// The stacking of the views over the tilted map.
+constexpr double overlayControlsZ = 2000;
+constexpr double usageOverlayZ = 2001;
+constexpr double mapInfoViewZ = 2002;
+constexpr double activityIndicatorZ = 10000;
+
 QString accessDeniedMessage() {
     return NSLocalizedString(QStringLiteral(
         "To display your photos Vorla needs your permission. Open System Preferences -> "
@@ -41,10 +48,51 @@ QString accessDeniedMessage() {
 
 }  // namespace
 
+// Forwards to the screen's message box once its view has loaded; before that
+// there is nothing to show and the box counts as hidden. The box is made on
+// the main thread before any background work starts and lives as long as
+// the screen's view.
+class MapViewController::MessageBox final : public LibraryMessageBox {
+  public:
+    explicit MessageBox(const MapViewController& screen) : screen_(screen) {}
+
+    void show(const QString& message, ButtonMode buttonMode, BackgroundMode backgroundMode,
+              const QString& title, bool resize, bool animated) override {
+        if (MapInfoView* box = screen_.mapInfoView_)
+            box->show(message, buttonMode, backgroundMode, title, resize, animated);
+        else
+            debugLog(QStringLiteral("Message box before the view: %1: %2").arg(title, message));
+    }
+    void setMessage(const QString& text, bool displayOnly) override {
+        if (MapInfoView* box = screen_.mapInfoView_)
+            box->setMessage(text, displayOnly);
+    }
+    void dismiss(bool force, bool immediately) override {
+        if (MapInfoView* box = screen_.mapInfoView_)
+            box->dismiss(force, immediately);
+    }
+    ButtonMode buttonMode() const override {
+        const MapInfoView* box = screen_.mapInfoView_;
+        return box ? box->buttonMode() : ButtonMode::none;
+    }
+    void setButtonMode(ButtonMode mode) override {
+        if (MapInfoView* box = screen_.mapInfoView_)
+            box->setButtonMode(mode);
+    }
+    bool isShowingWaitingInfo() const override {
+        const MapInfoView* box = screen_.mapInfoView_;
+        return box && box->isShowingWaitingInfo.load();
+    }
+    bool isHidden() const override { return screen_.isMessageBoxHidden(); }
+
+  private:
+    const MapViewController& screen_;
+};
+
 MapViewController::MapViewController(AppDelegate* appDelegate)
     : appDelegate_(appDelegate),
       library_(std::make_unique<LibraryProcessor>(appDelegate, *this)),
-      messageBoxSeam_(std::make_unique<MessageBoxSeam>(*this)),
+      messageBox_(std::make_unique<MessageBox>(*this)),
       hostReference_(static_cast<MapViewHost*>(this), [](MapViewHost*) {}),
       normalizingQueue_(DispatchQueue::makeSerial("org.vorla.mapscreen.normalizingQueue")) {
     const QRectF screen = UIScreen::main().bounds();
@@ -100,7 +148,7 @@ std::shared_ptr<ImageInfoStorage> MapViewController::store() const {
 }
 
 LibraryMessageBox& MapViewController::messageBox() {
-    return *messageBoxSeam_;
+    return *messageBox_;
 }
 
 void MapViewController::viewDidLoad() {
@@ -118,9 +166,18 @@ void MapViewController::viewDidLoad() {
     addGestureRecognizers();
     checkPhotoLibraryAuthorization();
 
+    // The views over the map stay in front of it, however it is tilted.
+    launchView_->layer()->setZPosition(overlayControlsZ);
+    filterButtonEffectView_->layer()->setZPosition(overlayControlsZ);
+    filterButtonTransparent_->layer()->setZPosition(overlayControlsZ);
+    usageOverlayView_->layer()->setZPosition(usageOverlayZ);
+    mapInfoView_->layer()->setZPosition(mapInfoViewZ);
+
+    // On small screens the box sits lower until the launch view goes.
     const double shift = messageBoxShift(screenWidth(), screenHeight());
     debugLog(QStringLiteral("MapViewController: message box shift %1").arg(shift));
-    messageBoxSeam_->setCenterShift(shift);
+    mapInfoView_->effectViewCenterYConstraint->setConstant(shift);
+    mapInfoView_->mapViewController = this;
 
     updateFilterButton(true);
     if (auto* navigation = navigationController())
@@ -143,6 +200,7 @@ void MapViewController::viewDidLoad() {
         viewMapMaxSize_ = viewMapSizeForScreen();
         publishWindowLocked();
     }
+    activityIndicator_->layer()->setZPosition(activityIndicatorZ);
 
     if (auto library = PHPhotoLibrary::shared())
         library->registerChangeObserver(library_.get());
@@ -178,6 +236,13 @@ void MapViewController::buildViews() {
     launchView_->setAutoresizingMask(UIViewAutoresizing::flexibleWidth |
                                      UIViewAutoresizing::flexibleHeight);
     launchView_->setBackgroundColor(MapViewSettings::isDarkMapMode() ? Qt::black : Qt::white);
+    auto* emblem = new UIImageView(UIImage::named(QStringLiteral("LaunchView")));
+    emblem->sizeToFit();
+    emblem->setCenter(bounds.center());
+    emblem->setAutoresizingMask(
+        UIViewAutoresizing::flexibleLeftMargin | UIViewAutoresizing::flexibleRightMargin |
+        UIViewAutoresizing::flexibleTopMargin | UIViewAutoresizing::flexibleBottomMargin);
+    launchView_->addSubview(emblem);
     root->addSubview(launchView_);
 
     filterButtonEffectView_ = new UIVisualEffectView(UIBlurEffect{UIBlurEffectStyle::regular});
@@ -199,7 +264,15 @@ void MapViewController::buildViews() {
     filterButton_->addAction(UIControlEvents::touchUpInside, openFilter);
     filterButtonTransparent_->addAction(UIControlEvents::touchUpInside, openFilter);
 
-    messageBoxSeam_->addViews(*root);
+    usageOverlayView_ = new UsageOverlayView(bounds);
+    usageOverlayView_->setAutoresizingMask(UIViewAutoresizing::flexibleWidth |
+                                           UIViewAutoresizing::flexibleHeight);
+    root->addSubview(usageOverlayView_);
+
+    mapInfoView_ = new MapInfoView(bounds);
+    mapInfoView_->setAutoresizingMask(UIViewAutoresizing::flexibleWidth |
+                                      UIViewAutoresizing::flexibleHeight);
+    root->addSubview(mapInfoView_);
 
     activityIndicator_ = new UIActivityIndicatorView();
     activityIndicator_->setHidesWhenStopped(true);
@@ -280,7 +353,8 @@ void MapViewController::setOverlayControlsAlpha(double alpha) {
         filterButtonEffectView_->setAlpha(alpha);
     if (filterButtonTransparent_)
         filterButtonTransparent_->setAlpha(alpha);
-    messageBoxSeam_->setTutorialAlpha(alpha);
+    if (usageOverlayView_)
+        usageOverlayView_->setAlpha(alpha);
 }
 
 void MapViewController::checkPhotoLibraryAuthorization() {
@@ -441,6 +515,15 @@ double MapViewController::viewHeight() const {
 
 QPointF MapViewController::viewCenter() const {
     return {screenWidth() / 2, screenHeight() / 2};
+}
+
+UIView* MapViewController::mapInfoViewGestureView() const {
+    // The screen's view, which holds the map's recognisers.
+    return mapView_ ? mapView_->superview() : nullptr;
+}
+
+bool MapViewController::isLaunchViewHidden() const {
+    return launchView_ && launchView_->isHidden();
 }
 
 QPointF MapViewController::mapViewCenter() const {

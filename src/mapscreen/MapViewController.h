@@ -33,6 +33,7 @@
 
 #include "library/LibraryProcessor.h"
 #include "library/LibraryScreen.h"
+#include "mapscreen/MapInfoView.h"
 #include "mapscreen/MapScreenGeometry.h"
 #include "mapview/MapViewHost.h"
 #include "model/DelegateScreens.h"
@@ -57,7 +58,6 @@ namespace vorla {
 class AppDelegate;
 class DispatchQueue;
 class ImageInfoStorage;
-class MapInfoView;
 class MapView;
 class UIActivityIndicatorView;
 class UIButton;
@@ -82,7 +82,8 @@ struct MapWindowSnapshot {
 class MapViewController : public UIViewController,
                           public LibraryScreen,
                           public LibraryMapScreen,
-                          public MapViewHost {
+                          public MapViewHost,
+                          public MapInfoViewHost {
   public:
     // The segue to the viewer, and the unwind actions of the screens that
     // return to the map.
@@ -167,6 +168,10 @@ class MapViewController : public UIViewController,
     void stopActivityIndicator() override;
     void setViewBackgroundColor(const QColor& colour) override;
 
+    // --- MapInfoViewHost (main thread) ---
+    UIView* mapInfoViewGestureView() const override;
+    bool isLaunchViewHidden() const override;
+
     // --- fields other screens and the library use ---
     LibraryProcessor& library() { return *library_; }
     std::shared_ptr<ImageInfoStorage> store() const;
@@ -204,7 +209,8 @@ class MapViewController : public UIViewController,
     static constexpr double releaseMapMemoryPause = 2.0;
 
   private:
-    class MessageBoxSeam;
+    // The library's way to the message box (any thread).
+    class MessageBox;
 
     // Runs `work` on the global user-initiated queue, counted for isIdle
     // and the destructor (the work refers to this screen).
@@ -248,6 +254,8 @@ class MapViewController : public UIViewController,
     // centre; none beyond the horizon.
     std::optional<QPointF> projectedZoomCentre() const;
     bool mapInputAllowed() const;
+    // Any thread: no message box over the map.
+    bool isMessageBoxHidden() const { return !mapInfoView_ || mapInfoView_->isBoxHidden(); }
     // Where the map view's centre goes: the view's centre moved down by the
     // horizon shift.
     QPointF mapViewCenter() const;
@@ -255,7 +263,7 @@ class MapViewController : public UIViewController,
 
     AppDelegate* const appDelegate_;
     std::unique_ptr<LibraryProcessor> library_;
-    std::unique_ptr<MessageBoxSeam> messageBoxSeam_;
+    std::unique_ptr<MessageBox> messageBox_;
     // The map view's weak reference to this screen as its host.
     std::shared_ptr<MapViewHost> hostReference_;
 

@@ -1,11 +1,11 @@
 // The global map's rebuild: which records take part, the grid, the stored
 // map or the sorter, the centre, the zoom floor, and the hand-over of the
 // window to the map view.
-#include "mapscreen/MapScreenMessageBox.h"
 #include "mapscreen/MapViewController.h"
 
 #include "features/FeatureVector.h"
 #include "library/LibraryChangeScreens.h"
+#include "mapscreen/UsageOverlayView.h"
 #include "mapview/MapView.h"
 #include "model/AppDelegate.h"
 #include "model/CollectionInfo.h"
@@ -394,13 +394,12 @@ void MapViewController::resetMapViewLayout() {
 void MapViewController::showIntroOrUsage() {
     if (launchView_)
         launchView_->setHidden(true);
-    using Step = MessageBoxSeam::GestureInfo;
     if (!Settings::userHasSeenIntro.read()) {
         Settings::userHasSeenIntro.write(true);
         Settings::userHasSeenUsage.write(false);
-        messageBoxSeam_->showTutorial(Step::intro, true);
+        usageOverlayView_->show(UsageOverlayView::GestureInfo::intro, true);
     } else if (!Settings::userHasSeenUsage.read()) {
-        messageBoxSeam_->showTutorial(messageBoxSeam_->currentTutorialStep(), std::nullopt);
+        usageOverlayView_->show(usageOverlayView_->currentInfo);
     }
 }
 

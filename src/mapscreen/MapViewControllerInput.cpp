@@ -2,9 +2,9 @@
 // press, hover), the wheel as the event adapter reports it, and the keyboard
 // and menu actions. Everything here runs on the main thread and only changes
 // the map view's offset, zoom and tilt before asking for a normalisation.
-#include "mapscreen/MapScreenMessageBox.h"
 #include "mapscreen/MapViewController.h"
 
+#include "mapscreen/UsageOverlayView.h"
 #include "mapview/MapView.h"
 #include "model/AppController.h"
 #include "model/ImageInfo.h"
@@ -104,7 +104,7 @@ void MapViewController::addGestureRecognizers() {
 }
 
 bool MapViewController::mapInputAllowed() const {
-    return keyBoardCommandsEnabled_.load() && messageBoxSeam_->isHidden();
+    return keyBoardCommandsEnabled_.load() && isMessageBoxHidden();
 }
 
 std::vector<UIKeyCommand> MapViewController::keyCommands() const {
@@ -159,13 +159,13 @@ void MapViewController::resetZoom() {
 }
 
 void MapViewController::showHelp() {
-    messageBoxSeam_->showTutorial(MessageBoxSeam::GestureInfo::pan, false);
+    usageOverlayView_->show(UsageOverlayView::GestureInfo::pan, false);
     Settings::userHasSeenUsage.write(false);
     Settings::userHasSeenIntro.write(true);
 }
 
 void MapViewController::appEventScrollWheel(const Notification& notification) {
-    if (!mouseEnabled_.load() || !messageBoxSeam_->isHidden() || !isViewLoaded())
+    if (!mouseEnabled_.load() || !isMessageBoxHidden() || !isViewLoaded())
         return;
     // Covered by another screen, the map is not in the window.
     if (!isShown() || !view()->window())

@@ -1,7 +1,6 @@
 // The normalisation: after movement the window follows the whole cells the
 // pan covers and the zoom is brought back into its band, on the serial
 // normalising queue, newer requests cancelling the waiting ones.
-#include "mapscreen/MapScreenMessageBox.h"
 #include "mapscreen/MapViewController.h"
 
 #include "mapview/MapView.h"
@@ -112,7 +111,7 @@ void MapViewController::enableInputAfterNormalizing() {
     DispatchQueue::main().async([this] {
         if (!normalizingWorkItems_.empty())
             normalizingWorkItems_.erase(normalizingWorkItems_.begin());
-        if (messageBox().isHidden())
+        if (isMessageBoxHidden())
             setInputBlocked(false);
     });
 }

@@ -12,12 +12,14 @@
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIPanGestureRecognizer.h"
-#include "platform/ui/UITapGestureRecognizer.h"
+#include "platform/ui/UIPinchGestureRecognizer.h"
 #include "platform/ui/UIStoryboard.h"
+#include "platform/ui/UITapGestureRecognizer.h"
 #include "platform/ui/UIViewport.h"
-#include "viewer/ImageViewController.h"
 #include "platform/ui/UIVisualEffectView.h"
+#include "viewer/ImageViewController.h"
 
+#include <QNativeGestureEvent>
 #include <QSignalSpy>
 
 namespace vorla::test {
@@ -59,14 +61,27 @@ TEST_F(MapScreen, StartUpShowsTheSortedMapOfTheFolderCentredOnTheNewest) {
     // The first launch starts the tutorial with its introduction.
     EXPECT_TRUE(Settings::userHasSeenIntro.read());
     EXPECT_FALSE(Settings::userHasSeenUsage.read());
+    UsageOverlayView* tutorial = screen->usageOverlayView();
+    EXPECT_FALSE(tutorial->isHidden());
+    EXPECT_EQ(tutorial->currentInfo, UsageOverlayView::GestureInfo::intro);
+    EXPECT_TRUE(tutorial->includesIntro);
     EXPECT_TRUE(screen->store()->sortedMap());
     EXPECT_EQ(screen->store()->sortedMap(), screen->window().globalMap);
 }
 
-TEST_F(MapScreen, AnAuthorisedEmptyLibraryShowsNoMap) {
+TEST_F(MapScreen, AnAuthorisedEmptyLibraryShowsNoMapButTheNoImagesBox) {
     start();
     ASSERT_TRUE(waitUntil([&] { return screen->library().accessIsDenied.load(); }));
     EXPECT_TRUE(screen->window().globalSize.isEmpty());
+    MapInfoView* box = screen->mapInfoView();
+    ASSERT_TRUE(waitUntil([&] { return !box->isBoxHidden(); }));
+    EXPECT_EQ(box->title, QStringLiteral("No Images"));
+    EXPECT_EQ(box->message,
+              QStringLiteral("Please add photos or videos to your device and open Vorla again."));
+    EXPECT_EQ(box->buttonMode(), MapInfoView::ButtonMode::none);
+    // It stays: nothing dismisses it on its own.
+    QTest::qWait(500);
+    EXPECT_FALSE(box->isBoxHidden());
 }
 
 // The rebuild's tables run on synthetic records once the start-up pass of
@@ -216,6 +231,7 @@ TEST_F(MapRebuild, TheImageUnderTheCentreStaysThere) {
 TEST_F(MapRebuild, InputFollowsTheWheelAndTheKeys) {
     setRecords(400);
     rebuild();
+    waitForMessageBoxHidden();
     MapView* view = screen->mapView();
     settleNormalizations();
     struct Case {
@@ -262,9 +278,150 @@ TEST_F(MapRebuild, InputFollowsTheWheelAndTheKeys) {
     settleNormalizations();
 }
 
+TEST_F(MapRebuild, TheProgressTextFormatsOnlyTheCountAndKeepsItsTails) {
+    struct Case {
+        int count;
+        const char* remaining;
+        const char* extra;
+        const char* message;
+    };
+    const Case cases[] = {
+        {1, "", "", "Arranging 1 images..."},
+        {7, "\n3 seconds remaining", "", "Arranging 7 images...\n3 seconds remaining"},
+        // Tails are shown as written, whatever they hold.
+        {400, "\n%d left, 50% done", " %1%s\n",
+         "Arranging 400 images...\n%d left, 50% done %1%s\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        setRecords(c.count);
+        screen->library().infoTextRemainingMessage.set(QString::fromUtf8(c.remaining));
+        screen->library().infoTextExtraSpace.set(QString::fromUtf8(c.extra));
+        rebuild();
+        MapInfoView* box = screen->mapInfoView();
+        EXPECT_EQ(box->title, QStringLiteral("Map Update"));
+        EXPECT_EQ(box->message, QString::fromUtf8(c.message));
+        // The tails belong to one rebuild.
+        EXPECT_TRUE(screen->library().infoTextRemainingMessage.get().isEmpty());
+        EXPECT_TRUE(screen->library().infoTextExtraSpace.get().isEmpty());
+        // The box goes when the map is there, and the map's gestures return.
+        waitForMessageBoxHidden();
+        EXPECT_TRUE(screen->panGestureRecognizer()->isEnabled());
+        EXPECT_TRUE(screen->pinchGestureRecognizer()->isEnabled());
+    }
+}
+
+TEST_F(MapRebuild, WhileTheMessageBoxShowsTheMapIgnoresInputButHelpOpensTheTutorial) {
+    setRecords(400);
+    rebuild();
+    waitForMessageBoxHidden();
+    settleNormalizations();
+    MapView* view = screen->mapView();
+    MapInfoView* box = screen->mapInfoView();
+    screen->messageBox().show(QStringLiteral("Some images could not be analysed."),
+                              MapInfoView::ButtonMode::ok, MapInfoView::BackgroundMode::automatic,
+                              QStringLiteral("Could not analyze all images"), true, true);
+    EXPECT_FALSE(box->isBoxHidden());
+    EXPECT_FALSE(screen->panGestureRecognizer()->isEnabled());
+    EXPECT_FALSE(screen->tapGestureRecognizer()->isEnabled());
+    const QPointF offset = view->offset();
+    const double zoom = view->zoom();
+    const double angle = view->angle();
+    wheel(0, 40, 40);
+    wheel(1, 0, 25);
+    wheel(4, 0, 8);
+    screen->zoomIn();
+    screen->zoomOut();
+    screen->increaseTiltAngle();
+    screen->decreaseTiltAngle();
+    screen->resetZoom();
+    EXPECT_EQ(view->offset(), offset);
+    EXPECT_EQ(view->zoom(), zoom);
+    EXPECT_EQ(view->angle(), angle);
+    // A dismissal without force leaves a box with the OK button.
+    box->dismiss(false, false);
+    QTest::qWait(500);
+    EXPECT_FALSE(box->isBoxHidden());
+
+    screen->showHelp();
+    UsageOverlayView* tutorial = screen->usageOverlayView();
+    EXPECT_FALSE(tutorial->isHidden());
+    EXPECT_EQ(tutorial->currentInfo, UsageOverlayView::GestureInfo::pan);
+    EXPECT_FALSE(tutorial->includesIntro);
+    EXPECT_FALSE(Settings::userHasSeenUsage.read());
+    EXPECT_TRUE(Settings::userHasSeenIntro.read());
+
+    // OK closes the box; the gestures and the wheel work again.
+    box->buttonPressed(nullptr);
+    waitForMessageBoxHidden();
+    EXPECT_TRUE(screen->panGestureRecognizer()->isEnabled());
+    EXPECT_TRUE(screen->tapGestureRecognizer()->isEnabled());
+    wheel(0, 10, -4);
+    EXPECT_NE(view->offset(), offset);
+    settleNormalizations();
+}
+
+TEST_F(MapRebuild, APinchAboutAPointBeyondTheHorizonZoomsWithoutMovingTheMap) {
+    setRecords(400);
+    rebuild();
+    waitForMessageBoxHidden();
+    settleNormalizations();
+    MapView* view = screen->mapView();
+    view->setAngle(40);
+    view->limitAngle();
+    view->setZoom(1.5);
+    settleNormalizations();
+    QWidget* surface = screen->viewport()->viewport();
+    const QPointF at(surface->width() / 2.0, surface->height() / 2.0);
+    const auto send = [&](Qt::NativeGestureType type, double value) {
+        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, at, at,
+                                  surface->mapToGlobal(at), value, QPointF());
+        QCoreApplication::sendEvent(surface, &event);
+    };
+    struct Case {
+        const char* name;
+        QPointF zoomCentre;  // from the view's centre
+        // The zoom keeps the map point under the zoom centre in place, which
+        // moves the map; beyond the horizon there is no such point.
+        bool mapMoves;
+    };
+    const Case cases[] = {
+        // Far above the top edge, where the tilted plane has no point.
+        {"beyond the horizon", {0, -1e6}, false},
+        // Off the centre, on the map.
+        {"on the map", {120, 80}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(
+            viewToMapPoint(c.zoomCentre, view->usedAngle(), view->zoom(), view->fixedOffestY())
+                .has_value(),
+            c.mapMoves);
+        view->setOffset({0, 0});
+        view->setZoomCenterInSuperview(c.zoomCentre);
+        const double before = view->zoom();
+        send(Qt::BeginNativeGesture, 0);
+        send(Qt::ZoomNativeGesture, 0.1);
+        send(Qt::ZoomNativeGesture, 0.1);
+        send(Qt::EndNativeGesture, 0);
+        const QPointF offset = view->offset();
+        EXPECT_TRUE(std::isfinite(offset.x()) && std::isfinite(offset.y()));
+        EXPECT_TRUE(std::isfinite(view->zoom()));
+        EXPECT_GT(view->zoom(), before);
+        if (!c.mapMoves)
+            EXPECT_EQ(offset, QPointF(0, 0));
+        else
+            EXPECT_NE(offset, QPointF(0, 0));
+        settleNormalizations();
+        view->setZoom(1.5);
+        settleNormalizations();
+    }
+}
+
 TEST_F(MapRebuild, ZoomingOutStopsAtTheMinimumZoom) {
     setRecords(400);
     rebuild();
+    waitForMessageBoxHidden();
     settleNormalizations();
     MapView* view = screen->mapView();
     const double floor = screen->minimumZoom(view->imageSize().width() + view->border());
@@ -280,6 +437,7 @@ TEST_F(MapRebuild, ZoomingOutStopsAtTheMinimumZoom) {
 TEST_F(MapRebuild, APanFarAheadBlocksInputUntilTheNormalisationHasRun) {
     setRecords(400);
     rebuild();
+    waitForMessageBoxHidden();
     settleNormalizations();
     MapView* view = screen->mapView();
     view->setOffset({screen->screenWidth() * 2 + 1, 0});
@@ -382,6 +540,7 @@ TEST_F(MapRebuild, AClickOpensTheViewerOnTheImageUnderItAndTheUnwindReturns) {
                                                    MapViewController::unwindAction);
     setRecords(400);
     rebuild();
+    waitForMessageBoxHidden();
     settleNormalizations();
     QWidget* surface = screen->viewport()->viewport();
     const QPoint centre(surface->width() / 2, surface->height() / 2);
@@ -403,8 +562,9 @@ TEST_F(MapRebuild, AClickOpensTheViewerOnTheImageUnderItAndTheUnwindReturns) {
     EXPECT_EQ(screen->mapView()->offset(), offset);
 
     viewer->performSegue(MapViewController::unwindToMapSegue, viewer);
-    ASSERT_TRUE(waitUntil(
-        [&] { return navigation->topViewController() == screen && !navigation->isTransitioning(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return navigation->topViewController() == screen && !navigation->isTransitioning();
+    }));
     board.clear();
 }
 

@@ -7,7 +7,9 @@
 #include "PhotoLibraryTestSupport.h"
 #include "TestSupport.h"
 #include "features/FeatureVector.h"
+#include "mapscreen/MapInfoView.h"
 #include "mapscreen/MapViewController.h"
+#include "mapscreen/UsageOverlayView.h"
 #include "mapview/MapView.h"
 #include "model/AppDelegate.h"
 #include "model/CollectionSelection.h"
@@ -112,6 +114,11 @@ class MapScreenFixture : public ::testing::Test {
             LibraryProcessingHold hold(screen->library().processLibrarySemaphore());
             screen->updateGlobalMap(animated);
         }));
+    }
+
+    // The message box a rebuild showed has faded out.
+    void waitForMessageBoxHidden() {
+        ASSERT_TRUE(waitUntil([&] { return screen->mapInfoView()->isBoxHidden(); }));
     }
 
     void settleNormalizations() {
