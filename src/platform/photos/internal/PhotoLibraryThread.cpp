@@ -1,5 +1,7 @@
 #include "platform/photos/internal/PhotoLibraryThread.h"
 
+#include "platform/dispatch/ThreadHandOver.h"
+
 #include <QFile>
 #include <QSet>
 #include <QSocketNotifier>
@@ -29,6 +31,7 @@ PhotoLibraryThread::PhotoLibraryThread(ChangedFolders changed, int settleMs)
 PhotoLibraryThread::~PhotoLibraryThread() {
     quit();
     wait();
+    acquireHandOver(this);
 }
 
 void PhotoLibraryThread::run() {
@@ -58,6 +61,7 @@ void PhotoLibraryThread::run() {
         ::close(inotify_);
     inotify_ = -1;
     context_ = nullptr;
+    releaseHandOver(this);
 }
 
 void PhotoLibraryThread::folderChanged(const QString& folder) {
@@ -99,7 +103,7 @@ void PhotoLibraryThread::readEvents() {
 }
 
 void PhotoLibraryThread::post(std::function<void()> task) {
-    QMetaObject::invokeMethod(context_, std::move(task), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(context_, handedOver(std::move(task)), Qt::QueuedConnection);
 }
 
 void PhotoLibraryThread::watch(const QStringList& folders, bool full) {
