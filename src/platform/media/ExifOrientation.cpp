@@ -23,7 +23,7 @@ void initialiseOnce() {
 
 }  // namespace
 
-int read(const QString& path) {
+int read(const FilePath& path) {
     initialiseOnce();
     try {
         auto image = Exiv2::ImageFactory::open(path.toStdString());

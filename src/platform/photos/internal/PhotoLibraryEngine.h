@@ -19,13 +19,14 @@
 #include "platform/photos/internal/PhotoChangeSet.h"
 #include "platform/photos/internal/PhotoLibraryState.h"
 
-#include <QStringList>
+#include <QList>
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -36,11 +37,16 @@ namespace vorla {
 struct PhotoChangeTransaction;
 class PhotoLibraryThread;
 
-// Hooks for the library's own tests.
+// Hooks for tests.
 struct PhotoLibraryEngineHooks {
     // Runs on the library's thread once the catalog is open, before its rows
     // are read.
     std::function<void()> beforeRead;
+    // A library without a folder (FakePhotoLibrary): it starts with this
+    // content, keeps its catalog in memory, never scans or watches, answers
+    // the authorization it is given, forgets deleted assets' files instead of
+    // trashing them, and adds created assets at their own files.
+    std::optional<PhotoLibraryContent> memoryContent;
 };
 
 class PhotoLibraryEngine {
@@ -49,9 +55,10 @@ class PhotoLibraryEngine {
                                 PhotoLibraryEngineHooks hooks = {});
     ~PhotoLibraryEngine();
 
-    // A library on an engine with test hooks.
+    // A library on an engine with test hooks; `engine` gets the engine.
     static std::shared_ptr<PHPhotoLibrary> makeLibrary(PHPhotoLibraryConfiguration configuration,
-                                                       PhotoLibraryEngineHooks hooks);
+                                                       PhotoLibraryEngineHooks hooks,
+                                                       PhotoLibraryEngine** engine = nullptr);
 
     const PHPhotoLibraryConfiguration& configuration() const { return configuration_; }
     // The state fetches read: waits until the catalog is loaded.
@@ -70,8 +77,15 @@ class PhotoLibraryEngine {
     void setDeletionConfirmation(PHPhotoLibrary::DeletionConfirmation handler);
 
     // Scans the folders (all when `scope` is empty) on the library's thread.
-    void scheduleScan(QStringList scope, bool reset);
+    void scheduleScan(QList<FilePath> scope, bool reset);
     bool waitUntilIdle(int timeoutMs);
+
+    // Memory libraries: runs `edit` on the library's thread on the current
+    // content and publishes the result as one change, with `changes` as the
+    // edit filled it in (nothing when it stays empty).
+    using Edit = std::function<void(PhotoLibraryContent& content, PhotoChangeSet& changes)>;
+    void postEdit(Edit edit);
+    void setAuthorization(PHAuthorizationStatus status);
 
   private:
     friend class PhotoLibraryThread;
@@ -83,22 +97,28 @@ class PhotoLibraryEngine {
     bool waitForStage(StartStage stage, int timeoutMs) const;
     // The state as published, without waiting (library thread).
     std::shared_ptr<const PhotoLibraryState> published() const;
-    void runScan(const QStringList& scope, bool reset);
+    void runScan(const QList<FilePath>& scope, bool reset);
+    void rootMissing(const std::shared_ptr<const PhotoLibraryState>& before);
     void applyChanges(PhotoChangeTransaction& t, const PHPhotoLibrary::Completion& completion);
-    // Saves, publishes and notifies; false when the catalog could not be written.
-    bool commit(PhotoLibraryContent content, std::shared_ptr<PhotoChangeSet> changes,
+    // Saves (a failed write is logged and retried with the next one),
+    // publishes and notifies.
+    void commit(PhotoLibraryContent content, std::shared_ptr<PhotoChangeSet> changes,
                 const QSet<QString>& dirtyAssets, const QSet<QString>& dirtyAlbums,
-                const QHash<QString, PhotoBadFile>& badAdded, const QSet<QString>& badRemoved);
+                const QSet<FilePath>& badFilesChanged);
+    bool isMemoryLibrary() const { return hooks_.memoryContent.has_value(); }
+    bool authorizedNow() const;
     void deliverLoop();
-    void watchDirectories(const QStringList& directories, bool full);
-    void directoryChanged(const QString& path);
 
     PHPhotoLibraryConfiguration configuration_;
     PhotoLibraryEngineHooks hooks_;
-    PhotoCatalog catalog_;                   // library thread only (and the constructor)
-    QHash<QString, PhotoBadFile> badFiles_;  // library thread only
+    FilePath root_;
+    PhotoCatalog catalog_;    // library thread only
+    PhotoBadFiles badFiles_;  // library thread only
     std::atomic<bool> accessRequested_{false};
-    qint64 rootInode_ = 0;
+    // Memory libraries: the status a test gave (-1: none).
+    std::atomic<int> givenStatus_{-1};
+    qint64 rootInode_ = 0;        // library thread only
+    bool rereadPending_ = false;  // library thread only
 
     mutable std::mutex stateMutex_;
     std::shared_ptr<const PhotoLibraryState> state_;
@@ -123,8 +143,6 @@ class PhotoLibraryEngine {
 
     std::atomic<int> pending_{0};
     std::unique_ptr<PhotoLibraryThread> thread_;
-    QSet<QString> pendingScope_;  // library thread only
-    bool pendingFullScan_ = false;
 };
 
 }  // namespace vorla
