@@ -1,11 +1,15 @@
-# Adds every direct subfolder of DIR that has a CMakeLists.txt, in name order.
-# Targets may link to targets of folders added later: CMake resolves them at
-# generate time.
+# Adds every direct subfolder of DIR that has a CMakeLists.txt, in name order,
+# but the ones named after EXCLUDE. Targets may link to targets of folders
+# added later: CMake resolves them at generate time.
 function(vorla_add_subdirectories dir)
+  cmake_parse_arguments(A "" "" "EXCLUDE" ${ARGN})
   file(GLOB children RELATIVE ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR}/${dir}/*)
   list(SORT children)
   foreach(child IN LISTS children)
     set(path ${CMAKE_SOURCE_DIR}/${dir}/${child})
+    if(child IN_LIST A_EXCLUDE)
+      continue()
+    endif()
     if(IS_DIRECTORY ${path} AND EXISTS ${path}/CMakeLists.txt)
       add_subdirectory(${path} ${CMAKE_BINARY_DIR}/${dir}/${child})
     endif()

@@ -24,10 +24,10 @@
 //
 // All methods may be called from any thread.
 
+#include "platform/imagemanager/ImageRequestSource.h"
 #include "platform/imagemanager/PHImageRequestOptions.h"
 #include "platform/imagemanager/PHLivePhoto.h"
 #include "platform/imagemanager/RemoteOriginalsProvider.h"
-#include "platform/imagemanager/internal/ImageRequestSource.h"
 #include "platform/media/AVAssetExportSession.h"
 #include "platform/media/AVAudioMix.h"
 #include "platform/media/AVPlayerItem.h"

@@ -3,10 +3,10 @@
 // requests too so that they outlive the instance. Immutable after
 // construction except for the memory cache's contents (which lock themselves).
 
+#include "platform/imagemanager/ImageRequestSource.h"
 #include "platform/imagemanager/PHImageManager.h"
 #include "platform/imagemanager/internal/ImageMemoryCache.h"
 #include "platform/imagemanager/internal/ImageRequestRenderer.h"
-#include "platform/imagemanager/internal/ImageRequestSource.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "platform/imagemanager/internal/ImageRequestSource.h"
+#include "platform/imagemanager/ImageRequestSource.h"
 
 #include "platform/photos/PHAsset.h"
 

@@ -1,6 +1,7 @@
 #pragma once
-// A photo library on a temporary folder for tests, and an observer that keeps
-// what it was told.
+// A photo library on a temporary folder for the tests of any folder that
+// works on the library (link vorla_platform_photos and vorla_test_fixtures),
+// and an observer that keeps what it was told.
 
 #include "MediaFixtures.h"
 #include "TestSupport.h"

@@ -1,0 +1,47 @@
+#pragma once
+// A view that shows a longer text, wrapped to its width inside the text
+// container inset (8 points above and below, 5 points of line padding at the
+// sides). `contentSize()` is the size the whole text needs, insets included;
+// text beyond the bounds is clipped. Display only: editing happens in the
+// Widgets screens' fields.
+//
+// Main thread only (asserted in test builds).
+
+#include "platform/ui/UILabel.h"
+
+#include <QMarginsF>
+
+namespace vorla {
+
+class UITextView : public UIView {
+  public:
+    explicit UITextView(const QRectF& frame = QRectF());
+
+    QString text() const { return text_; }
+    void setText(const QString& text);
+    QFont font() const { return font_; }
+    void setFont(const QFont& font);
+    QColor textColor() const;
+    void setTextColor(const QColor& colour);
+    NSTextAlignment textAlignment() const { return alignment_; }
+    void setTextAlignment(NSTextAlignment alignment);
+    QMarginsF textContainerInset() const { return inset_; }
+    void setTextContainerInset(const QMarginsF& inset);
+    static constexpr double lineFragmentPadding = 5;
+
+    // For the current width.
+    QSizeF contentSize() const;
+    QSizeF sizeThatFits(const QSizeF& size) const override;
+    void draw(QPainter& painter, const QRectF& rect) override;
+
+  private:
+    double textHeight(double width) const;
+
+    QString text_;
+    QFont font_;
+    QColor textColor_;
+    NSTextAlignment alignment_ = NSTextAlignment::natural;
+    QMarginsF inset_{0, 8, 0, 8};
+};
+
+}  // namespace vorla

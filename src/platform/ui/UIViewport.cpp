@@ -1,0 +1,146 @@
+#include "platform/ui/UIViewport.h"
+
+#include "platform/system/DebugLog.h"
+#include "platform/ui/MainThread.h"
+#include "platform/ui/UIView.h"
+#include "platform/ui/internal/LayoutScheduler.h"
+
+#include <QKeyEvent>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLWidget>
+#include <QWheelEvent>
+
+namespace vorla {
+
+namespace {
+
+struct OpenGLProbe {
+    bool available = false;
+    QString renderer;
+};
+
+const OpenGLProbe& probeOpenGL() {
+    static const OpenGLProbe probe = [] {
+        OpenGLProbe result;
+        QOpenGLContext context;
+        if (!context.create())
+            return result;
+        QOffscreenSurface surface;
+        surface.setFormat(context.format());
+        surface.create();
+        if (!surface.isValid() || !context.makeCurrent(&surface))
+            return result;
+        const GLubyte* name = context.functions()->glGetString(GL_RENDERER);
+        result.renderer =
+            name != nullptr ? QString::fromLatin1(reinterpret_cast<const char*>(name)) : QString();
+        result.available = true;
+        context.doneCurrent();
+        return result;
+    }();
+    return probe;
+}
+
+UIViewport::Kind resolveKind(UIViewport::Kind wanted) {
+    if (wanted == UIViewport::Kind::openGL && !UIViewport::openGLAvailable()) {
+        static bool logged = false;
+        if (!logged) {
+            logged = true;
+            debugLog("UIViewport: no OpenGL context can be made; drawing with the raster engine");
+        }
+        return UIViewport::Kind::raster;
+    }
+    return wanted;
+}
+
+}  // namespace
+
+UIViewport::Kind UIViewport::defaultKind() {
+    QByteArray wanted = qgetenv("VORLA_VIEWPORT").trimmed().toLower();
+    if (wanted == "opengl" || wanted == "gl")
+        return Kind::openGL;
+    if (wanted == "raster")
+        return Kind::raster;
+    return Kind::raster;
+}
+
+bool UIViewport::openGLAvailable() {
+    return probeOpenGL().available;
+}
+
+QString UIViewport::openGLRenderer() {
+    return probeOpenGL().renderer;
+}
+
+UIViewport::UIViewport(QWidget* parent) : UIViewport(defaultKind(), parent) {}
+
+UIViewport::UIViewport(Kind kind, QWidget* parent)
+    : QGraphicsView(parent), kind_(resolveKind(kind)) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    if (kind_ == Kind::openGL) {
+        setViewport(new QOpenGLWidget);
+        // The GL surface is redrawn whole; partial updates only cost there.
+        setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    } else {
+        setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
+    }
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setTransformationAnchor(QGraphicsView::NoAnchor);
+    setResizeAnchor(QGraphicsView::NoAnchor);
+    setDragMode(QGraphicsView::NoDrag);
+    setOptimizationFlag(QGraphicsView::DontAdjustForAntialiasing, true);
+    setBackgroundBrush(palette().color(QPalette::Window));
+    // Items move all the time (pan, zoom, animations); an index would only be
+    // rebuilt for every frame.
+    scene_.setItemIndexMethod(QGraphicsScene::NoIndex);
+    setScene(&scene_);
+    root_ = new UIView(QRectF(0, 0, width(), height()));
+    root_->viewport_ = this;
+    scene_.addItem(root_);
+    scene_.setSceneRect(QRectF(0, 0, width(), height()));
+}
+
+UIViewport::~UIViewport() {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    // The root view (and its tree) goes before the scene it lies in.
+    delete root_;
+    root_ = nullptr;
+}
+
+void UIViewport::rootViewWillBeDeleted(UIView& view) {
+    if (&view == root_)
+        root_ = nullptr;
+}
+
+void UIViewport::resizeEvent(QResizeEvent* event) {
+    QGraphicsView::resizeEvent(event);
+    QRectF area(0, 0, viewport()->width(), viewport()->height());
+    scene_.setSceneRect(area);
+    if (root_ != nullptr)
+        root_->setFrame(area);
+}
+
+void UIViewport::paintEvent(QPaintEvent* event) {
+    internal::LayoutScheduler::layoutPendingViews();
+    QGraphicsView::paintEvent(event);
+}
+
+void UIViewport::wheelEvent(QWheelEvent* event) {
+    event->accept();
+}
+
+void UIViewport::keyPressEvent(QKeyEvent* event) {
+    event->ignore();
+}
+
+void UIViewport::keyReleaseEvent(QKeyEvent* event) {
+    event->ignore();
+}
+
+void UIViewport::scrollContentsBy(int, int) {}
+
+}  // namespace vorla

@@ -1,0 +1,59 @@
+#pragma once
+// The widget that shows a view tree: a QGraphicsView over a scene of its own,
+// whose root view always fills it. It never scrolls or zooms by itself: it has
+// no scroll bars, and wheel and arrow keys do nothing here (the wheel reaches
+// the screens as AppEvents from the event adapter). Pending layout runs before
+// each paint.
+//
+// Its drawing surface is the raster engine or an OpenGL widget. New viewports
+// take `defaultKind()`: the faster of the two as measured (bench/ui), unless
+// the environment variable VORLA_VIEWPORT says "raster" or "opengl". Without
+// a working OpenGL context the OpenGL kind falls back to raster (logged once).
+//
+// Main thread only (asserted in test builds).
+
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QString>
+
+namespace vorla {
+
+class UIView;
+
+class UIViewport : public QGraphicsView {
+  public:
+    enum class Kind { raster, openGL };
+
+    explicit UIViewport(QWidget* parent = nullptr);
+    UIViewport(Kind kind, QWidget* parent = nullptr);
+    ~UIViewport() override;
+
+    // Fills the viewport; owned by the viewport's scene.
+    UIView* rootView() const { return root_; }
+    Kind kind() const { return kind_; }
+
+    static Kind defaultKind();
+    // Whether an OpenGL context can be made here.
+    static bool openGLAvailable();
+    // What glGetString(GL_RENDERER) reports for the contexts of OpenGL
+    // viewports; empty without OpenGL.
+    static QString openGLRenderer();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+  private:
+    friend class UIView;
+    void rootViewWillBeDeleted(UIView& view);
+
+    Kind kind_;
+    QGraphicsScene scene_;
+    UIView* root_ = nullptr;
+};
+
+}  // namespace vorla

@@ -1,0 +1,34 @@
+#pragma once
+// The animation engine behind UIView::animate: which properties of which views
+// are animating, their presentation values, and the completions.
+//
+// Main thread only.
+
+#include <QVariant>
+
+namespace vorla {
+class UIView;
+}
+
+namespace vorla::internal {
+
+enum class AnimatedProperty { bounds, center, alpha, backgroundColor, transform };
+
+class ViewAnimations {
+  public:
+    // A model value of `view` changed; `presentedBefore` is what was drawn of
+    // it. Inside an animation block this animates from there to the model
+    // value; otherwise what is drawn becomes the model value at once.
+    static void propertyChanged(UIView& view, AnimatedProperty property,
+                                const QVariant& presentedBefore);
+    // Ends the view's animations: presentation = model, completions false.
+    static void removeAll(UIView& view);
+    static void viewWillBeDeleted(UIView& view);
+
+    // Draws `value` as the property's presentation.
+    static void present(UIView& view, AnimatedProperty property, const QVariant& value);
+    // The model value of a property.
+    static QVariant modelValue(const UIView& view, AnimatedProperty property);
+};
+
+}  // namespace vorla::internal
