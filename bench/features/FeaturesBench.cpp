@@ -6,6 +6,7 @@
 #include "features/FeatureVector.h"
 #include "features/ImageDrawing.h"
 #include "features/MeanColorFeatureGenerator.h"
+#include "platform/system/ProcessSetup.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -75,6 +76,7 @@ BENCHMARK(MeanColorOfThumbnail)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    vorla::setUpProcess();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -15,6 +15,7 @@
 
 #include "platform/imagemanager/PHCachingImageManager.h"
 #include "platform/imagemanager/internal/ThumbnailCache.h"
+#include "platform/system/ProcessSetup.h"
 
 #include "MediaFixtures.h"
 
@@ -172,6 +173,7 @@ PHImageManagerConfiguration withCache(const QString& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vorla::setUpProcess();
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const int photos = qEnvironmentVariableIsSet("VORLA_BENCH_PHOTOS")

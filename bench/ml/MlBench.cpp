@@ -1,6 +1,6 @@
 // Times our XNNPACK runner and OpenCV's DNN module on the same network and
-// weights (the ONNX export of the resource "MobileNet"), each on one thread
-// and on all threads, prints the median milliseconds per image and the
+// weights (the ONNX export of the resource "MobileNet"), in turns, each on one
+// thread and on all threads, prints the median milliseconds per image and the
 // largest difference between their outputs, and times the whole classifier
 // step (MobileNetFeatures::computeFeatures on a 128 x 128 image).
 //
@@ -8,6 +8,7 @@
 #include "features/FeatureVector.h"
 #include "features/MobileNetFeatures.h"
 #include "platform/ml/NetworkRunner.h"
+#include "platform/system/ProcessSetup.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -54,19 +56,45 @@ cv::Mat toBlob(const std::vector<float>& hwc) {
     return blob;
 }
 
+double elapsedMs(const std::function<void()>& step) {
+    const auto t0 = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double median(std::vector<double> times) {
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    return times[times.size() / 2];
+}
+
 double medianMs(int runs, const std::function<void()>& step) {
     for (int i = 0; i < 3; ++i)
         step();
     std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        step();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                .count());
+    for (int i = 0; i < runs; ++i)
+        times.push_back(elapsedMs(step));
+    return median(times);
+}
+
+// The medians of two steps timed in turns (a b, b a, a b, ...), so that a
+// change of the machine's load during the runs weighs on both alike.
+std::pair<double, double> alternatingMediansMs(int runs, const std::function<void()>& a,
+                                               const std::function<void()>& b) {
+    for (int i = 0; i < 3; ++i) {
+        a();
+        b();
     }
-    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    return times[times.size() / 2];
+    std::vector<double> timesA, timesB;
+    for (int i = 0; i < runs; ++i) {
+        if (i % 2 == 0) {
+            timesA.push_back(elapsedMs(a));
+            timesB.push_back(elapsedMs(b));
+        } else {
+            timesB.push_back(elapsedMs(b));
+            timesA.push_back(elapsedMs(a));
+        }
+    }
+    return {median(timesA), median(timesB)};
 }
 
 QString loadAverage() {
@@ -79,6 +107,7 @@ QString loadAverage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vorla::setUpProcess();
     QGuiApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: vorla_ml_bench MOBILENET_RESOURCE MOBILENET_ONNX [IMAGES]\n");
@@ -147,13 +176,13 @@ int main(int argc, char** argv) {
         }
         cv::setNumThreads(threads);
         size_t k = 0;
-        const double ours =
-            medianMs(runs, [&] { runner->run(inputs[k++ % inputs.size()], kOutput); });
-        k = 0;
-        const double theirs = medianMs(runs, [&] {
-            net.setInput(blobs[k++ % blobs.size()]);
-            net.forward();
-        });
+        size_t l = 0;
+        const auto [ours, theirs] = alternatingMediansMs(
+            runs, [&] { runner->run(inputs[k++ % inputs.size()], kOutput); },
+            [&] {
+                net.setInput(blobs[l++ % blobs.size()]);
+                net.forward();
+            });
         std::printf("%8d %22.2f %16.2f %8.2f\n", threads, ours, theirs, ours / theirs);
         for (size_t i = 0; i < inputs.size(); ++i) {
             const auto a = runner->run(inputs[i], kOutput);

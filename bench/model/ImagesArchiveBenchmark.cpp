@@ -6,6 +6,7 @@
 
 #include "model/ImageInfoStorage.h"
 #include "model/ModelArchive.h"
+#include "platform/system/ProcessSetup.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -78,6 +79,7 @@ std::shared_ptr<ImageInfoStorage> makeStorage(int records, int side) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vorla::setUpProcess();
     QCoreApplication app(argc, argv);
     constexpr int records = 100'000;
     constexpr int side = 317;

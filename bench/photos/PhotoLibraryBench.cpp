@@ -5,10 +5,12 @@
 // fetch of all assets, and change details for one changed asset in the
 // 100,000-asset fetch result.
 
+#include "platform/media/Exiv2Setup.h"
 #include "platform/photos/PHAssetChangeRequest.h"
 #include "platform/photos/PHChange.h"
 #include "platform/photos/PHPhotoLibrary.h"
 #include "platform/photos/PHPhotoLibraryChangeObserver.h"
+#include "platform/system/ProcessSetup.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -36,6 +38,7 @@ bool writePhoto(const QString& path, int i) {
     image.fill(QColor::fromHsv(i * 37 % 360, 200, 50 + i * 13 % 200));
     if (!image.save(path, "JPEG", 85))
         return false;
+    prepareExiv2();
     try {
         auto file = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
         file->readMetadata();
@@ -134,6 +137,7 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vorla::setUpProcess();
     QCoreApplication app(argc, argv);
     const QString work = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                   : QDir::homePath() + QStringLiteral("/.cache/vorla-photo-bench");

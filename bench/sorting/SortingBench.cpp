@@ -5,16 +5,16 @@
 // of the final arrangement so that a faster build can show it sorts identically.
 //
 // Each sort runs in a child process of its own so that its peak memory is its own.
-// OpenBLAS is held to one thread: the figures are for one core.
+// OpenBLAS runs on one thread, as in the program: the figures are for one core.
 //
 // Usage: vorla_sorting_bench            all cases
 //        vorla_sorting_bench sort ROWS COLS VERSION
 //        vorla_sorting_bench rank COUNT REFERENCES
 
+#include "platform/system/ProcessSetup.h"
 #include "sorting/SSM.h"
 #include "sorting/SimilaritySorter.h"
 
-#include <cblas.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -192,7 +192,7 @@ int runChild(const char* self, std::vector<std::string> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    openblas_set_num_threads(1);
+    vorla::setUpProcess();
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "sort" && argc == 5)
         return runSort(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));

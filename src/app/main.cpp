@@ -1,18 +1,14 @@
 // Program entry: starts the application main loop with AppDelegate as the
 // application delegate.
 #include "model/AppDelegate.h"
+#include "platform/system/ProcessSetup.h"
 #include "platform/ui/ApplicationLifecycle.h"
 #include "platform/ui/ApplicationWindow.h"
 
 #include <QApplication>
 
-#include <cblas.h>
-
 int main(int argc, char** argv) {
-    // The sorter and the feature projection call BLAS from their own worker
-    // threads on small matrices; OpenBLAS's own threads would only spin beside
-    // them and slow every call down.
-    openblas_set_num_threads(1);
+    vorla::setUpProcess();
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorla"));

@@ -7,12 +7,18 @@
 #include "model/ImageInfo.h"
 #include "platform/imagemanager/PHImageManager.h"
 #include "platform/system/DebugLog.h"
+#include "sorting/SSM.h"
 
 #include <QPainter>
 
 #include <cmath>
 
 namespace vorla {
+
+// The sorter reads the vectors the feature pass writes; both name the layout.
+static_assert(SSM::descriptorLength == descriptorLength);
+static_assert(SSM::classifierLength == classifierFeatureCount);
+static_assert(SSM::featureVectorLength == featureVectorLength);
 
 namespace {
 
@@ -80,18 +86,23 @@ std::optional<QImage> ImageInfo::requestTinyImage(const PHAsset& asset) {
 void ImageInfo::finishFeatures(const PHAsset& asset, const std::optional<QImage>& image,
                                FeatureGenerator& featureGenerator, AppDelegate& appDelegate) {
     const std::optional<QImage> tiny = requestTinyImage(asset);
+    QString reason;
     if (image && tiny) {
         if (auto vector = featureGenerator.computeFeatureVector(*image, *tiny)) {
             setFeatures(std::move(*vector));
             setFeatureVectorValid(true);
             return;
         }
+        reason = featureGenerator.lastError();
+    } else {
+        // The generator never ran: its last error is another image's.
+        reason = image ? QStringLiteral("no tiny image") : QStringLiteral("no feature image");
     }
     setFeatureVectorValid(false);
     appDelegate.hasMissingFeatureVectors = true;
     setFeatures(std::vector<float>(featureVectorLength, 0.0f));
     debugLog(QStringLiteral("calculateFeatures: no feature vector for %1 (%2)")
-                 .arg(asset.localIdentifier(), featureGenerator.lastError()));
+                 .arg(asset.localIdentifier(), reason));
 }
 
 void ImageInfo::calculateFeatures(const PHAsset& asset, std::atomic<bool>& requestError,

@@ -7,6 +7,7 @@
 #include "model/ImageInfo.h"
 #include "platform/imagemanager/FakeRemoteOriginalsProvider.h"
 #include "platform/imagemanager/PHImageManager.h"
+#include "platform/system/DebugLog.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -84,6 +85,27 @@ TEST_F(ImageInfoFeatures, ComputesTheVectorOrMarksItMissing) {
     EXPECT_FALSE(broken.isFeatureVectorValid());
     EXPECT_EQ(broken.featuresSnapshot(), std::vector<float>(featureVectorLength, 0.0f));
     EXPECT_TRUE(delegate.hasMissingFeatureVectors);
+}
+
+TEST_F(ImageInfoFeatures, TheLogGivesTheReasonOfThisImage) {
+    if (!debugLogEnabled())
+        GTEST_SKIP() << "neither a test build nor VORLA_TEST set";
+    FeatureGenerator failing([](const QImage&, std::vector<float>&, int, int) { return false; });
+    const QString red = writeImage(dir, "red.jpg", {300, 200}, Qt::red);
+    ImageInfo refused(fileAsset(red, 300, 200), std::nullopt, std::nullopt);
+    ImageInfo missing(fileAsset(dir.filePath("missing.jpg"), 300, 200), std::nullopt, std::nullopt);
+    testing::internal::CaptureStderr();
+    refused.calculateFeatures(*refused.asset(), requestError, failing, delegate);
+    missing.calculateFeatures(*missing.asset(), requestError, failing, delegate);
+    const QStringList lines = QString::fromStdString(testing::internal::GetCapturedStderr())
+                                  .split('\n')
+                                  .filter(QStringLiteral("no feature vector for"));
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].contains("red.jpg") && lines[0].contains("NeuralNet"))
+        << lines[0].toStdString();
+    // The second image never reached the generator: not the first one's reason.
+    EXPECT_TRUE(lines[1].contains("missing.jpg") && lines[1].contains("(no feature image)"))
+        << lines[1].toStdString();
 }
 
 TEST_F(ImageInfoFeatures, OpportunisticRequestWaitsForTheFinalImageOnce) {

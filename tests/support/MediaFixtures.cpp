@@ -1,5 +1,7 @@
 #include "MediaFixtures.h"
 
+#include "platform/media/Exiv2Setup.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -193,6 +195,7 @@ Exiv2::ExifData makeExif(const PhotoSpec& spec) {
 }
 
 bool addMetadata(const QString& path, const PhotoSpec& spec) {
+    prepareExiv2();
     try {
         auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
         if (!image.get())
@@ -288,6 +291,7 @@ bool writePng(const QString& path, const QImage& image) {
 }
 
 bool setExifOrientation(const QString& path, int orientation) {
+    prepareExiv2();
     try {
         auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
         image->readMetadata();

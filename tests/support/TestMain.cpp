@@ -1,7 +1,9 @@
 // Test entry: every test process gets its own home for settings, data and
 // caches, so tests never read or change the user's files and can run in
-// parallel. A QApplication on the offscreen platform gives the tests the
-// program's main event loop.
+// parallel, and the program's process set-up. A QApplication on the
+// offscreen platform gives the tests the program's main event loop.
+#include "platform/system/ProcessSetup.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -11,10 +13,11 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    vorla::setUpProcess();
     QTemporaryDir home(QDir::tempPath() + "/vorla-test-XXXXXX");
     if (home.isValid()) {
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                 "XDG_RUNTIME_DIR"}) {
+        for (const char* name :
+             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
             QString path = home.path() + "/" + QString::fromLatin1(name).toLower();
             QDir().mkpath(path);
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

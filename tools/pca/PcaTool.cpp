@@ -15,6 +15,7 @@
 #include "platform/ml/VisionCoreMLModel.h"
 #include "platform/ml/VisionCoreMLRequest.h"
 #include "platform/ml/VisionImageRequestHandler.h"
+#include "platform/system/ProcessSetup.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -77,6 +78,7 @@ bool writeJsonArray(const QString& path, const std::vector<float>& values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vorla::setUpProcess();
     QGuiApplication app(argc, argv);
     if (argc != 4) {
         std::fprintf(stderr, "usage: vorla_pca MODEL CORPUS_LIST OUTPUT_DIR\n");

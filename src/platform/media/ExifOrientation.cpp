@@ -1,30 +1,13 @@
 #include "platform/media/ExifOrientation.h"
 
-#include <exiv2/exiv2.hpp>
+#include "platform/media/Exiv2Setup.h"
 
-#include <mutex>
+#include <exiv2/exiv2.hpp>
 
 namespace vorla::ExifOrientation {
 
-namespace {
-
-// exiv2's XMP parser must be set up once before threads use it, and its
-// warnings about odd files would otherwise go to standard error.
-void initialiseOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::XmpParser::initialize();
-#ifdef EXV_ENABLE_BMFF
-        Exiv2::enableBMFF(true);
-#endif
-    });
-}
-
-}  // namespace
-
 int read(const FilePath& path) {
-    initialiseOnce();
+    prepareExiv2();
     try {
         auto image = Exiv2::ImageFactory::open(path.toStdString());
         if (!image.get())

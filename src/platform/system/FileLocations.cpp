@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 
 namespace vorla::FileLocations {
 
@@ -73,10 +74,21 @@ QString temporaryDirectory() {
         if (makePrivateDirectory(path))
             return path;
     }
-    // Last resort: a fresh folder of our own inside the system's temp root.
+    // Last resort: a fresh folder of our own inside the system's temp root,
+    // made once and kept for the process, so that every caller (the export
+    // folder, its emptying) sees the same folder; made again only when it
+    // has gone or is no longer ours.
+    static std::mutex lastResortMutex;
+    static QString lastResort;
+    std::lock_guard lock(lastResortMutex);
+    if (!lastResort.isEmpty() && isOwnDirectory(lastResort))
+        return lastResort;
     QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/vorla-XXXXXX"));
-    if (mkdtemp(pattern.data()))
-        return QFile::decodeName(pattern);
+    if (mkdtemp(pattern.data())) {
+        lastResort = QFile::decodeName(pattern);
+        return lastResort;
+    }
+    lastResort.clear();
     debugLog(QStringLiteral("FileLocations: no private temporary folder"));
     return {};
 }

@@ -7,8 +7,9 @@
 //   the user), never the shared system temp root itself; created when missing:
 //   $XDG_RUNTIME_DIR/Vorla, or $XDG_CACHE_HOME/Vorla/tmp without a usable
 //   runtime folder. An existing folder that is a link or not the user's is
-//   never taken; failing both, a fresh private folder inside the system temp
-//   root. Empty only when no folder can be made.
+//   never taken; failing both, a private folder inside the system temp root,
+//   made on the first such call and the same for the rest of the process
+//   (unless it has gone). Empty only when no folder can be made.
 // - resourceDirectory / pluginDirectory: "resources" and "plugins" beside the
 //   program's binary (the build tree lays them out the same way). The
 //   environment variables VORLA_RESOURCES and VORLA_PLUGINS name others (tests).

@@ -195,3 +195,207 @@ QPointF unmapProjectivePoint(const QTransform& transform, QPointF point) {
 }
 
 }  // namespace vorla
+
+namespace vorla {
+
+namespace {
+
+struct Decomposed {
+    double w = 1;  // the homogeneous scale (m44), kept so that a round trip is exact
+    double perspective[4] = {0, 0, 0, 1};
+    double translate[3] = {0, 0, 0};
+    double scale[3] = {1, 1, 1};
+    double skew[3] = {0, 0, 0};
+    double quaternion[4] = {0, 0, 0, 1};
+};
+
+double determinant3(const double m[3][3]) {
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+}
+
+double length3(const double v[3]) {
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+double dot3(const double a[3], const double b[3]) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// The classic decomposition of a 4 x 4 matrix in the row-vector convention
+// (translation in the fourth row, perspective in the fourth column).
+bool decompose(const CATransform3D& transform, Decomposed& out) {
+    Matrix m;
+    toArray(transform, m);
+    if (m[3][3] == 0)
+        return false;
+    out.w = m[3][3];
+    for (auto& row : m)
+        for (double& value : row)
+            value /= out.w;
+    // The upper 3 x 3 part must be invertible.
+    double upper[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            upper[i][j] = m[i][j];
+    if (std::abs(determinant3(upper)) < 1e-12)
+        return false;
+    if (m[0][3] != 0 || m[1][3] != 0 || m[2][3] != 0) {
+        // M = A Q with A the matrix without its perspective column (fourth
+        // column (0, 0, 0, 1)); the perspective vector p solves A p = the
+        // fourth column of M.
+        Matrix a;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                a[i][j] = j < 3 ? m[i][j] : (i == 3 ? 1 : 0);
+        Matrix inverse;
+        toArray(CATransform3DInvert(fromArray(a)), inverse);
+        for (int i = 0; i < 4; ++i) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += inverse[i][k] * m[k][3];
+            out.perspective[i] = sum;
+        }
+    }
+    for (int i = 0; i < 3; ++i)
+        out.translate[i] = m[3][i];
+    double row[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            row[i][j] = m[i][j];
+    auto normalize = [](double v[3], double length) {
+        if (length == 0)
+            return;
+        for (int i = 0; i < 3; ++i)
+            v[i] /= length;
+    };
+    auto combine = [](double a[3], const double b[3], double bScale) {
+        for (int i = 0; i < 3; ++i)
+            a[i] += b[i] * bScale;
+    };
+    out.scale[0] = length3(row[0]);
+    normalize(row[0], out.scale[0]);
+    out.skew[0] = dot3(row[0], row[1]);
+    combine(row[1], row[0], -out.skew[0]);
+    out.scale[1] = length3(row[1]);
+    normalize(row[1], out.scale[1]);
+    if (out.scale[1] != 0)
+        out.skew[0] /= out.scale[1];
+    out.skew[1] = dot3(row[0], row[2]);
+    combine(row[2], row[0], -out.skew[1]);
+    out.skew[2] = dot3(row[1], row[2]);
+    combine(row[2], row[1], -out.skew[2]);
+    out.scale[2] = length3(row[2]);
+    normalize(row[2], out.scale[2]);
+    if (out.scale[2] != 0) {
+        out.skew[1] /= out.scale[2];
+        out.skew[2] /= out.scale[2];
+    }
+    double cross[3] = {row[1][1] * row[2][2] - row[1][2] * row[2][1],
+                       row[1][2] * row[2][0] - row[1][0] * row[2][2],
+                       row[1][0] * row[2][1] - row[1][1] * row[2][0]};
+    if (dot3(row[0], cross) < 0) {
+        for (int i = 0; i < 3; ++i) {
+            out.scale[i] = -out.scale[i];
+            for (int j = 0; j < 3; ++j)
+                row[i][j] = -row[i][j];
+        }
+    }
+    double* q = out.quaternion;
+    q[0] = 0.5 * std::sqrt(std::max(1 + row[0][0] - row[1][1] - row[2][2], 0.0));
+    q[1] = 0.5 * std::sqrt(std::max(1 - row[0][0] + row[1][1] - row[2][2], 0.0));
+    q[2] = 0.5 * std::sqrt(std::max(1 - row[0][0] - row[1][1] + row[2][2], 0.0));
+    q[3] = 0.5 * std::sqrt(std::max(1 + row[0][0] + row[1][1] + row[2][2], 0.0));
+    if (row[2][1] > row[1][2])
+        q[0] = -q[0];
+    if (row[0][2] > row[2][0])
+        q[1] = -q[1];
+    if (row[1][0] > row[0][1])
+        q[2] = -q[2];
+    return true;
+}
+
+// The inverse of `decompose`: M = A Q, where A = [[diag(scale) L R, 0],
+// [translate, 1]] (L the unit lower-triangular skew, R the rotation's rows)
+// and Q = [[I, perspective(0..2)^T], [0, perspective(3)]].
+CATransform3D recompose(const Decomposed& d) {
+    double x = d.quaternion[0], y = d.quaternion[1], z = d.quaternion[2], w = d.quaternion[3];
+    // Rows of the rotation: the transpose of the column-vector matrix.
+    double r[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w)},
+                      {2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w)},
+                      {2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y)}};
+    double l[3][3] = {{1, 0, 0}, {d.skew[0], 1, 0}, {d.skew[1], d.skew[2], 1}};
+    Matrix a = {};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            double sum = 0;
+            for (int k = 0; k < 3; ++k)
+                sum += l[i][k] * r[k][j];
+            a[i][j] = d.scale[i] * sum;
+        }
+    }
+    for (int j = 0; j < 3; ++j)
+        a[3][j] = d.translate[j];
+    a[3][3] = 1;
+    Matrix m;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 3; ++j)
+            m[i][j] = a[i][j];
+        double sum = 0;
+        for (int k = 0; k < 4; ++k)
+            sum += a[i][k] * d.perspective[k];
+        m[i][3] = sum;
+    }
+    for (auto& row : m)
+        for (double& value : row)
+            value *= d.w;
+    return fromArray(m);
+}
+
+}  // namespace
+
+CATransform3D CATransform3DInterpolate(const CATransform3D& from, const CATransform3D& to,
+                                       double t) {
+    if (t <= 0)
+        return from;
+    if (t >= 1)
+        return to;
+    Decomposed a, b;
+    if (!decompose(from, a) || !decompose(to, b))
+        return t < 0.5 ? from : to;
+    Decomposed r;
+    auto mix = [t](double x, double y) { return x + (y - x) * t; };
+    r.w = mix(a.w, b.w);
+    for (int i = 0; i < 4; ++i)
+        r.perspective[i] = mix(a.perspective[i], b.perspective[i]);
+    for (int i = 0; i < 3; ++i) {
+        r.translate[i] = mix(a.translate[i], b.translate[i]);
+        r.scale[i] = mix(a.scale[i], b.scale[i]);
+        r.skew[i] = mix(a.skew[i], b.skew[i]);
+    }
+    // Spherical interpolation of the rotations, along the shorter arc.
+    double qb[4] = {b.quaternion[0], b.quaternion[1], b.quaternion[2], b.quaternion[3]};
+    double product = 0;
+    for (int i = 0; i < 4; ++i)
+        product += a.quaternion[i] * qb[i];
+    if (product < 0) {
+        product = -product;
+        for (double& v : qb)
+            v = -v;
+    }
+    product = std::min(product, 1.0);
+    if (product > 1 - 1e-12) {
+        for (int i = 0; i < 4; ++i)
+            r.quaternion[i] = mix(a.quaternion[i], qb[i]);
+    } else {
+        double theta = std::acos(product);
+        double wa = std::sin((1 - t) * theta) / std::sin(theta);
+        double wb = std::sin(t * theta) / std::sin(theta);
+        for (int i = 0; i < 4; ++i)
+            r.quaternion[i] = a.quaternion[i] * wa + qb[i] * wb;
+    }
+    return recompose(r);
+}
+
+}  // namespace vorla

@@ -57,6 +57,14 @@ bool CATransform3DEqualToTransform(const CATransform3D& a, const CATransform3D& 
 // True when every element is finite.
 bool CATransform3DIsFinite(const CATransform3D& t);
 
+// The transform a fraction `t` (0 to 1) of the way from `from` to `to`, as an
+// animation shows it: both are decomposed into perspective, translation,
+// rotation (a quaternion), skew and scale, which are interpolated (the
+// rotation along the shorter arc) and composed again. A matrix that cannot be
+// decomposed switches from `from` to `to` at the half-way point.
+CATransform3D CATransform3DInterpolate(const CATransform3D& from, const CATransform3D& to,
+                                       double t);
+
 // The reduction for content at z = 0 (see above).
 QTransform CATransform3DToQTransform(const CATransform3D& t);
 

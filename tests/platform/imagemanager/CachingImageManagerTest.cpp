@@ -1,10 +1,18 @@
+#include "platform/dispatch/DispatchPool.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/imagemanager/PHCachingImageManager.h"
 #include "platform/imagemanager/internal/ThumbnailCache.h"
 
 #include "ImageManagerFixture.h"
 #include "TestSupport.h"
 
+#include <QDirIterator>
 #include <QFile>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace vorla::test {
 namespace {
@@ -90,16 +98,79 @@ TEST_F(CachingImageManagerTest, PreCachingStaysWithinTheBudgetAndStillWritesTheD
     EXPECT_FALSE(request(manager, extra).isNull());
 }
 
+// Lets a test see when the caching lanes are done: they keep the engine alive
+// until the last of them ends.
+class WatchedCachingManager : public PHCachingImageManager {
+  public:
+    using PHCachingImageManager::PHCachingImageManager;
+    std::weak_ptr<ImageManagerEngine> watchEngine() const { return engine(); }
+};
+
+// Holds every running thread of the shared pool in a task of higher quality
+// than the caching lanes, until it is opened (at the latest when it goes).
+class PoolGate {
+  public:
+    PoolGate() : state_(std::make_shared<State>()) {
+        const int threads = DispatchPool::shared().targetThreads();
+        for (int i = 0; i < threads; ++i) {
+            DispatchQueue::global(DispatchQoS::userInitiated).async([state = state_] {
+                ++state->holding;
+                std::unique_lock lock(state->mutex);
+                state->opened.wait(lock, [&] { return state->open; });
+            });
+        }
+        held_ = waitUntil([&] { return state_->holding.load() == threads; });
+    }
+    ~PoolGate() { open(); }
+    bool held() const { return held_; }
+    void open() {
+        std::lock_guard lock(state_->mutex);
+        state_->open = true;
+        state_->opened.notify_all();
+    }
+
+  private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        std::atomic<int> holding{0};
+    };
+    std::shared_ptr<State> state_;
+    bool held_ = false;
+};
+
+int filesUnder(const QString& folder) {
+    int count = 0;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++count;
+    }
+    return count;
+}
+
 TEST_F(CachingImageManagerTest, DestroyingTheManagerDropsItsPendingWork) {
+    // Distinct files, so that every image rendered leaves its own thumbnail.
     QVector<ImageRequestSource> many;
-    for (int i = 0; i < 40; ++i)
-        many += sources_[i % 3];
-    auto manager = std::make_unique<PHCachingImageManager>(configuration());
-    manager->startCachingImages(many, {64, 64}, PHImageContentMode::aspectFit, options_);
-    manager.reset();
-    // The lanes that were running finish on their own with the manager gone;
-    // the sanitizers watch them while the loop runs.
-    EXPECT_FALSE(waitUntil([] { return false; }, 300));
+    for (int i = 0; i < 24; ++i) {
+        const QString path = file(QString("many%1.jpg").arg(i));
+        ASSERT_TRUE(writeJpeg(path, quadrantImage({320, 240})));
+        many += photo(path, QString("many%1").arg(i));
+    }
+    auto manager = std::make_unique<WatchedCachingManager>(configuration());
+    const std::weak_ptr<ImageManagerEngine> engine = manager->watchEngine();
+    {
+        // The lanes are queued behind the gate and cannot start before the
+        // manager has gone.
+        PoolGate gate;
+        ASSERT_TRUE(gate.held());
+        manager->startCachingImages(many, {203, 203}, PHImageContentMode::aspectFill, options_);
+        EXPECT_EQ(manager->cachingWorkCount(), 24);
+        manager.reset();
+    }
+    ASSERT_TRUE(waitUntil([&] { return engine.expired(); }, 30000));
+    EXPECT_EQ(filesUnder(configuration().thumbnailDirectory), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // What the metadata reader finds in generated files of every kind.
 
 #include "MediaFixtures.h"
+#include "platform/media/ExifOrientation.h"
 #include "platform/photos/internal/PhotoMetadataReader.h"
 
 #include <QTemporaryDir>
@@ -8,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace vorla {
 namespace {
@@ -206,6 +210,38 @@ TEST(PhotoMetadataReader, ParsesIso6709) {
     EXPECT_DOUBLE_EQ(l->altitude.value_or(0), 34.5);
     EXPECT_FALSE(PhotoMetadataReader::parseIso6709(QStringLiteral("+95.0+010.0/")));
     EXPECT_FALSE(PhotoMetadataReader::parseIso6709(QStringLiteral("somewhere")));
+}
+
+// The library reads metadata on several threads, and the image manager reads
+// EXIF orientations on others: exiv2's XMP toolkit is shared by all of them
+// (the ThreadSanitizer run of this test checks that nothing races).
+TEST(PhotoMetadataReader, ReadsFromManyThreadsAtOnce) {
+    QTemporaryDir dir;
+    PhotoSpec spec;
+    spec.faces = {QStringLiteral("Alice")};
+    spec.orientation = 6;
+    std::vector<QString> paths;
+    for (int i = 0; i < 4; ++i) {
+        paths.push_back(dir.filePath(QStringLiteral("f%1.jpg").arg(i)));
+        ASSERT_TRUE(MediaFixtures::writeJpeg(paths.back(), spec));
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 8; ++t) {
+        readers.emplace_back([&, t] {
+            for (int round = 0; round < 10; ++round) {
+                const QString& path = paths[(t + round) % paths.size()];
+                QString error;
+                const auto meta = readFile(path, &error);
+                if (!meta || meta->people != QStringList{"Alice"} ||
+                    ExifOrientation::read(path) != 6)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

@@ -87,6 +87,34 @@ TEST(FileLocations, TemporaryFallsBackToTheCacheFolderAndNeverTakesALink) {
     EXPECT_FALSE(QFileInfo(path).isSymLink());
 }
 
+TEST(FileLocations, TheLastResortFolderIsMadeOnceAndKept) {
+    QTemporaryDir root;  // stands in for the system's temp root
+    QFile blocker(root.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", QString());
+    // Below a plain file: the cache folder cannot be made.
+    ScopedEnvironment noCache("XDG_CACHE_HOME", root.filePath("file/cache"));
+    ScopedEnvironment temp("TMPDIR", root.path());
+    const auto madeFolders = [&] {
+        return QDir(root.path()).entryList({"vorla-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+
+    const QString first = FileLocations::temporaryDirectory();
+    ASSERT_TRUE(first.startsWith(root.path() + "/vorla-")) << first.toStdString();
+    EXPECT_EQ(modeOf(first), 0700u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(FileLocations::temporaryDirectory(), first);
+    EXPECT_EQ(madeFolders().size(), 1);
+
+    // Gone (someone cleaned the temp root): a new one, kept from then on.
+    ASSERT_TRUE(QDir(first).removeRecursively());
+    const QString second = FileLocations::temporaryDirectory();
+    EXPECT_TRUE(QFileInfo(second).isDir());
+    EXPECT_EQ(FileLocations::temporaryDirectory(), second);
+    EXPECT_EQ(madeFolders().size(), 1);
+}
+
 TEST(FileLocations, ResourceAndPluginFoldersSitBesideTheBinaryUnlessOverridden) {
     QString binary = QCoreApplication::applicationDirPath();
     {

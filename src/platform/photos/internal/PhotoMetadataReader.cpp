@@ -1,5 +1,6 @@
 #include "platform/photos/internal/PhotoMetadataReader.h"
 
+#include "platform/media/Exiv2Setup.h"
 #include "platform/media/ImageDecoder.h"
 
 #include <QFile>
@@ -25,13 +26,9 @@ namespace vorla {
 namespace {
 
 void quietLibraries() {
+    prepareExiv2();
     static std::once_flag once;
-    std::call_once(once, [] {
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::XmpParser::initialize();
-        Exiv2::enableBMFF(true);
-        av_log_set_level(AV_LOG_QUIET);
-    });
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
 // EXIF and QuickTime dates carry no zone unless an offset tag gives one; such

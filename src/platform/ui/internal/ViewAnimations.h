@@ -4,11 +4,9 @@
 //
 // Main thread only.
 
-#include <QVariant>
+#include "platform/ui/UIView.h"
 
-namespace vorla {
-class UIView;
-}
+#include <QVariant>
 
 namespace vorla::internal {
 
@@ -24,6 +22,12 @@ class ViewAnimations {
     // Ends the view's animations: presentation = model, completions false.
     static void removeAll(UIView& view);
     static void viewWillBeDeleted(UIView& view);
+
+    // UIView::animate and UIView::performWithoutAnimation.
+    static void animate(double duration, double delay, unsigned options,
+                        const UIView::AnimationBlock& animations,
+                        UIView::AnimationCompletion completion);
+    static void withoutAnimation(const UIView::AnimationBlock& block);
 
     // Draws `value` as the property's presentation.
     static void present(UIView& view, AnimatedProperty property, const QVariant& value);
