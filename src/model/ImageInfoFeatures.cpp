@@ -4,12 +4,11 @@
 #include "features/FeatureGenerator.h"
 #include "features/FeatureVector.h"
 #include "model/AppDelegate.h"
+#include "model/ImageCacheShared.h"
 #include "model/ImageInfo.h"
 #include "platform/imagemanager/PHImageManager.h"
 #include "platform/system/DebugLog.h"
 #include "sorting/SSM.h"
-
-#include <QPainter>
 
 #include <cmath>
 
@@ -22,9 +21,8 @@ static_assert(SSM::featureVectorLength == featureVectorLength);
 
 namespace {
 
-// The tiny picture: 5 x 5 points at this many pixels per point.
-constexpr int tinyImageScale = 2;
-constexpr int tinyImagePoints = 5;
+// The tiny picture's size in points.
+constexpr QSizeF tinyImageSize(5, 5);
 
 PHImageRequestOptions featureRequestOptions(bool opportunistic) {
     PHImageRequestOptions options;
@@ -36,49 +34,18 @@ PHImageRequestOptions featureRequestOptions(bool opportunistic) {
     return options;
 }
 
-// The delivered picture redrawn to fill exactly `size` pixels, centre-cropped.
-QImage resizedToFill(const QImage& image, QSize size) {
-    if (image.size() == size)
-        return image;
-    QImage result(size, QImage::Format_ARGB32_Premultiplied);
-    result.fill(Qt::transparent);
-    const QSize covering = image.size().scaled(size, Qt::KeepAspectRatioByExpanding);
-    QPainter painter(&result);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(QPoint((size.width() - covering.width()) / 2,
-                                   (size.height() - covering.height()) / 2),
-                            covering),
-                      image);
-    return result;
-}
-
 }  // namespace
 
 std::optional<QImage> ImageInfo::requestTinyImage(const PHAsset& asset) {
-    // The target is square and large enough that the shorter side of the
-    // fitted picture is about 10 pixels. A size of 0 (not known) counts as
-    // square instead of dividing by zero.
-    double ratio = 1.0;
-    if (asset.pixelWidth() > 0 && asset.pixelHeight() > 0) {
-        ratio = static_cast<double>(asset.pixelWidth()) / static_cast<double>(asset.pixelHeight());
-    }
-    const double factor = ratio >= 1.0 ? ratio : 1.0 / ratio;
-    const int side = static_cast<int>(std::lround(std::min(10.0 * factor, 1e6)));
-    PHImageRequestOptions options;
-    options.resizeMode = PHImageRequestOptionsResizeMode::exact;
-    options.deliveryMode = PHImageRequestOptionsDeliveryMode::highQualityFormat;
-    options.synchronous = true;
-    options.networkAccessAllowed = true;
+    // A square target large enough that the shorter side of the fitted
+    // picture is about 10 pixels.
+    const int side = ImageCacheShared::squareTargetSide(asset, 10.0);
     std::optional<QImage> holder;
-    const QSize pixels(tinyImagePoints * tinyImageScale, tinyImagePoints * tinyImageScale);
     PHImageManager::defaultManager().requestImage(
-        asset, QSize(side, side), PHImageContentMode::aspectFit, options,
-        [&holder, pixels](const QImage& result, const QVariantMap&) {
-            if (result.isNull())
-                return;
-            QImage image = resizedToFill(result, pixels);
-            image.setDevicePixelRatio(tinyImageScale);
-            holder = std::move(image);
+        asset, QSize(side, side), PHImageContentMode::aspectFit,
+        ImageCacheShared::sharedRequestOptions(),
+        [&holder](const QImage& result, const QVariantMap& info) {
+            ImageCacheShared::imageRequestHandler(result, info, holder, tinyImageSize);
         });
     return holder;
 }

@@ -42,6 +42,19 @@ inline LiveSetting<long long> appUsageCount{"appUsageCount", 0};
 inline LiveSetting<QString> serviceKey{"ServiceKey", QString()};
 
 // Map view (mapview)
+// 1: the dark map (black background, opaque drawing); other values: the light map.
+inline OnceSetting<long long> mapMode{"mapMode", 1};
+// Filler copies are drawn and selectable.
+inline OnceSetting<bool> fillHoles{"fillHoles", true};
+inline OnceSetting<bool> adjustHorizonDisabled{"adjustHorizonDisabled", false};
+// Without the horizon adjustment: a tilt limit of 40 instead of 60 degrees.
+inline OnceSetting<bool> limitTiltAngle{"limitTiltAngle", false};
+// The background mini-map is drawn and placed.
+inline OnceSetting<bool> drawBackground{"drawBackground", true};
+// The mini-map is magnified with linear instead of nearest-neighbour filtering.
+inline OnceSetting<bool> smoothBackground{"smoothBackground", false};
+// The high-resolution size set; read again whenever a map view is made.
+inline LiveSetting<bool> highResolution{"highResolution", false};
 
 // Map screen (mapscreen)
 

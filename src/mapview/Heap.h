@@ -1,0 +1,185 @@
+#pragma once
+// A binary heap over an array that also keeps a position index from each
+// element to its place in the array, so that an element is found by identity
+// and re-sifted after its priority changed, each in logarithmic time.
+//
+// Identity (Hash and Equal) and order (the ordering given at construction)
+// are independent: the thumbnail caches identify entries by local identifier
+// and order them by priority. Elements must be distinct by identity, since the
+// index holds one position per identity.
+//
+// Invariants, after every public operation:
+// - for every i > 0, isOrderedBefore(elements[i], elements[parent(i)]) is
+//   false, parent(i) = (i - 1) / 2; the children of i are 2i + 1 and 2i + 2;
+// - positions[elements[i]] == i for every i, and positions has no other keys.
+//
+// A value type: copying copies both arrays. Not thread-safe; the owner locks.
+// Indices at or past the count, and negative ones, are ignored where an
+// operation takes an index.
+
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace vorla {
+
+template <class T, class Hash, class Equal>
+class PriorityQueue;
+
+template <class T, class Hash = std::hash<T>, class Equal = std::equal_to<T>>
+class Heap {
+  public:
+    using Ordering = std::function<bool(const T&, const T&)>;
+    using Index = long long;
+
+    // The array arranged into a heap (buildHeap), every position recorded.
+    Heap(std::vector<T> array, Ordering isOrderedBefore)
+        : elements_(std::move(array)), isOrderedBefore_(std::move(isOrderedBefore)) {
+        positions_.reserve(elements_.size());
+        for (Index i = 0; i < count(); ++i)
+            positions_[elements_[i]] = i;
+        buildHeap();
+    }
+    explicit Heap(Ordering isOrderedBefore) : Heap({}, std::move(isOrderedBefore)) {}
+
+    bool isEmpty() const { return elements_.empty(); }
+    Index count() const { return static_cast<Index>(elements_.size()); }
+    std::optional<T> peek() const {
+        if (elements_.empty())
+            return std::nullopt;
+        return elements_.front();
+    }
+
+    // The heap in level order, and where each element stands in it.
+    const std::vector<T>& elements() const { return elements_; }
+    const std::unordered_map<T, Index, Hash, Equal>& positions() const { return positions_; }
+    // The index of the element equal by identity to `value`, if any.
+    std::optional<Index> indexOf(const T& value) const {
+        const auto it = positions_.find(value);
+        if (it == positions_.end())
+            return std::nullopt;
+        return it->second;
+    }
+
+    void buildHeap() {
+        for (Index i = count() / 2 - 1; i >= 0; --i)
+            shiftDown(i, count());
+    }
+
+    void insert(T value) {
+        elements_.push_back(std::move(value));
+        positions_[elements_.back()] = count() - 1;
+        shiftUp(count() - 1);
+    }
+    // Inserts the values one by one, in sequence order.
+    template <class Sequence>
+    void insert(const Sequence& values) {
+        for (const T& value : values)
+            insert(value);
+    }
+
+    // Puts `value` at `index` in place of the element there and sifts it up:
+    // for a value that orders at or before the one it replaces.
+    void replace(Index index, T value) {
+        if (!isValidIndex(index))
+            return;
+        positions_.erase(elements_[index]);
+        elements_[index] = std::move(value);
+        positions_[elements_[index]] = index;
+        shiftUp(index);
+    }
+
+    // Removes and returns the root; none when empty.
+    std::optional<T> remove() {
+        if (elements_.empty())
+            return std::nullopt;
+        if (elements_.size() == 1) {
+            positions_.erase(elements_.front());
+            T root = std::move(elements_.front());
+            elements_.pop_back();
+            return root;
+        }
+        positions_.erase(elements_.front());
+        T root = std::move(elements_.front());
+        elements_.front() = std::move(elements_.back());
+        elements_.pop_back();
+        positions_[elements_.front()] = 0;
+        shiftDown(0, count());
+        return root;
+    }
+
+    // Removes and returns the element at `index`; none when out of range.
+    std::optional<T> removeAt(Index index) {
+        if (!isValidIndex(index))
+            return std::nullopt;
+        const Index last = count() - 1;
+        if (index != last) {
+            swapAt(index, last);
+            shiftDown(index, last);
+            shiftUp(index);
+        }
+        positions_.erase(elements_.back());
+        T removed = std::move(elements_.back());
+        elements_.pop_back();
+        return removed;
+    }
+
+    // Moves the element at `index` towards the root while it orders before
+    // its parent. Moves a hole instead of swapping: each parent is written
+    // once. An element that orders alike with its parent stays below it.
+    void shiftUp(Index index) {
+        if (!isValidIndex(index))
+            return;
+        T child = std::move(elements_[index]);
+        while (index > 0) {
+            const Index parent = (index - 1) / 2;
+            if (!isOrderedBefore_(child, elements_[parent]))
+                break;
+            elements_[index] = std::move(elements_[parent]);
+            positions_[elements_[index]] = index;
+            index = parent;
+        }
+        elements_[index] = std::move(child);
+        positions_[elements_[index]] = index;
+    }
+
+    // Moves the element at `index` towards the leaves, among the elements
+    // before `end`, while a child orders before it; between two children
+    // that order alike the left one is taken.
+    void shiftDown(Index index, Index end) {
+        if (index < 0 || end > count())
+            return;
+        for (;;) {
+            const Index left = 2 * index + 1;
+            const Index right = left + 1;
+            Index first = index;
+            if (left < end && isOrderedBefore_(elements_[left], elements_[first]))
+                first = left;
+            if (right < end && isOrderedBefore_(elements_[right], elements_[first]))
+                first = right;
+            if (first == index)
+                return;
+            swapAt(index, first);
+            index = first;
+        }
+    }
+    void shiftDown() { shiftDown(0, count()); }
+
+  private:
+    friend class PriorityQueue<T, Hash, Equal>;
+
+    bool isValidIndex(Index index) const { return index >= 0 && index < count(); }
+    void swapAt(Index a, Index b) {
+        std::swap(elements_[a], elements_[b]);
+        positions_[elements_[a]] = a;
+        positions_[elements_[b]] = b;
+    }
+
+    std::vector<T> elements_;
+    std::unordered_map<T, Index, Hash, Equal> positions_;
+    Ordering isOrderedBefore_;
+};
+
+}  // namespace vorla

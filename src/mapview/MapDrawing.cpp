@@ -1,0 +1,289 @@
+#include "mapview/MapDrawing.h"
+
+#include "features/FeatureVector.h"
+#include "model/ImageInfo.h"
+#include "platform/imagemanager/PHImageManager.h"
+#include "platform/system/DebugLog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vorla {
+
+namespace {
+
+std::atomic<long long> pixelLimit{defaultBackingImagePixelLimit};
+
+PHImageRequestOptions directRequestOptions() {
+    PHImageRequestOptions options;
+    options.resizeMode = PHImageRequestOptionsResizeMode::exact;
+    options.deliveryMode = PHImageRequestOptionsDeliveryMode::opportunistic;
+    options.synchronous = true;
+    options.networkAccessAllowed = true;
+    return options;
+}
+
+// An image of the cell's size in points; a smaller one (a retry at a lower
+// scale that hit a narrower cache) is resized to cover the cell.
+std::optional<QImage> fittedToCell(std::optional<QImage> image, QSizeF imageSize) {
+    if (!image)
+        return image;
+    const QSizeF points = image->deviceIndependentSize();
+    if (points.width() == imageSize.width() && points.height() == imageSize.height())
+        return image;
+    QImage filled = resizeImageToFill(imageSize, *image);
+    if (filled.isNull())
+        return std::nullopt;
+    return filled;
+}
+
+// One synchronous request of the cell's thumbnail at `scale`; `retry` is set
+// when the library reported an error without an image and a half-scale
+// request is still worth making.
+std::optional<QImage> requestDirectly(const MapDrawingSnapshot& snapshot, const PHAsset& asset,
+                                      double scale, bool& retry) {
+    const int side =
+        ImageCacheShared::squareTargetSide(asset, snapshot.imageFetchSize.width() * scale);
+    std::optional<QImage> result;
+    PHImageManager::defaultManager().requestImage(
+        asset, QSize(side, side), PHImageContentMode::aspectFit, directRequestOptions(),
+        [&](const QImage& image, const QVariantMap& info) {
+            if (info.contains(PHImageErrorKey)) {
+                debugLog(QStringLiteral("PHImageError = ") +
+                         info.value(PHImageErrorKey).toString());
+                if (image.isNull()) {
+                    retry = snapshot.imageSize.width() * scale > 20;
+                    return;
+                }
+            }
+            if (image.isNull())
+                return;
+            QImage rebuilt = image;
+            rebuilt.setDevicePixelRatio(snapshot.drawingScale);
+            result = fittedToCell(std::move(rebuilt), snapshot.imageSize);
+        });
+    return result;
+}
+
+// The largest scale at or below `scale` (halving) for which an image of
+// `points` stays within the pixel limit.
+double fittingScale(QSizeF points, double scale) {
+    const double limit = static_cast<double>(backingImagePixelLimit());
+    while (scale > 1.0 / 1024 &&
+           std::ceil(points.width() * scale) * std::ceil(points.height() * scale) > limit) {
+        scale /= 2;
+    }
+    return scale;
+}
+
+QImage beginContext(const MapDrawingSnapshot& snapshot, QSizeF points) {
+    return makeImageContext(points, snapshot.darkMapMode,
+                            fittingScale(points, snapshot.drawingScale));
+}
+
+// Packs a clamped colour component; NaN counts as 0.
+int colourComponent(float value) {
+    if (!(value > 0))
+        return 0;
+    return static_cast<int>(std::lround(std::min(value, 1.0f) * 255.0f));
+}
+
+}  // namespace
+
+std::shared_ptr<ImageInfo> MapDrawingSnapshot::imageRecord(GridPosition cell) const {
+    if (cell.y < 0 || cell.y >= map->rows())
+        return nullptr;
+    const Map::Row& row = map->places[static_cast<std::size_t>(cell.y)];
+    if (cell.x < 0 || cell.x >= static_cast<long long>(row.size()))
+        return nullptr;
+    return std::dynamic_pointer_cast<ImageInfo>(row[static_cast<std::size_t>(cell.x)]);
+}
+
+std::shared_ptr<ImageInfo> MapDrawingSnapshot::drawnRecord(GridPosition cell) const {
+    std::shared_ptr<ImageInfo> info = imageRecord(cell);
+    if (info && !fillHoles && info->isCloneOfLocalIdentifier())
+        return nullptr;
+    return info;
+}
+
+long long backingImagePixelLimit() {
+    return pixelLimit.load();
+}
+
+void setBackingImagePixelLimit(long long pixels) {
+    pixelLimit.store(pixels);
+}
+
+double backingImageScaleFor(QSizeF points, double scale) {
+    return fittingScale(points, scale);
+}
+
+std::optional<QImage> cellThumbnail(const MapDrawingSnapshot& snapshot, GridPosition cell,
+                                    double scale) {
+    // Each retry halves the scale; the width test ends the chain after a few.
+    for (;;) {
+        const std::shared_ptr<ImageInfo> info = snapshot.drawnRecord(cell);
+        if (!info)
+            return std::nullopt;
+        const double wanted = snapshot.imageSize.width() * scale;
+        const int width =
+            std::isfinite(wanted) && std::abs(wanted) < 1e9 ? static_cast<int>(wanted) : 0;
+        if (snapshot.imageCacheEnabled) {
+            if (const auto cache = snapshot.caches.find(width); cache != snapshot.caches.end()) {
+                std::optional<QImage> image = cache->second->imageFor(*info);
+                return scale == 1.0 ? image : fittedToCell(std::move(image), snapshot.imageSize);
+            }
+        }
+        const std::optional<PHAsset> asset = info->asset();
+        if (!asset)
+            return std::nullopt;
+        bool retry = false;
+        std::optional<QImage> image = requestDirectly(snapshot, *asset, scale, retry);
+        if (!retry)
+            return image;
+        scale /= 2;
+        debugLog(QStringLiteral("Try with downcaling = %1").arg(1 / scale));
+    }
+}
+
+void drawCell(QPainter& painter, const MapDrawingSnapshot& snapshot, QPointF position,
+              GridPosition cell, const CellImageSource& imageForCell) {
+    if (const std::optional<QImage> image = imageForCell(cell, 1.0)) {
+        painter.drawImage(position, *image);
+        return;
+    }
+    const GridSize window = snapshot.windowSize();
+    if (cell.x < 0 || cell.x >= window.width || cell.y < 0 || cell.y >= window.height) {
+        debugLog(
+            QStringLiteral("drawCell: cell %1, %2 outside the window").arg(cell.x).arg(cell.y));
+        return;
+    }
+    if (snapshot.drawnRecord(cell))
+        painter.fillRect(QRectF(position, snapshot.imageSize),
+                         QColor::fromRgb(missingThumbnailGrey));
+}
+
+bool drawImages(QPainter& painter, const MapDrawingSnapshot& snapshot, CellRange range,
+                const std::atomic<bool>& abort, const CellImageSource& imageForCell) {
+    const QSizeF pitch = cellPitch(snapshot.imageSize, snapshot.border);
+    const double inset = std::floor(snapshot.border / 2);
+    const QPointF first(static_cast<double>(range.xFrom) * pitch.width() + inset,
+                        static_cast<double>(range.yFrom) * pitch.height() + inset);
+    for (long long y = range.yFrom; y < range.yTo; ++y) {
+        const double top = first.y() + static_cast<double>(y - range.yFrom) * pitch.height();
+        for (long long x = range.xFrom; x < range.xTo; ++x) {
+            if (abort.load()) {
+                debugLog("drawImages: aborted");
+                return false;
+            }
+            const double left = first.x() + static_cast<double>(x - range.xFrom) * pitch.width();
+            drawCell(painter, snapshot, QPointF(left, top), {x, y}, imageForCell);
+        }
+    }
+    return true;
+}
+
+std::optional<DrawnMap> drawMapImage(const MapDrawingSnapshot& snapshot,
+                                     const std::atomic<bool>& abort,
+                                     const CellImageSource& imageForCell) {
+    debugLog(QStringLiteral("drawMap: %1 x %2 cells")
+                 .arg(snapshot.windowSize().width)
+                 .arg(snapshot.windowSize().height));
+    const QSizeF points = snapshot.mapSize();
+    QImage context = beginContext(snapshot, points);
+    if (context.isNull()) {
+        if (!points.isEmpty())
+            debugLog("drawMap: no context for the backing image");
+        return std::nullopt;
+    }
+    QPainter painter(&context);
+    const GridSize window = snapshot.windowSize();
+    const bool complete =
+        drawImages(painter, snapshot, {0, window.width, 0, window.height}, abort, imageForCell);
+    painter.end();
+    if (!complete || abort.load())
+        return std::nullopt;
+    return DrawnMap{std::move(context), points};
+}
+
+std::optional<DrawnMap> drawShiftedMapImage(const MapDrawingSnapshot& snapshot,
+                                            const QImage& previous, QSizeF previousSize,
+                                            long long dx, long long dy,
+                                            const std::atomic<bool>& abort,
+                                            const CellImageSource& imageForCell) {
+    const QSizeF points = snapshot.mapSize();
+    QImage context = beginContext(snapshot, points);
+    if (context.isNull()) {
+        if (!points.isEmpty())
+            debugLog("translateBackingImageBy: no context for the backing image");
+        return std::nullopt;
+    }
+    const QSizeF pitch = cellPitch(snapshot.imageSize, snapshot.border);
+    const GridSize window = snapshot.windowSize();
+    QPainter painter(&context);
+    bool complete = true;
+    if (!previous.isNull()) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QRectF(QPointF(static_cast<double>(dx) * pitch.width(),
+                                         static_cast<double>(dy) * pitch.height()),
+                                 previousSize),
+                          previous);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        const ShiftStrips strips = shiftStrips(dx, dy, window);
+        complete = drawImages(painter, snapshot, strips.rows, abort, imageForCell) &&
+                   drawImages(painter, snapshot, strips.columns, abort, imageForCell);
+    } else {
+        complete =
+            drawImages(painter, snapshot, {0, window.width, 0, window.height}, abort, imageForCell);
+    }
+    painter.end();
+    if (!complete || abort.load())
+        return std::nullopt;
+    return DrawnMap{std::move(context), points};
+}
+
+QImage drawMiniMap(const Map& globalMap, bool opaque) {
+    const GridSize global{globalMap.cols(), globalMap.rows()};
+    const MiniMapLayout layout = miniMapLayout(global);
+    if (global.isEmpty())
+        return {};
+    QImage mini = makeImageContext(QSizeF(global.width, global.height), opaque, 1.0);
+    if (mini.isNull())
+        return {};
+    for (long long y = 0; y < global.height; ++y) {
+        const Map::Row& row = globalMap.places[static_cast<std::size_t>(y)];
+        auto* line = reinterpret_cast<QRgb*>(mini.scanLine(static_cast<int>(y)));
+        const long long columns = std::min<long long>(global.width, row.size());
+        for (long long x = 0; x < columns; ++x) {
+            const auto* info =
+                dynamic_cast<const ImageInfo*>(row[static_cast<std::size_t>(x)].get());
+            if (info == nullptr)
+                continue;
+            const std::vector<float> features = info->featuresSnapshot();
+            if (features.size() < static_cast<std::size_t>(featureVectorLength))
+                continue;
+            line[x] = qRgb(colourComponent(features[meanColorFeatureIndex]),
+                           colourComponent(features[meanColorFeatureIndex + 1]),
+                           colourComponent(features[meanColorFeatureIndex + 2]));
+        }
+    }
+    // The copies are laid row by row, each row of copies repeating the mini
+    // image's rows; copying pixels directly is the same picture as drawing
+    // the mini image at every (i C, j R), without a call per copy.
+    QImage tiled = makeImageContext(QSizeF(layout.width, layout.height), opaque, 1.0);
+    if (tiled.isNull())
+        return {};
+    for (long long y = 0; y < layout.height; ++y) {
+        const auto* source =
+            reinterpret_cast<const QRgb*>(mini.constScanLine(static_cast<int>(y % global.height)));
+        auto* line = reinterpret_cast<QRgb*>(tiled.scanLine(static_cast<int>(y)));
+        for (long long x = 0; x < layout.width; x += global.width) {
+            const long long count = std::min(global.width, layout.width - x);
+            std::memcpy(line + x, source, static_cast<std::size_t>(count) * sizeof(QRgb));
+        }
+    }
+    return tiled;
+}
+
+}  // namespace vorla
