@@ -1,6 +1,9 @@
 #include "platform/ui/UIControl.h"
 
 #include "platform/ui/MainThread.h"
+#include "platform/ui/UITouch.h"
+
+#include <cmath>
 
 namespace vorla {
 
@@ -59,6 +62,53 @@ void UIControl::sendActions(unsigned events) {
             due.push_back(registration.action);
     for (const Action& action : due)
         action(this);
+}
+
+bool UIControl::isInside(const UITouch& touch) const {
+    QPointF p = touch.locationInView(this);
+    return std::isfinite(p.x()) &&
+           bounds().adjusted(-touchSlop, -touchSlop, touchSlop, touchSlop).contains(p);
+}
+
+void UIControl::touchesBegan(const UITouchSet& touches, UIEvent*) {
+    if (!enabled_ || touches.empty())
+        return;
+    tracking_ = true;
+    wasInside_ = true;
+    setHighlighted(true);
+    sendActions(touches.front()->tapCount() > 1
+                    ? UIControlEvents::touchDown | UIControlEvents::touchDownRepeat
+                    : UIControlEvents::touchDown);
+}
+
+void UIControl::touchesMoved(const UITouchSet& touches, UIEvent*) {
+    if (!tracking_ || touches.empty())
+        return;
+    bool inside = isInside(*touches.front());
+    setHighlighted(inside);
+    unsigned events = inside ? UIControlEvents::touchDragInside : UIControlEvents::touchDragOutside;
+    if (inside != wasInside_)
+        events |= inside ? UIControlEvents::touchDragEnter : UIControlEvents::touchDragExit;
+    wasInside_ = inside;
+    sendActions(events);
+}
+
+void UIControl::touchesEnded(const UITouchSet& touches, UIEvent*) {
+    if (!tracking_ || touches.empty())
+        return;
+    tracking_ = false;
+    setHighlighted(false);
+    bool inside = isInside(*touches.front());
+    sendActions(inside ? UIControlEvents::touchUpInside | UIControlEvents::primaryActionTriggered
+                       : UIControlEvents::touchUpOutside);
+}
+
+void UIControl::touchesCancelled(const UITouchSet&, UIEvent*) {
+    if (!tracking_)
+        return;
+    tracking_ = false;
+    setHighlighted(false);
+    sendActions(UIControlEvents::touchCancel);
 }
 
 UIView* UIControl::hitTest(const QPointF& point, UIEvent* event) {

@@ -54,11 +54,20 @@ class UIControl : public UIView {
     void sendActions(unsigned events);
 
     UIView* hitTest(const QPointF& point, UIEvent* event) override;
+    void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
+    void touchesMoved(const UITouchSet& touches, UIEvent* event) override;
+    void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
+    void touchesCancelled(const UITouchSet& touches, UIEvent* event) override;
+
+    // How far outside its bounds a touch still counts as inside.
+    static constexpr double touchSlop = 70;
 
   protected:
     virtual void stateDidChange() { setNeedsDisplay(); }
 
   private:
+    bool isInside(const UITouch& touch) const;
+
     struct Registration {
         unsigned events;
         Action action;
@@ -67,6 +76,8 @@ class UIControl : public UIView {
     bool enabled_ = true;
     bool highlighted_ = false;
     bool selected_ = false;
+    bool tracking_ = false;
+    bool wasInside_ = false;
 };
 
 }  // namespace vorla

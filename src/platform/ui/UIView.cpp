@@ -2,6 +2,7 @@
 
 #include "platform/system/DebugLog.h"
 #include "platform/ui/MainThread.h"
+#include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIViewport.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/internal/ContentsTiles.h"
@@ -183,6 +184,10 @@ UIView::~UIView() {
     // into this view once its members are gone.
     while (!subviews_.empty())
         delete subviews_.back();
+    // The recognisers go while the view is whole (each takes itself off the
+    // list).
+    while (!gestureRecognizers_.empty())
+        delete gestureRecognizers_.back();
     delete borderItem_;
     borderItem_ = nullptr;
     if (superview_ != nullptr) {
@@ -785,6 +790,33 @@ UIWindow* UIView::window() const {
 
 UIResponder* UIView::nextResponder() const {
     return superview_;
+}
+
+// Gesture recognisers -----------------------------------------------------------
+
+void UIView::addGestureRecognizer(UIGestureRecognizer* recognizer) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    if (recognizer == nullptr)
+        return;
+    if (recognizer->view_ == this)
+        return;
+    if (recognizer->view_ != nullptr)
+        recognizer->view_->removeGestureRecognizer(recognizer);
+    recognizer->view_ = this;
+    recognizer->setParent(this);
+    gestureRecognizers_.push_back(recognizer);
+}
+
+void UIView::removeGestureRecognizer(UIGestureRecognizer* recognizer) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    auto found = std::find(gestureRecognizers_.begin(), gestureRecognizers_.end(), recognizer);
+    if (found == gestureRecognizers_.end())
+        return;
+    gestureRecognizers_.erase(found);
+    recognizer->setEnabled(false);
+    recognizer->setEnabled(true);
+    recognizer->view_ = nullptr;
+    recognizer->setParent(nullptr);
 }
 
 }  // namespace vorla

@@ -4,12 +4,16 @@
 #include "platform/ui/MainThread.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/internal/LayoutScheduler.h"
+#include "platform/ui/internal/TouchDispatcher.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
+#include <QTouchEvent>
 #include <QWheelEvent>
 
 namespace vorla {
@@ -94,6 +98,8 @@ UIViewport::UIViewport(Kind kind, QWidget* parent)
     setDragMode(QGraphicsView::NoDrag);
     setOptimizationFlag(QGraphicsView::DontAdjustForAntialiasing, true);
     setBackgroundBrush(palette().color(QPalette::Window));
+    viewport()->setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_AcceptTouchEvents, true);
     // Items move all the time (pan, zoom, animations); an index would only be
     // rebuilt for every frame.
     scene_.setItemIndexMethod(QGraphicsScene::NoIndex);
@@ -106,9 +112,23 @@ UIViewport::UIViewport(Kind kind, QWidget* parent)
 
 UIViewport::~UIViewport() {
     VORLA_UI_ASSERT_MAIN_THREAD();
+    internal::TouchDispatcher::shared().viewportWillBeDeleted(*this);
     // The root view (and its tree) goes before the scene it lies in.
     delete root_;
     root_ = nullptr;
+}
+
+void UIViewport::setRootView(UIView* view) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    if (view == nullptr || view == root_)
+        return;
+    internal::TouchDispatcher::shared().viewportWillBeDeleted(*this);
+    delete root_;
+    view->removeFromSuperview();
+    root_ = view;
+    root_->viewport_ = this;
+    scene_.addItem(root_);
+    root_->setFrame(QRectF(0, 0, viewport()->width(), viewport()->height()));
 }
 
 void UIViewport::rootViewWillBeDeleted(UIView& view) {
@@ -142,5 +162,63 @@ void UIViewport::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void UIViewport::scrollContentsBy(int, int) {}
+
+// The mouse with its left button is one touch; the other buttons are not
+// touches.
+void UIViewport::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    internal::TouchDispatcher::shared().mousePressed(*this, event->position());
+}
+
+void UIViewport::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The desktop calls the second press of a double click a double click;
+    // for the touches it is a press, counted by their tap count.
+    mousePressEvent(event);
+}
+
+void UIViewport::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->buttons() & Qt::LeftButton) {
+        internal::TouchDispatcher::shared().mouseMoved(*this, event->position());
+    } else {
+        internal::TouchDispatcher::shared().pointerHovered(*this, event->position());
+    }
+}
+
+void UIViewport::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    internal::TouchDispatcher::shared().mouseReleased(*this, event->position());
+}
+
+void UIViewport::leaveEvent(QEvent* event) {
+    internal::TouchDispatcher::shared().pointerLeft(*this);
+    QGraphicsView::leaveEvent(event);
+}
+
+bool UIViewport::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+            internal::TouchDispatcher::shared().touchEvent(*this,
+                                                           *static_cast<QTouchEvent*>(event));
+            event->accept();
+            return true;
+        case QEvent::NativeGesture: {
+            auto* gesture = static_cast<QNativeGestureEvent*>(event);
+            bool taken = internal::TouchDispatcher::shared().nativeGesture(*this, *gesture,
+                                                                           gesture->position());
+            event->setAccepted(taken);
+            return taken;
+        }
+        default:
+            return QGraphicsView::viewportEvent(event);
+    }
+}
 
 }  // namespace vorla

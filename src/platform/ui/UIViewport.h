@@ -5,6 +5,11 @@
 // the screens as AppEvents from the event adapter). Pending layout runs before
 // each paint.
 //
+// Input: the mouse (left button), touch screens and touchpad pinches become
+// touches for the view tree's recognisers and views (see UITouch.h and
+// TouchDispatcher); pointer moves without a button drive hover recognisers.
+// While the application ignores interaction events, nothing gets through.
+//
 // Its drawing surface is the raster engine or an OpenGL widget. New viewports
 // take `defaultKind()`: the faster of the two as measured (bench/ui), unless
 // the environment variable VORLA_VIEWPORT says "raster" or "opengl". Without
@@ -30,6 +35,9 @@ class UIViewport : public QGraphicsView {
 
     // Fills the viewport; owned by the viewport's scene.
     UIView* rootView() const { return root_; }
+    // Replaces the root view (the old one is deleted; the viewport takes the
+    // new one).
+    void setRootView(UIView* view);
     Kind kind() const { return kind_; }
 
     static Kind defaultKind();
@@ -46,6 +54,12 @@ class UIViewport : public QGraphicsView {
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
   private:
     friend class UIView;
