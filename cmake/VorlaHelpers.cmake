@@ -16,14 +16,75 @@ function(vorla_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# vorla_add_test(NAME SOURCES... LIBS ...): one GoogleTest executable whose
-# cases CTest discovers. Tests run on Qt's offscreen platform with a private
-# settings file and data folder, so they never touch the user's.
+# Test targets and benchmarks are named after their folder: below tests/ or
+# bench/, with "/" as "_", then an optional word or two, then "_tests" or
+# "_bench" (tests/platform/photos: platform_photos_tests,
+# platform_photos_scan_tests; bench/sorting: sorting_bench). Stops the
+# configuration with the rule when NAME (of the folder DIR, by default the
+# current one) breaks it.
+function(vorla_check_target_name name kind)
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARGC GREATER 2)
+    set(dir ${ARGV2})
+  endif()
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/${kind} ${dir})
+  string(REPLACE "/" "_" prefix "${folder}")
+  if(kind STREQUAL "tests")
+    set(suffix tests)
+  else()
+    set(suffix bench)
+  endif()
+  if(NOT name MATCHES "^${prefix}(_[a-z0-9]+)*_${suffix}$")
+    message(FATAL_ERROR "${kind}/${folder}: the target ${name} must be named "
+      "${prefix}_${suffix} or ${prefix}_WHAT_${suffix} (lower case, see cmake/VorlaHelpers.cmake)")
+  endif()
+endfunction()
+
+# How long one test case may run before CTest stops it (the ThreadSanitizer
+# build, several times slower, raises it).
+set(VORLA_TEST_TIMEOUT 120 CACHE STRING "Seconds one test case may run")
+
+# vorla_add_test(NAME SOURCES... LIBS ... [TIMEOUT SECONDS] [PROPERTIES ...]):
+# one GoogleTest executable whose cases CTest discovers, each named as
+# GoogleTest names it (a parameterised case by its name generator). Tests run
+# on Qt's offscreen platform with a private settings file and data folder, so
+# they never touch the user's.
 function(vorla_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  vorla_check_target_name(${name} tests)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT ${VORLA_TEST_TIMEOUT})
+  elseif(T_TIMEOUT LESS VORLA_TEST_TIMEOUT)
+    set(T_TIMEOUT ${VORLA_TEST_TIMEOUT})
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock vorla_test_main)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VORLA_TEST=1" ${T_PROPERTIES})
+    NO_PRETTY_VALUES
+    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VORLA_TEST=1"
+               ${T_PROPERTIES})
+endfunction()
+
+# vorla_add_benchmark(NAME SOURCES... LIBS ...): one benchmark program (Google
+# Benchmark or a program that prints its figures).
+function(vorla_add_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  vorla_check_target_name(${name} bench)
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS})
+endfunction()
+
+# The naming rule for every program of tests/ and bench/, also those made
+# with add_executable directly. Called once every folder has been added.
+function(vorla_check_program_names)
+  vorla_collect_targets(${CMAKE_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(dir ${target} SOURCE_DIR)
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${dir})
+    if(type STREQUAL "EXECUTABLE" AND relative MATCHES "^(tests|bench)/")
+      vorla_check_target_name(${target} ${CMAKE_MATCH_1} ${dir})
+    endif()
+  endforeach()
 endfunction()

@@ -4,7 +4,7 @@
 // largest difference between their outputs, and times the whole classifier
 // step (MobileNetFeatures::computeFeatures on a 128 x 128 image).
 //
-//   vorla_ml_bench MOBILENET_RESOURCE MOBILENET_ONNX [IMAGES]
+//   ml_bench MOBILENET_RESOURCE MOBILENET_ONNX [IMAGES]
 #include "features/FeatureVector.h"
 #include "features/MobileNetFeatures.h"
 #include "platform/ml/NetworkRunner.h"
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     vorla::setUpProcess();
     QGuiApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: vorla_ml_bench MOBILENET_RESOURCE MOBILENET_ONNX [IMAGES]\n");
+        std::fprintf(stderr, "usage: ml_bench MOBILENET_RESOURCE MOBILENET_ONNX [IMAGES]\n");
         return 2;
     }
     const int runs = argc > 3 ? std::max(5, std::atoi(argv[3])) : 50;
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     QString error;
     const auto network = vorla::readNetworkFile(argv[1], &error);
     if (!network) {
-        std::fprintf(stderr, "vorla_ml_bench: %s\n", qPrintable(error));
+        std::fprintf(stderr, "ml_bench: %s\n", qPrintable(error));
         return 1;
     }
     // The whole step first, before any thread pool of the comparison exists.
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
     for (int threads : threadCounts) {
         auto runner = vorla::NetworkRunner::create(*network, size_t(threads), &error);
         if (!runner) {
-            std::fprintf(stderr, "vorla_ml_bench: %s\n", qPrintable(error));
+            std::fprintf(stderr, "ml_bench: %s\n", qPrintable(error));
             return 1;
         }
         cv::setNumThreads(threads);

@@ -1,4 +1,4 @@
-// photo_library_bench [WORKDIR]: generates (once, kept in WORKDIR) a library of
+// photos_bench [WORKDIR]: generates (once, kept in WORKDIR) a library of
 // 10,000 small JPEGs with EXIF dates and GPS positions and one of 100,000
 // files (hard links to a few hundred generated JPEGs), then prints:
 // first scan and second start of the 10,000, second start of the 100,000,

@@ -7,9 +7,9 @@
 // Each sort runs in a child process of its own so that its peak memory is its own.
 // OpenBLAS runs on one thread, as in the program: the figures are for one core.
 //
-// Usage: vorla_sorting_bench            all cases
-//        vorla_sorting_bench sort ROWS COLS VERSION
-//        vorla_sorting_bench rank COUNT REFERENCES
+// Usage: sorting_bench            all cases
+//        sorting_bench sort ROWS COLS VERSION
+//        sorting_bench rank COUNT REFERENCES
 
 #include "platform/system/ProcessSetup.h"
 #include "sorting/SSM.h"

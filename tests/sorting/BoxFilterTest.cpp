@@ -3,6 +3,7 @@
 #include "SortingFixtures.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -91,7 +92,13 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{5, 7, 3, 1, false}, FilterCase{6, 4, 2, 3, true},
                       FilterCase{6, 4, 2, 3, false}, FilterCase{3, 3, 1, 9, true},
                       FilterCase{3, 3, 1, 9, false}, FilterCase{1, 9, 2, 2, true},
-                      FilterCase{9, 1, 2, 4, false}, FilterCase{1, 1, 4, 5, false}));
+                      FilterCase{9, 1, 2, 4, false}, FilterCase{1, 1, 4, 5, false}),
+    [](const ::testing::TestParamInfo<FilterCase>& info) {
+        const FilterCase& c = info.param;
+        return std::to_string(c.rows) + "x" + std::to_string(c.cols) + "_length" +
+               std::to_string(c.len) + "_radius" + std::to_string(c.radius) +
+               (c.wrap ? "_torus" : "_mirrored");
+    });
 
 TEST(BoxFilter, TorusOfAConstantMapStaysConstant) {
     for (const int radius : {0, 1, 3, 10, 60}) {

@@ -39,6 +39,77 @@ bool initializeXnnpack() {
     return ready;
 }
 
+// How the layers map onto operators and buffers, decided before any operator
+// exists: which padding layers fold into their readers, which ReLUs into the
+// convolution they read, which layers share their source's buffer (a fused
+// ReLU, a folded padding, a flatten) and the last layer that reads each value.
+struct LayerPlan {
+    std::vector<bool> foldedPadding, fusedRelu;
+    std::vector<float> clampMax;  // a convolution's upper output clamp
+    std::vector<size_t> owner;    // the layer whose buffer a layer's value lives in
+    std::vector<size_t> lastRead;
+};
+
+bool isConvolution(const NetworkLayer& layer) {
+    return layer.kind == NetworkLayerKind::Conv2D ||
+           layer.kind == NetworkLayerKind::DepthwiseConv2D;
+}
+
+LayerPlan planLayers(const NetworkDescription& network) {
+    const auto& layers = network.layers;
+    const size_t n = layers.size();
+    std::vector<std::vector<size_t>> readers(n);
+    for (size_t i = 0; i < n; ++i) {
+        for (uint32_t input : layers[i].inputs)
+            readers[input].push_back(i);
+    }
+    std::vector<bool> isOutput(n, false);
+    for (const NetworkOutput& output : network.outputs)
+        isOutput[output.layer] = true;
+
+    LayerPlan plan;
+    plan.foldedPadding.assign(n, false);
+    plan.fusedRelu.assign(n, false);
+    for (size_t i = 0; i < n; ++i) {
+        const NetworkLayer& layer = layers[i];
+        if (layer.kind == NetworkLayerKind::ZeroPadding2D && !isOutput[i] && !readers[i].empty()) {
+            plan.foldedPadding[i] =
+                std::all_of(readers[i].begin(), readers[i].end(), [&](size_t r) {
+                    return isConvolution(layers[r]) && layers[r].padding == NetworkPadding::Valid;
+                });
+        }
+        if (layer.kind == NetworkLayerKind::ReLU) {
+            const size_t source = layer.inputs[0];
+            plan.fusedRelu[i] =
+                isConvolution(layers[source]) && readers[source].size() == 1 && !isOutput[source];
+        }
+    }
+    plan.clampMax.assign(n, std::numeric_limits<float>::infinity());
+    for (size_t i = 0; i < n; ++i) {
+        if (plan.fusedRelu[i])
+            plan.clampMax[layers[i].inputs[0]] = layers[i].maxValue;
+    }
+
+    plan.owner.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const bool alias = plan.fusedRelu[i] || plan.foldedPadding[i] ||
+                           layers[i].kind == NetworkLayerKind::Flatten;
+        plan.owner[i] = alias ? plan.owner[layers[i].inputs[0]] : i;
+    }
+    plan.lastRead.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t own = plan.owner[i];
+        plan.lastRead[own] = std::max(plan.lastRead[own], i);
+        for (uint32_t input : layers[i].inputs) {
+            const size_t source = plan.owner[input];
+            plan.lastRead[source] = std::max(plan.lastRead[source], i);
+        }
+        if (isOutput[i])
+            plan.lastRead[own] = n;
+    }
+    return plan;
+}
+
 }  // namespace
 
 struct NetworkRunner::Impl {
@@ -76,6 +147,15 @@ struct NetworkRunner::Impl {
         buffers[best].inUse = true;
         return best;
     }
+
+    // The stages of create(), after planLayers(): the buffers, then one
+    // operator per layer that owns its value.
+    void assignBuffers(const std::vector<NetworkLayer>& layers, const LayerPlan& plan);
+    xnn_status makeOperator(const std::vector<NetworkLayer>& layers, size_t i,
+                            const LayerPlan& plan, xnn_operator_t* op);
+    xnn_status makeConvolution(const std::vector<NetworkLayer>& layers, size_t i,
+                               const LayerPlan& plan, xnn_operator_t* op);
+    float* data(size_t layer);
 };
 
 NetworkRunner::NetworkRunner(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -89,6 +169,144 @@ QStringList NetworkRunner::outputNames() const {
     return names;
 }
 
+// Operators are bound to buffer pointers, so every buffer's size is fixed
+// before the first operator is made.
+void NetworkRunner::Impl::assignBuffers(const std::vector<NetworkLayer>& layers,
+                                        const LayerPlan& plan) {
+    const size_t n = layers.size();
+    values.resize(n);
+    std::vector<int> bufferOf(n, -1);
+    for (size_t i = 0; i < n; ++i) {
+        if (plan.owner[i] != i)
+            continue;
+        bufferOf[i] = acquire(layers[i].shape.count());
+        auto& data = buffers[bufferOf[i]].data;
+        if (data.size() < layers[i].shape.count())
+            data.resize(layers[i].shape.count());
+        for (size_t j = 0; j < i; ++j) {
+            if (plan.owner[j] == j && bufferOf[j] >= 0 && plan.lastRead[j] == i)
+                buffers[bufferOf[j]].inUse = false;
+        }
+        if (plan.lastRead[i] <= i)
+            buffers[bufferOf[i]].inUse = false;
+    }
+    for (size_t i = 0; i < n; ++i)
+        values[i] = {bufferOf[plan.owner[i]], layers[i].shape.count()};
+}
+
+float* NetworkRunner::Impl::data(size_t layer) {
+    return buffers[values[layer].buffer].data.data();
+}
+
+xnn_status NetworkRunner::Impl::makeConvolution(const std::vector<NetworkLayer>& layers, size_t i,
+                                                const LayerPlan& plan, xnn_operator_t* op) {
+    const NetworkLayer& layer = layers[i];
+    const size_t source = layer.inputs[0];
+    NetworkShape in = layers[source].shape;
+    uint32_t top = 0, bottom = 0, left = 0, right = 0;
+    size_t read = source;
+    if (plan.foldedPadding[source]) {
+        const NetworkLayer& pad = layers[source];
+        top = pad.padTop, bottom = pad.padBottom, left = pad.padLeft, right = pad.padRight;
+        read = pad.inputs[0];
+        in = layers[read].shape;
+    }
+    if (layer.padding == NetworkPadding::Same) {
+        samePadding(in.height, layer.kernelHeight, layer.strideHeight, &top, &bottom);
+        samePadding(in.width, layer.kernelWidth, layer.strideWidth, &left, &right);
+    }
+    const bool depthwise = layer.kind == NetworkLayerKind::DepthwiseConv2D;
+    std::vector<float> kernel;
+    if (depthwise) {
+        // (height, width, channels, multiplier) is already the layout of a
+        // depthwise convolution.
+        kernel = layer.kernel;
+    } else {
+        // (height, width, in, out) to (out, height, width, in).
+        const size_t kh = layer.kernelHeight, kw = layer.kernelWidth, ci = in.channels,
+                     co = layer.filters;
+        kernel.resize(layer.kernel.size());
+        for (size_t y = 0; y < kh; ++y)
+            for (size_t x = 0; x < kw; ++x)
+                for (size_t c = 0; c < ci; ++c)
+                    for (size_t o = 0; o < co; ++o)
+                        kernel[((o * kh + y) * kw + x) * ci + c] =
+                            layer.kernel[((y * kw + x) * ci + c) * co + o];
+    }
+    const uint32_t groups = depthwise ? in.channels : 1;
+    const size_t groupIn = depthwise ? 1 : in.channels;
+    const size_t groupOut = layer.filters;
+    const float lower = plan.clampMax[i] < std::numeric_limits<float>::infinity()
+                            ? 0.0f
+                            : -std::numeric_limits<float>::infinity();
+    xnn_status status = xnn_create_convolution2d_nhwc_f32(
+        top, right, bottom, left, layer.kernelHeight, layer.kernelWidth, layer.strideHeight,
+        layer.strideWidth, 1, 1, groups, groupIn, groupOut, in.channels, layer.shape.channels,
+        kernel.data(), layer.bias.data(), lower, plan.clampMax[i],
+        depthwise ? XNN_FLAG_DEPTHWISE_CONVOLUTION : 0, op);
+    if (status == xnn_status_success) {
+        status = xnn_setup_convolution2d_nhwc_f32(*op, 1, in.height, in.width, data(read), data(i),
+                                                  threadpool);
+    }
+    return status;
+}
+
+xnn_status NetworkRunner::Impl::makeOperator(const std::vector<NetworkLayer>& layers, size_t i,
+                                             const LayerPlan& plan, xnn_operator_t* op) {
+    const NetworkLayer& layer = layers[i];
+    const size_t source = layer.inputs[0];
+    const NetworkShape in = layers[source].shape;
+    xnn_status status = xnn_status_success;
+    switch (layer.kind) {
+        case NetworkLayerKind::Conv2D:
+        case NetworkLayerKind::DepthwiseConv2D:
+            return makeConvolution(layers, i, plan, op);
+        case NetworkLayerKind::ZeroPadding2D: {
+            const float zero = 0.0f;
+            const size_t shape[4] = {1, in.height, in.width, in.channels};
+            const size_t before[4] = {0, layer.padTop, layer.padLeft, 0};
+            const size_t after[4] = {0, layer.padBottom, layer.padRight, 0};
+            status = xnn_create_constant_pad_nd_x32(&zero, 0, op);
+            if (status == xnn_status_success) {
+                status = xnn_setup_constant_pad_nd_x32(*op, 4, shape, before, after, data(source),
+                                                       data(i), threadpool);
+            }
+            return status;
+        }
+        case NetworkLayerKind::ReLU:
+            status = xnn_create_clamp_nc_f32(in.channels, in.channels, in.channels, 0.0f,
+                                             layer.maxValue, 0, op);
+            if (status == xnn_status_success) {
+                status = xnn_setup_clamp_nc_f32(*op, size_t(in.height) * in.width, data(source),
+                                                data(i), threadpool);
+            }
+            return status;
+        case NetworkLayerKind::Add: {
+            const size_t shape[4] = {1, in.height, in.width, in.channels};
+            status = xnn_create_add_nd_f32(-std::numeric_limits<float>::infinity(),
+                                           std::numeric_limits<float>::infinity(), 0, op);
+            if (status == xnn_status_success) {
+                status = xnn_setup_add_nd_f32(*op, 4, shape, 4, shape, data(source),
+                                              data(layer.inputs[1]), data(i), threadpool);
+            }
+            return status;
+        }
+        case NetworkLayerKind::AveragePooling2D:
+            status = xnn_create_global_average_pooling_nwc_f32(
+                in.channels, in.channels, in.channels, -std::numeric_limits<float>::infinity(),
+                std::numeric_limits<float>::infinity(), 0, op);
+            if (status == xnn_status_success) {
+                status = xnn_setup_global_average_pooling_nwc_f32(
+                    *op, 1, size_t(in.height) * in.width, data(source), data(i), threadpool);
+            }
+            return status;
+        case NetworkLayerKind::Input:
+        case NetworkLayerKind::Flatten:
+            return status;
+    }
+    return status;
+}
+
 std::unique_ptr<NetworkRunner> NetworkRunner::create(const NetworkDescription& network,
                                                      size_t threads, QString* error) {
     const auto refuse = [error](const QString& reason) {
@@ -99,209 +317,35 @@ std::unique_ptr<NetworkRunner> NetworkRunner::create(const NetworkDescription& n
     if (!initializeXnnpack())
         return refuse(QStringLiteral("XNNPACK does not run on this CPU"));
     const auto& layers = network.layers;
-    if (layers.empty() || layers[0].kind != NetworkLayerKind::Input) {
+    if (layers.empty() || layers[0].kind != NetworkLayerKind::Input)
         return refuse(QStringLiteral("the network has no input"));
-    }
-
-    const size_t n = layers.size();
-    std::vector<std::vector<size_t>> readers(n);
-    for (size_t i = 0; i < n; ++i) {
-        for (uint32_t input : layers[i].inputs)
-            readers[input].push_back(i);
-    }
-    std::vector<bool> isOutput(n, false);
-    for (const NetworkOutput& output : network.outputs)
-        isOutput[output.layer] = true;
-    const auto isConvolution = [&](size_t i) {
-        return layers[i].kind == NetworkLayerKind::Conv2D ||
-               layers[i].kind == NetworkLayerKind::DepthwiseConv2D;
-    };
-
-    // Fusions: which padding layers fold into their readers, which ReLUs into
-    // the convolution they read.
-    std::vector<bool> foldedPadding(n, false), fusedRelu(n, false);
-    for (size_t i = 0; i < n; ++i) {
-        const NetworkLayer& layer = layers[i];
-        if (layer.kind == NetworkLayerKind::ZeroPadding2D && !isOutput[i] && !readers[i].empty()) {
-            foldedPadding[i] = std::all_of(readers[i].begin(), readers[i].end(), [&](size_t r) {
-                return isConvolution(r) && layers[r].padding == NetworkPadding::Valid;
-            });
-        }
-        if (layer.kind == NetworkLayerKind::ReLU) {
-            const size_t source = layer.inputs[0];
-            fusedRelu[i] =
-                isConvolution(source) && readers[source].size() == 1 && !isOutput[source];
+    for (const NetworkLayer& layer : layers) {
+        if (layer.kind == NetworkLayerKind::AveragePooling2D &&
+            (layer.kernelHeight != layers[layer.inputs[0]].shape.height ||
+             layer.kernelWidth != layers[layer.inputs[0]].shape.width ||
+             layer.padding != NetworkPadding::Valid)) {
+            return refuse(
+                QStringLiteral("layer %1: only a pooling over the whole image is supported")
+                    .arg(layer.name));
         }
     }
-    std::vector<float> clampMax(n, std::numeric_limits<float>::infinity());
-    for (size_t i = 0; i < n; ++i) {
-        if (fusedRelu[i])
-            clampMax[layers[i].inputs[0]] = layers[i].maxValue;
-    }
 
+    const LayerPlan plan = planLayers(network);
     auto impl = std::make_unique<Impl>();
     impl->outputs = network.outputs;
-    impl->values.resize(n);
     if (threads > 1)
         impl->threadpool = pthreadpool_create(threads);
-
-    // The last layer that reads each layer's value (through aliases: a fused
-    // ReLU, a folded padding or a flatten shares its source's buffer).
-    std::vector<size_t> owner(n);
-    for (size_t i = 0; i < n; ++i) {
-        const NetworkLayerKind kind = layers[i].kind;
-        const bool alias = fusedRelu[i] || foldedPadding[i] || kind == NetworkLayerKind::Flatten;
-        owner[i] = alias ? owner[layers[i].inputs[0]] : i;
-    }
-    std::vector<size_t> lastRead(n, 0);
-    for (size_t i = 0; i < n; ++i) {
-        lastRead[owner[i]] = std::max(lastRead[owner[i]], i);
-        for (uint32_t input : layers[i].inputs) {
-            lastRead[owner[input]] = std::max(lastRead[owner[input]], i);
-        }
-        if (isOutput[i])
-            lastRead[owner[i]] = n;
-    }
-
-    // Operators are bound to buffer pointers, so every buffer's size is fixed
-    // first and the operators are made in a second pass.
-    std::vector<int> bufferOf(n, -1);
-    for (size_t i = 0; i < n; ++i) {
-        if (owner[i] != i)
+    impl->assignBuffers(layers, plan);
+    for (size_t i = 1; i < layers.size(); ++i) {
+        if (plan.owner[i] != i)
             continue;
-        bufferOf[i] = impl->acquire(layers[i].shape.count());
-        auto& data = impl->buffers[bufferOf[i]].data;
-        if (data.size() < layers[i].shape.count())
-            data.resize(layers[i].shape.count());
-        for (size_t j = 0; j <= i; ++j) {
-            if (owner[j] == j && bufferOf[j] >= 0 && lastRead[j] == i && j != i) {
-                impl->buffers[bufferOf[j]].inUse = false;
-            }
-        }
-        if (lastRead[i] <= i)
-            impl->buffers[bufferOf[i]].inUse = false;
-    }
-    for (size_t i = 0; i < n; ++i) {
-        impl->values[i] = {bufferOf[owner[i]], layers[i].shape.count()};
-    }
-    const auto data = [&](size_t layer) {
-        return impl->buffers[impl->values[layer].buffer].data.data();
-    };
-
-    for (size_t i = 1; i < n; ++i) {
-        const NetworkLayer& layer = layers[i];
-        if (owner[i] != i)
-            continue;
-        const size_t source = layer.inputs[0];
-        NetworkShape in = layers[source].shape;
         xnn_operator_t op = nullptr;
-        xnn_status status = xnn_status_success;
-        switch (layer.kind) {
-            case NetworkLayerKind::Conv2D:
-            case NetworkLayerKind::DepthwiseConv2D: {
-                uint32_t top = 0, bottom = 0, left = 0, right = 0;
-                size_t read = source;
-                if (foldedPadding[source]) {
-                    const NetworkLayer& pad = layers[source];
-                    top = pad.padTop, bottom = pad.padBottom, left = pad.padLeft,
-                    right = pad.padRight;
-                    read = pad.inputs[0];
-                    in = layers[read].shape;
-                }
-                if (layer.padding == NetworkPadding::Same) {
-                    samePadding(in.height, layer.kernelHeight, layer.strideHeight, &top, &bottom);
-                    samePadding(in.width, layer.kernelWidth, layer.strideWidth, &left, &right);
-                }
-                const bool depthwise = layer.kind == NetworkLayerKind::DepthwiseConv2D;
-                std::vector<float> kernel;
-                if (depthwise) {
-                    // (height, width, channels, multiplier) is already the layout
-                    // of a depthwise convolution.
-                    kernel = layer.kernel;
-                } else {
-                    // (height, width, in, out) to (out, height, width, in).
-                    const size_t kh = layer.kernelHeight, kw = layer.kernelWidth, ci = in.channels,
-                                 co = layer.filters;
-                    kernel.resize(layer.kernel.size());
-                    for (size_t y = 0; y < kh; ++y)
-                        for (size_t x = 0; x < kw; ++x)
-                            for (size_t c = 0; c < ci; ++c)
-                                for (size_t o = 0; o < co; ++o)
-                                    kernel[((o * kh + y) * kw + x) * ci + c] =
-                                        layer.kernel[((y * kw + x) * ci + c) * co + o];
-                }
-                const uint32_t groups = depthwise ? in.channels : 1;
-                const size_t groupIn = depthwise ? 1 : in.channels;
-                const size_t groupOut = layer.filters;
-                const float lower = clampMax[i] < std::numeric_limits<float>::infinity()
-                                        ? 0.0f
-                                        : -std::numeric_limits<float>::infinity();
-                status = xnn_create_convolution2d_nhwc_f32(
-                    top, right, bottom, left, layer.kernelHeight, layer.kernelWidth,
-                    layer.strideHeight, layer.strideWidth, 1, 1, groups, groupIn, groupOut,
-                    in.channels, layer.shape.channels, kernel.data(), layer.bias.data(), lower,
-                    clampMax[i], depthwise ? XNN_FLAG_DEPTHWISE_CONVOLUTION : 0, &op);
-                if (status == xnn_status_success) {
-                    status = xnn_setup_convolution2d_nhwc_f32(
-                        op, 1, in.height, in.width, data(read), data(i), impl->threadpool);
-                }
-                break;
-            }
-            case NetworkLayerKind::ZeroPadding2D: {
-                const float zero = 0.0f;
-                const size_t shape[4] = {1, in.height, in.width, in.channels};
-                const size_t before[4] = {0, layer.padTop, layer.padLeft, 0};
-                const size_t after[4] = {0, layer.padBottom, layer.padRight, 0};
-                status = xnn_create_constant_pad_nd_x32(&zero, 0, &op);
-                if (status == xnn_status_success) {
-                    status = xnn_setup_constant_pad_nd_x32(op, 4, shape, before, after,
-                                                           data(source), data(i), impl->threadpool);
-                }
-                break;
-            }
-            case NetworkLayerKind::ReLU:
-                status = xnn_create_clamp_nc_f32(in.channels, in.channels, in.channels, 0.0f,
-                                                 layer.maxValue, 0, &op);
-                if (status == xnn_status_success) {
-                    status = xnn_setup_clamp_nc_f32(op, size_t(in.height) * in.width, data(source),
-                                                    data(i), impl->threadpool);
-                }
-                break;
-            case NetworkLayerKind::Add: {
-                const size_t shape[4] = {1, in.height, in.width, in.channels};
-                status = xnn_create_add_nd_f32(-std::numeric_limits<float>::infinity(),
-                                               std::numeric_limits<float>::infinity(), 0, &op);
-                if (status == xnn_status_success) {
-                    status = xnn_setup_add_nd_f32(op, 4, shape, 4, shape, data(source),
-                                                  data(layer.inputs[1]), data(i), impl->threadpool);
-                }
-                break;
-            }
-            case NetworkLayerKind::AveragePooling2D:
-                if (layer.kernelHeight != in.height || layer.kernelWidth != in.width ||
-                    layer.padding != NetworkPadding::Valid) {
-                    return refuse(QStringLiteral("layer %1: only a pooling over the whole image is "
-                                                 "supported")
-                                      .arg(layer.name));
-                }
-                status = xnn_create_global_average_pooling_nwc_f32(
-                    in.channels, in.channels, in.channels, -std::numeric_limits<float>::infinity(),
-                    std::numeric_limits<float>::infinity(), 0, &op);
-                if (status == xnn_status_success) {
-                    status = xnn_setup_global_average_pooling_nwc_f32(
-                        op, 1, size_t(in.height) * in.width, data(source), data(i),
-                        impl->threadpool);
-                }
-                break;
-            case NetworkLayerKind::Input:
-            case NetworkLayerKind::Flatten:
-                break;
-        }
+        const xnn_status status = impl->makeOperator(layers, i, plan, &op);
         if (op)
             impl->operators.push_back(op);
         if (status != xnn_status_success) {
             return refuse(QStringLiteral("layer %1 cannot be built (XNNPACK status %2)")
-                              .arg(layer.name)
+                              .arg(layers[i].name)
                               .arg(int(status)));
         }
     }
