@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace vorla {
 
@@ -32,10 +33,30 @@ std::optional<QString> readFeatureVersion(const QString& path) {
     return QString::fromUtf8(file.readAll());
 }
 
+// Through a temporary file in the same folder that replaces `path` only once
+// it is complete and flushed, like the archives: a kill while writing leaves
+// the old file. Written in place, an emptied "featureVersion.txt" made the
+// next start throw away a complete, current "images.archive".
+bool writeAtomically(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
 void writeFeatureVersion(const QString& path) {
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(featureVersion);
+    writeAtomically(path, QByteArray(featureVersion));
+}
+
+// Keeps what the archive held beside it, where the next save cannot
+// overwrite it.
+void setAside(const QString& archivePath) {
+    const QString rejected = archivePath + QStringLiteral(".rejected");
+    QFile::remove(rejected);
+    if (!QFile::rename(archivePath, rejected))
+        QFile::remove(archivePath);
 }
 
 // Removes a file, a link (never what it points to) or a folder with its
@@ -121,16 +142,19 @@ void AppDelegate::loadData() {
             imageInfosAndSortedMapNeedSave = ImageInfo::legacyFeaturesDecoded.load();
             debugLog(
                 QStringLiteral("loadData: %1 image records").arg(store.get()->imageInfos().size()));
+        } else if (QFileInfo::exists(imagesPath)) {
+            // Corrupt, refused or of another root: the next save would
+            // overwrite it, so it goes aside where what it held can still be
+            // looked at.
+            setAside(imagesPath);
+            debugLog("loadData: images.archive unreadable, set aside");
         }
     } else if (QFileInfo::exists(imagesPath)) {
         // The archive's vectors are of another version (or must be computed
         // again). Step 10 writes the current version, so the old archive goes
         // first: otherwise quitting before the next save would leave stale
         // vectors under the current version for the next start to trust.
-        const QString rejected = imagesPath + QStringLiteral(".rejected");
-        QFile::remove(rejected);
-        if (!QFile::rename(imagesPath, rejected))
-            QFile::remove(imagesPath);
+        setAside(imagesPath);
         debugLog("loadData: images.archive set aside, every vector is computed again");
     }
     Settings::recalculateFeatures.write(false);
@@ -146,13 +170,9 @@ void AppDelegate::loadData() {
     }
 
     if (ArchiveSettings::storeHistory()) {
-        QFile file(historyArchivePath.get());
-        if (file.open(QIODevice::ReadOnly) && file.size() <= KeyedUnarchiver::maximumFileSize) {
-            const auto plist = PropertyList::fromBinaryData(file.readAll());
-            if (auto history = plist ? History<QString>::fromPropertyList(*plist) : std::nullopt) {
-                store.get()->setHistory(std::move(*history));
-                debugLog("loadData: history loaded");
-            }
+        if (auto history = ModelArchive::readHistory(historyArchivePath.get())) {
+            store.get()->setHistory(std::move(*history));
+            debugLog("loadData: history loaded");
         }
     }
 
@@ -201,11 +221,9 @@ void AppDelegate::saveData(bool forced) {
 
     const QString historyPath = historyArchivePath.get();
     if (ArchiveSettings::storeHistory()) {
-        QFile file(historyPath);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            file.write(storage->history().propertyList().binaryData());
-        }
-        debugLog("saveData: history.plist written");
+        debugLog(writeAtomically(historyPath, storage->history().propertyList().binaryData())
+                     ? "saveData: history.plist written"
+                     : "saveData: history.plist could not be written");
     } else {
         QFile::remove(historyPath);
     }

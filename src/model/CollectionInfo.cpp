@@ -37,6 +37,8 @@ void CollectionInfo::encode(KeyedEncoder& coder) const {
 }
 
 std::shared_ptr<KeyedCodable> CollectionInfo::decode(const KeyedDecoder& coder) {
+    if (!coder.spend(sizeof(CollectionInfo)))
+        return nullptr;
     auto info = std::make_shared<CollectionInfo>();
     const ArchiveValue enabled = coder.decodeObject("isEnabled");
     info->setEnabled(enabled.toBool() ? *enabled.toBool() : coder.decodeBool("isEnabled"));

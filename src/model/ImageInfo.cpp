@@ -156,6 +156,8 @@ std::vector<float> decodeLegacyFeatures(const ArchiveValue& value) {
 }  // namespace
 
 std::shared_ptr<KeyedCodable> ImageInfo::decode(const KeyedDecoder& coder) {
+    if (!coder.spend(sizeof(ImageInfo)))
+        return nullptr;
     auto info = std::make_shared<ImageInfo>(std::nullopt, decodeDate(coder, "creationData"),
                                             decodeDate(coder, "modificationDate"));
     const ArchiveValue cloneValue = coder.decodeObject("isClone");
@@ -164,18 +166,28 @@ std::shared_ptr<KeyedCodable> ImageInfo::decode(const KeyedDecoder& coder) {
     }
     info->setLocalFavorite(coder.decodeBool("isLocalFavorite"));
 
+    // Every record copies its vector, also from a data object or an array
+    // that many records share; so each copy is paid for.
     std::vector<float> features;
     const ArchiveValue data = coder.decodeObject("featuresData");
     if (const QByteArray* bytes = data.toData()) {
+        const std::size_t count = static_cast<std::size_t>(bytes->size()) / sizeof(float);
+        if (!coder.spend(count * sizeof(float)))
+            return nullptr;
         // Fewer than four bytes hold no value: the vector stays empty (and
         // without storage to copy into), so the record has no valid vector.
-        features.resize(static_cast<std::size_t>(bytes->size()) / sizeof(float));
+        features.resize(count);
         if (!features.empty()) {
             qFromLittleEndian<float>(bytes->constData(), static_cast<qsizetype>(features.size()),
                                      features.data());
         }
     } else {
-        features = decodeLegacyFeatures(coder.decodeObject("features"));
+        const ArchiveValue legacy = coder.decodeObject("features");
+        if (const ArchiveArray* array = legacy.toArray();
+            array && !coder.spend(array->size() * sizeof(float))) {
+            return nullptr;
+        }
+        features = decodeLegacyFeatures(legacy);
         if (!features.empty())
             legacyFeaturesDecoded.store(true);
     }

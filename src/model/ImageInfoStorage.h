@@ -3,11 +3,20 @@
 // map as last built (none when it must be sorted again) and the history of
 // viewed images (kept in "history.plist", not in the archive).
 //
-// Threading contract: any thread. The three fields are Guarded values,
-// replaced whole and read as snapshots: a reader takes the dictionary
-// (an implicitly shared copy) once and works on that value. Encoding takes
-// one snapshot of the dictionary and the map; the records then encode their
-// fields under their own locks.
+// Threading contract: any thread. One lock of the storage (`contentMutex_`)
+// guards imageInfos and sortedMap together, so that a reader can take both
+// from one moment: `contents()` does, and so does encoding, which then lets
+// the records encode their fields under their own locks. A writer that
+// changes which records exist replaces the dictionary and the map together
+// (`setContents`, `updateContents`); dropping the map alone
+// (`setSortedMap(nullptr)`) is always consistent. The lock is held for the
+// copy or the replacement only (the dictionary is implicitly shared, the map
+// a shared pointer), never across work, so it nests inside any other lock
+// (the library-processing semaphore, the save lock) and is taken on any
+// thread, the main thread included. The history has a lock of its own.
+//
+// The map handed in is not changed afterwards (the stored sorted map is
+// replaced whole, never edited in place).
 
 #include "model/Guarded.h"
 #include "model/History.h"
@@ -21,6 +30,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace vorla {
 
@@ -32,10 +42,22 @@ class ImageInfoStorage : public KeyedCodable {
 
     ImageInfoStorage() = default;
 
-    ImageInfoDictionary imageInfos() const { return imageInfos_.get(); }
-    void setImageInfos(ImageInfoDictionary infos) { imageInfos_.set(std::move(infos)); }
-    std::shared_ptr<Map> sortedMap() const { return sortedMap_.get(); }
-    void setSortedMap(std::shared_ptr<Map> map) { sortedMap_.set(std::move(map)); }
+    // The dictionary and the map of one moment.
+    struct Contents {
+        ImageInfoDictionary imageInfos;
+        std::shared_ptr<Map> sortedMap;
+    };
+
+    Contents contents() const;
+    void setContents(ImageInfoDictionary infos, std::shared_ptr<Map> map);
+    // Runs `change` on both under the lock; it must be quick (no sorting, no
+    // waiting).
+    void updateContents(const std::function<void(Contents&)>& change);
+
+    ImageInfoDictionary imageInfos() const;
+    void setImageInfos(ImageInfoDictionary infos);
+    std::shared_ptr<Map> sortedMap() const;
+    void setSortedMap(std::shared_ptr<Map> map);
     History<QString> history() const { return history_.get(); }
     void setHistory(History<QString> history) { history_.set(std::move(history)); }
     // Runs `change` on the history under its lock (the viewer's steps, the
@@ -54,8 +76,8 @@ class ImageInfoStorage : public KeyedCodable {
     static std::shared_ptr<KeyedCodable> decode(const KeyedDecoder& coder);
 
   private:
-    Guarded<ImageInfoDictionary> imageInfos_;
-    Guarded<std::shared_ptr<Map>> sortedMap_;
+    mutable std::mutex contentMutex_;
+    Contents contents_;  // guarded by contentMutex_
     Guarded<History<QString>> history_;
 };
 

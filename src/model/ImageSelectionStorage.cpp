@@ -30,11 +30,16 @@ const long long* keyOf(const ArchiveValue& value, const long long*) {
     return value.toInteger();
 }
 
+// Every selection object of the file builds its own dictionaries, also from
+// ones that many of them share; so their entries are paid for first.
 template <class Key, class Record>
-QHash<Key, std::shared_ptr<Record>> decodeDictionary(const ArchiveValue& value) {
+QHash<Key, std::shared_ptr<Record>> decodeDictionary(const ArchiveValue& value,
+                                                     const KeyedDecoder& coder) {
     QHash<Key, std::shared_ptr<Record>> records;
     const ArchiveDictionary* dictionary = value.toDictionary();
     if (!dictionary)
+        return records;
+    if (!coder.spend(dictionary->size() * (sizeof(Key) + sizeof(std::shared_ptr<Record>) + 8)))
         return records;
     for (const auto& [k, v] : *dictionary) {
         const Key* key = keyOf(k, static_cast<const Key*>(nullptr));
@@ -58,12 +63,15 @@ void ImageSelectionStorage::encode(KeyedEncoder& coder) const {
 }
 
 std::shared_ptr<KeyedCodable> ImageSelectionStorage::decode(const KeyedDecoder& coder) {
+    if (!coder.spend(sizeof(ImageSelectionStorage)))
+        return nullptr;
     auto storage = std::make_shared<ImageSelectionStorage>();
     storage->collectionInfos =
-        decodeDictionary<QString, CollectionInfo>(coder.decodeObject("collectionInfos"));
+        decodeDictionary<QString, CollectionInfo>(coder.decodeObject("collectionInfos"), coder);
     storage->smartCollectionInfos = decodeDictionary<long long, SmartCollectionInfo>(
-        coder.decodeObject("smartCollectionInfos"));
-    storage->yearInfos = decodeDictionary<long long, YearInfo>(coder.decodeObject("yearInfos"));
+        coder.decodeObject("smartCollectionInfos"), coder);
+    storage->yearInfos =
+        decodeDictionary<long long, YearInfo>(coder.decodeObject("yearInfos"), coder);
     storage->selectedCollectionTypeRawValue = coder.decodeInteger("selectedCollectionTypeRawValue");
     const ArchiveValue center = coder.decodeObject("localIdentifierShownInMapCenter");
     if (const QString* id = center.toString()) {

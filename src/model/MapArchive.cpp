@@ -28,9 +28,16 @@ namespace {
 
 // The grid, or none when it is empty, ragged or holds anything but image
 // records: the map code counts on every row having the same, non-zero length.
-std::optional<std::vector<Map::Row>> decodePlaces(const ArchiveValue& value) {
+// Each row is copied into the map, also a row array that the file refers to
+// from many rows; so the cells are paid for first.
+std::optional<std::vector<Map::Row>> decodePlaces(const ArchiveValue& value,
+                                                  const KeyedDecoder& coder) {
     const ArchiveArray* rows = value.toArray();
     if (!rows || rows->empty())
+        return std::nullopt;
+    const ArchiveArray* firstRow = rows->front().toArray();
+    const std::uint64_t cells = firstRow ? rows->size() * firstRow->size() : 0;
+    if (!coder.spend(rows->size() * sizeof(Map::Row) + cells * sizeof(Map::Row::value_type)))
         return std::nullopt;
     std::vector<Map::Row> places;
     places.reserve(rows->size());
@@ -59,8 +66,10 @@ std::optional<std::vector<Map::Row>> decodePlaces(const ArchiveValue& value) {
 }  // namespace
 
 std::shared_ptr<KeyedCodable> MapArchive::decode(const KeyedDecoder& coder) {
+    if (!coder.spend(sizeof(MapArchive) + sizeof(Map)))
+        return nullptr;
     auto map = std::make_shared<Map>();
-    if (auto places = decodePlaces(coder.decodeObject("places")))
+    if (auto places = decodePlaces(coder.decodeObject("places"), coder))
         map->places = std::move(*places);
     return std::make_shared<MapArchive>(std::move(map));
 }

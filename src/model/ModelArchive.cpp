@@ -7,6 +7,8 @@
 #include "model/YearInfo.h"
 #include "platform/archive/KeyedArchiver.h"
 
+#include <QFile>
+
 namespace vorla::ModelArchive {
 
 namespace {
@@ -54,6 +56,21 @@ std::shared_ptr<ImageSelectionStorage> decodeImageSelectionStorage(const QByteAr
     KeyedUnarchiver unarchiver;
     allowSelectionClasses(unarchiver);
     return unarchiver.decodeRoot(data).objectAs<ImageSelectionStorage>();
+}
+
+std::optional<History<QString>> readHistory(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > KeyedUnarchiver::maximumFileSize)
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return decodeHistory(bytes);
+}
+
+std::optional<History<QString>> decodeHistory(const QByteArray& data) {
+    const auto plist = PropertyList::fromBinaryData(data);
+    return plist ? History<QString>::fromPropertyList(*plist) : std::nullopt;
 }
 
 bool write(const std::shared_ptr<KeyedCodable>& root, const QString& path) {

@@ -1,5 +1,6 @@
 #pragma once
-// Reading and writing the program's two keyed archives. Each reader allows
+// Reading and writing the program's two keyed archives, and reading the
+// history of viewed images: the readers of the start-up load. Each reader allows
 // only the classes its root can contain: "images.archive" the image storage,
 // its records and the sorted map (also under its older name "SSM.Map");
 // "selection.archive" the selection storage and its album, search and year
@@ -8,6 +9,7 @@
 // ImageInfo::legacyFeaturesDecoded, which the images reader reports through).
 // Safe from any thread; each call uses its own unarchiver.
 
+#include "model/History.h"
 #include "model/ImageInfoStorage.h"
 #include "model/ImageSelectionStorage.h"
 
@@ -15,6 +17,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace vorla::ModelArchive {
 
@@ -26,6 +29,11 @@ std::shared_ptr<ImageInfoStorage> decodeImageInfoStorage(const QByteArray& data)
 // The root of "selection.archive" at `path` (or in `data`), or none.
 std::shared_ptr<ImageSelectionStorage> readImageSelectionStorage(const QString& path);
 std::shared_ptr<ImageSelectionStorage> decodeImageSelectionStorage(const QByteArray& data);
+
+// The history in "history.plist" at `path` (or in `data`); none when the
+// file is missing, unreadable or not the property list of a history of texts.
+std::optional<History<QString>> readHistory(const QString& path);
+std::optional<History<QString>> decodeHistory(const QByteArray& data);
 
 // Atomic writes (a temporary file in the same folder, then a rename); false
 // when the file could not be written, and an existing file is then untouched.

@@ -49,6 +49,8 @@ void SmartCollectionInfo::encode(KeyedEncoder& coder) const {
 }
 
 std::shared_ptr<KeyedCodable> SmartCollectionInfo::decode(const KeyedDecoder& coder) {
+    if (!coder.spend(sizeof(SmartCollectionInfo)))
+        return nullptr;
     const ArchiveValue storedType = coder.decodeObject("type");
     const long long raw = storedType.toInteger() ? *storedType.toInteger() : 0;
     auto info = std::make_shared<SmartCollectionInfo>(
@@ -60,6 +62,12 @@ std::shared_ptr<KeyedCodable> SmartCollectionInfo::decode(const KeyedDecoder& co
     QStringList photos;
     const ArchiveValue storedPhotos = coder.decodeObject("photos");
     if (const ArchiveArray* items = storedPhotos.toArray()) {
+        // The list and the set are this record's own, also when the file
+        // shares one photo array among many records: each copy is paid for
+        // (a list entry, a set entry with its node).
+        if (!coder.spend(items->size() * (2 * sizeof(QString) + sizeof(void*))))
+            return nullptr;
+        photos.reserve(static_cast<qsizetype>(items->size()));
         for (const ArchiveValue& item : *items) {
             if (!item.toString()) {
                 photos.clear();

@@ -10,6 +10,8 @@ void YearInfo::encode(KeyedEncoder& coder) const {
 }
 
 std::shared_ptr<KeyedCodable> YearInfo::decode(const KeyedDecoder& coder) {
+    if (!coder.spend(sizeof(YearInfo)))
+        return nullptr;
     const ArchiveValue year = coder.decodeObject("year");
     auto info = std::make_shared<YearInfo>(year.toInteger() ? *year.toInteger()
                                                             : coder.decodeInteger("year"));

@@ -4,6 +4,7 @@
 // days of use, the expert settings check, the life-cycle saves and the years
 // icon.
 
+#include "HostileArchives.h"
 #include "ModelFixtures.h"
 
 #include "features/FeatureVector.h"
@@ -25,6 +26,9 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "TestSupport.h"
 
@@ -184,6 +188,75 @@ TEST_F(AppDelegateFiles, ArchivesOfAnotherVersionAreSetAsideNotTrusted) {
         third.loadData();
         EXPECT_TRUE(third.store.get()->imageInfos().isEmpty());
     }
+}
+
+TEST_F(AppDelegateFiles, UnreadableCurrentArchivesAreSetAsideNotOverwritten) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"bytes that are no archive", "bplist00 and then nothing that holds together"},
+        {"an archive over the decoding budget", test::hostile::sharedRowMap(3000, 3000)},
+        {"an archive of another root", KeyedArchiver::archivedData(ArchiveValue::object(
+                                           std::make_shared<ImageSelectionStorage>()))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        writeFile(documentsFile("images.archive"), c.bytes);
+        writeFile(documentsFile("featureVersion.txt"), featureVersion);
+        AppDelegate run;
+        run.loadData();
+        EXPECT_TRUE(run.store.get()->imageInfos().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(documentsFile("images.archive")));
+        EXPECT_EQ(readAll(documentsFile("images.archive.rejected")), c.bytes);
+        run.imageInfosAndSortedMapNeedSave = true;
+        run.saveData(false);
+        EXPECT_TRUE(QFileInfo::exists(documentsFile("images.archive")));
+        EXPECT_EQ(readAll(documentsFile("images.archive.rejected")), c.bytes);
+    }
+}
+
+TEST_F(AppDelegateFiles, StateFilesAreReplacedWholeNeverWrittenInPlace) {
+    // A file written in place keeps its inode, so a second link to it sees
+    // the write; a file replaced by a rename leaves the link with the old
+    // one. (A kill in the middle of an in-place write leaves a torn file.)
+    auto linkedToItsOldSelf = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 && info.st_nlink > 1;
+    };
+    const char* const names[] = {"images.archive", "selection.archive", "history.plist",
+                                 "featureVersion.txt"};
+    AppDelegate run;
+    run.loadData();
+    fillAndSave(run);
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(::link(QFile::encodeName(documentsFile(name)).constData(),
+                         QFile::encodeName(documentsFile(name) + ".link").constData()),
+                  0);
+        ASSERT_TRUE(linkedToItsOldSelf(documentsFile(name)));
+    }
+    run.store.get()->updateHistory([](History<QString>& h) { h.addItem("C"); });
+    run.imageInfosAndSortedMapNeedSave = true;
+    run.saveData(false);
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(linkedToItsOldSelf(documentsFile(name)));
+    }
+    EXPECT_NE(readAll(documentsFile("history.plist")),
+              readAll(documentsFile("history.plist") + ".link"));
+
+    // The start-up load rewrites the version file the same way.
+    QFile::remove(documentsFile("featureVersion.txt.link"));
+    ASSERT_EQ(::link(QFile::encodeName(documentsFile("featureVersion.txt")).constData(),
+                     QFile::encodeName(documentsFile("featureVersion.txt.link")).constData()),
+              0);
+    AppDelegate next;
+    next.loadData();
+    EXPECT_FALSE(linkedToItsOldSelf(documentsFile("featureVersion.txt")));
+    EXPECT_EQ(readAll(documentsFile("featureVersion.txt")), QByteArray(featureVersion));
 }
 
 TEST_F(AppDelegateFiles, OldVectorFormIsRewrittenAtTheNextSave) {

@@ -12,6 +12,9 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace vorla {
@@ -75,6 +78,56 @@ TEST_F(StorageArchive, MapCellsAreTheDictionaryRecordsAfterDecoding) {
     EXPECT_FALSE(back->sortedMap());
     EXPECT_EQ(back->imageInfos().size(), 3);
     EXPECT_TRUE(back->history().items.empty());
+}
+
+TEST_F(StorageArchive, SavesTakeTheDictionaryAndTheMapFromOneMoment) {
+    // Generations of records, each with its own map of them and a filler.
+    struct Generation {
+        ImageInfoDictionary infos;
+        std::shared_ptr<Map> map;
+    };
+    std::vector<Generation> generations;
+    for (int g = 0; g < 4; ++g) {
+        Generation gen;
+        gen.map = std::make_shared<Map>();
+        gen.map->places.resize(2);
+        for (int i = 0; i < 7; ++i) {
+            const QString id = QStringLiteral("G%1-%2").arg(g).arg(i);
+            auto info = record(id);
+            gen.infos.insert(id, info);
+            gen.map->places[i / 4].push_back(info);
+        }
+        gen.map->places[1].push_back(gen.infos.begin().value()->clone());
+        generations.push_back(std::move(gen));
+    }
+    auto storage = std::make_shared<ImageInfoStorage>();
+    storage->setContents(generations[0].infos, generations[0].map);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (std::size_t g = 1; !stop; ++g) {
+            const Generation& gen = generations[g % generations.size()];
+            storage->setContents(gen.infos, gen.map);
+        }
+    });
+    int torn = 0;
+    for (int save = 0; save < 100; ++save) {
+        auto back = ModelArchive::decodeImageInfoStorage(
+            KeyedArchiver::archivedData(ArchiveValue::object(storage)));
+        ASSERT_TRUE(back);
+        const auto [infos, map] = back->contents();
+        ASSERT_TRUE(map);
+        const QList<std::shared_ptr<ImageInfo>> records = infos.values();
+        for (const Map::Row& row : map->places) {
+            for (const auto& cell : row) {
+                auto info = std::dynamic_pointer_cast<ImageInfo>(cell);
+                if (!info->isCloneOfLocalIdentifier() && !records.contains(info))
+                    ++torn;
+            }
+        }
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(torn, 0);
 }
 
 TEST_F(StorageArchive, SortedMapGridsAreCheckedAndTheOlderNameIsRead) {

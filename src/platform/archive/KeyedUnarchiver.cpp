@@ -8,13 +8,10 @@ namespace vorla {
 
 namespace {
 
-// A well-formed archive spends far more than this many bytes of file on each
-// array or dictionary entry (a reference, a UID object, the entry's object),
-// so this bound never limits a real archive but keeps a file whose entries
-// all point at the same few objects from making the decoder allocate far
-// more than the file's size.
-constexpr std::uint64_t bytesPerEntry = 16;
-constexpr std::uint64_t minimumEntryBudget = 4096;
+// What a text of `length` UTF-16 units costs as a QString.
+std::uint64_t textBytes(qsizetype length) {
+    return sizeof(QString) + 2 * static_cast<std::uint64_t>(length);
+}
 
 }  // namespace
 
@@ -64,6 +61,10 @@ bool KeyedDecoder::decodeBool(std::string_view key) const {
     return false;
 }
 
+bool KeyedDecoder::spend(std::uint64_t bytes) const {
+    return unarchiver_.spend(bytes);
+}
+
 long long KeyedDecoder::decodeInteger(std::string_view key) const {
     const auto ref = field(key);
     if (!ref)
@@ -94,9 +95,10 @@ ArchiveValue KeyedUnarchiver::decodeRoot(const QByteArray& data) {
     objects_.reset();
     slots_.clear();
     decoded_.clear();
+    overBudget_ = false;
     if (!reader_->isValid())
         return {};
-    entryBudget_ = reader_->byteSize() / bytesPerEntry + minimumEntryBudget;
+    budget_ = reader_->byteSize() * budgetPerFileByte + fixedBudget;
     const auto top = reader_->dictionary(reader_->topObject());
     if (!top)
         return {};
@@ -114,14 +116,23 @@ ArchiveValue KeyedUnarchiver::decodeRoot(const QByteArray& data) {
         return {};
     // Four bytes per entry (the array holds at most one entry per byte of
     // the file); decoded values are kept only for the entries reached.
+    if (!spend(objects_->count() * sizeof(std::uint32_t)))
+        return {};
     slots_.assign(objects_->count(), unseen);
-    return objectAt(*rootIndex, 0);
+    ArchiveValue root = objectAt(*rootIndex, 0);
+    slots_.clear();
+    decoded_.clear();
+    if (overBudget_)
+        return {};
+    return root;
 }
 
-bool KeyedUnarchiver::takeFromBudget(std::uint64_t entries) {
-    if (entries > entryBudget_)
+bool KeyedUnarchiver::spend(std::uint64_t bytes) {
+    if (overBudget_ || bytes > budget_) {
+        overBudget_ = true;
         return false;
-    entryBudget_ -= entries;
+    }
+    budget_ -= bytes;
     return true;
 }
 
@@ -144,20 +155,33 @@ ArchiveValue KeyedUnarchiver::valueOf(Ref ref, int depth) {
 ArchiveValue KeyedUnarchiver::objectAt(std::uint64_t index, int depth) {
     if (index == 0)
         return ArchiveValue::null();
-    if (!objects_ || index >= objects_->count() || depth > maximumDepth)
+    if (!objects_ || index >= objects_->count() || depth > maximumDepth || overBudget_)
         return {};
-    std::uint32_t& slot = slots_[index];
-    if (slot == decoding)
+    // No reference to slots_ across the decoding below: it may decode
+    // entries that are pushed to decoded_, but slots_ keeps its size.
+    if (slots_[index] == decoding)
         return {};
-    if (slot != unseen)
-        return decoded_[slot - firstValue];
+    if (slots_[index] != unseen)
+        return decoded_[slots_[index] - firstValue];
     const auto ref = objects_->item(index);
     if (!ref)
         return {};
-    slot = decoding;
+    slots_[index] = decoding;
     ArchiveValue value = decodeEntry(*ref, depth);
-    slot = static_cast<std::uint32_t>(decoded_.size()) + firstValue;
-    decoded_.push_back(value);
+    // Texts, data and dates have no identity to keep: they are made again
+    // (and paid for again) at each reference, so the table does not hold a
+    // copy of every one until the run ends. Everything else, also what did
+    // not decode, is kept for the next reference.
+    if (!value.toString() && !value.toData() && !value.toDate()) {
+        if (!spend(sizeof(ArchiveValue))) {
+            slots_[index] = unseen;
+            return {};
+        }
+        slots_[index] = static_cast<std::uint32_t>(decoded_.size()) + firstValue;
+        decoded_.push_back(value);
+    } else {
+        slots_[index] = unseen;
+    }
     return value;
 }
 
@@ -184,14 +208,18 @@ ArchiveValue KeyedUnarchiver::decodeEntry(Ref ref, int depth) {
             if (const auto d = reader_->date(ref))
                 return ArchiveValue::date(ArchiveDate{*d});
             return {};
+        // One text or data object is at most the file's size, so it is paid
+        // for once it is made.
         case Type::asciiString:
         case Type::unicodeString:
-            if (const auto s = reader_->string(ref))
+            if (const auto s = reader_->string(ref); s && spend(textBytes(s->size())))
                 return ArchiveValue::string(*s);
             return {};
         case Type::data:
-            if (const auto d = reader_->data(ref))
+            if (const auto d = reader_->data(ref);
+                d && spend(sizeof(QByteArray) + static_cast<std::uint64_t>(d->size()))) {
                 return ArchiveValue::data(*d);
+            }
             return {};
         case Type::dictionary:
             break;
@@ -220,7 +248,7 @@ ArchiveValue KeyedUnarchiver::decodeEntry(Ref ref, int depth) {
     }
     if (*className == QLatin1String("NSArray") || *className == QLatin1String("NSMutableArray")) {
         const auto items = uidArray(*fields, "NS.objects");
-        if (!items || !takeFromBudget(items->count()))
+        if (!items || !spend(items->count() * sizeof(ArchiveValue)))
             return {};
         ArchiveArray array;
         array.reserve(items->count());
@@ -237,7 +265,7 @@ ArchiveValue KeyedUnarchiver::decodeEntry(Ref ref, int depth) {
         const auto keys = uidArray(*fields, "NS.keys");
         const auto values = uidArray(*fields, "NS.objects");
         if (!keys || !values || keys->count() != values->count() ||
-            !takeFromBudget(2 * keys->count())) {
+            !spend(keys->count() * sizeof(ArchiveDictionary::value_type))) {
             return {};
         }
         ArchiveDictionary dictionary;

@@ -6,10 +6,15 @@
 //   other class decodes as absent, as does a reference, type or count that does
 //   not check out;
 // - nesting is limited (`maximumDepth`) and a reference cycle decodes as absent;
-// - every archived object is decoded at most once and shared wherever it is
-//   referenced, so identity survives and a file cannot make the decoder expand
-//   shared parts over and over; the total number of array and dictionary
-//   entries materialised is bounded by the file's size.
+// - every archived object, array and dictionary is decoded at most once and
+//   shared wherever it is referenced, so identity survives; texts, data and
+//   dates are values and are made afresh at each reference;
+// - everything decoding makes (values, entries, bytes copied, and what the
+//   classes' factories make from them, which they count with
+//   `KeyedDecoder::spend`) comes out of one budget proportional to the file's
+//   size. A file that would need more is refused: its root decodes as absent,
+//   like that of any malformed archive. The budget never limits an archive
+//   written by KeyedArchiver from real objects.
 //
 // Threading contract: one unarchiver per decoding run, used on one thread.
 // Factories run on that thread.
@@ -43,6 +48,11 @@ class KeyedDecoder {
     bool decodeBool(std::string_view key) const;
     // An inline integer (or Boolean); 0 otherwise.
     long long decodeInteger(std::string_view key) const;
+    // Takes `bytes`, about what the factory is going to make from these
+    // fields, from the archive's budget before it makes them. False when the
+    // budget cannot cover them: the whole archive is refused, so the factory
+    // makes nothing more (whatever it returns is thrown away).
+    bool spend(std::uint64_t bytes) const;
 
   private:
     friend class KeyedUnarchiver;
@@ -70,6 +80,10 @@ class KeyedUnarchiver {
     static constexpr int maximumDepth = 64;
     // Larger files are not read at all.
     static constexpr qint64 maximumFileSize = qint64(1) << 30;
+    // The budget of a decoding run: this many bytes per byte of the file,
+    // plus a fixed part for small files.
+    static constexpr std::uint64_t budgetPerFileByte = 32;
+    static constexpr std::uint64_t fixedBudget = std::uint64_t(1) << 20;
 
     KeyedUnarchiver() = default;
     KeyedUnarchiver(const KeyedUnarchiver&) = delete;
@@ -102,14 +116,17 @@ class KeyedUnarchiver {
     ArchiveValue valueOf(Ref ref, int depth);
     std::optional<BinaryPropertyListReader::Collection> uidArray(
         const BinaryPropertyListReader::Collection& dict, std::string_view key);
-    bool takeFromBudget(std::uint64_t entries);
+    // False, and the run is over budget from then on, when `bytes` exceed
+    // what is left.
+    bool spend(std::uint64_t bytes);
 
     QHash<QString, Factory> classes_;
     std::unique_ptr<BinaryPropertyListReader> reader_;
     std::optional<BinaryPropertyListReader::Collection> objects_;
     std::vector<std::uint32_t> slots_;
     std::vector<ArchiveValue> decoded_;
-    std::uint64_t entryBudget_ = 0;
+    std::uint64_t budget_ = 0;
+    bool overBudget_ = false;
 };
 
 }  // namespace vorla

@@ -40,14 +40,27 @@ Ref write(BinaryPropertyListWriter& writer, const PropertyList& value) {
     return writer.addDictionary(keys, values);
 }
 
+// A plain property list has no identity: a part that the file refers to from
+// many places is made again at each of them. So everything made (values,
+// entries, the bytes of texts and data) is paid for from one budget
+// proportional to the data's size, and a list that needs more does not decode.
+constexpr std::uint64_t budgetPerByte = 32;
+constexpr std::uint64_t fixedBudget = 64 * 1024;
+
+std::uint64_t textBytes(qsizetype length) {
+    return sizeof(QString) + 2 * static_cast<std::uint64_t>(length);
+}
+
 class Reader {
   public:
     explicit Reader(const BinaryPropertyListReader& plist)
-        : plist_(plist), onPath_(plist.objectCount(), false), budget_(plist.byteSize() / 2 + 64) {}
+        : plist_(plist),
+          onPath_(plist.objectCount(), false),
+          budget_(plist.byteSize() * budgetPerByte + fixedBudget) {}
 
     std::optional<PropertyList> read(BinaryPropertyListReader::Ref ref, int depth) {
         using Type = BinaryPropertyListReader::Type;
-        if (depth > PropertyList::maximumDepth)
+        if (depth > PropertyList::maximumDepth || !spend(sizeof(PropertyList)))
             return std::nullopt;
         switch (plist_.type(ref)) {
             case Type::boolean:
@@ -60,14 +73,18 @@ class Reader {
                 if (auto d = plist_.real(ref))
                     return PropertyList::real(*d);
                 return std::nullopt;
+            // One text or data object is at most the data's size, so it is
+            // paid for once it is made.
             case Type::asciiString:
             case Type::unicodeString:
-                if (auto s = plist_.string(ref))
+                if (auto s = plist_.string(ref); s && spend(textBytes(s->size())))
                     return PropertyList::string(*s);
                 return std::nullopt;
             case Type::data:
-                if (auto d = plist_.data(ref))
+                if (auto d = plist_.data(ref);
+                    d && spend(sizeof(QByteArray) + static_cast<std::uint64_t>(d->size()))) {
                     return PropertyList::data(*d);
+                }
                 return std::nullopt;
             case Type::array:
                 return readContainer(ref, depth, false);
@@ -82,9 +99,11 @@ class Reader {
     std::optional<PropertyList> readContainer(BinaryPropertyListReader::Ref ref, int depth,
                                               bool isDictionary) {
         const auto c = isDictionary ? plist_.dictionary(ref) : plist_.array(ref);
-        if (!c || onPath_[ref] || c->count() > budget_)
+        const std::uint64_t entryBytes =
+            isDictionary ? sizeof(PropertyList::Dictionary::value_type) : sizeof(PropertyList);
+        if (!c || onPath_[ref] || c->count() > budget_ / entryBytes)
             return std::nullopt;
-        budget_ -= c->count();
+        budget_ -= c->count() * entryBytes;
         onPath_[ref] = true;
         std::optional<PropertyList> result;
         if (isDictionary) {
@@ -93,8 +112,10 @@ class Reader {
             for (std::uint64_t i = 0; i < c->count(); ++i) {
                 const auto k = c->key(i);
                 const auto v = c->value(i);
-                const auto key = k ? plist_.string(*k) : std::nullopt;
-                auto value = v ? read(*v, depth + 1) : std::nullopt;
+                auto key = k ? plist_.string(*k) : std::nullopt;
+                if (key && !spend(textBytes(key->size())))
+                    key.reset();
+                auto value = key && v ? read(*v, depth + 1) : std::nullopt;
                 if (!key || !value) {
                     onPath_[ref] = false;
                     return std::nullopt;
@@ -118,6 +139,13 @@ class Reader {
         }
         onPath_[ref] = false;
         return result;
+    }
+
+    bool spend(std::uint64_t bytes) {
+        if (bytes > budget_)
+            return false;
+        budget_ -= bytes;
+        return true;
     }
 
     const BinaryPropertyListReader& plist_;

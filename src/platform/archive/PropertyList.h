@@ -3,8 +3,10 @@
 // and dictionaries with text keys) and its binary form, as the platform's
 // property-list encoder and decoder give it. Decoding is defensive like the
 // keyed unarchiver's: nesting is limited, a reference cycle, a bad reference
-// or a non-text dictionary key makes the whole list unreadable, and the
-// entries materialised are bounded by the data's size.
+// or a non-text dictionary key makes the whole list unreadable, and so does a
+// list that would make more than a budget proportional to the data's size
+// (values, entries and the bytes of texts and data, counted again wherever a
+// shared part is referenced).
 //
 // Values are immutable once built and may be read on any thread.
 
