@@ -45,6 +45,8 @@ PhotoLibraryEngine::PhotoLibraryEngine(PHPhotoLibraryConfiguration configuration
         configuration_.libraryFolder =
             QDir::cleanPath(QDir(configuration_.libraryFolder).absolutePath());
     root_ = FilePath(configuration_.libraryFolder);
+    if (hooks_.memoryStatus)
+        givenStatus_ = int(*hooks_.memoryStatus);
     PhotoLibraryContent nothing;
     nothing.authorized = false;
     state_ = std::make_shared<const PhotoLibraryState>(std::move(nothing));
@@ -223,11 +225,11 @@ void PhotoLibraryEngine::setAuthorization(PHAuthorizationStatus status) {
 void PhotoLibraryEngine::postEdit(Edit edit) {
     post([this, edit = std::move(edit)] {
         PhotoLibraryContent content = published()->content();
+        content.nowMs = nowMs();
         auto changes = std::make_shared<PhotoChangeSet>();
         edit(content, *changes);
         if (changes->isEmpty())
             return;
-        content.nowMs = nowMs();
         const QSet<QString> dirty =
             changes->insertedAssets + changes->removedAssets + changes->changedAssets;
         const QSet<QString> albums = changes->touchedAlbums;

@@ -47,6 +47,9 @@ struct PhotoLibraryEngineHooks {
     // the authorization it is given, forgets deleted assets' files instead of
     // trashing them, and adds created assets at their own files.
     std::optional<PhotoLibraryContent> memoryContent;
+    // A memory library's authorization from the start (none: as a folder's,
+    // not determined until access is requested).
+    std::optional<PHAuthorizationStatus> memoryStatus;
 };
 
 class PhotoLibraryEngine {
@@ -81,8 +84,8 @@ class PhotoLibraryEngine {
     bool waitUntilIdle(int timeoutMs);
 
     // Memory libraries: runs `edit` on the library's thread on the current
-    // content and publishes the result as one change, with `changes` as the
-    // edit filled it in (nothing when it stays empty).
+    // content (its nowMs already the edit's time) and publishes the result as one change, with
+    // `changes` as the edit filled it in (nothing when it stays empty).
     using Edit = std::function<void(PhotoLibraryContent& content, PhotoChangeSet& changes)>;
     void postEdit(Edit edit);
     void setAuthorization(PHAuthorizationStatus status);
