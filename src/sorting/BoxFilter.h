@@ -7,29 +7,53 @@
 // cells it reaches more than once count as often as it reaches them.
 //
 // Scratch memory lives in a FilterScratch that the caller keeps for a whole sort,
-// so a filter call allocates nothing once the scratch has grown.
+// so a filter call allocates nothing once the scratch has grown. It is small: a row
+// and a strip of columns per thread, never a second map.
+//
+// With a pool the rows, then the strips of columns, are shared among its threads;
+// every value is computed with the same arithmetic whoever computes it, so the
+// result does not depend on the pool.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace vorla {
 
+class SortPool;
+
 struct FilterScratch {
-    std::vector<float> rowPass;
-    std::vector<double> sums;
+    struct Worker {
+        std::vector<float> line;
+        std::vector<double> sums;
+    };
+    std::vector<Worker> workers;
     std::vector<int32_t> rowIndex;
     std::vector<int32_t> colIndex;
     std::vector<float> weightMeans;
 };
 
 void filterMap(float* map, int rows, int cols, int len, int radius, int wrap,
-               FilterScratch& scratch);
+               FilterScratch& scratch, SortPool* pool = nullptr);
+
+// Writes row y of the map's input, cols x len floats, to `line`; called once per
+// row, from any thread of the pool.
+using RowSource = std::function<void(int y, float* line)>;
+
+// The same where the input comes from source row by row and the map buffer only
+// receives the result: filling and filtering in one pass over memory. Without a
+// source, the map buffer is the input.
+void filterMap(const RowSource& source, float* map, int rows, int cols, int len, int radius,
+               int wrap, FilterScratch& scratch, SortPool* pool = nullptr);
 
 // The map buffer holds weight x value per cell and `weights` one weight per cell
 // (at least 1); the result is the window sum of the weighted values divided by
 // the window sum of the weights, i.e. plain values again.
 void filterMapWeighted(float* map, const int32_t* weights, int rows, int cols, int len, int radius,
-                       int wrap, FilterScratch& scratch);
+                       int wrap, FilterScratch& scratch, SortPool* pool = nullptr);
+void filterMapWeighted(const RowSource& source, float* map, const int32_t* weights, int rows,
+                       int cols, int len, int radius, int wrap, FilterScratch& scratch,
+                       SortPool* pool = nullptr);
 
 }  // namespace vorla

@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace vorla {
 
 namespace {
@@ -31,9 +35,154 @@ void notePrice(Value& maxPrice, Value price) {
     maxPrice = std::max(maxPrice, magnitude);
 }
 
-void solve(const int32_t* cost, int32_t* y, int n, int32_t* x, int32_t* freeRows, int32_t* collist,
-           int32_t* matches, int32_t* pred, int32_t* columnMin, int32_t* columnArg, Value* v,
-           Value* d) {
+// Matrices of at most this size take the vector kernels below, where the CPU has them.
+constexpr int kVectorSize = 32;
+// A packed key of 32 bits holds a price difference of smaller magnitude than this.
+constexpr Value kKey32Limit = Value{1} << (31 - kKeyBits);
+
+struct TwoSmallest {
+    int32_t first;
+    int32_t second;
+};
+
+#if defined(__x86_64__)
+
+// The eight-column block q of a row of n <= 32 columns; columns past n read as 0
+// and are never loaded.
+[[gnu::target("avx2")]] inline __m256i loadBlock(const int32_t* row, int q, int n) {
+    const __m256i column =
+        _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(8 * q));
+    if (8 * q + 8 <= n)
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8 * q));
+    const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), column);
+    return _mm256_maskload_epi32(row + 8 * q, inside);
+}
+
+// Column minima (the lowest row on a tie) with their rows, and the largest magnitude
+// of any cost, for n <= 32, eight columns per instruction.
+[[gnu::target("avx2")]] inline void columnMinimaAvx2(const int32_t* cost, int n, int32_t* columnMin,
+                                                     int32_t* columnArg, Value& maxMagnitude) {
+    const int blocks = (n + 7) / 8;
+    __m256i min[4], arg[4], max[4];
+    for (int q = 0; q < blocks; ++q) {
+        min[q] = loadBlock(cost, q, n);
+        max[q] = min[q];
+        arg[q] = _mm256_setzero_si256();
+    }
+    for (int i = 1; i < n; ++i) {
+        const int32_t* row = cost + static_cast<long>(i) * n;
+        const __m256i rowIndex = _mm256_set1_epi32(i);
+        for (int q = 0; q < blocks; ++q) {
+            const __m256i value = loadBlock(row, q, n);
+            const __m256i lower = _mm256_cmpgt_epi32(min[q], value);
+            min[q] = _mm256_min_epi32(min[q], value);
+            arg[q] = _mm256_blendv_epi8(arg[q], rowIndex, lower);
+            max[q] = _mm256_max_epi32(max[q], value);
+        }
+    }
+    alignas(32) int32_t mins[kVectorSize], args[kVectorSize], maxs[kVectorSize];
+    for (int q = 0; q < blocks; ++q) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(mins + 8 * q), min[q]);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(args + 8 * q), arg[q]);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(maxs + 8 * q), max[q]);
+    }
+    maxMagnitude = 0;
+    for (int j = 0; j < n; ++j) {
+        columnMin[j] = mins[j];
+        columnArg[j] = args[j];
+        maxMagnitude = std::max({maxMagnitude, Value{maxs[j]}, -Value{mins[j]}});
+    }
+}
+
+[[gnu::target("avx2")]] inline void mergeTwo(__m256i& first, __m256i& second, __m256i otherFirst,
+                                             __m256i otherSecond) {
+    second = _mm256_min_epi32(_mm256_max_epi32(first, otherFirst),
+                              _mm256_min_epi32(second, otherSecond));
+    first = _mm256_min_epi32(first, otherFirst);
+}
+
+// The two smallest keys (row[j] - v[j]) * kKeyScale + j of a row of n <= 32
+// columns, as 32-bit packed keys; v holds 32 entries. Each lane keeps the two
+// smallest of its columns, and the lanes are merged pairwise.
+[[gnu::target("avx2")]] inline TwoSmallest twoSmallestAvx2(const int32_t* row, const int32_t* v,
+                                                           int n) {
+    const __m256i empty = _mm256_set1_epi32(INT32_MAX);
+    __m256i keys[4];
+    for (int q = 0; q < 4; ++q) {
+        const __m256i column =
+            _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(8 * q));
+        if (8 * q >= n) {
+            keys[q] = empty;
+            continue;
+        }
+        const __m256i price = _mm256_load_si256(reinterpret_cast<const __m256i*>(v + 8 * q));
+        const __m256i key = _mm256_or_si256(
+            _mm256_slli_epi32(_mm256_sub_epi32(loadBlock(row, q, n), price), kKeyBits), column);
+        const __m256i outside = _mm256_cmpgt_epi32(column, _mm256_set1_epi32(n - 1));
+        keys[q] = _mm256_blendv_epi8(key, empty, outside);
+    }
+    __m256i first = _mm256_min_epi32(keys[0], keys[1]);
+    __m256i second = _mm256_max_epi32(keys[0], keys[1]);
+    mergeTwo(first, second, _mm256_min_epi32(keys[2], keys[3]), _mm256_max_epi32(keys[2], keys[3]));
+    mergeTwo(first, second, _mm256_permute2x128_si256(first, first, 1),
+             _mm256_permute2x128_si256(second, second, 1));
+    mergeTwo(first, second, _mm256_shuffle_epi32(first, 0x4e), _mm256_shuffle_epi32(second, 0x4e));
+    mergeTwo(first, second, _mm256_shuffle_epi32(first, 0xb1), _mm256_shuffle_epi32(second, 0xb1));
+    return {_mm256_cvtsi256_si32(first), _mm256_cvtsi256_si32(second)};
+}
+
+// Writes reduced[j] = row[j] - v[j] for n <= 32 columns and returns the set of
+// columns j with reduced[j] - u1 < d[j], four columns per instruction.
+[[gnu::target("avx2")]] inline uint32_t shorterPathsAvx2(const int32_t* row, const Value* v,
+                                                         const Value* d, Value u1, int n,
+                                                         Value* reduced) {
+    const __m256i offset = _mm256_set1_epi64x(u1);
+    uint32_t shorter = 0;
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+        const __m256i costs =
+            _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j)));
+        const __m256i value =
+            _mm256_sub_epi64(costs, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + j)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(reduced + j), value);
+        const __m256i path = _mm256_sub_epi64(value, offset);
+        const __m256i lower =
+            _mm256_cmpgt_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + j)), path);
+        shorter |= static_cast<uint32_t>(_mm256_movemask_pd(_mm256_castsi256_pd(lower))) << j;
+    }
+    for (; j < n; ++j) {
+        reduced[j] = row[j] - v[j];
+        shorter |= static_cast<uint32_t>(reduced[j] - u1 < d[j]) << j;
+    }
+    return shorter;
+}
+
+bool cpuHasAvx2() {
+    return __builtin_cpu_supports("avx2");
+}
+
+#else
+
+void columnMinimaAvx2(const int32_t*, int, int32_t*, int32_t*, Value&) {}
+TwoSmallest twoSmallestAvx2(const int32_t*, const int32_t*, int) {
+    return {};
+}
+uint32_t shorterPathsAvx2(const int32_t*, const Value*, const Value*, Value, int, Value*) {
+    return 0;
+}
+bool cpuHasAvx2() {
+    return false;
+}
+
+#endif
+
+const bool kHasAvx2 = cpuHasAvx2();
+
+template <bool vectors>
+[[gnu::always_inline]] inline void solve(const int32_t* cost, int32_t* y, int n, int32_t* x,
+                                         int32_t* freeRows, int32_t* collist, int32_t* matches,
+                                         int32_t* pred, int32_t* columnMin, int32_t* columnArg,
+                                         Value* v, Value* d, Value* reduced) {
     auto c = [cost, n](int i, int j) -> Value { return cost[static_cast<long>(i) * n + j]; };
 
     for (int i = 0; i < n; ++i)
@@ -44,16 +193,23 @@ void solve(const int32_t* cost, int32_t* y, int n, int32_t* x, int32_t* freeRows
     // are found row by row, which reads the matrix in order and lets the columns'
     // searches run side by side without branches; only the assignments depend on
     // the column order.
-    for (int j = 0; j < n; ++j) {
-        columnMin[j] = cost[j];
-        columnArg[j] = 0;
-    }
-    for (int i = 1; i < n; ++i) {
-        const int32_t* row = cost + static_cast<long>(i) * n;
+    // The largest cost magnitude is known only on the vector path, which alone packs
+    // keys into 32 bits.
+    Value maxCost = kKey32Limit;
+    if constexpr (vectors) {
+        columnMinimaAvx2(cost, n, columnMin, columnArg, maxCost);
+    } else {
         for (int j = 0; j < n; ++j) {
-            const bool lower = row[j] < columnMin[j];
-            columnMin[j] = lower ? row[j] : columnMin[j];
-            columnArg[j] = lower ? i : columnArg[j];
+            columnMin[j] = cost[j];
+            columnArg[j] = 0;
+        }
+        for (int i = 1; i < n; ++i) {
+            const int32_t* row = cost + static_cast<long>(i) * n;
+            for (int j = 0; j < n; ++j) {
+                const bool lower = row[j] < columnMin[j];
+                columnMin[j] = lower ? row[j] : columnMin[j];
+                columnArg[j] = lower ? i : columnArg[j];
+            }
         }
     }
     for (int j = n - 1; j >= 0; --j) {
@@ -86,7 +242,13 @@ void solve(const int32_t* cost, int32_t* y, int n, int32_t* x, int32_t* freeRows
         }
     }
 
-    // Two passes of augmenting row reduction.
+    // Two passes of augmenting row reduction. The vector path keeps the prices in 32
+    // bits beside the 64-bit ones while they fit.
+    alignas(32) int32_t prices32[kVectorSize] = {};
+    if constexpr (vectors) {
+        for (int j = 0; j < n; ++j)
+            prices32[j] = static_cast<int32_t>(v[j]);
+    }
     for (int loop = 0; loop < 2; ++loop) {
         int k = 0;
         const int previousFree = numFree;
@@ -98,7 +260,15 @@ void solve(const int32_t* cost, int32_t* y, int n, int32_t* x, int32_t* freeRows
             int j1;
             int j2;
             const Value first0 = c(i, 0) - v[0];
-            if (keysFit(maxPrice, n) && first0 < kAssignmentInfinity) {
+            if (vectors && maxCost + maxPrice < kKey32Limit) {
+                // As below with 32-bit keys, eight columns at a time.
+                const TwoSmallest two =
+                    twoSmallestAvx2(cost + static_cast<long>(i) * n, prices32, n);
+                umin = two.first >> kKeyBits;
+                j1 = two.first & static_cast<int32_t>(kKeyScale - 1);
+                usubmin = two.second >> kKeyBits;
+                j2 = two.second & static_cast<int32_t>(kKeyScale - 1);
+            } else if (keysFit(maxPrice, n) && first0 < kAssignmentInfinity) {
                 // The two smallest (value, column) pairs in lexicographic order are what
                 // the branchy first-and-second-minimum scan yields, ties to the lower
                 // column. Packed into one key each they follow from min and max alone,
@@ -167,6 +337,8 @@ void solve(const int32_t* cost, int32_t* y, int n, int32_t* x, int32_t* freeRows
             if (umin < usubmin) {
                 v[j1] -= usubmin - umin;
                 notePrice(maxPrice, v[j1]);
+                if constexpr (vectors)
+                    prices32[j1] = static_cast<int32_t>(v[j1]);
             } else if (i0 >= 0) {
                 j1 = j2;
                 i0 = y[j2];
@@ -223,10 +395,44 @@ void solve(const int32_t* cost, int32_t* y, int n, int32_t* x, int32_t* freeRows
             if (!unassignedFound) {
                 const int j1 = collist[low++];
                 const int i = y[j1];
-                const Value u1 = c(i, j1) - v[j1] - min;
+                const int32_t* row = cost + static_cast<long>(i) * n;
+                if constexpr (vectors) {
+                    // The columns whose path the row shortens, found all at once; the
+                    // scan then visits only those, in the order of collist. Each
+                    // position from up on is visited once and the swaps below touch
+                    // only positions already visited, so the order is the same.
+                    const Value u1 = (row[j1] - v[j1]) - min;
+                    const uint32_t shorter = shorterPathsAvx2(row, v, d, u1, n, reduced);
+                    uint32_t positions = 0;
+                    for (int k = up; k < n; ++k)
+                        positions |= ((shorter >> collist[k]) & 1u) << k;
+                    while (positions != 0) {
+                        const int k = __builtin_ctz(positions);
+                        positions &= positions - 1;
+                        const int j = collist[k];
+                        const Value v2 = reduced[j] - u1;
+                        pred[j] = i;
+                        if (v2 == min) {
+                            if (y[j] < 0) {
+                                endOfPath = j;
+                                unassignedFound = true;
+                                break;
+                            }
+                            collist[k] = collist[up];
+                            collist[up++] = j;
+                        }
+                        d[j] = v2;
+                    }
+                    continue;
+                }
+                // The reduced costs of the row, all at once, so that the scan below
+                // reads one array.
+                for (int j = 0; j < n; ++j)
+                    reduced[j] = row[j] - v[j];
+                const Value u1 = reduced[j1] - min;
                 for (int k = up; k < n; ++k) {
                     const int j = collist[k];
-                    const Value v2 = c(i, j) - v[j] - u1;
+                    const Value v2 = reduced[j] - u1;
                     if (v2 < d[j]) {
                         pred[j] = i;
                         if (v2 == min) {
@@ -262,9 +468,35 @@ void solve(const int32_t* cost, int32_t* y, int n, int32_t* x, int32_t* freeRows
     }
 }
 
+using SolveSteps = void (*)(const int32_t*, int32_t*, int, int32_t*, int32_t*, int32_t*, int32_t*,
+                            int32_t*, int32_t*, int32_t*, Value*, Value*, Value*);
+
+// The steps compiled twice: for the CPU with AVX2, so that the vector kernels are
+// inlined, and for any CPU.
+#if defined(__x86_64__)
+[[gnu::target("avx2")]]
+#endif
+void solveWithVectors(const int32_t* cost, int32_t* y, int n, int32_t* x, int32_t* freeRows,
+                      int32_t* collist, int32_t* matches, int32_t* pred, int32_t* columnMin,
+                      int32_t* columnArg, Value* v, Value* d, Value* reduced) {
+    solve<true>(cost, y, n, x, freeRows, collist, matches, pred, columnMin, columnArg, v, d,
+                reduced);
+}
+
+void solvePortably(const int32_t* cost, int32_t* y, int n, int32_t* x, int32_t* freeRows,
+                   int32_t* collist, int32_t* matches, int32_t* pred, int32_t* columnMin,
+                   int32_t* columnArg, Value* v, Value* d, Value* reduced) {
+    solve<false>(cost, y, n, x, freeRows, collist, matches, pred, columnMin, columnArg, v, d,
+                 reduced);
+}
+
 }  // namespace
 
 void solveLinearAssignment(const int32_t* cost, int32_t* columnRow, int n) {
+    solveLinearAssignment(cost, columnRow, n, kHasAvx2);
+}
+
+void solveLinearAssignment(const int32_t* cost, int32_t* columnRow, int n, bool vectors) {
     if (n <= 0)
         return;
     // A single cell has one answer; the general steps would subtract infinity from
@@ -273,19 +505,22 @@ void solveLinearAssignment(const int32_t* cost, int32_t* columnRow, int n) {
         columnRow[0] = 0;
         return;
     }
+    vectors = vectors && kHasAvx2 && n <= kVectorSize;
     if (n <= kStackSize) {
         int32_t indices[7 * kStackSize];
-        Value values[2 * kStackSize];
+        Value values[3 * kStackSize];
         int32_t* p = indices;
-        solve(cost, columnRow, n, p, p + n, p + 2 * n, p + 3 * n, p + 4 * n, p + 5 * n, p + 6 * n,
-              values, values + n);
+        const SolveSteps steps = vectors ? solveWithVectors : solvePortably;
+        steps(cost, columnRow, n, p, p + n, p + 2 * n, p + 3 * n, p + 4 * n, p + 5 * n, p + 6 * n,
+              values, values + n, values + 2 * n);
         return;
     }
     std::vector<int32_t> indices(static_cast<std::size_t>(7) * n);
-    std::vector<Value> values(static_cast<std::size_t>(2) * n);
+    std::vector<Value> values(static_cast<std::size_t>(3) * n);
     int32_t* p = indices.data();
-    solve(cost, columnRow, n, p, p + n, p + 2 * n, p + 3 * n, p + 4 * n, p + 5 * n, p + 6 * n,
-          values.data(), values.data() + n);
+    const SolveSteps steps = vectors ? solveWithVectors : solvePortably;
+    steps(cost, columnRow, n, p, p + n, p + 2 * n, p + 3 * n, p + 4 * n, p + 5 * n, p + 6 * n,
+          values.data(), values.data() + n, values.data() + 2 * n);
 }
 
 }  // namespace vorla

@@ -14,4 +14,8 @@ inline constexpr int32_t kAssignmentInfinity = 2147483647;
 
 void solveLinearAssignment(const int32_t* cost, int32_t* columnRow, int n);
 
+// The same; with vectors false it never takes the vector kernels that the CPU may
+// offer, so tests can compare the two (the assignments are equal).
+void solveLinearAssignment(const int32_t* cost, int32_t* columnRow, int n, bool vectors);
+
 }  // namespace vorla

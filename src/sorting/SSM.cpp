@@ -79,23 +79,24 @@ bool SSM::sort(Map& map, bool wrap, int featureType, int ssmVersion, float weigh
     }
 
     const int32_t wrapFlag = wrap ? 1 : 0;
+    const SortRun run{std::max(threadCount, 1), stageReports};
     const int32_t firstDims = featureType == 2 ? descriptorLength : 0;
     const float usedWeight = featureType == 2 ? weight : 1.0f;
     const char* name;
     switch (ssmVersion) {
         case 1:
-            name = sortSSM1(places.data(), rows, cols, slice.length, wrapFlag);
+            name = sortSSM1(places.data(), rows, cols, slice.length, wrapFlag, run);
             break;
         case 2:
-            name = sortSSM2(places.data(), rows, cols, slice.length, wrapFlag);
+            name = sortSSM2(places.data(), rows, cols, slice.length, wrapFlag, run);
             break;
         case 3:
-            name =
-                sortSSM3(places.data(), rows, cols, slice.length, wrapFlag, firstDims, usedWeight);
+            name = sortSSM3(places.data(), rows, cols, slice.length, wrapFlag, firstDims,
+                            usedWeight, run);
             break;
         default:
-            name =
-                sortSSM4(places.data(), rows, cols, slice.length, wrapFlag, firstDims, usedWeight);
+            name = sortSSM4(places.data(), rows, cols, slice.length, wrapFlag, firstDims,
+                            usedWeight, run);
             break;
     }
     version = name;

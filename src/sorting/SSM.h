@@ -5,8 +5,10 @@
 // may change the cells' feature vectors or the grid while it runs.
 
 #include "sorting/Map.h"
+#include "sorting/SortRun.h"
 
 #include <string>
+#include <vector>
 
 namespace vorla {
 
@@ -24,6 +26,10 @@ class SSM {
     // How many threads a sort may use, at least 1; set once before the first sort.
     // The arrangement does not depend on it.
     int threadCount = 1;
+
+    // When set, the swap variants append a report of each pass of every sort here
+    // (diagnostics; the caller owns the list and reads it between sorts).
+    std::vector<SwapStageReport>* stageReports = nullptr;
 
     // featureType picks the slice compared (0 descriptor, 1 classifier values,
     // 2 both, 3 the whole vector), ssmVersion the variant (1 to 4; 0 runs 4);

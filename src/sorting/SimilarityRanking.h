@@ -28,7 +28,7 @@ int compareDistance(const SimilarityPlace& a, const SimilarityPlace& b);
 // Fills every candidate's distance with the smallest over the references of
 // sum over the first firstDims values of ((q - c) x weight)^2 plus sum over the
 // rest of (q - c)^2, in single precision, and sorts the candidates ascending by it
-// (equal distances in no defined order). A NaN distance counts as infinite.
+// (equal distances keep their order). A NaN distance counts as infinite.
 // With expandCount e > 0 the ranked candidates 1 .. e also act as references for
 // every distance, and the candidates from position e + 1 on are sorted again.
 // Nothing happens when either count is 0 or less.

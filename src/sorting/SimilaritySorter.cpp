@@ -40,12 +40,13 @@ void SimilaritySorter::sort(SimilarityArray& array, int expandCount) {
                      static_cast<int>(references.size()), SSM::descriptorLength, expandCount,
                      array.firstDimensionsWeight);
 
+    // Each old entry goes to exactly one new place, so it can be moved.
     std::vector<std::shared_ptr<MapPlace>> ordered;
     ordered.reserve(array.places.size());
     for (const SimilarityPlace& place : places)
-        ordered.push_back(array.places[place.id]);
+        ordered.push_back(std::move(array.places[place.id]));
     for (const int32_t i : leftOut)
-        ordered.push_back(array.places[i]);
+        ordered.push_back(std::move(array.places[i]));
     array.places = std::move(ordered);
 }
 

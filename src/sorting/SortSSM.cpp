@@ -2,11 +2,15 @@
 
 #include "sorting/LinearAssignment.h"
 #include "sorting/SortCost.h"
+#include "sorting/SortPool.h"
 #include "sorting/SortSchedule.h"
 #include "sorting/SortState.h"
+#include "sorting/SwapStage.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <memory>
 
 namespace vorla {
 
@@ -46,51 +50,114 @@ double squaredDistance(const float* a, const float* b, int len) {
     return (s0 + s1) + (s2 + s3);
 }
 
+// The costs of a group are the distances of each record's values to the filtered
+// map at each cell, one pair at a time; a slot keeps them, so solving the group
+// again after some records changed recomputes only their rows.
+class DistanceSolver : public GroupSolver {
+  public:
+    DistanceSolver(SortState& state, int g) : state_(state), g_(g) {}
+
+    void reserve(int count) override {
+        while (static_cast<int>(slots_.size()) < count)
+            slots_.emplace_back(static_cast<size_t>(g_) * g_);
+    }
+
+    void solve(int slot, const int32_t* cells, const int32_t* records,
+               int32_t* columnRow) override {
+        const int len = state_.len;
+        for (int j = 0; j < g_; ++j) {
+            prefetchRow(state_.valuesOf(records[j]), len);
+            prefetchRow(state_.mapAt(cells[j]), len);
+        }
+        for (int j = 0; j < g_; ++j)
+            costRow(slots_[slot], j, cells, records[j]);
+        solveLinearAssignment(slots_[slot].data(), columnRow, g_);
+    }
+
+    void resolve(int slot, const int32_t* cells, const int32_t* records, const int32_t* changed,
+                 int changedCount, int32_t* columnRow) override {
+        for (int c = 0; c < changedCount; ++c)
+            costRow(slots_[slot], changed[c], cells, records[changed[c]]);
+        solveLinearAssignment(slots_[slot].data(), columnRow, g_);
+    }
+
+    void prefetch(const int32_t* cells, const int32_t* records) override {
+        for (int j = 0; j < g_; ++j) {
+            prefetchRow(state_.valuesOf(records[j]), state_.len);
+            prefetchRow(state_.mapAt(cells[j]), state_.len);
+        }
+    }
+
+  private:
+    void costRow(std::vector<int32_t>& cost, int j, const int32_t* cells, int32_t record) {
+        const float* values = state_.valuesOf(record);
+        for (int k = 0; k < g_; ++k) {
+            const double distance = squaredDistance(values, state_.mapAt(cells[k]), state_.len);
+            cost[static_cast<size_t>(j) * g_ + k] = shiftedCost(distance, 7);
+        }
+    }
+
+    SortState& state_;
+    int g_;
+    std::vector<std::vector<int32_t>> slots_;
+};
+
 class ScheduleA {
   public:
-    ScheduleA(SortState& state, const ScheduleAOptions& options)
-        : state_(state), options_(options), hashSet_(kHashSlotsA) {}
+    ScheduleA(SortState& state, const ScheduleAOptions& options, const SortRun& run)
+        : state_(state), options_(options), run_(run), hashSet_(kHashSlotsA) {}
 
     void run() {
+        // Fixed records never move, so the cells that hold a movable record are the
+        // same for the whole sort.
+        drawable_.assign(state_.cells, 1);
         int candidates = state_.cells;
         if (options_.movableOnly) {
             candidates = 0;
-            for (const Place& record : state_.records)
-                candidates += record.movable ? 1 : 0;
+            for (int c = 0; c < state_.cells; ++c) {
+                drawable_[c] = state_.recordAt(c).movable ? 1 : 0;
+                candidates += drawable_[c];
+            }
         }
         g_ = std::min(candidates, kGroupSizeA);
         // Fewer than two cells can swap nothing.
         if (g_ < 2)
             return;
         group_.reserve(g_);
-        cost_.resize(static_cast<size_t>(g_) * g_);
-        columnRow_.resize(g_);
-        before_.resize(g_);
+        DistanceSolver solver(state_, g_);
 
         const SweepSchedule schedule = scheduleA(state_.rows, state_.cols);
         refillAndFilter(schedule.initialRadius);
         for (size_t sweep = 0; sweep < schedule.sweepRadii.size(); ++sweep) {
+            const auto start = std::chrono::steady_clock::now();
             const int radius = schedule.sweepRadii[sweep];
+            groups_.reset(g_);
             for (int by = 0; by < state_.rows; by += kBlockStep) {
                 for (int bx = 0; bx < state_.cols; bx += kBlockStep) {
                     drawGroup(bx, by, radius);
-                    swapGroup();
+                    groups_.add(group_.data());
                 }
             }
+            SwapStageReport report;
+            report.radius = radius;
+            solveGroups(state_, groups_, solver, run_.reports ? &report : nullptr);
             // Nothing reads the map after the last sweep.
             if (sweep + 1 < schedule.sweepRadii.size())
                 refillAndFilter(radius);
+            if (run_.reports) {
+                report.seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                run_.reports->push_back(report);
+            }
         }
     }
 
   private:
     void refillAndFilter(int radius) {
         if (options_.movableOnly) {
-            state_.fillWeighted(kMovableWeight, kFixedWeight);
-            state_.filterWeighted(radius);
+            state_.fillAndFilterWeighted(radius, kMovableWeight, kFixedWeight);
         } else {
-            state_.fillPlain();
-            state_.filterPlain(radius);
+            state_.fillAndFilterPlain(radius);
         }
     }
 
@@ -99,7 +166,7 @@ class ScheduleA {
     bool drawFrom(long startX, long startY, long width, long draws) {
         for (long n = 0; n < draws; ++n) {
             const int cell = state_.drawCell(startX, startY, width);
-            if (options_.movableOnly && !state_.recordAt(cell).movable)
+            if (!drawable_[cell])
                 continue;
             if (!hashSet_.insert(cell))
                 continue;
@@ -128,42 +195,25 @@ class ScheduleA {
         }
     }
 
-    void swapGroup() {
-        const int len = state_.len;
-        for (int j = 0; j < g_; ++j) {
-            prefetchRow(state_.valuesAt(group_[j]), len);
-            prefetchRow(state_.mapAt(group_[j]), len);
-        }
-        for (int j = 0; j < g_; ++j) {
-            const float* values = state_.valuesAt(group_[j]);
-            for (int k = 0; k < g_; ++k) {
-                const double distance = squaredDistance(values, state_.mapAt(group_[k]), len);
-                cost_[static_cast<size_t>(j) * g_ + k] = shiftedCost(distance, 7);
-            }
-        }
-        solveLinearAssignment(cost_.data(), columnRow_.data(), g_);
-        for (int j = 0; j < g_; ++j)
-            before_[j] = state_.cellRecord[group_[j]];
-        for (int k = 0; k < g_; ++k)
-            state_.cellRecord[group_[k]] = before_[columnRow_[k]];
-    }
-
     SortState& state_;
     ScheduleAOptions options_;
+    SortRun run_;
     CellHashSet hashSet_;
     int g_ = 0;
-    std::vector<int> group_;
-    std::vector<int32_t> cost_;
-    std::vector<int32_t> columnRow_;
-    std::vector<int32_t> before_;
+    std::vector<uint8_t> drawable_;
+    std::vector<int32_t> group_;
+    SwapGroups groups_;
 };
 
 const char* runScheduleA(Place* places, int rows, int cols, int featuresLen, int wrap,
-                         const ScheduleAOptions& options, const char* name) {
+                         const ScheduleAOptions& options, const SortRun& run, const char* name) {
     if (rows <= 0 || cols <= 0 || featuresLen <= 0)
         return name;
-    SortState state(places, rows, cols, featuresLen, wrap, options.firstDims, options.weight);
-    ScheduleA(state, options).run();
+    const std::unique_ptr<SortPool> pool =
+        run.threads > 1 ? std::make_unique<SortPool>(run.threads) : nullptr;
+    SortState state(places, rows, cols, featuresLen, wrap, options.firstDims, options.weight,
+                    pool.get());
+    ScheduleA(state, options, run).run();
     state.writeBack(places);
     return name;
 }
@@ -184,18 +234,34 @@ void copyWeightedFeatures(float* map, int cell, const float* features, int featu
 }
 
 const char* sortSSM1(Place* places, int32_t rows, int32_t cols, int32_t featuresLen, int32_t wrap) {
-    return runScheduleA(places, rows, cols, featuresLen, wrap, {true, 0, 1.0f}, "SSM1");
+    return sortSSM1(places, rows, cols, featuresLen, wrap, SortRun{});
+}
+
+const char* sortSSM1(Place* places, int32_t rows, int32_t cols, int32_t featuresLen, int32_t wrap,
+                     const SortRun& run) {
+    return runScheduleA(places, rows, cols, featuresLen, wrap, {true, 0, 1.0f}, run, "SSM1");
 }
 
 const char* sortSSM2(Place* places, int32_t rows, int32_t cols, int32_t featuresLen, int32_t wrap) {
-    return runScheduleA(places, rows, cols, featuresLen, wrap, {false, 0, 1.0f}, "SSM2");
+    return sortSSM2(places, rows, cols, featuresLen, wrap, SortRun{});
+}
+
+const char* sortSSM2(Place* places, int32_t rows, int32_t cols, int32_t featuresLen, int32_t wrap,
+                     const SortRun& run) {
+    return runScheduleA(places, rows, cols, featuresLen, wrap, {false, 0, 1.0f}, run, "SSM2");
 }
 
 const char* sortSSM3(Place* places, int32_t rows, int32_t cols, int32_t featuresLen, int32_t wrap,
                      int32_t firstDims, float weight) {
+    return sortSSM3(places, rows, cols, featuresLen, wrap, firstDims, weight, SortRun{});
+}
+
+const char* sortSSM3(Place* places, int32_t rows, int32_t cols, int32_t featuresLen, int32_t wrap,
+                     int32_t firstDims, float weight, const SortRun& run) {
     if (!std::isfinite(weight))
         weight = 1.0f;
-    return runScheduleA(places, rows, cols, featuresLen, wrap, {false, firstDims, weight}, "SSM3");
+    return runScheduleA(places, rows, cols, featuresLen, wrap, {false, firstDims, weight}, run,
+                        "SSM3");
 }
 
 }  // namespace vorla

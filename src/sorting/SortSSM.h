@@ -8,9 +8,12 @@
 //
 // The random variants draw from a generator of their own seeded with 8, so equal
 // input gives equal output whatever else runs. Scratch memory lives for one call.
-// Any thread; the records' feature vectors must not change during the call.
+// Any thread; the records' feature vectors must not change during the call. The
+// forms with a SortRun may use its threads (their own, for the call) and report
+// their passes; the arrangement is the same whatever the threads.
 
 #include "sorting/Place.h"
+#include "sorting/SortRun.h"
 
 #include <cstdint>
 
@@ -18,14 +21,22 @@ namespace vorla {
 
 // Weighted filter; records with movable 0 never leave their cell.
 const char* sortSSM1(Place* places, int32_t rows, int32_t cols, int32_t featuresLen, int32_t wrap);
+const char* sortSSM1(Place* places, int32_t rows, int32_t cols, int32_t featuresLen, int32_t wrap,
+                     const SortRun& run);
 // Plain slices, 20-cell swap groups, six sweeps per stage.
 const char* sortSSM2(Place* places, int32_t rows, int32_t cols, int32_t featuresLen, int32_t wrap);
+const char* sortSSM2(Place* places, int32_t rows, int32_t cols, int32_t featuresLen, int32_t wrap,
+                     const SortRun& run);
 // As sortSSM2 with the first firstDims values of every slice multiplied by weight.
 const char* sortSSM3(Place* places, int32_t rows, int32_t cols, int32_t featuresLen, int32_t wrap,
                      int32_t firstDims, float weight);
+const char* sortSSM3(Place* places, int32_t rows, int32_t cols, int32_t featuresLen, int32_t wrap,
+                     int32_t firstDims, float weight, const SortRun& run);
 // 30-cell swap groups with matrix-product costs over a slowly shrinking radius.
 const char* sortSSM4(Place* places, int32_t rows, int32_t cols, int32_t featuresLen, int32_t wrap,
                      int32_t firstDims, float weight);
+const char* sortSSM4(Place* places, int32_t rows, int32_t cols, int32_t featuresLen, int32_t wrap,
+                     int32_t firstDims, float weight, const SortRun& run);
 // Deterministic quad swaps; records with movable 0 never leave their cell.
 const char* sortSSM0(Place* places, int32_t rows, int32_t cols, int32_t featuresLen, int32_t wrap);
 

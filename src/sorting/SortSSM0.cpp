@@ -91,8 +91,7 @@ const char* sortSSM0(Place* places, int32_t rows, int32_t cols, int32_t features
         return name;
 
     const SweepSchedule schedule = scheduleC(rows, cols);
-    state.fillWeighted(kMovableWeight, kFixedWeight);
-    state.filterWeighted(schedule.initialRadius);
+    state.fillAndFilterWeighted(schedule.initialRadius, kMovableWeight, kFixedWeight);
     for (size_t sweep = 0; sweep < schedule.sweepRadii.size(); ++sweep) {
         const int radius = schedule.sweepRadii[sweep];
         for (int y = 0; y < rows; ++y) {
@@ -103,8 +102,7 @@ const char* sortSSM0(Place* places, int32_t rows, int32_t cols, int32_t features
             }
         }
         if (sweep + 1 < schedule.sweepRadii.size()) {
-            state.fillWeighted(kMovableWeight, kFixedWeight);
-            state.filterWeighted(radius);
+            state.fillAndFilterWeighted(radius, kMovableWeight, kFixedWeight);
         }
     }
     state.writeBack(places);

@@ -30,7 +30,7 @@ bool CellHashSet::insert(int32_t cell) {
 }
 
 SortState::SortState(const Place* places, int rows, int cols, int featuresLen, int wrap,
-                     int firstDims, float weight)
+                     int firstDims, float weight, SortPool* pool)
     : rows(rows),
       cols(cols),
       cells(rows * cols),
@@ -39,15 +39,18 @@ SortState::SortState(const Place* places, int rows, int cols, int featuresLen, i
       records(places, places + static_cast<size_t>(rows) * cols),
       values(static_cast<size_t>(rows) * cols * featuresLen),
       cellRecord(static_cast<size_t>(rows) * cols),
-      map(static_cast<size_t>(rows) * cols * featuresLen) {
-    std::vector<float> finite(len);
-    for (int c = 0; c < cells; ++c) {
+      map(static_cast<size_t>(rows) * cols * featuresLen),
+      pool(pool) {
+    for (int c = 0; c < cells; ++c)
         cellRecord[c] = c;
+    std::vector<std::vector<float>> finite(pool ? pool->threads() : 1, std::vector<float>(len));
+    forEachIndex(pool, cells, 256, [&](int64_t c, int worker) {
         const float* in = records[c].features;
+        float* out = finite[worker].data();
         for (int f = 0; f < len; ++f)
-            finite[f] = std::isfinite(in[f]) ? in[f] : 0.0f;
-        copyWeightedFeatures(values.data(), c, finite.data(), len, firstDims, weight);
-    }
+            out[f] = std::isfinite(in[f]) ? in[f] : 0.0f;
+        copyWeightedFeatures(values.data(), static_cast<int>(c), out, len, firstDims, weight);
+    });
 }
 
 void SortState::writeBack(Place* places) const {
@@ -55,21 +58,30 @@ void SortState::writeBack(Place* places) const {
         places[c] = records[cellRecord[c]];
 }
 
-void SortState::fillPlain() {
-    for (int c = 0; c < cells; ++c)
-        std::copy_n(valuesAt(c), len, mapAt(c));
+void SortState::fillAndFilterPlain(int radius) {
+    const RowSource source = [this](int y, float* line) {
+        for (int x = 0; x < cols; ++x)
+            std::copy_n(valuesAt(y * cols + x), len, line + static_cast<size_t>(x) * len);
+    };
+    filterMap(source, map.data(), rows, cols, len, radius, wrap, filter, pool);
 }
 
-void SortState::fillWeighted(int32_t movableWeight, int32_t fixedWeight) {
+void SortState::fillAndFilterWeighted(int radius, int32_t movableWeight, int32_t fixedWeight) {
     cellWeight.resize(cells);
-    for (int c = 0; c < cells; ++c) {
-        const int32_t weight = recordAt(c).movable ? movableWeight : fixedWeight;
-        cellWeight[c] = weight;
-        const float* in = valuesAt(c);
-        float* out = mapAt(c);
-        for (int f = 0; f < len; ++f)
-            out[f] = in[f] * static_cast<float>(weight);
-    }
+    for (int c = 0; c < cells; ++c)
+        cellWeight[c] = recordAt(c).movable ? movableWeight : fixedWeight;
+    const RowSource source = [this](int y, float* line) {
+        for (int x = 0; x < cols; ++x) {
+            const int c = y * cols + x;
+            const float weight = static_cast<float>(cellWeight[c]);
+            const float* in = valuesAt(c);
+            float* out = line + static_cast<size_t>(x) * len;
+            for (int f = 0; f < len; ++f)
+                out[f] = in[f] * weight;
+        }
+    };
+    filterMapWeighted(source, map.data(), cellWeight.data(), rows, cols, len, radius, wrap, filter,
+                      pool);
 }
 
 int SortState::drawCell(long startX, long startY, long width) {

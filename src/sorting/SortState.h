@@ -4,7 +4,10 @@
 // Internal to the sorting engine.
 
 #include "sorting/BoxFilter.h"
+#include "sorting/LargeBuffer.h"
 #include "sorting/Place.h"
+#include "sorting/Prefetch.h"
+#include "sorting/SortPool.h"
 #include "sorting/SortRandom.h"
 
 #include <cstddef>
@@ -12,17 +15,6 @@
 #include <vector>
 
 namespace vorla {
-
-// Asks for the cache lines of a row of len floats. A swap group's rows lie anywhere
-// in memory on a large grid; asking for all of them first lets their misses overlap.
-inline void prefetchRow(const float* row, int len) {
-    constexpr int kFloatsPerLine = 16;
-    for (int f = 0; f < len; f += kFloatsPerLine)
-        __builtin_prefetch(row + f);
-    // A row rarely starts on a line, so its end can lie one line further.
-    if (len > 0)
-        __builtin_prefetch(row + len - 1);
-}
 
 // The set of cells already in a swap group: open addressing on a fixed table.
 class CellHashSet {
@@ -40,8 +32,9 @@ class CellHashSet {
 
 struct SortState {
     // firstDims and weight: the weighting of the records' values (see `values`).
+    // With a pool, the per-cell work (filling, filtering) is shared among its threads.
     SortState(const Place* places, int rows, int cols, int featuresLen, int wrap, int firstDims = 0,
-              float weight = 1.0f);
+              float weight = 1.0f, SortPool* pool = nullptr);
 
     // Caller record c becomes the record now at cell c.
     void writeBack(Place* places) const;
@@ -53,15 +46,12 @@ struct SortState {
     const float* valuesAt(int cell) const { return valuesOf(cellRecord[cell]); }
     float* mapAt(int cell) { return map.data() + static_cast<size_t>(cell) * len; }
 
-    // The map buffer from the cell table: each cell gets its record's values.
-    void fillPlain();
-    // The map buffer as weight x value and the cell weights, by movable flag.
-    void fillWeighted(int32_t movableWeight, int32_t fixedWeight);
-
-    void filterPlain(int radius) { filterMap(map.data(), rows, cols, len, radius, wrap, filter); }
-    void filterWeighted(int radius) {
-        filterMapWeighted(map.data(), cellWeight.data(), rows, cols, len, radius, wrap, filter);
-    }
+    // The map buffer from the cell table, each cell with its record's values, filtered
+    // with the radius.
+    void fillAndFilterPlain(int radius);
+    // The same with the values weighted by their record's movable flag, and the cells'
+    // weights, for the weighted filter.
+    void fillAndFilterWeighted(int radius, int32_t movableWeight, int32_t fixedWeight);
 
     // A cell drawn from a window of `width` columns and rows starting at
     // (startX, startY), always modulo the grid: two draws, column first.
@@ -77,12 +67,13 @@ struct SortState {
     // record: weighted as copyWeightedFeatures, with a NaN or an infinity counting as
     // 0 so that one damaged record cannot spread through the filter's sums. Never
     // changes during the call.
-    std::vector<float> values;
+    LargeBuffer values;
     std::vector<int32_t> cellRecord;
-    std::vector<float> map;
+    LargeBuffer map;
     std::vector<int32_t> cellWeight;
     FilterScratch filter;
     SortRandom random{8};
+    SortPool* pool;
 };
 
 }  // namespace vorla

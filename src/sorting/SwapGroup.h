@@ -28,4 +28,9 @@ void squaredNorms(const float* m, int rows, int len, float* out);
 void solveSwapGroup(const float* a, const float* b, int g, int len, int32_t* columnRow,
                     SwapGroupScratch& scratch);
 
+// The same with the squared row lengths given: normsA[j] of row j of A, normsB[k] of
+// row k of B, as squaredNorms computes them.
+void solveSwapGroup(const float* a, const float* b, const float* normsA, const float* normsB, int g,
+                    int len, int32_t* columnRow, SwapGroupScratch& scratch);
+
 }  // namespace vorla

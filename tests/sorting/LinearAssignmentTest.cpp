@@ -86,5 +86,39 @@ TEST(LinearAssignment, SolvesTheSorterSizesToAPermutation) {
     }
 }
 
+TEST(LinearAssignment, VectorKernelsGiveThePortableAssignment) {
+    // Not just an optimum: the same one, ties included, on both paths, for sizes
+    // around the vector width and cost ranges that take the 32-bit keys, the 64-bit
+    // keys and the plain search.
+    const int sizes[] = {2, 3, 7, 8, 9, 15, 16, 17, 20, 29, 30, 31, 32, 33, 40};
+    const struct {
+        int32_t low, high;
+    } ranges[] = {{0, 1},
+                  {0, 3},
+                  {0, 1000},
+                  {-1000, 1000},
+                  {0, 1 << 20},
+                  {0, 1 << 25},
+                  {-(1 << 25), 1 << 25},
+                  {0, std::numeric_limits<int32_t>::max()},
+                  {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()}};
+    std::mt19937 random(7);
+    for (const int n : sizes) {
+        for (const auto& range : ranges) {
+            std::uniform_int_distribution<int32_t> value(range.low, range.high);
+            for (int trial = 0; trial < 25; ++trial) {
+                std::vector<int32_t> cost(n * n);
+                for (int32_t& c : cost)
+                    c = value(random);
+                std::vector<int32_t> vector(n, -1), portable(n, -1);
+                solveLinearAssignment(cost.data(), vector.data(), n, true);
+                solveLinearAssignment(cost.data(), portable.data(), n, false);
+                ASSERT_EQ(vector, portable)
+                    << "n " << n << " range " << range.low << ".." << range.high;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vorla

@@ -291,6 +291,47 @@ TEST(SSM, NonFiniteValuesCountAsZero) {
     }
 }
 
+TEST(SSM, ThreadsDoNotChangeTheArrangement) {
+    // Groups solved ahead on other threads are checked and solved again where an
+    // earlier group moved one of their records: the result is that of one thread,
+    // for every variant, with fixed cells and on both borders.
+    const int rows = 28, cols = 26;
+    const auto vectors = test::clusteredVectors(rows * cols, kLength, 9, 100.0f, 14);
+    std::vector<bool> movable(rows * cols, true);
+    for (size_t i = 0; i < movable.size(); i += 11)
+        movable[i] = false;
+    for (const int ssmVersion : {1, 2, 3, 4}) {
+        for (const bool wrap : {true, false}) {
+            std::vector<int> expected;
+            for (const int threads : {1, 2, 8}) {
+                SCOPED_TRACE(testing::Message() << "SSM" << ssmVersion << " wrap " << wrap << " "
+                                                << threads << " threads");
+                Map map = makeMap(rows, cols, vectors, movable);
+                SSM ssm;
+                ssm.threadCount = threads;
+                std::vector<SwapStageReport> reports;
+                ssm.stageReports = &reports;
+                ASSERT_TRUE(ssm.sort(map, wrap, 2, ssmVersion, 1.5f));
+                ASSERT_FALSE(reports.empty());
+                int64_t ahead = 0;
+                for (const SwapStageReport& report : reports) {
+                    EXPECT_GT(report.groups, 0);
+                    EXPECT_LE(report.criticalPath, report.groups);
+                    EXPECT_LE(report.redone, report.speculative);
+                    ahead += report.speculative;
+                }
+                if (threads == 1) {
+                    EXPECT_EQ(ahead, 0);
+                }
+                if (threads == 1)
+                    expected = arrangement(map);
+                else
+                    EXPECT_EQ(arrangement(map), expected);
+            }
+        }
+    }
+}
+
 TEST(SSMSchedule, RadiiOfAHundredSquareGrid) {
     const SweepSchedule a = scheduleA(100, 100);
     EXPECT_EQ(a.initialRadius, 50);

@@ -4,6 +4,7 @@
 #include "SortingFixtures.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -118,6 +119,73 @@ TEST(SimilarityRanking, ExpansionReranksBehindTheExpandedCandidates) {
         EXPECT_EQ(idsOf(places), c.ids);
         for (int i = 0; i < 4; ++i)
             EXPECT_FLOAT_EQ(places[i].distance, c.distances[i]) << i;
+    }
+}
+
+TEST(SimilarityRanking, RanksAsAStableSortOfPlainDistances) {
+    // Distances to the bit of the plain sum, value after value, and the order of a
+    // stable sort by them: for blocks of equal lengths and runs of mixed ones, equal
+    // candidates (ties), a NaN, weights, several references and an expansion.
+    auto vectors = test::randomVectors(1003, kLength, 36, 50.0f);
+    for (int i = 0; i < 1003; i += 97)
+        vectors[i] = vectors[i / 2];
+    vectors[401][33] = std::numeric_limits<float>::quiet_NaN();
+    std::vector<int> lengths(1003, kLength);
+    for (int i = 600; i < 640; i += 3)
+        lengths[i] = 60;
+    const auto queries = test::randomVectors(3, kLength, 37, 50.0f);
+    const auto plain = [](const float* q, const float* c, int len, int firstDims, float weight) {
+        float sum = 0.0f;
+        for (int k = 0; k < len; ++k) {
+            const float d = k < firstDims ? (q[k] - c[k]) * weight : q[k] - c[k];
+            sum += d * d;
+        }
+        return std::isnan(sum) ? std::numeric_limits<float>::infinity() : sum;
+    };
+    for (const float weight : {1.0f, 2.5f}) {
+        for (const int referenceCount : {1, 3}) {
+            for (const int expandCount : {0, 4}) {
+                SCOPED_TRACE(testing::Message() << "weight " << weight << ", " << referenceCount
+                                                << " references, expand " << expandCount);
+                std::vector<SimilarityPlace> places;
+                for (int i = 0; i < 1003; ++i)
+                    places.push_back({i, vectors[i].data(), lengths[i], 0.0f});
+                std::vector<SimilarityReference> references;
+                for (int r = 0; r < referenceCount; ++r)
+                    references.push_back({queries[r].data(), kLength});
+
+                std::vector<std::pair<float, int>> expected;
+                for (int i = 0; i < 1003; ++i) {
+                    float best = std::numeric_limits<float>::infinity();
+                    for (int r = 0; r < referenceCount; ++r)
+                        best = std::min(best, plain(queries[r].data(), vectors[i].data(),
+                                                    lengths[i], 50, weight));
+                    expected.push_back({best, i});
+                }
+                std::stable_sort(expected.begin(), expected.end(),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+                if (expandCount > 0) {
+                    for (auto& [distance, i] : expected) {
+                        for (int e = 1; e <= expandCount; ++e)
+                            distance = std::min(distance,
+                                                plain(vectors[expected[e].second].data(),
+                                                      vectors[i].data(), lengths[i], 50, weight));
+                    }
+                    std::stable_sort(
+                        expected.begin() + expandCount + 1, expected.end(),
+                        [](const auto& a, const auto& b) { return a.first < b.first; });
+                }
+
+                sortBySimilarity(places.data(), 1003, references.data(), referenceCount, 50,
+                                 expandCount, weight);
+                for (int i = 0; i < 1003; ++i) {
+                    ASSERT_EQ(places[i].id, expected[i].second) << "position " << i;
+                    ASSERT_EQ(std::bit_cast<uint32_t>(places[i].distance),
+                              std::bit_cast<uint32_t>(expected[i].first))
+                        << "position " << i;
+                }
+            }
+        }
     }
 }
 

@@ -1,0 +1,70 @@
+#pragma once
+// The swap groups of one pass over the grid (a sweep of the 20-cell variants, a
+// stage of the 30-cell one), and their solving. The groups are drawn first, in the
+// order the sorter visits the blocks; solveGroups then leaves the cell table as if
+// each group had been solved and its records moved in turn, in that order.
+// Internal to the sorting engine.
+//
+// A group's solution depends only on the records at its cells and on what stays
+// fixed during the pass (the map buffer, the records' values), so on a pool the
+// groups are solved ahead on the records they see, and each is checked when its
+// turn comes: when an earlier group has since moved a record at one of its cells,
+// it is solved again on the records now there. Whatever the threads, the result is
+// that of solving them one after another.
+
+#include "sorting/SortRun.h"
+#include "sorting/SortState.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorla {
+
+class SwapGroups {
+  public:
+    void reset(int size) {
+        size_ = size;
+        cells_.clear();
+    }
+    // Appends a group of size() cells.
+    void add(const int32_t* cells) { cells_.insert(cells_.end(), cells, cells + size_); }
+
+    int size() const { return size_; }
+    int64_t count() const { return size_ == 0 ? 0 : static_cast<int64_t>(cells_.size()) / size_; }
+    const int32_t* group(int64_t index) const { return cells_.data() + index * size_; }
+
+  private:
+    int size_ = 0;
+    std::vector<int32_t> cells_;
+};
+
+// Solves the groups of one pass for solveGroups. A slot holds what one solve of a
+// group leaves behind (gathered values, costs), so that the same group can be
+// solved again cheaply when some of its records have changed; each slot is used by
+// one thread at a time. A solution may depend only on the cells, the records at
+// them and what stays fixed during the pass.
+class GroupSolver {
+  public:
+    virtual ~GroupSolver() = default;
+    // Makes room for `count` slots.
+    virtual void reserve(int count) = 0;
+    // cells[k] holds records[k]; writes to columnRow[k] the index (into records) of
+    // the record that cell k receives.
+    virtual void solve(int slot, const int32_t* cells, const int32_t* records,
+                       int32_t* columnRow) = 0;
+    // The same group again, the slot holding its earlier solve: the records at the
+    // positions listed in `changed` are new.
+    virtual void resolve(int slot, const int32_t* cells, const int32_t* records,
+                         const int32_t* changed, int changedCount, int32_t* columnRow) = 0;
+    // A group solved soon, with the records now at its cells: the solver may ask for
+    // the memory it will read.
+    virtual void prefetch(const int32_t* cells, const int32_t* records) = 0;
+};
+
+// Solves every group in order on state.pool (on the calling thread without one) and
+// moves the records. When report is given, fills its groups, critical path and
+// speculation counts.
+void solveGroups(SortState& state, const SwapGroups& groups, GroupSolver& solver,
+                 SwapStageReport* report);
+
+}  // namespace vorla
