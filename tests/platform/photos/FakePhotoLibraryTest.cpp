@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace vorla {
 namespace {
 
@@ -134,6 +137,78 @@ TEST_F(FakePhotoLibraryTest, OneBatchIsOneChangeWithIncrementalDetails) {
     fake->removeAssets({QStringLiteral("unknown")});
     EXPECT_TRUE(fake->waitUntilIdle());
     EXPECT_EQ(observer.count(), 0u);
+}
+
+TEST(FakePhotoLibraryDetails, ObjectsThatMoveAreNeitherInsertedNorRemoved) {
+    // By date: 2001 ... 2010. Cases of what one batch does to the middle,
+    // the head and the tail of the result.
+    struct Case {
+        const char* name;
+        std::function<void(FakePhotoLibrary::Batch&, const QStringList& ids)> edit;
+        QStringList (*expectedOrder)(const QStringList& ids, const QString& added);
+        int inserted, removed, changed;
+    };
+    const std::vector<Case> cases = {
+        {"a changed date moves the asset to the end",
+         [](auto& b, const QStringList& ids) { b.changeAsset(ids[3], photoTaken(2030)); },
+         [](const QStringList& ids, const QString&) {
+             QStringList order = ids;
+             order.move(3, 9);
+             return order;
+         },
+         0, 0, 1},
+        {"an asset inserted in the middle of the dates",
+         [](auto& b, const QStringList&) { b.insertAsset(photoTaken(2005)); },
+         [](const QStringList& ids, const QString& added) {
+             QStringList order = ids;
+             order.insert(5, added);
+             return order;
+         },
+         1, 0, 0},
+        {"the first and the last removed, the second changed in place",
+         [](auto& b, const QStringList& ids) {
+             b.removeAsset(ids[0]);
+             b.removeAsset(ids[9]);
+             b.changeAsset(ids[1], photoTaken(2002, true));
+         },
+         [](const QStringList& ids, const QString&) { return ids.mid(1, 8); }, 0, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVector<FakeAsset> assets;
+        for (int year = 2001; year <= 2010; ++year)
+            assets.push_back(photoTaken(year));
+        // The library's own order is not the dates' order.
+        std::reverse(assets.begin(), assets.end());
+        FakePhotoLibrary fake(assets);
+        RecordingObserver observer;
+        fake.library()->registerChangeObserver(&observer);
+        ASSERT_TRUE(fake.waitUntilIdle());
+        PHFetchQuery query;
+        query.kind = PHFetchQuery::Kind::allAssets;
+        query.options.sortDescriptors = {{QStringLiteral("creationDate"), true}};
+        const PHFetchResult<PHAsset> before = fake.library()->fetchAssets(query);
+        const QStringList byDate = identifiers(before.objects());
+
+        FakePhotoLibrary::Batch batch;
+        c.edit(batch, byDate);
+        // The identifier the batch gave a new asset is the one not seen yet.
+        fake.apply(std::move(batch));
+        ASSERT_TRUE(fake.waitUntilIdle());
+        ASSERT_EQ(observer.count(), 1u);
+        auto details = observer.last()->changeDetails(before);
+        fake.library()->unregisterChangeObserver(&observer);
+        ASSERT_TRUE(details);
+        const QStringList after = identifiers(details->fetchResultAfterChanges.objects());
+        QString added;
+        for (const QString& id : after)
+            if (!byDate.contains(id))
+                added = id;
+        EXPECT_EQ(after, c.expectedOrder(byDate, added));
+        EXPECT_EQ(details->insertedObjects.size(), c.inserted);
+        EXPECT_EQ(details->removedObjects.size(), c.removed);
+        EXPECT_EQ(details->changedObjects.size(), c.changed);
+    }
 }
 
 TEST_F(FakePhotoLibraryTest, AuthorizationIsTheTestsToGiveAndTakeAsAReset) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <numeric>
 
 namespace vorla {
 
@@ -228,8 +229,37 @@ QStringList splitPeople(const QString& text) {
     return text.isEmpty() ? QStringList() : text.split(QChar(0x1f));
 }
 
-PhotoRecord recordFromRow(const Statement& s) {
-    PhotoRecord r;
+// Rows come back in the order they were written, not the library's. A
+// sort of the records themselves would move each of them many times; the
+// order is found on their sequence numbers and each record moves once.
+void putInSequence(QVector<PhotoRecord>& records) {
+    const int n = int(records.size());
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return records[a].sequence < records[b].sequence; });
+    // order[k] is the record that belongs at k; follow each cycle once.
+    for (int start = 0; start < n; ++start) {
+        if (order[start] == start)
+            continue;
+        PhotoRecord first = std::move(records[start]);
+        int k = start;
+        for (;;) {
+            const int from = order[k];
+            order[k] = k;
+            if (from == start) {
+                records[k] = std::move(first);
+                break;
+            }
+            records[k] = std::move(records[from]);
+            k = from;
+        }
+    }
+}
+
+// Fills a fresh record in place: moving 100,000 of them into the list
+// afterwards costs as much as reading them.
+void readRecord(const Statement& s, PhotoRecord& r) {
     PhotoFileMetadata& p = r.primary;
     p.file = {s.path(cPath), s.integer(cInode), s.integer(cSize), s.integer(cMtime)};
     p.mediaType = PHAssetMediaType(s.integer(cMediaType));
@@ -254,14 +284,13 @@ PhotoRecord recordFromRow(const Statement& s) {
         v.duration = s.real(cVideoDuration);
         v.frameRate = s.real(cVideoFrameRate);
         v.creationDate = s.date(cVideoCreationMs);
-        r.paired = v;
+        r.paired = std::move(v);
     }
     r.addedMs = s.integer(cAddedMs);
     r.sharedAlbum = s.text(cSharedAlbum);
     r.sequence = s.integer(cSeq);
     r.asset = makePhotoAsset(r, s.text(cId), s.integer(cFavorite) != 0, s.integer(cHidden) != 0,
                              s.date(cModificationMs));
-    return r;
 }
 
 void bindRecord(Statement& put, const QString& id, const PhotoRecord& r) {
@@ -494,21 +523,24 @@ bool PhotoCatalog::readRows(PhotoLibraryContent& content, PhotoBadFiles& badFile
     const QByteArray select = "SELECT " + assetColumnList() + " FROM assets";
     bool complete = true;
     {
+        // Room for every row at once: growing a list of 100,000 records
+        // step by step moves them several times and costs more than reading.
+        Statement count(db_, "SELECT count(*) FROM assets");
+        if (count.ok() && count.step() == SQLITE_ROW)
+            content.records.reserve(std::clamp<qint64>(count.integer(0), 0, 10000000));
         Statement s(db_, select.constData());
         if (!s.ok())
             return false;
         int rc;
         while ((rc = s.step()) == SQLITE_ROW) {
-            PhotoRecord r = recordFromRow(s);
+            PhotoRecord& r = content.records.emplace_back();
+            readRecord(s, r);
             if (r.primary.file.path.isEmpty() || r.primary.mediaType == PHAssetMediaType::unknown)
-                continue;
-            content.records.push_back(std::move(r));
+                content.records.removeLast();
         }
         complete = rc == SQLITE_DONE;
     }
-    std::stable_sort(
-        content.records.begin(), content.records.end(),
-        [](const PhotoRecord& a, const PhotoRecord& b) { return a.sequence < b.sequence; });
+    putInSequence(content.records);
 
     Statement albums(db_, "SELECT id, title, created_ms FROM albums ORDER BY seq");
     Statement members(db_,
@@ -649,16 +681,24 @@ bool PhotoCatalog::writeAssets(const PhotoLibraryState& state, const QSet<QStrin
     Statement removeMember(db_, "DELETE FROM album_assets WHERE asset_id = ?1");
     if (!put.ok() || !remove.ok() || !removeMember.ok())
         return false;
+    std::vector<const PhotoRecord*> present;
+    present.reserve(assets.size());
     for (const QString& id : assets) {
-        const PhotoRecord* r = state.record(id);
-        if (!r) {
-            remove.bind(1, id);
-            removeMember.bind(1, id);
-            if (!remove.run() || !removeMember.run())
-                return false;
+        if (const PhotoRecord* r = state.record(id)) {
+            present.push_back(r);
             continue;
         }
-        bindRecord(put, id, *r);
+        remove.bind(1, id);
+        removeMember.bind(1, id);
+        if (!remove.run() || !removeMember.run())
+            return false;
+    }
+    // In the library's order, so that the next start reads the rows nearly
+    // in the order it keeps them.
+    std::sort(present.begin(), present.end(),
+              [](const PhotoRecord* a, const PhotoRecord* b) { return a->sequence < b->sequence; });
+    for (const PhotoRecord* r : present) {
+        bindRecord(put, r->asset.localIdentifier(), *r);
         if (!put.run())
             return false;
     }
