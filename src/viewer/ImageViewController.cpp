@@ -2,7 +2,6 @@
 
 #include "platform/ui/Localization.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -81,7 +80,7 @@ void ImageViewController::requestImage() {
         return;
     const PHAsset& asset = *initialAsset_;
     nameLabel_->setText(asset.data().originalFilename.isEmpty()
-                            ? QFileInfo(asset.data().filePath).fileName()
+                            ? asset.data().filePath.fileName()
                             : asset.data().originalFilename);
     if (request_)
         PHImageManager::defaultManager().cancelImageRequest(request_);
