@@ -504,7 +504,17 @@ void Scan::addRecord(int u, const QDateTime& now) {
     rec.sequence = old.sequence;
     const PHAssetData& a = old.asset.data();
     rec.asset = makePhotoAsset(rec, a.localIdentifier, a.isFavorite, a.isHidden, now);
-    if (sameAssetContent(rec.asset.data(), a)) {
+    // Same size and time at the same path under another inode is a file put
+    // back by a copy or a sync tool; new bytes are new content, even when the
+    // metadata reads the same (the pixels are what the map sorts by).
+    auto sameBytes = [](const PhotoFileMetadata& x, const PhotoFileMetadata& y) {
+        return x.file.path == y.file.path && x.file.size == y.file.size &&
+               x.file.mtimeNs == y.file.mtimeNs;
+    };
+    const bool onlyInodes = sameBytes(rec.primary, old.primary) &&
+                            rec.paired.has_value() == old.paired.has_value() &&
+                            (!rec.paired || sameBytes(*rec.paired, *old.paired));
+    if (onlyInodes && sameAssetContent(rec.asset.data(), a)) {
         // Nothing an observer sees changed (only an inode): the catalog
         // learns the new identity, the asset keeps its modification date.
         rec.asset = old.asset;
