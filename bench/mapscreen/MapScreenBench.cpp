@@ -15,6 +15,7 @@
 #include "GeneratedLibraries.h"
 
 #include "features/FeatureVector.h"
+#include "mapscreen/MapInfoView.h"
 #include "mapscreen/MapViewController.h"
 #include "mapview/MapView.h"
 #include "model/AppDelegate.h"
@@ -227,9 +228,46 @@ int newPhotos(int count) {
     timer.start();
     Screen screen(false);
     screen.window.show();
-    const bool shown = spinUntil([&] { return screen.mapShown(); }, 3600);
+    if (!QTest::qWaitForWindowExposed(&screen.window)) {
+        std::printf("new-photos: the window did not appear\n");
+        return 1;
+    }
+    const double appeared = double(timer.elapsed());
+    // The progress box: when it first shows, and the gaps between its texts.
+    MapInfoView* box = screen.map->mapInfoView();
+    double firstBox = -1;
+    QString lastText;
+    double lastChange = 0;
+    std::vector<double> gaps;
+    const bool shown = spinUntil(
+        [&] {
+            const double now = double(timer.elapsed());
+            if (!box->isBoxHidden()) {
+                if (firstBox < 0)
+                    firstBox = now;
+                if (box->message != lastText) {
+                    if (!lastText.isEmpty())
+                        gaps.push_back(now - lastChange);
+                    lastText = box->message;
+                    lastChange = now;
+                }
+            }
+            return screen.mapShown();
+        },
+        3600);
     std::printf("%d new photos from nothing: first sorted map after %.1f s%s\n", count,
                 double(timer.elapsed()) / 1000, shown ? "" : " (not shown)");
+    if (firstBox >= 0)
+        std::printf("  progress box %.0f ms after the window appeared (goal 1000)\n",
+                    firstBox - appeared);
+    else
+        std::printf("  no progress box was seen\n");
+    if (!gaps.empty()) {
+        std::sort(gaps.begin(), gaps.end());
+        std::printf(
+            "  %zu text updates, gaps median %.0f ms, longest %.0f ms (goal: every second)\n",
+            gaps.size(), gaps[gaps.size() / 2], gaps.back());
+    }
     return shown ? 0 : 1;
 }
 

@@ -372,6 +372,38 @@ TEST_F(Touches, ButtonSendsTouchUpInsideOnlyInside) {
     EXPECT_EQ(target->calls.front(), "began1");
 }
 
+TEST_F(Touches, AButtonKeepsItsSingleTapFromTheTapRecognizerAroundIt) {
+    auto* button = new UIButton(UIButtonType::system, QRectF(100, 100, 80, 40));
+    button->setTitle("Next", UIControlState::normal);
+    int pressed = 0;
+    button->addAction(UIControlEvents::touchUpInside, [&](QObject*) { ++pressed; });
+    target->addSubview(button);
+    auto* tap = add(std::make_unique<UITapGestureRecognizer>());
+    auto* doubleTap = add(std::make_unique<UITapGestureRecognizer>());
+    doubleTap->setNumberOfTapsRequired(2);
+    int taps = 0;
+    int doubleTaps = 0;
+    tap->addTarget([&](UIGestureRecognizer*) { ++taps; });
+    doubleTap->addTarget([&](UIGestureRecognizer*) { ++doubleTaps; });
+    press({120, 110});
+    release({120, 110});
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(taps, 0);
+    // Beside the button the view's tap is recognised as before.
+    press({400, 400});
+    release({400, 400});
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(pressed, 1);
+    // Only single taps stay with the button: a double tap still reaches the
+    // view around it.
+    for (int i = 0; i < 2; ++i) {
+        press({120, 110});
+        release({120, 110});
+    }
+    EXPECT_EQ(doubleTaps, 1);
+    EXPECT_EQ(taps, 1);
+}
+
 TEST_F(Touches, HoverFollowsThePointerOverItsView) {
     auto* box = new UIView(QRectF(100, 100, 100, 100));
     target->addSubview(box);

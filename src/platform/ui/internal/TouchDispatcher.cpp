@@ -1,8 +1,10 @@
 #include "platform/ui/internal/TouchDispatcher.h"
 
 #include "platform/ui/MediaTime.h"
+#include "platform/ui/UIControl.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIHoverGestureRecognizer.h"
+#include "platform/ui/UITapGestureRecognizer.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIViewport.h"
 
@@ -83,12 +85,22 @@ void TouchDispatcher::beginTouch(UIViewport& viewport, const Change& change, dou
             if (other->view_ == hit && other->deliveredToView_)
                 touch->deliveredToView_ = false;
     }
+    // A control takes its own single taps: a one-finger single-tap
+    // recogniser of a view around it does not see them, so that a click on a
+    // button over a view with a tap recogniser presses the button.
+    bool inControl = false;
     for (UIView* view = hit; view != nullptr; view = view->superview()) {
         for (UIGestureRecognizer* recognizer : view->gestureRecognizers()) {
             if (!recognizer->isEnabled())
                 continue;
             if (dynamic_cast<UIHoverGestureRecognizer*>(recognizer) != nullptr)
                 continue;
+            if (inControl) {
+                auto* tap = dynamic_cast<UITapGestureRecognizer*>(recognizer);
+                if (tap != nullptr && tap->numberOfTapsRequired() == 1 &&
+                    tap->numberOfTouchesRequired() == 1)
+                    continue;
+            }
             if (recognizer->state() != UIGestureRecognizerState::possible &&
                 recognizer->touches_.empty())
                 recognizer->resetToPossible();
@@ -96,6 +108,7 @@ void TouchDispatcher::beginTouch(UIViewport& viewport, const Change& change, dou
             recognizer->touches_.push_back(touch.get());
             recognizer->seenTouches_.push_back(touch.get());
         }
+        inControl = inControl || dynamic_cast<UIControl*>(view) != nullptr;
     }
     byKey_[change.key] = touch.get();
     touches_.push_back(std::move(touch));
