@@ -30,9 +30,12 @@ namespace vorla {
 
 namespace {
 
-// The filter button's plate in the top-left corner.
+// The filter button's plate in the top-right corner, centred in the ring
+// by which the tutorial points at it.
 constexpr double filterButtonSize = 44;
-constexpr double filterButtonMargin = 16;
+constexpr double filterButtonMargin = UsageOverlayView::selectionRingMargin +
+                                      UsageOverlayView::selectionRingSize / 2 -
+                                      filterButtonSize / 2;
 
 // The stacking of the views over the tilted map.
 constexpr double overlayControlsZ = 2000;
@@ -245,18 +248,19 @@ void MapViewController::buildViews() {
     launchView_->addSubview(emblem);
     root->addSubview(launchView_);
 
+    const QRectF plate(bounds.width() - filterButtonMargin - filterButtonSize, filterButtonMargin,
+                       filterButtonSize, filterButtonSize);
     filterButtonEffectView_ = new UIVisualEffectView(UIBlurEffect{UIBlurEffectStyle::regular});
-    filterButtonEffectView_->setFrame(
-        {filterButtonMargin, filterButtonMargin, filterButtonSize, filterButtonSize});
+    filterButtonEffectView_->setFrame(plate);
+    filterButtonEffectView_->setAutoresizingMask(UIViewAutoresizing::flexibleLeftMargin);
     filterButtonEffectView_->layer()->setCornerRadius(filterButtonSize / 2);
     filterButtonEffectView_->setClipsToBounds(true);
     filterButton_ = new UIButton(UIButtonType::custom, {0, 0, filterButtonSize, filterButtonSize});
     filterButtonEffectView_->contentView()->addSubview(filterButton_);
     root->addSubview(filterButtonEffectView_);
 
-    filterButtonTransparent_ =
-        new UIButton(UIButtonType::custom,
-                     {filterButtonMargin, filterButtonMargin, filterButtonSize, filterButtonSize});
+    filterButtonTransparent_ = new UIButton(UIButtonType::custom, plate);
+    filterButtonTransparent_->setAutoresizingMask(UIViewAutoresizing::flexibleLeftMargin);
     filterButtonTransparent_->setImage(UIImage::named(QStringLiteral("SelectionWhite")),
                                        UIControlState::normal);
     root->addSubview(filterButtonTransparent_);

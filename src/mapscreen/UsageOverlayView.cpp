@@ -8,6 +8,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UITapGestureRecognizer.h"
 #include "platform/ui/UIVisualEffectView.h"
 
 #include <algorithm>
@@ -120,6 +121,9 @@ void UsageOverlayView::buildViews() {
     visualEffectView->setClipsToBounds(true);
     contentView->addSubview(visualEffectView);
     macTutorialView = new UIView;
+    // A click on the panel, or on its disabled Back, stays with the panel:
+    // it must not open the image lying under it.
+    macTutorialView->addGestureRecognizer(new UITapGestureRecognizer([](UIGestureRecognizer*) {}));
     contentView->addSubview(macTutorialView);
     macTutorialLabel = makeLabel(24, true, QColor(20, 20, 20));
     macTutorialView->addSubview(macTutorialLabel);

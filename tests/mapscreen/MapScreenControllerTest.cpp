@@ -361,6 +361,43 @@ TEST_F(MapRebuild, WhileTheMessageBoxShowsTheMapIgnoresInputButHelpOpensTheTutor
     settleNormalizations();
 }
 
+TEST_F(MapRebuild, AClickOnTheTutorialPanelStaysWithItAndItsButtonsWork) {
+    // With the viewer behind its segue, a click that reached the map would
+    // open it on the image under the panel.
+    UIStoryboard& board = UIStoryboard::storyboard(QStringLiteral("Main"));
+    board.registerSegue<MapViewController>(MapViewController::imageViewSegue,
+                                           UIStoryboardSegueKind::show,
+                                           [] { return new ImageViewController; });
+    setRecords(400);
+    rebuild();
+    waitForMessageBoxHidden();
+    settleNormalizations();
+    screen->showHelp();
+    UsageOverlayView* tutorial = screen->usageOverlayView();
+    ASSERT_FALSE(tutorial->isHidden());
+    QWidget* surface = screen->viewport()->viewport();
+    const auto click = [&](UIView* view, QPointF at) {
+        const QPointF p = view->convertPointToView(at, nullptr);
+        QTest::mouseClick(surface, Qt::LeftButton, {}, p.toPoint());
+        QCoreApplication::processEvents();
+    };
+    const auto centreOf = [](UIView* view) { return view->bounds().center(); };
+    // The panel's blank top corner and its disabled Back open no image.
+    click(tutorial->macTutorialView, {6, 6});
+    ASSERT_FALSE(tutorial->backButton->isEnabled());
+    click(tutorial->backButton, centreOf(tutorial->backButton));
+    EXPECT_EQ(navigation->topViewController(), screen);
+    EXPECT_EQ(tutorial->currentInfo, UsageOverlayView::GestureInfo::pan);
+    // Next and Back are pressed, not the map under them.
+    click(tutorial->nextButton, centreOf(tutorial->nextButton));
+    EXPECT_EQ(tutorial->currentInfo, UsageOverlayView::GestureInfo::zoom);
+    click(tutorial->backButton, centreOf(tutorial->backButton));
+    EXPECT_EQ(tutorial->currentInfo, UsageOverlayView::GestureInfo::pan);
+    EXPECT_EQ(navigation->topViewController(), screen);
+    EXPECT_FALSE(navigation->isTransitioning());
+    board.clear();
+}
+
 TEST_F(MapRebuild, APinchAboutAPointBeyondTheHorizonZoomsWithoutMovingTheMap) {
     setRecords(400);
     rebuild();
