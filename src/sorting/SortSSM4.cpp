@@ -144,6 +144,7 @@ const char* sortSSM4(Place* places, int32_t rows, int32_t cols, int32_t features
     const std::unique_ptr<SortPool> pool =
         run.threads > 1 ? std::make_unique<SortPool>(run.threads) : nullptr;
     SortState state(places, rows, cols, featuresLen, wrap, firstDims, weight, pool.get());
+    state.minStageParallelism = run.minStageParallelism;
 
     // The squared lengths of the records' values do not change during the sort, nor
     // those of the filtered map during a stage: each is computed once, not per group.

@@ -3,14 +3,17 @@
 // stage of the 30-cell one), and their solving. The groups are drawn first, in the
 // order the sorter visits the blocks; solveGroups then leaves the cell table as if
 // each group had been solved and its records moved in turn, in that order.
-// Internal to the sorting engine.
 //
 // A group's solution depends only on the records at its cells and on what stays
-// fixed during the pass (the map buffer, the records' values), so on a pool the
-// groups are solved ahead on the records they see, and each is checked when its
-// turn comes: when an earlier group has since moved a record at one of its cells,
-// it is solved again on the records now there. Whatever the threads, the result is
-// that of solving them one after another.
+// fixed during the pass (the map buffer, the records' values), and groups without a
+// common cell can be solved and moved in either order. So on a pool each group
+// waits only for the earlier groups that hold one of its cells; it is solved ahead
+// on the records it finds while those are still open, and checked once they are in
+// place: when one of them has since moved a record at one of its cells, it is
+// solved again on the records now there. A pass whose groups mostly wait for one
+// another runs on the calling thread alone. Whatever the threads, the result is
+// that of solving the groups one after another.
+// Internal to the sorting engine.
 
 #include "sorting/SortRun.h"
 #include "sorting/SortState.h"
@@ -61,9 +64,10 @@ class GroupSolver {
     virtual void prefetch(const int32_t* cells, const int32_t* records) = 0;
 };
 
-// Solves every group in order on state.pool (on the calling thread without one) and
-// moves the records. When report is given, fills its groups, critical path and
-// speculation counts.
+// Solves every group and moves the records, on state.pool when the pass leaves its
+// threads enough to share (see SortRun::minStageParallelism), else on the calling
+// thread. When report is given, fills its groups, critical path and speculation
+// counts.
 void solveGroups(SortState& state, const SwapGroups& groups, GroupSolver& solver,
                  SwapStageReport* report);
 
