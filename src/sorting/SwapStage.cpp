@@ -39,47 +39,6 @@ void storeRecord(std::vector<int32_t>& cellRecord, int32_t cell, int32_t record)
     std::atomic_ref<int32_t>(cellRecord[cell]).store(record, std::memory_order_relaxed);
 }
 
-// For each group, the earlier groups it must come after: for each of its cells the
-// last earlier group holding that cell, each named once. Once those are in place,
-// so is every record the group reads, and nothing the group writes is read by a
-// group still waiting for them.
-struct GroupOrder {
-    std::vector<int32_t> before;
-    // Group i's entries are before[first[i]] .. before[first[i + 1] - 1].
-    std::vector<int64_t> first;
-    int64_t criticalPath = 0;
-};
-
-void orderGroups(const SwapGroups& groups, int cells, GroupOrder& order) {
-    const int g = groups.size();
-    const int64_t count = groups.count();
-    // lastHolder[c]: the last group so far that holds cell c; namedBy[p]: the last
-    // group that listed p, so that each earlier group is listed once.
-    std::vector<int32_t> lastHolder(cells, -1);
-    std::vector<int32_t> namedBy(count, -1);
-    std::vector<int64_t> depthOf(count, 0);
-    order.before.clear();
-    order.before.reserve(static_cast<size_t>(count) * 4);
-    order.first.assign(count + 1, 0);
-    order.criticalPath = 0;
-    for (int64_t index = 0; index < count; ++index) {
-        const int32_t* group = groups.group(index);
-        int64_t depth = 0;
-        for (int k = 0; k < g; ++k) {
-            const int32_t holder = lastHolder[group[k]];
-            lastHolder[group[k]] = static_cast<int32_t>(index);
-            if (holder < 0 || namedBy[holder] == index)
-                continue;
-            namedBy[holder] = static_cast<int32_t>(index);
-            order.before.push_back(holder);
-            depth = std::max(depth, depthOf[holder]);
-        }
-        depthOf[index] = depth + 1;
-        order.criticalPath = std::max(order.criticalPath, depth + 1);
-        order.first[index + 1] = static_cast<int64_t>(order.before.size());
-    }
-}
-
 void solveInTurn(SortState& state, const SwapGroups& groups, GroupSolver& solver) {
     const int g = groups.size();
     solver.reserve(1);
@@ -119,8 +78,8 @@ struct SpeculationCounts {
 // checked against the records now at its cells and solved again where they differ.
 // The lowest group not yet in place can always go on, so the workers never wait
 // on one another in a circle.
-SpeculationCounts solveByOrder(SortState& state, const SwapGroups& groups, const GroupOrder& order,
-                               GroupSolver& solver) {
+SpeculationCounts solveByOrder(SortState& state, const SwapGroups& groups, GroupSolver& solver,
+                               const std::function<void()>& beside) {
     const int g = groups.size();
     const int64_t count = groups.count();
     const int threads = state.pool->threads();
@@ -129,6 +88,7 @@ SpeculationCounts solveByOrder(SortState& state, const SwapGroups& groups, const
     for (int64_t index = 0; index < count; ++index)
         placed[index].store(0, std::memory_order_relaxed);
     std::atomic<int64_t> next{0};
+    std::atomic<bool> besideTaken{false};
     std::atomic<int64_t> speculative{0};
     std::atomic<int64_t> redone{0};
 
@@ -138,11 +98,14 @@ SpeculationCounts solveByOrder(SortState& state, const SwapGroups& groups, const
         int64_t workerRedone = 0;
         for (;;) {
             const int64_t index = next.fetch_add(1, std::memory_order_relaxed);
-            if (index >= count)
+            if (index >= count) {
+                if (beside && !besideTaken.exchange(true, std::memory_order_relaxed))
+                    beside();
                 break;
+            }
             const int32_t* cells = groups.group(index);
-            const int32_t* before = order.before.data() + order.first[index];
-            const int64_t beforeCount = order.first[index + 1] - order.first[index];
+            const int32_t* before = groups.before(index);
+            const int64_t beforeCount = groups.beforeCount(index);
             auto inPlace = [&](int64_t e) {
                 return placed[before[e]].load(std::memory_order_acquire) != 0;
             };
@@ -182,34 +145,75 @@ SpeculationCounts solveByOrder(SortState& state, const SwapGroups& groups, const
 
 }  // namespace
 
-void solveGroups(SortState& state, const SwapGroups& groups, GroupSolver& solver,
-                 SwapStageReport* report) {
+void SwapGroups::order(int cells) {
+    const int g = size_;
+    const int64_t total = count();
+    // lastHolder_[c]: the last group so far that holds cell c; namedBy_[p]: the last
+    // group that listed p, so that each earlier group is listed once.
+    lastHolder_.assign(cells, -1);
+    namedBy_.assign(total, -1);
+    depthOf_.assign(total, 0);
+    before_.clear();
+    first_.assign(total + 1, 0);
+    criticalPath_ = 0;
+    for (int64_t index = 0; index < total; ++index) {
+        const int32_t* cellsOfGroup = group(index);
+        int64_t depth = 0;
+        for (int k = 0; k < g; ++k) {
+            const int32_t holder = lastHolder_[cellsOfGroup[k]];
+            lastHolder_[cellsOfGroup[k]] = static_cast<int32_t>(index);
+            if (holder < 0 || namedBy_[holder] == index)
+                continue;
+            namedBy_[holder] = static_cast<int32_t>(index);
+            before_.push_back(holder);
+            depth = std::max(depth, depthOf_[holder]);
+        }
+        depthOf_[index] = depth + 1;
+        criticalPath_ = std::max(criticalPath_, depth + 1);
+        first_[index + 1] = static_cast<int64_t>(before_.size());
+    }
+    ordered_ = true;
+}
+
+void solveGroups(SortState& state, SwapGroups& groups, GroupSolver& solver, SwapStageReport* report,
+                 const std::function<void()>& beside) {
     if (report) {
         report->groups = groups.count();
         report->speculative = 0;
         report->redone = 0;
     }
-    if (groups.count() == 0 || groups.size() == 0)
-        return;
     const bool pool = state.pool && state.pool->threads() > 1;
-    if (!pool && !report) {
+    if (groups.count() == 0 || groups.size() == 0 || (!pool && !report)) {
         solveInTurn(state, groups, solver);
+        if (beside)
+            beside();
         return;
     }
-    GroupOrder order;
-    orderGroups(groups, state.cells, order);
+    if (!groups.ordered())
+        groups.order(state.cells);
     if (report)
-        report->criticalPath = order.criticalPath;
+        report->criticalPath = groups.criticalPath();
     // Where most groups must wait for the one before, the threads mostly hand work
     // to one another and wait to be woken, which costs more than they gain; where
     // the last pass on them had to solve most groups twice, likewise.
     const double parallelism =
-        static_cast<double>(groups.count()) / static_cast<double>(order.criticalPath);
-    if (!pool || parallelism < state.minStageParallelism || state.lastRedoneShare > kMostRedone) {
+        static_cast<double>(groups.count()) / static_cast<double>(groups.criticalPath());
+    if (!pool) {
         solveInTurn(state, groups, solver);
+        if (beside)
+            beside();
         return;
     }
-    const SpeculationCounts counts = solveByOrder(state, groups, order, solver);
+    if (parallelism < state.minStageParallelism || state.lastRedoneShare > kMostRedone) {
+        state.pool->run([&](int worker) {
+            if (worker == 0)
+                solveInTurn(state, groups, solver);
+            else if (worker == 1 && beside)
+                beside();
+        });
+        return;
+    }
+    const SpeculationCounts counts = solveByOrder(state, groups, solver, beside);
     state.lastRedoneShare =
         static_cast<double>(counts.redone) / static_cast<double>(groups.count());
     if (report) {

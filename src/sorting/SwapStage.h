@@ -19,6 +19,7 @@
 #include "sorting/SortState.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace vorla {
@@ -28,6 +29,7 @@ class SwapGroups {
     void reset(int size) {
         size_ = size;
         cells_.clear();
+        ordered_ = false;
     }
     // Appends a group of size() cells.
     void add(const int32_t* cells) { cells_.insert(cells_.end(), cells, cells + size_); }
@@ -36,9 +38,28 @@ class SwapGroups {
     int64_t count() const { return size_ == 0 ? 0 : static_cast<int64_t>(cells_.size()) / size_; }
     const int32_t* group(int64_t index) const { return cells_.data() + index * size_; }
 
+    // Works out, once all groups are added, which earlier groups each must come
+    // after (those holding one of its cells) on a grid of `cells` cells; solveGroups
+    // does it when it needs it and it is not yet done.
+    void order(int cells);
+    bool ordered() const { return ordered_; }
+    // The groups that group `index` must come after, each named once.
+    const int32_t* before(int64_t index) const { return before_.data() + first_[index]; }
+    int64_t beforeCount(int64_t index) const { return first_[index + 1] - first_[index]; }
+    // The longest chain of groups each of which shares a cell with the one before.
+    int64_t criticalPath() const { return criticalPath_; }
+
   private:
     int size_ = 0;
     std::vector<int32_t> cells_;
+    bool ordered_ = false;
+    std::vector<int32_t> before_;
+    std::vector<int64_t> first_;
+    int64_t criticalPath_ = 0;
+    // Scratch of order().
+    std::vector<int32_t> lastHolder_;
+    std::vector<int32_t> namedBy_;
+    std::vector<int64_t> depthOf_;
 };
 
 // Solves the groups of one pass for solveGroups. A slot holds what one solve of a
@@ -67,8 +88,10 @@ class GroupSolver {
 // Solves every group and moves the records, on state.pool when the pass leaves its
 // threads enough to share (see SortRun::minStageParallelism), else on the calling
 // thread. When report is given, fills its groups, critical path and speculation
-// counts.
-void solveGroups(SortState& state, const SwapGroups& groups, GroupSolver& solver,
-                 SwapStageReport* report);
+// counts. When `beside` is given, a worker of the pool that the pass leaves idle
+// runs it during the pass (without a pool, the calling thread after it); it may
+// touch nothing the pass reads or writes.
+void solveGroups(SortState& state, SwapGroups& groups, GroupSolver& solver, SwapStageReport* report,
+                 const std::function<void()>& beside = {});
 
 }  // namespace vorla
