@@ -392,6 +392,22 @@ bool MediaFixtures::writePng(const QString& path, const PhotoSpec& spec) {
     return test::writePng(path, makeImage(spec)) && addMetadata(path, spec);
 }
 
+bool MediaFixtures::writeUndecodablePng(const QString& path, const PhotoSpec& spec) {
+    if (!writePng(path, spec))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const qsizetype data = bytes.indexOf("IDAT");
+    if (data < 0 || bytes.size() - data < 40)
+        return false;
+    for (qsizetype i = data + 8; i < bytes.size() - 20; ++i)
+        bytes[i] = char(0xA5);
+    file.seek(0);
+    return file.write(bytes) == bytes.size();
+}
+
 bool MediaFixtures::writeHeic(const QString& path, const PhotoSpec& spec) {
     return makeFolderOf(path) &&
            encodeHeic(path, makeImage(spec), 0, makeExif(spec), xmpPacket(spec));
