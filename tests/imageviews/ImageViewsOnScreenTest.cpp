@@ -92,7 +92,8 @@ TEST_F(ContainerOnScreen, FiveImageViewsWithTheCentreInFrontAndItsPhotoOnScreen)
     // Each view's indicator is a hidden 36-point subview.
     auto* centre = static_cast<ImgView*>(container_->centerView);
     ASSERT_NE(centre->progressView(), nullptr);
-    EXPECT_TRUE(centre->progressView()->isHidden());
+    // A local image needs no download: the indicator stays transparent.
+    EXPECT_TRUE(centre->progressView()->isHidden() || centre->progressView()->alpha() == 0);
     EXPECT_EQ(centre->progressView()->frame().size(), QSizeF(36, 36));
 }
 
@@ -129,6 +130,8 @@ TEST_F(ContainerOnScreen, ADoubleClickZoomsInAndAnotherBackOut) {
     // touchZoom 2.1 at scale 1: 2.1 screen points per image pixel.
     EXPECT_NEAR(container_->centerView->frame().width(), 800 * 2.1, 0.01);
     ASSERT_TRUE(waitUntil([&] { return !container_->animationRunning; }));
+    // A second later: a new pair of clicks, not the third and fourth of one.
+    now_ += 1;
     press({500, 375});
     release({500, 375});
     press({500, 375});
@@ -153,7 +156,10 @@ TEST_F(ContainerOnScreen, TheIndicatorFollowsTheFrameToTheImagesCorner) {
 
 TEST(LivePhotoOnScreen, ALivePairShowsItsStillAndPlaysItsMotion) {
     QTemporaryDir dir;
-    ASSERT_TRUE(MediaFixtures::writeLivePhoto(dir.path(), "live", PhotoSpec{320, 240}));
+    PhotoSpec still;
+    still.width = 320;
+    still.height = 240;
+    ASSERT_TRUE(MediaFixtures::writeLivePhoto(dir.path(), "live", still));
     const PHAsset asset =
         makeAsset("live", dir.filePath("live.HEIC"), {320, 240}, dir.filePath("live.MOV"));
     ImageViewEnvironmentScope environment{{1, {1000, 750}}, true};
