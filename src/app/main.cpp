@@ -8,6 +8,7 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    vorla::useHugePageHeap(argv);
     vorla::setUpProcess();
 
     QApplication application(argc, argv);

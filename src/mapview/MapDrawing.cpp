@@ -15,12 +15,10 @@ namespace {
 
 std::atomic<long long> pixelLimit{defaultBackingImagePixelLimit};
 
+// The direct cell requests differ from the caches' in the delivery only.
 PHImageRequestOptions directRequestOptions() {
-    PHImageRequestOptions options;
-    options.resizeMode = PHImageRequestOptionsResizeMode::exact;
+    PHImageRequestOptions options = ImageCacheShared::cacheRequestOptions();
     options.deliveryMode = PHImageRequestOptionsDeliveryMode::opportunistic;
-    options.synchronous = true;
-    options.networkAccessAllowed = true;
     return options;
 }
 
@@ -190,21 +188,7 @@ std::optional<DrawnMap> drawMapImage(const MapDrawingSnapshot& snapshot,
     debugLog(QStringLiteral("drawMap: %1 x %2 cells")
                  .arg(snapshot.windowSize().width)
                  .arg(snapshot.windowSize().height));
-    const QSizeF points = snapshot.mapSize();
-    QImage context = beginContext(snapshot, points);
-    if (context.isNull()) {
-        if (!points.isEmpty())
-            debugLog("drawMap: no context for the backing image");
-        return std::nullopt;
-    }
-    QPainter painter(&context);
-    const GridSize window = snapshot.windowSize();
-    const bool complete =
-        drawImages(painter, snapshot, {0, window.width, 0, window.height}, abort, imageForCell);
-    painter.end();
-    if (!complete || abort.load())
-        return std::nullopt;
-    return DrawnMap{std::move(context), points};
+    return drawShiftedMapImage(snapshot, QImage(), {}, 0, 0, abort, imageForCell);
 }
 
 std::optional<DrawnMap> drawShiftedMapImage(const MapDrawingSnapshot& snapshot,
@@ -216,7 +200,7 @@ std::optional<DrawnMap> drawShiftedMapImage(const MapDrawingSnapshot& snapshot,
     QImage context = beginContext(snapshot, points);
     if (context.isNull()) {
         if (!points.isEmpty())
-            debugLog("translateBackingImageBy: no context for the backing image");
+            debugLog("MapDrawing: no context for the backing image");
         return std::nullopt;
     }
     const QSizeF pitch = cellPitch(snapshot.imageSize, snapshot.border);

@@ -70,7 +70,8 @@ double limitedTiltAngle(double angle, bool adjustHorizon, bool limitTiltAngle);
 double clampedZoom(double zoom, double imageWidth, const MapResolutionSizes& sizes);
 
 // The map point under a point of the map screen's view given relative to the
-// view's centre: with a = usedAngle, z = zoom, k = -0.002 sin a and
+// view's centre (the one projection of the map view's zoom observer and the
+// map screen's gestures): with a = usedAngle, z = zoom, k = -0.002 sin a and
 // y = py - fixedOffsetY: ey = y / ((cos a - y k) z), ex = px (1 / z + k ey).
 // The result is relative to the map view's centre with the pan offset still
 // in it. None beyond the horizon (cos a - y k <= horizonEpsilon), where no

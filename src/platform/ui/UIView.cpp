@@ -3,6 +3,7 @@
 #include "platform/system/DebugLog.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ui/UIViewController.h"
 #include "platform/ui/UIViewport.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/internal/ContentsTiles.h"
@@ -789,7 +790,28 @@ UIWindow* UIView::window() const {
 }
 
 UIResponder* UIView::nextResponder() const {
+    if (viewController_ != nullptr)
+        return viewController_;
     return superview_;
+}
+
+UITraitCollection UIView::traitCollection() const {
+    for (const UIView* view = this; view != nullptr; view = view->superview_) {
+        if (view->overrideStyle_ != UIUserInterfaceStyle::unspecified) {
+            UITraitCollection traits = UITraitCollection::current();
+            traits.userInterfaceStyle = view->overrideStyle_;
+            return traits;
+        }
+        if (view->viewController_ != nullptr)
+            return view->viewController_->traitCollection();
+    }
+    return UITraitCollection::current();
+}
+
+void UIView::setOverrideUserInterfaceStyle(UIUserInterfaceStyle style) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    overrideStyle_ = style;
+    setNeedsDisplay();
 }
 
 // Gesture recognisers -----------------------------------------------------------

@@ -71,6 +71,7 @@
 
 #include "platform/ui/CALayer.h"
 #include "platform/ui/UIResponder.h"
+#include "platform/ui/UITraitCollection.h"
 
 #include <QColor>
 #include <QGraphicsObject>
@@ -275,6 +276,13 @@ class UIView : public QGraphicsObject, public UIResponder {
         return gestureRecognizers_;
     }
 
+    // The interface style: the view's own override (0 unspecified: inherit,
+    // 2 dark), else its superview's, else its controller's, else the
+    // desktop's.
+    UITraitCollection traitCollection() const;
+    UIUserInterfaceStyle overrideUserInterfaceStyle() const { return overrideStyle_; }
+    void setOverrideUserInterfaceStyle(UIUserInterfaceStyle style);
+
     // The controller whose root view this is, if any.
     UIViewController* viewController() const { return viewController_; }
     UIResponder* nextResponder() const override;
@@ -334,6 +342,7 @@ class UIView : public QGraphicsObject, public UIResponder {
     std::vector<UIGestureRecognizer*> gestureRecognizers_;
     UIViewController* viewController_ = nullptr;
     UIViewport* viewport_ = nullptr;  // set on the viewport's root view only
+    UIUserInterfaceStyle overrideStyle_ = UIUserInterfaceStyle::unspecified;
     BorderItem* borderItem_ = nullptr;
 
     bool needsLayout_ = false;

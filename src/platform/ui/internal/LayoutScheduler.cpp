@@ -2,6 +2,7 @@
 
 #include "platform/system/DebugLog.h"
 #include "platform/ui/UIView.h"
+#include "platform/ui/UIViewController.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -50,7 +51,13 @@ void LayoutScheduler::viewNeedsLayout(UIView& view) {
 void LayoutScheduler::layoutTree(UIView& view) {
     if (view.needsLayout_) {
         view.needsLayout_ = false;
+        // A root view's controller hears of the pass around it.
+        QPointer<UIViewController> controller = view.viewController_;
+        if (controller != nullptr)
+            controller->viewWillLayoutSubviews();
         view.layoutSubviews();
+        if (controller != nullptr)
+            controller->viewDidLayoutSubviews();
     }
     view.descendantNeedsLayout_ = false;
     std::vector<QPointer<UIView>> children(view.subviews().begin(), view.subviews().end());

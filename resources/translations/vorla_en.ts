@@ -1,0 +1,11 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>Main</name>
+    <message>
+        <source>Got It-2</source>
+        <translation>Got It</translation>
+    </message>
+</context>
+</TS>

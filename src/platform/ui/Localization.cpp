@@ -1,0 +1,78 @@
+#include "platform/ui/Localization.h"
+
+#include "platform/system/DebugLog.h"
+#include "platform/system/FileLocations.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QTranslator>
+
+#include <memory>
+#include <vector>
+
+namespace vorla {
+
+namespace {
+
+std::vector<std::unique_ptr<QTranslator>>& tables() {
+    static std::vector<std::unique_ptr<QTranslator>> installed;
+    return installed;
+}
+
+}  // namespace
+
+QString preferredLanguageCode() {
+    QString name = QLocale().name();
+    return name.section(QLatin1Char('_'), 0, 0);
+}
+
+bool installTranslations(const QString& languageCode) {
+    auto* application = QCoreApplication::instance();
+    if (application == nullptr)
+        return false;
+    for (auto& table : tables())
+        QCoreApplication::removeTranslator(table.get());
+    tables().clear();
+    QString language = languageCode.isEmpty() ? preferredLanguageCode() : languageCode;
+    QString folder = FileLocations::resourcePath(QStringLiteral("translations"));
+    bool found = false;
+    // English first: a language's own table, installed later, is asked
+    // first; English answers what it leaves open.
+    QStringList wanted{QStringLiteral("en")};
+    if (language != QLatin1String("en"))
+        wanted << language;
+    for (const QString& code : wanted) {
+        auto table = std::make_unique<QTranslator>();
+        if (!table->load(QStringLiteral("vorla_") + code, folder)) {
+            if (code == language)
+                debugLog(
+                    QStringLiteral("Localization: no table for \"%1\" in %2").arg(code, folder));
+            continue;
+        }
+        QCoreApplication::installTranslator(table.get());
+        tables().push_back(std::move(table));
+        found = true;
+    }
+    return found;
+}
+
+std::optional<QString> localizedStringEntry(const QString& key, const QString& table) {
+    QByteArray context = table.toUtf8();
+    QByteArray source = key.toUtf8();
+    // Newest first, as the application asks them.
+    const auto& installed = tables();
+    for (auto it = installed.rbegin(); it != installed.rend(); ++it) {
+        QString text = (*it)->translate(context.constData(), source.constData());
+        if (!text.isEmpty())
+            return text;
+    }
+    return std::nullopt;
+}
+
+QString NSLocalizedString(const QString& key, const QString& table, const QString& value) {
+    if (auto entry = localizedStringEntry(key, table))
+        return *entry;
+    return value.isEmpty() ? key : value;
+}
+
+}  // namespace vorla

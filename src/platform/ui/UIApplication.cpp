@@ -1,0 +1,220 @@
+#include "platform/ui/UIApplication.h"
+
+#include "platform/ui/IdleTimerInhibitor.h"
+#include "platform/ui/MainThread.h"
+#include "platform/ui/MemoryPressureMonitor.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UITraitCollection.h"
+#include "platform/ui/UIViewController.h"
+#include "platform/ui/internal/TouchDispatcher.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace vorla {
+
+UIApplication& UIApplication::shared() {
+    // Never destroyed: controllers may still ask for it while the program
+    // ends.
+    static UIApplication* application = new UIApplication;
+    return *application;
+}
+
+UIApplication::UIApplication() {
+    if (qApp != nullptr)
+        qApp->installEventFilter(this);
+    desktopStyle_ = int(UITraitCollection::current().userInterfaceStyle);
+}
+
+UIApplication::~UIApplication() = default;
+
+void UIApplication::setRootViewController(QWidget* window, UIViewController* controller) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    if (window == nullptr || controller == nullptr)
+        return;
+    window_ = window;
+    root_ = controller;
+    rootAppeared_ = false;
+    controller->setParent(window);
+    QWidget* page = controller->pageWidget();
+    if (auto* main = qobject_cast<QMainWindow*>(window)) {
+        main->setCentralWidget(page);
+    } else {
+        if (window->layout() == nullptr) {
+            auto* layout = new QVBoxLayout(window);
+            layout->setContentsMargins(0, 0, 0, 0);
+        }
+        window->layout()->addWidget(page);
+    }
+    UIScreen::main().setWindow(window);
+    if (auto* navigation = dynamic_cast<UINavigationController*>(controller))
+        connect(navigation, &UINavigationController::topViewControllerChanged, this, [this] {
+            updateKeyCommands();
+            emit visibleViewControllerChanged();
+        });
+    if (window->isVisible()) {
+        rootAppeared_ = true;
+        controller->beginAppearanceTransition(true, false);
+        controller->endAppearanceTransition();
+    }
+    updateKeyCommands();
+    emit visibleViewControllerChanged();
+}
+
+UIViewController* UIApplication::rootViewController() const {
+    return root_;
+}
+
+QWidget* UIApplication::window() const {
+    return window_;
+}
+
+UIViewController* UIApplication::visibleViewController() const {
+    UIViewController* top = root_;
+    while (top != nullptr) {
+        if (auto* navigation = dynamic_cast<UINavigationController*>(top)) {
+            UIViewController* inner = navigation->topViewController();
+            if (inner == nullptr)
+                break;
+            top = inner;
+            continue;
+        }
+        if (top->presentedViewController() == nullptr)
+            break;
+        top = top->presentedViewController();
+    }
+    return top;
+}
+
+void UIApplication::updateKeyCommands() {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    for (const QPointer<QAction>& action : keyActions_)
+        delete action.data();
+    keyActions_.clear();
+    if (window_ == nullptr)
+        return;
+    // The commands of the visible controller and of the controllers that
+    // hold it.
+    for (UIResponder* responder = visibleViewController(); responder != nullptr;
+         responder = responder->nextResponder()) {
+        auto* controller = dynamic_cast<UIViewController*>(responder);
+        if (controller == nullptr)
+            continue;
+        for (const UIKeyCommand& command : controller->keyCommands()) {
+            QKeySequence keys = command.keySequence();
+            if (keys.isEmpty())
+                continue;
+            auto* action = new QAction(command.title, window_);
+            action->setShortcut(keys);
+            action->setShortcutContext(Qt::WindowShortcut);
+            QPointer<UIViewController> target(controller);
+            QString selector = command.action;
+            connect(action, &QAction::triggered, action, [target, selector, action] {
+                if (target != nullptr)
+                    target->sendAction(selector, action);
+            });
+            window_->addAction(action);
+            keyActions_.emplace_back(action);
+        }
+    }
+}
+
+void UIApplication::beginIgnoringInteractionEvents() {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    if (ignoring_++ == 0)
+        internal::TouchDispatcher::shared().cancelAll();
+}
+
+void UIApplication::endIgnoringInteractionEvents() {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    if (ignoring_ > 0)
+        --ignoring_;
+}
+
+void UIApplication::setIdleTimerDisabled(bool disabled) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    if (disabled == idleTimerDisabled_)
+        return;
+    idleTimerDisabled_ = disabled;
+    if (inhibitor_ == nullptr)
+        inhibitor_ = IdleTimerInhibitor::makeDefault();
+    if (disabled) {
+        inhibitor_->inhibit();
+    } else {
+        inhibitor_->uninhibit();
+    }
+}
+
+void UIApplication::setIdleTimerInhibitor(std::unique_ptr<IdleTimerInhibitor> inhibitor) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    if (inhibitor_ != nullptr && idleTimerDisabled_)
+        inhibitor_->uninhibit();
+    inhibitor_ = std::move(inhibitor);
+    if (inhibitor_ != nullptr && idleTimerDisabled_)
+        inhibitor_->inhibit();
+}
+
+void UIApplication::postMemoryWarning() {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    std::vector<QPointer<UIViewController>> controllers;
+    for (UIViewController* controller : UIViewController::loadedControllers())
+        controllers.emplace_back(controller);
+    for (const auto& controller : controllers)
+        if (controller != nullptr)
+            controller->didReceiveMemoryWarning();
+}
+
+void UIApplication::startMemoryPressureMonitor() {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    if (pressure_ != nullptr)
+        return;
+    pressure_ = std::make_unique<MemoryPressureMonitor>();
+    pressure_->start();
+}
+
+bool UIApplication::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::ApplicationPaletteChange:
+            if (watched == qApp) {
+                UITraitCollection before = UITraitCollection::current();
+                before.userInterfaceStyle = UIUserInterfaceStyle(desktopStyle_);
+                UIUserInterfaceStyle now = UITraitCollection::current().userInterfaceStyle;
+                if (int(now) != desktopStyle_) {
+                    desktopStyle_ = int(now);
+                    UIViewController::desktopStyleChanged(before);
+                }
+            }
+            return false;
+        case QEvent::Show:
+            if (watched == window_ && !rootAppeared_ && root_ != nullptr) {
+                rootAppeared_ = true;
+                root_->beginAppearanceTransition(true, false);
+                root_->endAppearanceTransition();
+            }
+            return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::NativeGesture:
+            // While ignoring, input reaches nothing; everything else (paint,
+            // timers, resizes) goes on.
+            return ignoring_ > 0;
+        default:
+            return false;
+    }
+}
+
+}  // namespace vorla

@@ -1,0 +1,187 @@
+#include "platform/ui/UINavigationBar.h"
+
+#include "platform/ui/MainThread.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UISearchBar.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vorla {
+
+namespace {
+
+const QColor systemTint(0, 122, 255);
+
+}  // namespace
+
+UINavigationBar::UINavigationBar(QWidget* parent)
+    : QWidget(parent),
+      row_(new QWidget(this)),
+      layout_(new QHBoxLayout(row_)),
+      backButton_(new QToolButton(row_)),
+      titleLabel_(new QLabel(row_)) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(row_);
+    row_->setFixedHeight(height);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    layout_->setContentsMargins(8, 0, 8, 0);
+    layout_->setSpacing(8);
+    backButton_->setAutoRaise(true);
+    backButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    connect(backButton_, &QToolButton::clicked, this, [this] { pressBackButton(); });
+    titleLabel_->setAlignment(Qt::AlignCenter);
+    QFont font = titleLabel_->font();
+    font.setBold(true);
+    titleLabel_->setFont(font);
+    rebuild();
+}
+
+UINavigationItem* UINavigationBar::backItem() const {
+    return items_.size() >= 2 ? items_[items_.size() - 2] : nullptr;
+}
+
+void UINavigationBar::setItems(std::vector<UINavigationItem*> items) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    for (const auto& connection : itemConnections_)
+        disconnect(connection);
+    itemConnections_.clear();
+    items_ = std::move(items);
+    for (UINavigationItem* item : items_)
+        itemConnections_.push_back(
+            connect(item, &UINavigationItem::changed, this, [this] { rebuild(); }));
+    rebuild();
+}
+
+QColor UINavigationBar::tintColor() const {
+    return tintColor_.isValid() ? tintColor_ : systemTint;
+}
+
+void UINavigationBar::setTintColor(const QColor& colour) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    tintColor_ = colour;
+    rebuild();
+}
+
+void UINavigationBar::setBarStyle(UIBarStyle style) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    barStyle_ = style;
+    rebuild();
+    update();
+}
+
+void UINavigationBar::setTransparentBackground(bool transparent) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    transparent_ = transparent;
+    update();
+}
+
+void UINavigationBar::setShouldPopHandler(std::function<bool(UINavigationItem&)> handler) {
+    shouldPop_ = std::move(handler);
+}
+
+void UINavigationBar::pressBackButton() {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    UINavigationItem* top = topItem();
+    if (top == nullptr || backItem() == nullptr || !shouldPop_)
+        return;
+    shouldPop_(*top);
+}
+
+void UINavigationBar::rebuild() {
+    for (const QPointer<QWidget>& widget : itemWidgets_) {
+        if (widget == nullptr)
+            continue;
+        layout_->removeWidget(widget);
+        // Custom views belong to their items; the bar's own widgets go.
+        bool custom = false;
+        for (UINavigationItem* item : items_)
+            for (const auto* list : {&item->leftBarButtonItems(), &item->rightBarButtonItems()})
+                for (UIBarButtonItem* button : *list)
+                    if (button->customView() == widget)
+                        custom = true;
+        if (custom) {
+            widget->hide();
+        } else {
+            widget->deleteLater();
+        }
+    }
+    itemWidgets_.clear();
+    while (layout_->count() > 0)
+        delete layout_->takeAt(0);
+    if (titleView_ != nullptr)
+        titleView_->hide();
+    if (searchBar_ != nullptr) {
+        layout()->removeWidget(searchBar_);
+        searchBar_->hide();
+        searchBar_ = nullptr;
+    }
+
+    QColor tint = tintColor();
+    QColor text = barStyle_ == UIBarStyle::black ? QColor(Qt::white) : QColor(Qt::black);
+    UINavigationItem* top = topItem();
+    UINavigationItem* below = backItem();
+    bool showBack = top != nullptr && below != nullptr && !top->hidesBackButton();
+    backButton_->setVisible(showBack);
+    if (showBack) {
+        QString title =
+            below->backButtonTitle().isEmpty() ? below->title() : below->backButtonTitle();
+        backButton_->setText(
+            QStringLiteral("\u2039 ") +
+            (title.isEmpty() ? QCoreApplication::translate("Main", "Back") : title));
+        backButton_->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(tint.name()));
+        layout_->addWidget(backButton_);
+    }
+    auto addItems = [&](const std::vector<UIBarButtonItem*>& list) {
+        for (UIBarButtonItem* item : list) {
+            QWidget* widget = makeBarItemWidget(item, tint, row_);
+            item->setView(widget);
+            widget->show();
+            layout_->addWidget(widget);
+            itemWidgets_.emplace_back(widget);
+        }
+    };
+    if (top != nullptr)
+        addItems(top->leftBarButtonItems());
+    layout_->addStretch(1);
+    titleView_ = top != nullptr ? top->titleView() : nullptr;
+    if (titleView_ != nullptr) {
+        titleView_->setParent(row_);
+        titleView_->show();
+        titleLabel_->hide();
+        layout_->addWidget(titleView_);
+    } else {
+        titleLabel_->setText(top != nullptr ? top->title() : QString());
+        titleLabel_->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(text.name()));
+        titleLabel_->show();
+        layout_->addWidget(titleLabel_);
+    }
+    layout_->addStretch(1);
+    if (top != nullptr)
+        addItems(top->rightBarButtonItems());
+    if (top != nullptr && top->searchController() != nullptr) {
+        searchBar_ = top->searchController()->searchBar();
+        searchBar_->setParent(this);
+        layout()->addWidget(searchBar_);
+        searchBar_->show();
+    }
+}
+
+void UINavigationBar::paintEvent(QPaintEvent*) {
+    if (transparent_)
+        return;
+    QPainter painter(this);
+    QColor background = barStyle_ == UIBarStyle::black ? QColor(22, 22, 24) : QColor(248, 248, 248);
+    painter.fillRect(rect(), background);
+    painter.setPen(barStyle_ == UIBarStyle::black ? QColor(60, 60, 60) : QColor(200, 200, 200));
+    painter.drawLine(0, QWidget::height() - 1, width(), QWidget::height() - 1);
+}
+
+}  // namespace vorla

@@ -1,0 +1,79 @@
+#pragma once
+// The bar above a navigation controller's screens: a back button (when a
+// controller lies below the top and the top item does not hide it), the top
+// item's left items, its title or title widget in the middle, and its right
+// items; below them the top item's search field, if it has one. Pressing the back button asks the
+// navigation controller
+// (`navigationBarShouldPopItem`) whether to pop; pops made in code are not
+// asked.
+//
+// Main thread only (asserted in test builds).
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+
+namespace vorla {
+
+class UINavigationItem;
+class UIBarButtonItem;
+
+enum class UIBarStyle { defaultStyle = 0, black = 1 };
+
+class UINavigationBar : public QWidget {
+  public:
+    explicit UINavigationBar(QWidget* parent = nullptr);
+
+    // The items, bottom first; the last is shown.
+    const std::vector<UINavigationItem*>& items() const { return items_; }
+    void setItems(std::vector<UINavigationItem*> items);
+    UINavigationItem* topItem() const { return items_.empty() ? nullptr : items_.back(); }
+    UINavigationItem* backItem() const;
+
+    QColor tintColor() const;
+    void setTintColor(const QColor& colour);
+    UIBarStyle barStyle() const { return barStyle_; }
+    void setBarStyle(UIBarStyle style);
+    // A transparent background (the platform's empty background image).
+    bool hasTransparentBackground() const { return transparent_; }
+    void setTransparentBackground(bool transparent);
+    bool prefersLargeTitles() const { return prefersLargeTitles_; }
+    void setPrefersLargeTitles(bool prefers) { prefersLargeTitles_ = prefers; }
+
+    static constexpr int height = 44;
+
+    // Asked when the back button is pressed; true pops.
+    void setShouldPopHandler(std::function<bool(UINavigationItem&)> handler);
+    // Presses the back button (as the user would).
+    void pressBackButton();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void rebuild();
+
+    std::vector<UINavigationItem*> items_;
+    std::vector<QMetaObject::Connection> itemConnections_;
+    std::function<bool(UINavigationItem&)> shouldPop_;
+    QWidget* row_;
+    QHBoxLayout* layout_;
+    QToolButton* backButton_;
+    QLabel* titleLabel_;
+    QPointer<QWidget> titleView_;
+    QPointer<QWidget> searchBar_;
+    std::vector<QPointer<QWidget>> itemWidgets_;
+    QColor tintColor_;
+    UIBarStyle barStyle_ = UIBarStyle::defaultStyle;
+    bool transparent_ = false;
+    bool prefersLargeTitles_ = false;
+};
+
+}  // namespace vorla

@@ -1,0 +1,412 @@
+#include "platform/ui/UINavigationController.h"
+
+#include "platform/system/DebugLog.h"
+#include "platform/ui/MainThread.h"
+#include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationItem.h"
+#include "platform/ui/internal/ControllerPage.h"
+#include "platform/ui/internal/TouchDispatcher.h"
+
+#include <QApplication>
+#include <QEasingCurve>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace vorla {
+
+namespace internal {
+
+// Where the pages of the stack lie; it places them whenever it is resized.
+class NavigationStackArea : public QWidget {
+  public:
+    explicit NavigationStackArea(std::function<void()> relayout) : relayout_(std::move(relayout)) {}
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        relayout_();
+    }
+
+  private:
+    std::function<void()> relayout_;
+};
+
+}  // namespace internal
+
+struct UINavigationController::Transition {
+    UIViewController* from = nullptr;
+    UIViewController* to = nullptr;
+    std::vector<UIViewController*> removed;
+    bool animated = false;
+    bool forward = true;
+    bool callsBegun = false;
+    std::unique_ptr<QVariantAnimation> animation;
+    double progress = 0;
+};
+
+UINavigationController::UINavigationController(UIViewController* root) {
+    popGesture_ = new UIGestureRecognizer;
+    popGesture_->setParent(this);
+    if (root != nullptr) {
+        adopt(root);
+        stack_.push_back(root);
+    }
+}
+
+UINavigationController::~UINavigationController() {
+    if (qApp != nullptr)
+        qApp->removeEventFilter(this);
+    transition_.reset();
+    // The controllers (and their pages) go before the area that holds the
+    // pages.
+    for (UIViewController* controller : std::vector(stack_))
+        delete controller;
+    stack_.clear();
+}
+
+void UINavigationController::adopt(UIViewController* controller) {
+    controller->setParent(this);
+    controller->parent_ = this;
+    if (controller->storyboard_ == nullptr)
+        controller->storyboard_ = storyboard();
+}
+
+void UINavigationController::attachPage(UIViewController& controller) {
+    if (area_ == nullptr || controller.page_ == nullptr)
+        return;
+    if (controller.page_->parentWidget() != area_) {
+        controller.page_->setParent(area_);
+        controller.page_->setVisible(&controller == topViewController());
+    }
+    controller.page_->setGeometry(area_->rect());
+}
+
+void UINavigationController::loadView() {
+    auto* container = new QWidget;
+    auto* layout = new QVBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    bar_ = new UINavigationBar;
+    bar_->setShouldPopHandler([this](UINavigationItem& item) {
+        bool pop = navigationBarShouldPopItem(*bar_, item);
+        if (pop)
+            popViewController(true);
+        return pop;
+    });
+    bar_->setVisible(!barHidden_);
+    layout->addWidget(bar_);
+    area_ = new internal::NavigationStackArea([this] { layoutPages(); });
+    layout->addWidget(area_, 1);
+    setContentWidget(container);
+    if (qApp != nullptr)
+        qApp->installEventFilter(this);
+    // Pages of controllers whose view is loaded; the others load when they
+    // appear.
+    for (UIViewController* controller : stack_)
+        if (controller->isViewLoaded())
+            attachPage(*controller);
+    updateBar();
+    layoutPages();
+}
+
+UINavigationBar* UINavigationController::navigationBar() {
+    loadViewIfNeeded();
+    return bar_;
+}
+
+void UINavigationController::setNavigationBarHidden(bool hidden, bool) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    barHidden_ = hidden;
+    if (bar_ != nullptr)
+        bar_->setVisible(!hidden);
+}
+
+UIGestureRecognizer* UINavigationController::interactivePopGestureRecognizer() {
+    return popGesture_;
+}
+
+UIViewController* UINavigationController::visibleViewController() const {
+    UIViewController* top = topViewController();
+    while (top != nullptr && top->presentedViewController() != nullptr)
+        top = top->presentedViewController();
+    return top;
+}
+
+bool UINavigationController::navigationBarShouldPopItem(UINavigationBar&, UINavigationItem&) {
+    return true;
+}
+
+void UINavigationController::updateBar() {
+    if (bar_ == nullptr)
+        return;
+    std::vector<UINavigationItem*> items;
+    for (UIViewController* controller : stack_)
+        items.push_back(&controller->navigationItem());
+    bar_->setItems(std::move(items));
+}
+
+void UINavigationController::layoutPages() {
+    if (area_ == nullptr)
+        return;
+    QRect area = area_->rect();
+    for (UIViewController* controller : stack_) {
+        QWidget* page = controller->page_;
+        if (page == nullptr)
+            continue;
+        page->setGeometry(area);
+    }
+    if (transition_ != nullptr && transition_->animated) {
+        // Sliding: the incoming page comes from the right on a push and the
+        // outgoing one leaves to the right on a pop.
+        int w = area.width();
+        double p = transition_->progress;
+        auto place = [&](UIViewController* controller, double x) {
+            if (controller != nullptr && controller->page_ != nullptr)
+                controller->page_->move(int(x), 0);
+        };
+        if (transition_->forward) {
+            place(transition_->from, -0.3 * w * p);
+            place(transition_->to, w * (1 - p));
+        } else {
+            place(transition_->from, w * p);
+            place(transition_->to, -0.3 * w * (1 - p));
+        }
+    }
+}
+
+void UINavigationController::forwardAppearance(bool appearing, bool animated, bool beginning) {
+    // The navigation controller's own appearance reaches its top controller,
+    // unless a transition of the stack is telling it already.
+    if (transition_ != nullptr)
+        return;
+    UIViewController* top = topViewController();
+    if (top == nullptr)
+        return;
+    if (beginning) {
+        if (appearing) {
+            top->loadViewIfNeeded();
+            attachPage(*top);
+        }
+        top->beginAppearanceTransition(appearing, animated);
+    } else {
+        top->endAppearanceTransition();
+    }
+}
+
+void UINavigationController::enqueue(std::function<void()> request) {
+    if (transition_ != nullptr) {
+        pending_.push_back(std::move(request));
+        return;
+    }
+    request();
+}
+
+void UINavigationController::runPending() {
+    while (transition_ == nullptr && !pending_.empty()) {
+        auto request = std::move(pending_.front());
+        pending_.pop_front();
+        request();
+    }
+}
+
+void UINavigationController::pushViewController(UIViewController* controller, bool animated) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    if (controller == nullptr)
+        return;
+    QPointer<UIViewController> guard(controller);
+    adopt(controller);
+    enqueue([this, guard, animated] {
+        if (guard == nullptr)
+            return;
+        if (std::find(stack_.begin(), stack_.end(), guard.data()) != stack_.end()) {
+            debugLog("UINavigationController: a controller is pushed only once");
+            return;
+        }
+        std::vector<UIViewController*> next = stack_;
+        next.push_back(guard);
+        transition(std::move(next), animated, true);
+    });
+}
+
+UIViewController* UINavigationController::popViewController(bool animated) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    UIViewController* popped =
+        transition_ == nullptr && stack_.size() > 1 ? stack_.back() : nullptr;
+    enqueue([this, animated] {
+        if (stack_.size() < 2)
+            return;
+        std::vector<UIViewController*> next(stack_.begin(), stack_.end() - 1);
+        transition(std::move(next), animated, false);
+    });
+    return popped;
+}
+
+std::vector<UIViewController*> UINavigationController::popToViewController(
+    UIViewController* controller, bool animated) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    std::vector<UIViewController*> popped;
+    auto found = std::find(stack_.begin(), stack_.end(), controller);
+    if (found == stack_.end())
+        return popped;
+    if (transition_ == nullptr)
+        popped.assign(found + 1, stack_.end());
+    QPointer<UIViewController> guard(controller);
+    enqueue([this, guard, animated] {
+        auto at = std::find(stack_.begin(), stack_.end(), guard.data());
+        if (guard == nullptr || at == stack_.end() || at + 1 == stack_.end())
+            return;
+        transition(std::vector<UIViewController*>(stack_.begin(), at + 1), animated, false);
+    });
+    return popped;
+}
+
+std::vector<UIViewController*> UINavigationController::popToRootViewController(bool animated) {
+    if (stack_.empty())
+        return {};
+    return popToViewController(stack_.front(), animated);
+}
+
+void UINavigationController::setViewControllers(std::vector<UIViewController*> controllers,
+                                                bool animated) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    std::vector<QPointer<UIViewController>> guards;
+    for (UIViewController* controller : controllers) {
+        adopt(controller);
+        guards.emplace_back(controller);
+    }
+    enqueue([this, guards, animated] {
+        std::vector<UIViewController*> next;
+        for (const auto& guard : guards)
+            if (guard != nullptr)
+                next.push_back(guard);
+        if (next.empty())
+            return;
+        bool forward = std::find(stack_.begin(), stack_.end(), next.back()) == stack_.end();
+        transition(std::move(next), animated, forward);
+    });
+}
+
+void UINavigationController::transition(std::vector<UIViewController*> next, bool animated,
+                                        bool forward) {
+    auto t = std::make_unique<Transition>();
+    t->from = topViewController();
+    t->to = next.back();
+    for (UIViewController* controller : stack_)
+        if (std::find(next.begin(), next.end(), controller) == next.end())
+            t->removed.push_back(controller);
+    // The incoming controller loads first.
+    t->to->loadViewIfNeeded();
+    stack_ = std::move(next);
+    attachPage(*t->to);
+    bool shown = isShown() || isAppearing();
+    t->animated = animated && shown && area_ != nullptr && t->from != nullptr && t->from != t->to;
+    t->forward = forward;
+    transition_ = std::move(t);
+    Transition& current = *transition_;
+    updateBar();
+    if (shown && current.from != current.to) {
+        current.callsBegun = true;
+        if (current.from != nullptr)
+            current.from->beginAppearanceTransition(false, current.animated);
+        current.to->beginAppearanceTransition(true, current.animated);
+    }
+    if (current.to->page_ != nullptr) {
+        current.to->page_->show();
+        current.to->page_->raise();
+        if (!current.forward && current.from != nullptr && current.from->page_ != nullptr)
+            current.from->page_->raise();
+    }
+    if (!current.animated) {
+        finishTransition();
+        return;
+    }
+    current.animation = std::make_unique<QVariantAnimation>();
+    current.animation->setStartValue(0.0);
+    current.animation->setEndValue(1.0);
+    current.animation->setDuration(int(transitionDuration * 1000));
+    current.animation->setEasingCurve(QEasingCurve::InOutCubic);
+    QObject::connect(current.animation.get(), &QVariantAnimation::valueChanged, this,
+                     [this](const QVariant& value) {
+                         if (transition_ == nullptr)
+                             return;
+                         transition_->progress = value.toDouble();
+                         layoutPages();
+                     });
+    QObject::connect(current.animation.get(), &QAbstractAnimation::finished, this, [this] {
+        // Not inside the animation's own signal: it is deleted on the way.
+        QMetaObject::invokeMethod(
+            this, [this] { finishTransition(); }, Qt::QueuedConnection);
+    });
+    layoutPages();
+    current.animation->start();
+}
+
+void UINavigationController::finishTransition() {
+    if (transition_ == nullptr)
+        return;
+    std::unique_ptr<Transition> done = std::move(transition_);
+    if (done->animation != nullptr) {
+        done->animation->stop();
+        done->animation.release()->deleteLater();
+    }
+    for (UIViewController* controller : stack_)
+        if (controller->page_ != nullptr)
+            controller->page_->setVisible(controller == done->to);
+    layoutPages();
+    if (done->callsBegun) {
+        if (done->from != nullptr && done->from != done->to)
+            done->from->endAppearanceTransition();
+        done->to->endAppearanceTransition();
+    }
+    for (UIViewController* controller : done->removed) {
+        controller->parent_ = nullptr;
+        if (controller->page_ != nullptr)
+            controller->page_->hide();
+        // On the next turn (a queued call rather than deleteLater, which an
+        // event loop nested or not yet running would hold back); it stays
+        // this controller's child until then, so it goes with it if need be.
+        QMetaObject::invokeMethod(
+            controller, [controller] { delete controller; }, Qt::QueuedConnection);
+    }
+    emit topViewControllerChanged();
+    runPending();
+}
+
+bool UINavigationController::eventFilter(QObject* watched, QEvent* event) {
+    // The back swipe from the left edge.
+    auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease)
+        return false;
+    if (area_ == nullptr || !area_->isVisible())
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || (widget != area_ && !area_->isAncestorOf(widget)))
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    QPointF at = area_->mapFromGlobal(mouse->globalPosition());
+    if (type == QEvent::MouseButtonPress) {
+        edgeTracking_ = mouse->button() == Qt::LeftButton && at.x() <= 20 && stack_.size() > 1 &&
+                        transition_ == nullptr && popGesture_->isEnabled();
+        edgeStart_ = at;
+        return false;
+    }
+    if (!edgeTracking_)
+        return false;
+    if (type == QEvent::MouseButtonRelease) {
+        edgeTracking_ = false;
+        return false;
+    }
+    if (at.x() - edgeStart_.x() > area_->width() / 3.0) {
+        edgeTracking_ = false;
+        internal::TouchDispatcher::shared().cancelAll();
+        popViewController(true);
+    }
+    return false;
+}
+
+}  // namespace vorla

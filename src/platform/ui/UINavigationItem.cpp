@@ -1,0 +1,66 @@
+#include "platform/ui/UINavigationItem.h"
+
+#include "platform/ui/MainThread.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UISearchBar.h"
+
+namespace vorla {
+
+void UINavigationItem::setTitle(const QString& title) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    title_ = title;
+    emit changed();
+}
+
+void UINavigationItem::setTitleView(QWidget* view) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    titleView_ = view;
+    emit changed();
+}
+
+void UINavigationItem::setLeftBarButtonItems(std::vector<UIBarButtonItem*> items) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    left_ = std::move(items);
+    for (UIBarButtonItem* item : left_)
+        if (item->parent() == nullptr)
+            item->setParent(this);
+    emit changed();
+}
+
+void UINavigationItem::setRightBarButtonItems(std::vector<UIBarButtonItem*> items) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    right_ = std::move(items);
+    for (UIBarButtonItem* item : right_)
+        if (item->parent() == nullptr)
+            item->setParent(this);
+    emit changed();
+}
+
+void UINavigationItem::setRightBarButtonItem(UIBarButtonItem* item) {
+    setRightBarButtonItems(item != nullptr ? std::vector<UIBarButtonItem*>{item}
+                                           : std::vector<UIBarButtonItem*>{});
+}
+
+UISearchController* UINavigationItem::searchController() const {
+    return searchController_;
+}
+
+void UINavigationItem::setSearchController(UISearchController* controller) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    searchController_ = controller;
+    emit changed();
+}
+
+void UINavigationItem::setHidesBackButton(bool hides) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    hidesBackButton_ = hides;
+    emit changed();
+}
+
+void UINavigationItem::setBackButtonTitle(const QString& title) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    backButtonTitle_ = title;
+    emit changed();
+}
+
+}  // namespace vorla

@@ -1,0 +1,65 @@
+#pragma once
+// What the navigation bar shows for one controller: its title (or a title
+// widget), its left and right bar button items, and the back button the next
+// controller shows for it. Changes reach the bar at once.
+//
+// Main thread only (asserted in test builds).
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+namespace vorla {
+
+class UIBarButtonItem;
+class UISearchController;
+
+enum class UINavigationItemLargeTitleDisplayMode { automatic = 0, always = 1, never = 2 };
+
+class UINavigationItem : public QObject {
+    Q_OBJECT
+
+  public:
+    QString title() const { return title_; }
+    void setTitle(const QString& title);
+    // A widget instead of the title (taken over by the bar while shown).
+    QWidget* titleView() const { return titleView_; }
+    void setTitleView(QWidget* view);
+    const std::vector<UIBarButtonItem*>& leftBarButtonItems() const { return left_; }
+    void setLeftBarButtonItems(std::vector<UIBarButtonItem*> items);
+    const std::vector<UIBarButtonItem*>& rightBarButtonItems() const { return right_; }
+    void setRightBarButtonItems(std::vector<UIBarButtonItem*> items);
+    void setRightBarButtonItem(UIBarButtonItem* item);
+    bool hidesBackButton() const { return hidesBackButton_; }
+    void setHidesBackButton(bool hides);
+    // The back button's title when this item lies below the top (empty: the
+    // title).
+    QString backButtonTitle() const { return backButtonTitle_; }
+    void setBackButtonTitle(const QString& title);
+    // A search field the bar shows below the title while the item is on top.
+    UISearchController* searchController() const;
+    void setSearchController(UISearchController* controller);
+    UINavigationItemLargeTitleDisplayMode largeTitleDisplayMode() const { return largeTitle_; }
+    void setLargeTitleDisplayMode(UINavigationItemLargeTitleDisplayMode mode) {
+        largeTitle_ = mode;
+    }
+
+  signals:
+    void changed();
+
+  private:
+    QString title_;
+    QPointer<QWidget> titleView_;
+    std::vector<UIBarButtonItem*> left_;
+    std::vector<UIBarButtonItem*> right_;
+    bool hidesBackButton_ = false;
+    QString backButtonTitle_;
+    QPointer<UISearchController> searchController_;
+    UINavigationItemLargeTitleDisplayMode largeTitle_ =
+        UINavigationItemLargeTitleDisplayMode::automatic;
+};
+
+}  // namespace vorla

@@ -1,0 +1,84 @@
+#pragma once
+// A search field with optional scope buttons below it (exclusive buttons, one
+// selected). It tells its callbacks when the text changes, when Return is
+// pressed, when the clear button empties it, and when another scope is
+// chosen. Changes made in code tell nothing.
+//
+// UISearchController: a search bar with an "active" state (the field has
+// focus or text) and a results updater called whenever the text or the
+// scope changes while it is active. A navigation item can show it below the
+// title.
+//
+// Main thread only (asserted in test builds).
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QButtonGroup;
+class QHBoxLayout;
+class QLineEdit;
+
+namespace vorla {
+
+class UISearchBar : public QWidget {
+  public:
+    explicit UISearchBar(QWidget* parent = nullptr);
+
+    QString text() const;
+    void setText(const QString& text);
+    QString placeholder() const;
+    void setPlaceholder(const QString& text);
+    QStringList scopeButtonTitles() const { return scopes_; }
+    void setScopeButtonTitles(const QStringList& titles);
+    int selectedScopeButtonIndex() const { return selectedScope_; }
+    void setSelectedScopeButtonIndex(int index);
+    bool showsScopeBar() const { return showsScopeBar_; }
+    void setShowsScopeBar(bool shows);
+    QLineEdit* searchField() const { return field_; }
+
+    std::function<void(const QString& text)> textDidChange;
+    std::function<void()> searchButtonClicked;
+    std::function<void()> cancelButtonClicked;
+    std::function<void(int index)> selectedScopeButtonIndexDidChange;
+
+  private:
+    void rebuildScopes();
+
+    QLineEdit* field_;
+    QWidget* scopeRow_;
+    QHBoxLayout* scopeLayout_;
+    QButtonGroup* scopeGroup_;
+    QStringList scopes_;
+    int selectedScope_ = 0;
+    bool showsScopeBar_ = false;
+    bool settingText_ = false;
+};
+
+class UISearchController : public QObject {
+  public:
+    explicit UISearchController(QObject* parent = nullptr);
+    // The bar goes with the controller unless a widget has taken it.
+    ~UISearchController() override;
+
+    UISearchBar* searchBar() const { return bar_.data(); }
+    bool isActive() const { return active_; }
+    void setActive(bool active);
+    bool obscuresBackgroundDuringPresentation() const { return obscures_; }
+    void setObscuresBackgroundDuringPresentation(bool obscures) { obscures_ = obscures; }
+
+    std::function<void(UISearchController&)> updateSearchResults;
+
+  private:
+    void update();
+
+    QPointer<UISearchBar> bar_;
+    bool active_ = false;
+    bool obscures_ = true;
+};
+
+}  // namespace vorla

@@ -1,0 +1,93 @@
+#include "platform/ui/UIToolbar.h"
+
+#include "platform/ui/MainThread.h"
+#include "platform/ui/UIBarButtonItem.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QToolButton>
+
+namespace vorla {
+
+UIToolbar::UIToolbar(QWidget* parent) : QWidget(parent), layout_(new QHBoxLayout(this)) {
+    layout_->setContentsMargins(8, 0, 8, 0);
+    layout_->setSpacing(0);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize UIToolbar::sizeHint() const {
+    return {QWidget::sizeHint().width(), height};
+}
+
+void UIToolbar::setItems(std::vector<UIBarButtonItem*> items) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    for (const auto& connection : connections_)
+        disconnect(connection);
+    connections_.clear();
+    items_ = std::move(items);
+    for (UIBarButtonItem* item : items_) {
+        if (item->parent() == nullptr)
+            item->setParent(this);
+        connections_.push_back(
+            connect(item, &UIBarButtonItem::appearanceChanged, this, [this] { rebuild(); }));
+    }
+    rebuild();
+}
+
+QColor UIToolbar::tintColor() const {
+    return tintColor_.isValid() ? tintColor_ : QColor(0, 122, 255);
+}
+
+void UIToolbar::setTintColor(const QColor& colour) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    tintColor_ = colour;
+    rebuild();
+}
+
+void UIToolbar::setBarStyle(UIBarStyle style) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    barStyle_ = style;
+    update();
+}
+
+void UIToolbar::setTransparentBackground(bool transparent) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    transparent_ = transparent;
+    update();
+}
+
+void UIToolbar::rebuild() {
+    for (const QPointer<QWidget>& widget : widgets_) {
+        if (widget == nullptr)
+            continue;
+        layout_->removeWidget(widget);
+        bool custom = false;
+        for (UIBarButtonItem* item : items_)
+            if (item->customView() == widget)
+                custom = true;
+        if (!custom)
+            widget->deleteLater();
+    }
+    widgets_.clear();
+    while (layout_->count() > 0)
+        delete layout_->takeAt(0);
+    for (UIBarButtonItem* item : items_) {
+        QWidget* widget = makeBarItemWidget(item, tintColor(), this);
+        item->setView(widget);
+        widget->show();
+        layout_->addWidget(widget);
+        widgets_.emplace_back(widget);
+    }
+}
+
+void UIToolbar::paintEvent(QPaintEvent*) {
+    if (transparent_)
+        return;
+    QPainter painter(this);
+    QColor background = barStyle_ == UIBarStyle::black ? QColor(22, 22, 24) : QColor(248, 248, 248);
+    painter.fillRect(rect(), background);
+    painter.setPen(barStyle_ == UIBarStyle::black ? QColor(60, 60, 60) : QColor(200, 200, 200));
+    painter.drawLine(0, 0, width(), 0);
+}
+
+}  // namespace vorla

@@ -1,0 +1,212 @@
+#pragma once
+// A screen. Its page is a widget that a navigation controller, a presenting
+// controller or the window shows; its view is the root of the screen's view
+// tree, created on first use (`loadView`, then `viewDidLoad`).
+//
+// - View-tree screens (the default `loadView`): the page holds a UIViewport
+//   whose root view is `view()`.
+// - Widget screens (forms and lists) override `loadView` and call
+//   `setContentWidget`: the page shows that widget; `view()` is then a root
+//   view that only follows the page's size (its bounds answer layout
+//   questions; it draws nothing).
+//
+// Life cycle: viewWillAppear / viewDidAppear / viewWillDisappear /
+// viewDidDisappear come from whoever shows the page, in the platform's order;
+// viewWillLayoutSubviews and viewDidLayoutSubviews around every layout pass of
+// the root view; viewWillTransitionToSize when the page is about to take a new
+// size (its coordinator's alongside blocks run when the new size is applied,
+// its completions after the new layout); didReceiveMemoryWarning for every
+// controller whose view is loaded (see UIApplication); traitCollectionDidChange
+// when the interface style changes.
+//
+// Modal presentation: `present` shows another controller's page over this
+// one's window area (full screen, or a sheet or the current context, which
+// leave this screen visible and do not make it disappear); `dismiss` removes
+// the presented controller (asked of either side). Completions run after the
+// appearance calls.
+//
+// Ownership: a controller is a QObject. A navigation controller owns the
+// controllers on its stack and a presenting controller the one it presents;
+// popped or dismissed controllers are deleted once their transition is over
+// (deleteLater). The window owns its root controller.
+//
+// Responder chain: a root view's next responder is its controller; a
+// controller's is its parent controller (navigation controller), or for a
+// presented one its presenting controller, else the application.
+//
+// Main thread only (asserted in test builds).
+
+#include "platform/ui/UIKeyCommand.h"
+#include "platform/ui/UIResponder.h"
+#include "platform/ui/UITraitCollection.h"
+#include "platform/ui/UIView.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+namespace vorla {
+
+class UINavigationController;
+class UINavigationItem;
+class UIStoryboard;
+class UIStoryboardSegue;
+class UIView;
+class UIViewport;
+
+namespace internal {
+class ControllerPage;
+class LayoutScheduler;
+class ModalPresentation;
+}  // namespace internal
+
+enum class UIModalPresentationStyle {
+    automatic = -2,
+    fullScreen = 0,
+    pageSheet = 1,
+    formSheet = 2,
+    currentContext = 3,
+    overFullScreen = 5,
+    overCurrentContext = 6,
+    popover = 7,
+};
+
+// What `viewWillTransitionToSize` gets: blocks to run along with the change
+// and after it.
+class UIViewControllerTransitionCoordinator {
+  public:
+    using Block = std::function<void()>;
+    void animateAlongsideTransition(Block alongside, Block completion);
+
+  private:
+    friend class internal::ControllerPage;
+    std::vector<Block> alongside_;
+    std::vector<Block> completions_;
+};
+
+class UIViewController : public QObject, public UIResponder {
+  public:
+    UIViewController();
+    ~UIViewController() override;
+
+    // The view, loaded on first use.
+    UIView* view();
+    bool isViewLoaded() const { return view_ != nullptr; }
+    void loadViewIfNeeded();
+    // The page that shows the controller (loads the view).
+    QWidget* pageWidget();
+    // The viewport of a view-tree screen; none for widget screens.
+    UIViewport* viewport() const;
+
+    QString title() const { return title_; }
+    void setTitle(const QString& title);
+    UINavigationItem& navigationItem();
+
+    UIViewController* parentViewController() const { return parent_; }
+    UINavigationController* navigationController() const;
+    UIViewController* presentedViewController() const { return presented_; }
+    UIViewController* presentingViewController() const { return presenting_; }
+
+    UIModalPresentationStyle modalPresentationStyle() const { return modalStyle_; }
+    void setModalPresentationStyle(UIModalPresentationStyle style) { modalStyle_ = style; }
+    void present(UIViewController* controller, bool animated,
+                 std::function<void()> completion = {});
+    void dismiss(bool animated, std::function<void()> completion = {});
+
+    // Segues of the storyboard the controller came from (none: nothing).
+    UIStoryboard* storyboard() const { return storyboard_; }
+    void performSegue(const QString& identifier, QObject* sender);
+    virtual bool shouldPerformSegue(const QString& identifier, QObject* sender);
+    virtual void prepare(UIStoryboardSegue& segue, QObject* sender);
+
+    // Unwind actions: the storyboard's unwind segues look for a controller
+    // down the stack that has the named action.
+    bool hasUnwindAction(const QString& action) const;
+    void performUnwindAction(const QString& action, UIStoryboardSegue& segue);
+
+    virtual std::vector<UIKeyCommand> keyCommands() const { return {}; }
+
+    UITraitCollection traitCollection() const;
+    UIUserInterfaceStyle overrideUserInterfaceStyle() const { return overrideStyle_; }
+    void setOverrideUserInterfaceStyle(UIUserInterfaceStyle style);
+
+    virtual bool prefersStatusBarHidden() const { return false; }
+
+    // Appearance, as the platform reports it.
+    bool isAppearing() const { return appearState_ == AppearState::appearing; }
+    bool isShown() const { return appearState_ == AppearState::shown; }
+
+    UIResponder* nextResponder() const override;
+
+    // Life cycle.
+    virtual void loadView();
+    virtual void viewDidLoad() {}
+    virtual void viewWillAppear(bool) {}
+    virtual void viewDidAppear(bool) {}
+    virtual void viewWillDisappear(bool) {}
+    virtual void viewDidDisappear(bool) {}
+    virtual void viewWillLayoutSubviews() {}
+    virtual void viewDidLayoutSubviews() {}
+    virtual void didReceiveMemoryWarning() {}
+    virtual void traitCollectionDidChange(const UITraitCollection&) {}
+    virtual void viewWillTransitionToSize(const QSizeF& size,
+                                          UIViewControllerTransitionCoordinator& coordinator);
+
+    // Every controller whose view is loaded, oldest first.
+    static std::vector<UIViewController*> loadedControllers();
+    // Tells the loaded controllers without a style override of their own or
+    // up their chain that the desktop's traits changed from `before`.
+    static void desktopStyleChanged(const UITraitCollection& before);
+
+    // The appearance calls, for containers (navigation, presentation, window);
+    // each is sent at most once per transition.
+    void beginAppearanceTransition(bool appearing, bool animated);
+    void endAppearanceTransition();
+
+  protected:
+    // For `loadView` overrides: the page shows `widget` (taken over).
+    void setContentWidget(QWidget* widget);
+    // For `loadView` overrides of view-tree screens: `view` becomes the root
+    // view (taken over).
+    void setView(UIView* view);
+    void registerUnwindAction(const QString& action, std::function<void(UIStoryboardSegue&)> body);
+
+  private:
+    friend class UINavigationController;
+    friend class UIStoryboard;
+    friend class internal::ControllerPage;
+    friend class internal::LayoutScheduler;
+    friend class internal::ModalPresentation;
+    enum class AppearState { hidden, appearing, shown, disappearing };
+
+    void ensurePage();
+    // Controllers that show themselves when presented (alerts: a dialog or a
+    // menu) instead of a page over the presenter; true when done.
+    virtual bool presentOwnWay(UIViewController& presenter, std::function<void()> completion);
+
+    QString title_;
+    std::unique_ptr<UINavigationItem> navigationItem_;
+    UIViewController* parent_ = nullptr;
+    QPointer<UIViewController> presented_;
+    QPointer<UIViewController> presenting_;
+    UIModalPresentationStyle modalStyle_ = UIModalPresentationStyle::automatic;
+    UIStoryboard* storyboard_ = nullptr;
+    UIUserInterfaceStyle overrideStyle_ = UIUserInterfaceStyle::unspecified;
+    AppearState appearState_ = AppearState::hidden;
+    bool appearAnimated_ = false;
+    QPointer<internal::ControllerPage> page_;
+    QPointer<UIViewport> viewport_;
+    QPointer<UIView> view_;
+    bool loading_ = false;
+    bool presentedOwnWay_ = false;
+    std::vector<std::pair<QString, std::function<void(UIStoryboardSegue&)>>> unwindActions_;
+};
+
+}  // namespace vorla

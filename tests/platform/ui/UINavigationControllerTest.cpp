@@ -1,0 +1,352 @@
+// Controllers in a shown window: the life-cycle order of push, pop, pop to the
+// root, segues, unwinds and modal presentation, requests made during a
+// transition, the back button's question, key commands and responder-chain
+// actions with menu validation, memory warnings and size transitions.
+#include "platform/ui/ApplicationWindow.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIMainMenu.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIStoryboard.h"
+#include "platform/ui/UIView.h"
+#include "platform/ui/UIViewController.h"
+
+#include "TestSupport.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorla {
+namespace {
+
+using Log = std::vector<std::string>;
+
+Log& journal() {
+    static Log log;
+    return log;
+}
+
+class Screen : public UIViewController {
+  public:
+    explicit Screen(std::string name) : name_(std::move(name)) {
+        setTitle(QString::fromStdString(name_));
+    }
+    void viewDidLoad() override { note("load"); }
+    void viewWillAppear(bool) override { note("willAppear"); }
+    void viewDidAppear(bool) override { note("didAppear"); }
+    void viewWillDisappear(bool) override { note("willDisappear"); }
+    void viewDidDisappear(bool) override { note("didDisappear"); }
+    void didReceiveMemoryWarning() override { note("memory"); }
+    void viewWillTransitionToSize(const QSizeF& size,
+                                  UIViewControllerTransitionCoordinator& coordinator) override {
+        note("willTransition");
+        coordinator.animateAlongsideTransition(
+            [this, size] {
+                note("alongside");
+                sizeInAlongside = view()->bounds().size();
+                (void)size;
+            },
+            [this] { note("transitionDone"); });
+    }
+    void prepare(UIStoryboardSegue& segue, QObject*) override {
+        note("prepare:" + segue.identifier().toStdString());
+    }
+    void note(const std::string& what) { journal().push_back(name_ + "." + what); }
+    void expose(const QString& action) {
+        registerAction(action, [this, action](QObject*) { note(action.toStdString()); });
+    }
+    void exposeUnwind(const QString& action) {
+        registerUnwindAction(action, [this, action](UIStoryboardSegue& segue) {
+            note("unwind:" + action.toStdString() + "<-" +
+                 static_cast<Screen*>(segue.source())->name_);
+        });
+    }
+    std::vector<UIKeyCommand> keyCommands() const override { return commands; }
+
+    std::string name_;
+    std::vector<UIKeyCommand> commands;
+    QSizeF sizeInAlongside;
+};
+
+class Navigation : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        journal().clear();
+        root = new Screen("root");
+        navigation = new UINavigationController(root);
+        window = new ApplicationWindow;
+        window->resize(800, 600);
+        UIApplication::shared().setRootViewController(window, navigation);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        journal().clear();
+    }
+    void TearDown() override {
+        delete window;
+        QCoreApplication::processEvents();
+        UIStoryboard::storyboard("Main").clear();
+    }
+    void settle() {
+        ASSERT_TRUE(test::waitUntil([&] { return !navigation->isTransitioning(); }));
+        QCoreApplication::processEvents();
+    }
+
+    Screen* root = nullptr;
+    UINavigationController* navigation = nullptr;
+    ApplicationWindow* window = nullptr;
+};
+
+TEST_F(Navigation, RootAppearsWithItsWindow) {
+    ApplicationWindow other;
+    auto* first = new Screen("first");
+    journal().clear();
+    UIApplication::shared().setRootViewController(&other, new UINavigationController(first));
+    EXPECT_TRUE(journal().empty());
+    other.show();
+    EXPECT_EQ(journal(), (Log{"first.load", "first.willAppear", "first.didAppear"}));
+    // The test window is the main one again.
+    UIApplication::shared().setRootViewController(window, navigation);
+}
+
+TEST_F(Navigation, PushTellsInThePlatformsOrder) {
+    auto* next = new Screen("next");
+    navigation->pushViewController(next, true);
+    EXPECT_TRUE(navigation->isTransitioning());
+    settle();
+    EXPECT_EQ(journal(), (Log{"next.load", "root.willDisappear", "next.willAppear",
+                              "root.didDisappear", "next.didAppear"}));
+    EXPECT_EQ(navigation->topViewController(), next);
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_TRUE(next->view()->window() != nullptr);
+    EXPECT_EQ(root->view()->window(), nullptr);
+}
+
+TEST_F(Navigation, PopAndLongPopTellOnlyTopAndDestination) {
+    auto* a = new Screen("a");
+    auto* b = new Screen("b");
+    auto* c = new Screen("c");
+    navigation->pushViewController(a, false);
+    navigation->pushViewController(b, false);
+    navigation->pushViewController(c, false);
+    settle();
+    journal().clear();
+    QPointer<UIViewController> popped = navigation->popViewController(false);
+    EXPECT_EQ(popped, c);
+    EXPECT_EQ(journal(), (Log{"c.willDisappear", "b.willAppear", "c.didDisappear", "b.didAppear"}));
+    journal().clear();
+    std::vector<UIViewController*> gone = navigation->popToRootViewController(true);
+    EXPECT_EQ(gone, (std::vector<UIViewController*>{a, b}));
+    settle();
+    EXPECT_EQ(journal(),
+              (Log{"b.willDisappear", "root.willAppear", "b.didDisappear", "root.didAppear"}));
+    EXPECT_EQ(navigation->viewControllers(), (std::vector<UIViewController*>{root}));
+    // Popped controllers go once the pop is over.
+    ASSERT_TRUE(test::waitUntil([&] { return popped == nullptr; }));
+}
+
+TEST_F(Navigation, RequestsDuringATransitionWait) {
+    auto* a = new Screen("a");
+    auto* b = new Screen("b");
+    navigation->pushViewController(a, true);
+    navigation->pushViewController(b, true);
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    navigation->popViewController(true);
+    settle();
+    EXPECT_EQ(journal(), (Log{"a.load", "root.willDisappear", "a.willAppear", "root.didDisappear",
+                              "a.didAppear", "b.load", "a.willDisappear", "b.willAppear",
+                              "a.didDisappear", "b.didAppear", "b.willDisappear", "a.willAppear",
+                              "b.didDisappear", "a.didAppear"}));
+    EXPECT_EQ(navigation->topViewController(), a);
+}
+
+class AskingNavigation : public UINavigationController {
+  public:
+    using UINavigationController::UINavigationController;
+    bool navigationBarShouldPopItem(UINavigationBar&, UINavigationItem&) override {
+        ++asked;
+        return answer;
+    }
+    int asked = 0;
+    bool answer = false;
+};
+
+TEST_F(Navigation, BackButtonAsksAndPopsInCodeDoNot) {
+    ApplicationWindow other;
+    auto* asking = new AskingNavigation(new Screen("base"));
+    UIApplication::shared().setRootViewController(&other, asking);
+    other.show();
+    asking->pushViewController(new Screen("top"), false);
+    asking->navigationBar()->pressBackButton();
+    EXPECT_EQ(asking->asked, 1);
+    EXPECT_EQ(asking->viewControllers().size(), 2u);
+    asking->answer = true;
+    asking->navigationBar()->pressBackButton();
+    ASSERT_TRUE(test::waitUntil([&] { return !asking->isTransitioning(); }));
+    EXPECT_EQ(asking->viewControllers().size(), 1u);
+    asking->pushViewController(new Screen("again"), false);
+    asking->popViewController(false);
+    EXPECT_EQ(asking->asked, 2);
+    UIApplication::shared().setRootViewController(window, navigation);
+}
+
+TEST_F(Navigation, SegueAndUnwind) {
+    UIStoryboard& board = UIStoryboard::storyboard("Main");
+    board.registerSegue<Screen>("ShowNext", UIStoryboardSegueKind::show,
+                                [] { return new Screen("next"); });
+    board.registerUnwindSegue<Screen>("unwindToMap", "unwindToMapViewControllerWithSegue:");
+    root->exposeUnwind("unwindToMapViewControllerWithSegue:");
+    root->performSegue("ShowNext", nullptr);
+    settle();
+    EXPECT_EQ(journal(), (Log{"root.prepare:ShowNext", "next.load", "root.willDisappear",
+                              "next.willAppear", "root.didDisappear", "next.didAppear"}));
+    journal().clear();
+    navigation->topViewController()->performSegue("unwindToMap", nullptr);
+    settle();
+    EXPECT_EQ(
+        journal(),
+        (Log{"next.prepare:unwindToMap", "root.unwind:unwindToMapViewControllerWithSegue:<-next",
+             "next.willDisappear", "root.willAppear", "next.didDisappear", "root.didAppear"}));
+    // Unknown segues and identifiers do nothing.
+    journal().clear();
+    root->performSegue("NoSuchSegue", nullptr);
+    EXPECT_EQ(board.instantiateViewController("NoSuchScreen"), nullptr);
+    EXPECT_TRUE(journal().empty());
+}
+
+TEST_F(Navigation, PresentAndDismiss) {
+    auto* modal = new Screen("modal");
+    bool presented = false;
+    root->present(modal, true, [&] { presented = true; });
+    EXPECT_EQ(journal(), (Log{"modal.load", "root.willDisappear", "modal.willAppear",
+                              "root.didDisappear", "modal.didAppear"}));
+    ASSERT_TRUE(test::waitUntil([&] { return presented; }));
+    EXPECT_EQ(root->presentedViewController(), modal);
+    EXPECT_EQ(modal->presentingViewController(), root);
+    journal().clear();
+    bool dismissed = false;
+    modal->dismiss(true, [&] { dismissed = true; });
+    EXPECT_EQ(journal(), (Log{"modal.willDisappear", "root.willAppear", "modal.didDisappear",
+                              "root.didAppear"}));
+    ASSERT_TRUE(test::waitUntil([&] { return dismissed; }));
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    // Over the current context the presenter stays.
+    journal().clear();
+    auto* sheet = new Screen("sheet");
+    sheet->setModalPresentationStyle(UIModalPresentationStyle::overCurrentContext);
+    root->present(sheet, false);
+    EXPECT_EQ(journal(), (Log{"sheet.load", "sheet.willAppear", "sheet.didAppear"}));
+    sheet->dismiss(false);
+}
+
+TEST_F(Navigation, ActionsGoDownTheResponderChainAndValidateMenus) {
+    auto* top = new Screen("top");
+    top->expose("zoomIn:");
+    navigation->pushViewController(top, false);
+    UIResponder* target = top->targetForAction("zoomIn:", nullptr);
+    EXPECT_EQ(target, top);
+    EXPECT_EQ(top->targetForAction("showHelp:", nullptr), nullptr);
+    // The root view sends to its controller first.
+    EXPECT_EQ(top->view()->targetForAction("zoomIn:", nullptr), top);
+    UIMainMenu menu(window);
+    QMenu* view = menu.addMenu("View");
+    QAction* zoom = menu.addCommand(view, "Zoom In", "zoomIn:", QKeySequence());
+    QAction* help = menu.addCommand(view, "Help", "showHelp:", QKeySequence());
+    menu.validate();
+    EXPECT_TRUE(zoom->isEnabled());
+    EXPECT_FALSE(help->isEnabled());
+    zoom->trigger();
+    EXPECT_EQ(journal().back(), "top.zoomIn:");
+    navigation->popViewController(false);
+    menu.validate();
+    EXPECT_FALSE(zoom->isEnabled());
+}
+
+class Validating : public UINavigationController {
+  public:
+    using UINavigationController::UINavigationController;
+    Validating(UIViewController* root) : UINavigationController(root) {
+        registerAction("showHelp:", [](QObject*) {});
+    }
+    void validateCommand(UICommand& command) override {
+        if (command.action() == "showHelp:")
+            command.setAttributes(UIMenuElementAttributes::disabled);
+    }
+};
+
+TEST_F(Navigation, ValidateCommandMayDisable) {
+    ApplicationWindow other;
+    auto* validating = new Validating(new Screen("base"));
+    UIApplication::shared().setRootViewController(&other, validating);
+    other.show();
+    UIMainMenu menu(&other);
+    QAction* help = menu.addCommand(menu.addMenu("Help"), "Help", "showHelp:", QKeySequence());
+    menu.validate();
+    EXPECT_FALSE(help->isEnabled());
+    auto* screen = static_cast<Screen*>(validating->topViewController());
+    screen->expose("showHelp:");
+    menu.validate();
+    EXPECT_TRUE(help->isEnabled());
+    UIApplication::shared().setRootViewController(window, navigation);
+}
+
+TEST_F(Navigation, KeyCommandsAreLiveWhileTheirScreenIsOnTop) {
+    auto* top = new Screen("top");
+    top->expose("zoomIn:");
+    top->commands = {{UIKeyInput::upArrow, UIKeyModifierFlags::shift, "zoomIn:", ""}};
+    navigation->pushViewController(top, false);
+    QTest::keyClick(window, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(journal().back(), "top.zoomIn:");
+    navigation->popViewController(false);
+    journal().clear();
+    QTest::keyClick(window, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_TRUE(journal().empty());
+}
+
+TEST_F(Navigation, MemoryWarningsReachEveryLoadedController) {
+    auto* top = new Screen("top");
+    navigation->pushViewController(top, false);
+    auto* unloaded = new Screen("unloaded");
+    journal().clear();
+    UIApplication::shared().postMemoryWarning();
+    EXPECT_NE(std::find(journal().begin(), journal().end(), "root.memory"), journal().end());
+    EXPECT_NE(std::find(journal().begin(), journal().end(), "top.memory"), journal().end());
+    EXPECT_EQ(std::find(journal().begin(), journal().end(), "unloaded.memory"), journal().end());
+    delete unloaded;
+}
+
+TEST_F(Navigation, ResizeTellsTheTransitionThenLayoutThenCompletion) {
+    root->view();
+    journal().clear();
+    window->resize(900, 640);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return std::find(journal().begin(), journal().end(), "root.transitionDone") !=
+               journal().end();
+    }));
+    EXPECT_EQ(journal().front(), "root.willTransition");
+    EXPECT_EQ(root->sizeInAlongside.width(), root->view()->bounds().width());
+    EXPECT_GT(root->view()->bounds().width(), 800);
+}
+
+TEST_F(Navigation, IgnoringInteractionEventsDropsInput) {
+    auto* top = new Screen("top");
+    top->expose("zoomIn:");
+    top->commands = {{UIKeyInput::upArrow, UIKeyModifierFlags::shift, "zoomIn:", ""}};
+    navigation->pushViewController(top, false);
+    journal().clear();
+    UIApplication::shared().beginIgnoringInteractionEvents();
+    QTest::keyClick(window, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_TRUE(journal().empty());
+    UIApplication::shared().endIgnoringInteractionEvents();
+    QTest::keyClick(window, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(journal().back(), "top.zoomIn:");
+}
+
+}  // namespace
+}  // namespace vorla
