@@ -474,8 +474,8 @@ bool MediaFixtures::writeTruncatedCopy(const QString& source, const QString& pat
 }  // namespace vorla::test
 
 // The HEVC encoder behind libheif keeps a few buffers for the whole process,
-// some made on its own threads; that is the library's, not a leak of the code
-// under test.
+// some made on its own threads, and so does Qt's FFmpeg media plug-in with its
+// options; those are the libraries', not leaks of the code under test.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libx265.so\n";
+    return "leak:libx265.so\nleak:libavutil.so\nleak:libffmpegmediaplugin.so\n";
 }

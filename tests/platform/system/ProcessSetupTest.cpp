@@ -33,8 +33,9 @@ TEST(ProcessSetup, HugePageHeapTunableIsAddedOnceBesideTheUsersOwn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.current ? c.current : "(unset)");
         EXPECT_EQ(tunablesWithHugePageHeap(c.current), c.expected);
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(tunablesWithHugePageHeap(c.expected->c_str()), std::nullopt);
+        }
     }
 }
 
