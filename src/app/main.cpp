@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProxyStyle>
+#include <QScreen>
 
 namespace {
 
@@ -110,7 +111,11 @@ int main(int argc, char** argv) {
     // it up; it is shown afterwards.
     ApplicationWindow window;
     window.setWindowTitle(QStringLiteral("Vorla"));
-    window.resize(1440, 900);
+    // 1440 x 900, or what the screen has room for when it is smaller.
+    QSize size(1440, 900);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    window.resize(size);
     auto* map = new MapViewController(&delegate);
     auto* navigation = new UINavigationController(map);
     UIApplication::shared().setRootViewController(&window, navigation);

@@ -4,6 +4,7 @@
 #include "platform/ui/Localization.h"
 
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -17,6 +18,12 @@ bool FilterViewController::selectionHasChanged() {
 void FilterViewController::loadView() {
     setTitle(NSLocalizedString(QStringLiteral("Filter")));
     auto* page = new QWidget;
+    // Its own light background: the window behind the screens is black.
+    page->setAutoFillBackground(true);
+    QPalette colours = page->palette();
+    colours.setColor(QPalette::Window, Qt::white);
+    colours.setColor(QPalette::WindowText, Qt::black);
+    page->setPalette(colours);
     auto* layout = new QVBoxLayout(page);
     auto* note = new QLabel(NSLocalizedString(QStringLiteral("Every image is on the map.")));
     auto* grid = new QPushButton(NSLocalizedString(QStringLiteral("Show Collection")));

@@ -4,6 +4,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QWidget>
 
@@ -12,6 +13,12 @@ namespace vorla {
 void CollectionViewController::loadView() {
     setTitle(NSLocalizedString(QStringLiteral("Collection")));
     auto* page = new QWidget;
+    // Its own light background: the window behind the screens is black.
+    page->setAutoFillBackground(true);
+    QPalette colours = page->palette();
+    colours.setColor(QPalette::Window, Qt::white);
+    colours.setColor(QPalette::WindowText, Qt::black);
+    page->setPalette(colours);
     auto* layout = new QGridLayout(page);
     auto* back = new QPushButton(NSLocalizedString(QStringLiteral("Map")));
     layout->addWidget(new QLabel(NSLocalizedString(QStringLiteral("No images"))), 0, 0);
