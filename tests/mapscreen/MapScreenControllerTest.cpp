@@ -101,6 +101,13 @@ class MapRebuild : public MapScreenFixture {
         }
         screen->store()->setImageInfos(records);
     }
+    // A rebuilt map of `count` records, its box gone and its window settled.
+    void showMap(int count) {
+        setRecords(count);
+        rebuild();
+        waitForMessageBoxHidden();
+        settleNormalizations();
+    }
     std::shared_ptr<Map> storedMapOf(int cols, int rows) {
         auto map = std::make_shared<Map>();
         const auto records = screen->store()->imageInfos().values();
@@ -229,11 +236,8 @@ TEST_F(MapRebuild, TheImageUnderTheCentreStaysThere) {
 }
 
 TEST_F(MapRebuild, InputFollowsTheWheelAndTheKeys) {
-    setRecords(400);
-    rebuild();
-    waitForMessageBoxHidden();
+    showMap(400);
     MapView* view = screen->mapView();
-    settleNormalizations();
     struct Case {
         const char* name;
         long long flags, dx, dy;
@@ -312,10 +316,7 @@ TEST_F(MapRebuild, TheProgressTextFormatsOnlyTheCountAndKeepsItsTails) {
 }
 
 TEST_F(MapRebuild, WhileTheMessageBoxShowsTheMapIgnoresInputButHelpOpensTheTutorial) {
-    setRecords(400);
-    rebuild();
-    waitForMessageBoxHidden();
-    settleNormalizations();
+    showMap(400);
     MapView* view = screen->mapView();
     MapInfoView* box = screen->mapInfoView();
     screen->messageBox().show(QStringLiteral("Some images could not be analysed."),
@@ -368,10 +369,7 @@ TEST_F(MapRebuild, AClickOnTheTutorialPanelStaysWithItAndItsButtonsWork) {
     board.registerSegue<MapViewController>(MapViewController::imageViewSegue,
                                            UIStoryboardSegueKind::show,
                                            [] { return new ImageViewController; });
-    setRecords(400);
-    rebuild();
-    waitForMessageBoxHidden();
-    settleNormalizations();
+    showMap(400);
     screen->showHelp();
     UsageOverlayView* tutorial = screen->usageOverlayView();
     ASSERT_FALSE(tutorial->isHidden());
@@ -399,10 +397,7 @@ TEST_F(MapRebuild, AClickOnTheTutorialPanelStaysWithItAndItsButtonsWork) {
 }
 
 TEST_F(MapRebuild, APinchAboutAPointBeyondTheHorizonZoomsWithoutMovingTheMap) {
-    setRecords(400);
-    rebuild();
-    waitForMessageBoxHidden();
-    settleNormalizations();
+    showMap(400);
     MapView* view = screen->mapView();
     view->setAngle(40);
     view->limitAngle();
@@ -456,10 +451,7 @@ TEST_F(MapRebuild, APinchAboutAPointBeyondTheHorizonZoomsWithoutMovingTheMap) {
 }
 
 TEST_F(MapRebuild, ZoomingOutStopsAtTheMinimumZoom) {
-    setRecords(400);
-    rebuild();
-    waitForMessageBoxHidden();
-    settleNormalizations();
+    showMap(400);
     MapView* view = screen->mapView();
     const double floor = screen->minimumZoom(view->imageSize().width() + view->border());
     ASSERT_GT(floor, 0);
@@ -472,10 +464,7 @@ TEST_F(MapRebuild, ZoomingOutStopsAtTheMinimumZoom) {
 }
 
 TEST_F(MapRebuild, APanFarAheadBlocksInputUntilTheNormalisationHasRun) {
-    setRecords(400);
-    rebuild();
-    waitForMessageBoxHidden();
-    settleNormalizations();
+    showMap(400);
     MapView* view = screen->mapView();
     view->setOffset({screen->screenWidth() * 2 + 1, 0});
     screen->normalizeMapView(false, false);
@@ -575,10 +564,7 @@ TEST_F(MapRebuild, AClickOpensTheViewerOnTheImageUnderItAndTheUnwindReturns) {
                                            [] { return new ImageViewController; });
     board.registerUnwindSegue<ImageViewController>(MapViewController::unwindToMapSegue,
                                                    MapViewController::unwindAction);
-    setRecords(400);
-    rebuild();
-    waitForMessageBoxHidden();
-    settleNormalizations();
+    showMap(400);
     QWidget* surface = screen->viewport()->viewport();
     const QPoint centre(surface->width() / 2, surface->height() / 2);
     QTest::mouseClick(surface, Qt::LeftButton, {}, centre);
