@@ -43,6 +43,11 @@ void solveInTurn(SortState& state, const SwapGroups& groups, GroupSolver& solver
     const int g = groups.size();
     solver.reserve(1);
     std::vector<int32_t> records(g), nextRecords(g), columnRow(g);
+    if (groups.count() > 0) {
+        for (int k = 0; k < g; ++k)
+            records[k] = state.cellRecord[groups.group(0)[k]];
+        solver.prefetch(groups.group(0), records.data());
+    }
     for (int64_t index = 0; index < groups.count(); ++index) {
         const int32_t* cells = groups.group(index);
         for (int k = 0; k < g; ++k)
@@ -114,6 +119,7 @@ SpeculationCounts solveByOrder(SortState& state, const SwapGroups& groups, Group
                 ++waiting;
             for (int k = 0; k < g; ++k)
                 seen[k] = loadRecord(state.cellRecord, cells[k]);
+            solver.prefetch(cells, seen.data());
             solver.solve(worker, cells, seen.data(), columnRow.data());
             if (waiting < beforeCount) {
                 ++workerSpeculative;
