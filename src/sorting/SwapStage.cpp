@@ -187,6 +187,7 @@ void solveGroups(SortState& state, SwapGroups& groups, GroupSolver& solver, Swap
         report->groups = groups.count();
         report->speculative = 0;
         report->redone = 0;
+        report->threads = 1;
     }
     const bool pool = state.pool && state.pool->threads() > 1;
     if (groups.count() == 0 || groups.size() == 0 || (!pool && !report)) {
@@ -225,6 +226,7 @@ void solveGroups(SortState& state, SwapGroups& groups, GroupSolver& solver, Swap
     if (report) {
         report->speculative = counts.speculative;
         report->redone = counts.redone;
+        report->threads = state.pool->threads();
     }
 }
 
