@@ -212,12 +212,14 @@ void solveGroups(SortState& state, SwapGroups& groups, GroupSolver& solver, Swap
         return;
     }
     if (parallelism < state.minStageParallelism || state.lastRedoneShare > kMostRedone) {
-        state.pool->run([&](int worker) {
-            if (worker == 0)
-                solveInTurn(state, groups, solver);
-            else if (worker == 1 && beside)
-                beside();
-        });
+        state.pool->run(
+            [&](int worker) {
+                if (worker == 0)
+                    solveInTurn(state, groups, solver);
+                else if (beside)
+                    beside();
+            },
+            beside ? 2 : 1);
         return;
     }
     const SpeculationCounts counts = solveByOrder(state, groups, solver, beside);
