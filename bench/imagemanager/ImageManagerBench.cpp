@@ -9,7 +9,7 @@
 // wallpaper packages install, scaled and cropped to 4000 x 3000; without
 // either, a smooth generated picture stands in.
 //
-// VORLA_BENCH_PHOTOS sets the folder size (default 10000). The folder is made
+// VORLA_BENCH_PHOTOS sets the folder size (default 10000; 0 skips it). The folder is made
 // of hard links to one photo, so every entry has its own URI and thumbnail
 // while the file data stays in the page cache.
 
@@ -17,6 +17,7 @@
 #include "platform/imagemanager/internal/ThumbnailCache.h"
 #include "platform/system/ProcessSetup.h"
 
+#include "HeicGridWriter.h"
 #include "MediaFixtures.h"
 
 #include <QCoreApplication>
@@ -284,6 +285,60 @@ int main(int argc, char** argv) {
     print("HEIC full size", 3, timeRuns(3, [&] {
               requestOnce(direct, source(heic, "h"), PHImageManagerMaximumSize, fit, Resize::none);
           }));
+
+    // What an image view asks for first when a photo comes on screen: a
+    // synchronous, fast-resize local request at the screen's pixel size,
+    // on the main thread. A 1920 x 1080 screen asks 1920 x 1440.
+    {
+        std::printf("\nscreen-sized local requests (synchronous, fast resize):\n");
+        const QString gridHeic = dir.filePath("photo-grid.heic");
+        const QString gridPhoto = dir.filePath("photograph-grid.heic");
+        test::HeicGridSpec grid;
+        grid.threads = QThread::idealThreadCount();
+        if (!test::writeGridHeic(gridHeic, picture, grid) ||
+            !test::writeGridHeic(gridPhoto, photo, grid)) {
+            std::fprintf(stderr, "could not write the grid HEICs\n");
+            return 1;
+        }
+        std::printf("grid HEIC (512 x 512 tiles) %.1f MB\n", QFile(gridHeic).size() / 1e6);
+        const struct {
+            const char* name;
+            const QString& path;
+            QSize target;
+            int runs;
+        } screens[] = {
+            {"JPEG noise 1920x1440 (4/8)", jpeg, {1920, 1440}, 11},
+            {"JPEG photograph 1920x1440 (4/8)", photoJpeg, {1920, 1440}, 11},
+            {"JPEG progressive 1920x1440 (4/8)", photoProgressive, {1920, 1440}, 11},
+            {"JPEG photograph 2880x2160 (6/8)", photoJpeg, {2880, 2160}, 11},
+            {"JPEG photograph full size", photoJpeg, PHImageManagerMaximumSize, 7},
+            {"HEIC grid noise 1920x1440", gridHeic, {1920, 1440}, 7},
+            {"HEIC grid photograph 1920x1440", gridPhoto, {1920, 1440}, 7},
+            {"HEIC grid photograph full size", gridPhoto, PHImageManagerMaximumSize, 7},
+            {"HEIC one image (no grid) 1920x1440", heic, {1920, 1440}, 5},
+        };
+        for (const auto& c : screens) {
+            print(c.name, c.runs, timeRuns(c.runs, [&] {
+                      requestOnce(direct, source(c.path, c.name), c.target, fit, Resize::fast);
+                  }));
+        }
+        // The same JPEG decodes through Qt's reader alone, which scales by
+        // 1/1, 1/2, 1/4 or 1/8 only.
+        for (QSize target : {QSize(1920, 1440), QSize(2880, 2160)}) {
+            print(qPrintable(QString("JPEG photograph %1x%2, Qt's reader alone")
+                                 .arg(target.width())
+                                 .arg(target.height())),
+                  11, timeRuns(11, [&] {
+                      QImageReader reader(photoJpeg);
+                      reader.setScaledSize(target);
+                      reader.setQuality(25);
+                      if (reader.read().isNull())
+                          std::fprintf(stderr, "Qt's reader gave no image\n");
+                  }));
+        }
+    }
+    if (photos <= 0)
+        return 0;
 
     // The folder: hard links to the JPEG, one thumbnail each.
     const QString folder = dir.filePath("folder");

@@ -1,8 +1,12 @@
 // Save and load of "images.archive" for a large library: 100,000 image
 // records with full vectors and dates, and a sorted 317 x 317 map whose 489
-// spare cells hold filler copies. Prints the seconds of each step (best of a
-// few rounds) and the file size. Goals: each step under 1 s on one core, the
-// file under 80 MB.
+// spare cells hold filler copies. The program saves and loads the archive once
+// per process, so each step is timed as the first call of a fresh process (the
+// benchmark starts itself as a child for each), then as the best of a few
+// warm rounds. The load also prints its peak memory growth beside what the
+// loaded state still holds afterwards. Goals: each first call under 1 s on one
+// core, the peak growth at most 1.2 times the loaded state, the file under
+// 80 MB.
 
 #include "model/ImageInfoStorage.h"
 #include "model/ModelArchive.h"
@@ -13,11 +17,19 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <random>
+#include <string>
+#include <thread>
 
 using namespace vorla;
 
@@ -76,17 +88,118 @@ std::shared_ptr<ImageInfoStorage> makeStorage(int records, int side) {
     return storage;
 }
 
+constexpr int records = 100'000;
+constexpr int side = 317;
+
+bool isComplete(const std::shared_ptr<ImageInfoStorage>& loaded) {
+    return loaded && loaded->imageInfos().size() == records && loaded->sortedMap() &&
+           loaded->sortedMap()->rows() == side;
+}
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
+double statusBytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stod(line.substr(field.size() + 1)) * 1024.0;
+    }
+    return 0.0;
+}
+
+int firstSave(const QString& path) {
+    const auto storage = makeStorage(records, side);
+    Stopwatch save;
+    if (!ModelArchive::write(storage, path)) {
+        std::fprintf(stderr, "writing failed\n");
+        return 1;
+    }
+    std::printf("  save  %.3f s wall, %.3f s cpu (first call of a fresh process)\n",
+                save.wallSeconds(), save.cpuSeconds());
+    return 0;
+}
+
+// The highest anonymous resident memory while it runs: the file is read in
+// place, and its mapped pages (counted in VmHWM) are the page cache's, gone
+// from the process when the load ends.
+class AnonymousPeak {
+  public:
+    AnonymousPeak()
+        : sampler_([this] {
+              while (!stop_.load()) {
+                  peak_ = std::max(peak_.load(), statusBytes("RssAnon"));
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          }) {}
+    double stop() {
+        stop_.store(true);
+        sampler_.join();
+        return std::max(peak_.load(), statusBytes("RssAnon"));
+    }
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::atomic<double> peak_{0.0};
+    std::thread sampler_;
+};
+
+int firstLoad(const QString& path) {
+    const double anonymousBefore = statusBytes("RssAnon");
+    const double residentBefore = statusBytes("VmRSS");
+    const double allocatedBefore = static_cast<double>(mallinfo2().uordblks);
+    AnonymousPeak anonymousPeak;
+    Stopwatch load;
+    auto loaded = ModelArchive::readImageInfoStorage(path);
+    const double wall = load.wallSeconds(), cpu = load.cpuSeconds();
+    const double anonymousGrowth = anonymousPeak.stop() - anonymousBefore;
+    if (!isComplete(loaded)) {
+        std::fprintf(stderr, "reading failed\n");
+        return 1;
+    }
+    const double peakGrowth = statusBytes("VmHWM") - residentBefore;
+    const double held = static_cast<double>(mallinfo2().uordblks) - allocatedBefore;
+    std::printf("  load  %.3f s wall, %.3f s cpu (first call of a fresh process)\n", wall, cpu);
+    std::printf(
+        "  load  loaded state %.1f MB; peak growth %.1f MB anonymous (%.2f x), %.1f MB "
+        "with the mapped file (%.2f x)\n",
+        held / 1e6, anonymousGrowth / 1e6, anonymousGrowth / held, peakGrowth / 1e6,
+        peakGrowth / held);
+    return 0;
+}
+
+// Runs this program again with MODE and PATH and waits for it.
+bool runChild(const char* self, const char* mode, const QString& path) {
+    const QByteArray file = path.toLocal8Bit();
+    char* arguments[] = {const_cast<char*>(self), const_cast<char*>(mode),
+                         const_cast<char*>(file.constData()), nullptr};
+    std::fflush(stdout);
+    pid_t child = 0;
+    if (posix_spawn(&child, self, nullptr, nullptr, arguments, environ) != 0)
+        return false;
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The children start with the program's heap set-up.
+    vorla::useHugePageHeap(argv);
     vorla::setUpProcess();
     QCoreApplication app(argc, argv);
-    constexpr int records = 100'000;
-    constexpr int side = 317;
-    constexpr int rounds = 3;
-    const auto storage = makeStorage(records, side);
+    if (argc == 3 && std::string(argv[1]) == "save")
+        return firstSave(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && std::string(argv[1]) == "load")
+        return firstLoad(QString::fromLocal8Bit(argv[2]));
+
     QTemporaryDir dir;
     const QString path = dir.filePath("images.archive");
+    std::printf("images.archive: %d records, %d x %d sorted map\n", records, side, side);
+    if (!runChild("/proc/self/exe", "save", path) || !runChild("/proc/self/exe", "load", path))
+        return 1;
+
+    constexpr int rounds = 3;
+    const auto storage = makeStorage(records, side);
 
     double saveWall = 1e9, saveCpu = 1e9, loadWall = 1e9, loadCpu = 1e9;
     for (int round = 0; round < rounds; ++round) {
@@ -101,15 +214,13 @@ int main(int argc, char** argv) {
         auto loaded = ModelArchive::readImageInfoStorage(path);
         loadWall = std::min(loadWall, load.wallSeconds());
         loadCpu = std::min(loadCpu, load.cpuSeconds());
-        if (!loaded || loaded->imageInfos().size() != records || !loaded->sortedMap() ||
-            loaded->sortedMap()->rows() != side) {
+        if (!isComplete(loaded)) {
             std::fprintf(stderr, "reading failed\n");
             return 1;
         }
     }
-    std::printf("images.archive: %d records, %d x %d sorted map\n", records, side, side);
-    std::printf("  save  %.3f s wall, %.3f s cpu (best of %d)\n", saveWall, saveCpu, rounds);
-    std::printf("  load  %.3f s wall, %.3f s cpu (best of %d)\n", loadWall, loadCpu, rounds);
+    std::printf("  save  %.3f s wall, %.3f s cpu (best of %d warm)\n", saveWall, saveCpu, rounds);
+    std::printf("  load  %.3f s wall, %.3f s cpu (best of %d warm)\n", loadWall, loadCpu, rounds);
     std::printf("  file  %.1f MB\n", static_cast<double>(QFileInfo(path).size()) / 1e6);
     return 0;
 }

@@ -1,33 +1,121 @@
 // Program entry: starts the application main loop with AppDelegate as the
-// application delegate.
+// application delegate, the navigation controller with the map screen as its
+// root in the main window, the storyboard's screens and segues, the menu bar
+// and the memory warnings.
+#include "filter/FilterViewController.h"
+#include "grid/CollectionViewController.h"
+#include "mapscreen/MapViewController.h"
 #include "model/AppDelegate.h"
 #include "platform/system/ProcessSetup.h"
 #include "platform/ui/ApplicationLifecycle.h"
 #include "platform/ui/ApplicationWindow.h"
+#include "platform/ui/Localization.h"
+#include "platform/ui/MemoryPressureMonitor.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIMainMenu.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIStoryboard.h"
+#include "settings/SettingsViewController.h"
+#include "viewer/ImageViewController.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+
+namespace {
+
+using namespace vorla;
+
+// The filter button's segue; the other identifiers are the screens' own.
+const QString filterSegue = QStringLiteral("Filter");
+
+// The storyboard "Main": the screens by identifier, the segues between them
+// and the unwinds back to the map. Screens never include each other; they
+// meet here.
+void registerStoryboard() {
+    UIStoryboard& board = UIStoryboard::storyboard(QStringLiteral("Main"));
+    const auto viewer = [] { return new ImageViewController; };
+    const auto grid = [] { return new CollectionViewController; };
+    board.registerViewController(ImageViewController::storyboardIdentifier, viewer);
+    board.registerViewController(CollectionViewController::storyboardIdentifier, grid);
+    board.registerSegue<MapViewController>(MapViewController::imageViewSegue,
+                                           UIStoryboardSegueKind::show, viewer);
+    board.registerSegue<MapViewController>(filterSegue, UIStoryboardSegueKind::show,
+                                           [] { return new FilterViewController; });
+    board.registerSegue<FilterViewController>(FilterViewController::showCollectionSegue,
+                                              UIStoryboardSegueKind::show, grid);
+    board.registerSegue<ImageViewController>(ImageViewController::settingsSegue,
+                                             UIStoryboardSegueKind::show,
+                                             [] { return new SettingsViewController; });
+    const QString& unwind = MapViewController::unwindToMapSegue;
+    board.registerUnwindSegue<ImageViewController>(unwind, MapViewController::unwindAction);
+    board.registerUnwindSegue<FilterViewController>(unwind, MapViewController::unwindAction);
+    board.registerUnwindSegue<CollectionViewController>(unwind, MapViewController::unwindAction);
+    board.registerUnwindSegue<SettingsViewController>(unwind, MapViewController::unwindAction);
+}
+
+// The desktop bindings the map's keys do not cover: tilt and reset in the
+// View menu, the tutorial under Help, and Quit.
+void buildMenu(UIMainMenu& menu, ApplicationWindow& window) {
+    QMenu* file = menu.addMenu(NSLocalizedString(QStringLiteral("File")));
+    QAction* quit = file->addAction(NSLocalizedString(QStringLiteral("Quit")));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QObject::connect(quit, &QAction::triggered, &window, [&window] { window.close(); });
+
+    QMenu* view = menu.addMenu(NSLocalizedString(QStringLiteral("View")));
+    menu.addCommand(view, NSLocalizedString(QStringLiteral("Increase Tilt")),
+                    QStringLiteral("increaseTiltAngle:"), QKeySequence(Qt::ALT | Qt::Key_Up));
+    menu.addCommand(view, NSLocalizedString(QStringLiteral("Decrease Tilt")),
+                    QStringLiteral("decreaseTiltAngle:"), QKeySequence(Qt::ALT | Qt::Key_Down));
+    menu.addCommand(view, NSLocalizedString(QStringLiteral("Reset Zoom")),
+                    QStringLiteral("resetZoom:"), QKeySequence(Qt::CTRL | Qt::Key_0));
+
+    QMenu* help = menu.addMenu(NSLocalizedString(QStringLiteral("Help")));
+    menu.addCommand(help, NSLocalizedString(QStringLiteral("Vorla Help")),
+                    QStringLiteral("showHelp:"), QKeySequence(Qt::Key_F1));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    vorla::setUpProcess();
+    useHugePageHeap(argv);
+    setUpProcess();
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorla"));
     QApplication::setOrganizationName(QStringLiteral("Vorla"));
+    installTranslations();
 
-    vorla::AppDelegate delegate;
-    vorla::ApplicationLifecycle lifecycle(delegate);
+    AppDelegate delegate;
+    ApplicationLifecycle lifecycle(delegate);
+    registerStoryboard();
 
     // The window exists before launching finishes, so the delegate can set
     // it up; it is shown afterwards.
-    vorla::ApplicationWindow window;
+    ApplicationWindow window;
     window.setWindowTitle(QStringLiteral("Vorla"));
-    window.resize(1200, 800);
+    window.resize(1440, 900);
+    auto* map = new MapViewController(&delegate);
+    auto* navigation = new UINavigationController(map);
+    UIApplication::shared().setRootViewController(&window, navigation);
     delegate.window = &window;
+    delegate.rootNavigationStack = [navigation] {
+        std::vector<QObject*> stack;
+        for (UIViewController* controller : navigation->viewControllers())
+            stack.push_back(controller);
+        return stack;
+    };
+
+    UIMainMenu menu(&window);
+    buildMenu(menu, window);
+    MemoryPressureMonitor memoryWarnings;
+
     lifecycle.watchWindow(&window);
     lifecycle.finishLaunching();
     window.show();
 
     QApplication::exec();
+    delegate.rootNavigationStack = nullptr;
     delegate.window = nullptr;
     return 0;
 }

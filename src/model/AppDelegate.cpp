@@ -6,8 +6,6 @@
 #include "model/ExpertAccess.h"
 #include "model/GregorianCalendar.h"
 #include "model/YearsImage.h"
-#include "platform/dispatch/DispatchQueue.h"
-#include "platform/dispatch/DispatchSemaphore.h"
 #include "platform/system/DebugLog.h"
 #include "platform/system/FileLocations.h"
 #include "platform/system/UserDefaults.h"
@@ -63,15 +61,8 @@ void AppDelegate::applicationDidBecomeActive() {
             }
         }
         auto* map = dynamic_cast<LibraryMapScreen*>(controller);
-        if (map && hasMissingFeatureVectors) {
-            // The map screen is the root of the stack and lives for the
-            // whole run, so the pass may refer to it after this returns.
-            DispatchQueue::global(DispatchQoS::userInitiated).async([map] {
-                map->processLibrarySemaphore().wait();
-                map->processLibrary();
-                map->processLibrarySemaphore().signal();
-            });
-        }
+        if (map && hasMissingFeatureVectors)
+            map->resumeLibraryPass();
     }
 }
 

@@ -1,12 +1,13 @@
 #include "model/CollectionSelection.h"
 
+#include "model/Settings.h"
+
 #include <atomic>
 
 namespace vorla {
 
 namespace {
 
-std::atomic<CollectionType> selectedType{CollectionType::years};
 std::atomic<bool> forceChanged{false};
 std::atomic<bool> hasSelected{false};
 
@@ -20,10 +21,13 @@ CollectionType collectionTypeFromRawValue(long long rawValue) {
 namespace CollectionSelection {
 
 CollectionType selectedCollectionType() {
-    return selectedType.load();
+    return collectionTypeFromRawValue(Settings::selectedCollectionType.value());
 }
 void setSelectedCollectionType(CollectionType type) {
-    selectedType.store(type);
+    Settings::selectedCollectionType.set(static_cast<long long>(type));
+}
+void storeSelectedCollectionType(CollectionType type) {
+    Settings::selectedCollectionType.store(static_cast<long long>(type));
 }
 bool forceSelectionChanged() {
     return forceChanged.load();

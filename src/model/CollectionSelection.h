@@ -2,9 +2,11 @@
 // Application-wide selection values shared by the map, the filter, the
 // archive files and the delegate. Safe from any thread.
 // - selectedCollectionType: which kind of collection the map and the filter
-//   work with (initially years). The map screen's settings load it from
-//   "selectedCollectionType"; the filter assigns it with that key; loading
-//   "selection.archive" assigns it without writing the key.
+//   work with. Read once from "selectedCollectionType" on first use (absent
+//   or outside 0 to 2: years); an assignment made before that read (loading
+//   "selection.archive" assigns it without writing the key) counts as the
+//   first use, and the key is not read afterwards. The filter stores it with
+//   its key (storeSelectedCollectionType).
 // - forceSelectionChanged: while set, the filter reports a selection change
 //   without comparing (set by the grid's search).
 // - hasSelectedCollections: kept current by the filter's header refresh.
@@ -20,6 +22,8 @@ namespace CollectionSelection {
 
 CollectionType selectedCollectionType();
 void setSelectedCollectionType(CollectionType type);
+// Writes the key and assigns the value.
+void storeSelectedCollectionType(CollectionType type);
 bool forceSelectionChanged();
 void setForceSelectionChanged(bool force);
 bool hasSelectedCollections();

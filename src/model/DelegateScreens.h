@@ -6,8 +6,6 @@
 
 namespace vorla {
 
-class DispatchSemaphore;
-
 // The collection filter.
 class FilterSelectionScreen {
   public:
@@ -23,9 +21,10 @@ class LibraryMapScreen {
     virtual ~LibraryMapScreen() = default;
     // Records the image under the map centre in the delegate.
     virtual void storeImageShownInMapCenter() = 0;
-    // A full library pass; runs on a background queue under the semaphore.
-    virtual void processLibrary() = 0;
-    virtual DispatchSemaphore& processLibrarySemaphore() = 0;
+    // Queues a full library pass, which computes the missing feature
+    // vectors, on a background queue under the library-processing semaphore,
+    // unless such a pass is still queued or running; returns at once.
+    virtual void resumeLibraryPass() = 0;
 };
 
 // The settings screen.

@@ -57,11 +57,29 @@ inline OnceSetting<bool> smoothBackground{"smoothBackground", false};
 inline LiveSetting<bool> highResolution{"highResolution", false};
 
 // Map screen (mapscreen)
+// Zooming out stops where the map still covers the screen.
+inline OnceSetting<bool> limitZoom{"limitZoom", true};
+// 0: the blurred plate with the dark picture, 1: with the light one, 2: the transparent button.
+inline OnceSetting<long long> filterButtonMode{"filterButtonMode", 0};
+// The kind of collection the map and the filter work with (CollectionSelection).
+inline OnceSetting<long long> selectedCollectionType{"selectedCollectionType", 0, inRange<0, 2>};
+// The sorter's parameters: the compared slice of the vector, the variant and
+// the weight of the descriptor values.
+inline OnceSetting<long long> featureType{"featureType", 2, inRange<0, 3>};
+inline OnceSetting<long long> ssmVersion{"ssmVersion", 0, inRange<0, 4>};
+inline OnceSetting<float> featureWeigthing{"featureWeigthing", 1.0f};
+// The tutorial: its introduction and its usage steps have been seen.
+inline LiveSetting<bool> userHasSeenIntro{"userHasSeenIntro", false};
+inline LiveSetting<bool> userHasSeenUsage{"userHasSeenUsage", false};
+// The review request has been made (no store exists: it is only recorded).
+inline LiveSetting<bool> userHasBeenAskedForReview{"userHasBeenAskedForReview", false};
 
 // Image views and viewer (imageviews, viewer)
 inline OnceSetting<bool> enterFullScreenWhenZooming{"enterFullScreenWhenZooming", true};
 // Absent or outside 0 to 2: ViewerSettings::defaultImageViewerMode (see valueOr).
 inline OnceSetting<long long> imageViewerMode{"imageViewerMode", 0, inRange<0, 2>};
+// The slideshow's interval in seconds; the image container makes 0 or less 3.
+inline OnceSetting<double> slideshowTime{"slideshowTime", 3.0};
 
 // Library (library)
 

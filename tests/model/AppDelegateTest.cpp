@@ -17,7 +17,6 @@
 #include "model/ModelArchive.h"
 #include "model/ViewerSettings.h"
 #include "model/YearsImage.h"
-#include "platform/dispatch/DispatchSemaphore.h"
 #include "platform/system/FileLocations.h"
 #include "platform/system/UserDefaults.h"
 
@@ -496,8 +495,7 @@ class FakeScreens : public QObject,
   public:
     bool selectionHasChanged() override { return changed; }
     void storeImageShownInMapCenter() override { ++centreStored; }
-    void processLibrary() override { ++passes; }
-    DispatchSemaphore& processLibrarySemaphore() override { return semaphore; }
+    void resumeLibraryPass() override { ++passes; }
     bool showExpertSettings() const override { return expert; }
     void setShowExpertSettings(bool show) override { expert = show; }
     void reloadTableData() override { ++reloads; }
@@ -505,7 +503,6 @@ class FakeScreens : public QObject,
     bool changed = false;
     int centreStored = 0;
     std::atomic<int> passes{0};
-    DispatchSemaphore semaphore{1};
     bool expert = false;
     int reloads = 0;
 };
@@ -536,10 +533,7 @@ TEST_F(AppDelegateFiles, BecomingActiveChecksExpertAccessAndResumesPasses) {
     EXPECT_EQ(screens.passes, 0);  // no missing vectors: no pass
     run.hasMissingFeatureVectors = true;
     run.applicationDidBecomeActive();
-    EXPECT_TRUE(test::waitUntil([&] { return screens.passes == 1; }));
-    // The pass gave the semaphore back.
-    EXPECT_TRUE(screens.semaphore.wait(5.0));
-    screens.semaphore.signal();
+    EXPECT_EQ(screens.passes, 1);
 }
 
 TEST_F(AppDelegateFiles, BackgroundAndQuitSave) {

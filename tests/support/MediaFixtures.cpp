@@ -392,6 +392,22 @@ bool MediaFixtures::writePng(const QString& path, const PhotoSpec& spec) {
     return test::writePng(path, makeImage(spec)) && addMetadata(path, spec);
 }
 
+bool MediaFixtures::writeUndecodablePng(const QString& path, const PhotoSpec& spec) {
+    if (!writePng(path, spec))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const qsizetype data = bytes.indexOf("IDAT");
+    if (data < 0 || bytes.size() - data < 40)
+        return false;
+    for (qsizetype i = data + 8; i < bytes.size() - 20; ++i)
+        bytes[i] = char(0xA5);
+    file.seek(0);
+    return file.write(bytes) == bytes.size();
+}
+
 bool MediaFixtures::writeHeic(const QString& path, const PhotoSpec& spec) {
     return makeFolderOf(path) &&
            encodeHeic(path, makeImage(spec), 0, makeExif(spec), xmpPacket(spec));
@@ -458,8 +474,8 @@ bool MediaFixtures::writeTruncatedCopy(const QString& source, const QString& pat
 }  // namespace vorla::test
 
 // The HEVC encoder behind libheif keeps a few buffers for the whole process,
-// some made on its own threads; that is the library's, not a leak of the code
-// under test.
+// some made on its own threads, and so does Qt's FFmpeg media plug-in with its
+// options; those are the libraries', not leaks of the code under test.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libx265.so\n";
+    return "leak:libx265.so\nleak:libavutil.so\nleak:libffmpegmediaplugin.so\n";
 }

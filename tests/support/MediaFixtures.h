@@ -102,6 +102,9 @@ class MediaFixtures {
     }
     // The first `keep` bytes of `source` as `path` (a truncated copy).
     static bool writeTruncatedCopy(const QString& source, const QString& path, qint64 keep);
+    // A PNG of the spec whose header and end marker are intact but whose
+    // pixel data is not: its size can be read, its pixels cannot.
+    static bool writeUndecodablePng(const QString& path, const PhotoSpec& spec = {});
 };
 
 }  // namespace vorla::test

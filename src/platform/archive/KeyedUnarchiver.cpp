@@ -84,6 +84,18 @@ ArchiveValue KeyedUnarchiver::decodeRootFromFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maximumFileSize)
         return {};
+    // Decoding reads the file in place: a large archive is read once, at first
+    // use of each page, instead of being copied into fresh memory first. Every
+    // decoded value copies its bytes, and the reader goes before the mapping.
+    // The program replaces its archives by renaming, so a mapped file is never
+    // cut short under the reader.
+    if (uchar* mapped = file.map(0, file.size())) {
+        ArchiveValue root = decodeRoot(QByteArray::fromRawData(
+            reinterpret_cast<const char*>(mapped), static_cast<qsizetype>(file.size())));
+        objects_.reset();
+        reader_.reset();
+        return root;
+    }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return {};

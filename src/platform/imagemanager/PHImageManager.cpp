@@ -5,6 +5,7 @@
 #include "platform/imagemanager/internal/ImageRequestRegistry.h"
 #include "platform/media/AVURLAsset.h"
 #include "platform/media/ExifOrientation.h"
+#include "platform/photos/PHPhotoLibrary.h"
 #include "platform/system/DebugLog.h"
 
 #include <QFile>
@@ -221,6 +222,11 @@ void renderStill(const ImageManagerEngine& engine, const ImageRequestHandle& han
                      .arg(access.path)
                      .arg(rendered.status == DecodeStatus::tooLarge ? "too large" : "unreadable"));
     }
+    // A library file on this machine that does not decode will not decode
+    // next time either; the library remembers it until the file changes.
+    if (rendered.status == DecodeStatus::unreadable && !access.remote &&
+        !source.localIdentifier.isEmpty())
+        PHPhotoLibrary::reportUndecodableFile(source.localIdentifier, access.path);
     if (engine.memory && !rendered.image.isNull())
         engine.memory->insert(key, rendered.image);
     sendImage(true, rendered.image, finalInfo(id));

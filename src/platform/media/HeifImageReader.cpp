@@ -1,14 +1,17 @@
 #include "platform/media/HeifImageReader.h"
 
 #include "platform/media/ImageScaling.h"
+#include "platform/media/YCbCrConversion.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <libheif/heif.h>
 
 #include <algorithm>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vorla::HeifImageReader {
@@ -58,6 +61,11 @@ QByteArray readHead(const QString& path) {
     return file.read(64);
 }
 
+int decodingThreads() {
+    static const int threads = std::max(1, QThread::idealThreadCount());
+    return threads;
+}
+
 struct Opened {
     Context context;
     Handle primary;
@@ -72,6 +80,10 @@ bool open(const QString& path, Opened& opened) {
     opened.context.reset(heif_context_alloc());
     if (!opened.context)
         return false;
+    // Cameras store the picture as a grid of 512 x 512 tiles: decoded on
+    // every core, a 12-megapixel photo is on screen in a fraction of the time
+    // one thread takes.
+    heif_context_set_max_decoding_threads(opened.context.get(), decodingThreads());
     const QByteArray file = path.toLocal8Bit();
     if (heif_context_read_from_file(opened.context.get(), file.constData(), nullptr).code !=
         heif_error_Ok) {
@@ -90,9 +102,110 @@ QSize handleSize(heif_image_handle* handle) {
     return QSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
 }
 
-// Copies the decoded interleaved plane out, since libheif owns its buffer.
-QImage decodeHandle(heif_image_handle* handle) {
+void releaseDecoded(void* image) {
+    heif_image_release(static_cast<heif_image*>(image));
+}
+
+// Converts a decoded image in its own Y'CbCr (or grey) planes to RGB32,
+// reduced by the largest factor that still covers `minimumSize`: libheif
+// would first convert every pixel to RGB, which for a 12-megapixel photo
+// costs more than decoding it on all cores. Nothing when the planes are of a
+// kind left to libheif (more than 8 bits, RGB, an unusual matrix).
+std::optional<QImage> convertPlanes(heif_image* image, heif_image_handle* handle,
+                                    QSize minimumSize) {
+    const heif_colorspace space = heif_image_get_colorspace(image);
+    const heif_chroma chroma = heif_image_get_chroma_format(image);
+    YCbCrConversion::Planes planes;
+    int stride = 0;
+    planes.y = heif_image_get_plane_readonly(image, heif_channel_Y, &stride);
+    planes.yStride = stride;
+    planes.lumaSize = QSize(heif_image_get_width(image, heif_channel_Y),
+                            heif_image_get_height(image, heif_channel_Y));
+    if (!planes.y || planes.lumaSize.isEmpty() ||
+        heif_image_get_bits_per_pixel_range(image, heif_channel_Y) != 8) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> neutral;
+    if (space == heif_colorspace_monochrome) {
+        neutral.assign(std::size_t(planes.lumaSize.width()), 128);
+        planes.cb = planes.cr = neutral.data();
+        planes.chromaStride = 0;
+        planes.chromaShiftX = planes.chromaShiftY = 0;
+    } else if (space == heif_colorspace_YCbCr &&
+               (chroma == heif_chroma_420 || chroma == heif_chroma_422 ||
+                chroma == heif_chroma_444)) {
+        int cbStride = 0;
+        int crStride = 0;
+        planes.cb = heif_image_get_plane_readonly(image, heif_channel_Cb, &cbStride);
+        planes.cr = heif_image_get_plane_readonly(image, heif_channel_Cr, &crStride);
+        if (!planes.cb || !planes.cr || cbStride != crStride ||
+            heif_image_get_bits_per_pixel_range(image, heif_channel_Cb) != 8 ||
+            heif_image_get_bits_per_pixel_range(image, heif_channel_Cr) != 8) {
+            return std::nullopt;
+        }
+        planes.chromaStride = cbStride;
+        planes.chromaShiftX = chroma == heif_chroma_444 ? 0 : 1;
+        planes.chromaShiftY = chroma == heif_chroma_420 ? 1 : 0;
+        const QSize chromaSize(heif_image_get_width(image, heif_channel_Cb),
+                               heif_image_get_height(image, heif_channel_Cb));
+        if (chromaSize.width() < (planes.lumaSize.width() + planes.chromaShiftX) >>
+                planes.chromaShiftX ||
+            chromaSize.height() < (planes.lumaSize.height() + planes.chromaShiftY) >>
+                planes.chromaShiftY) {
+            return std::nullopt;
+        }
+    } else {
+        return std::nullopt;
+    }
+    // Without a colour profile the decoders take full-range BT.601.
+    int matrixCode = 2;
+    bool fullRange = true;
+    // The decoded image carries the profile of its coded pictures; a grid's
+    // own profile is the handle's.
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_get_nclx_color_profile(image, &nclx).code != heif_error_Ok)
+        nclx = nullptr;
+    if (!nclx && heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok)
+        nclx = nullptr;
+    if (nclx) {
+        matrixCode = int(nclx->matrix_coefficients);
+        fullRange = nclx->full_range_flag != 0;
+        heif_nclx_color_profile_free(nclx);
+    }
+    const std::optional<YCbCrConversion::Matrix> matrix =
+        space == heif_colorspace_monochrome
+            ? YCbCrConversion::Matrix::forCoefficients(2, fullRange)
+            : YCbCrConversion::Matrix::forCoefficients(matrixCode, fullRange);
+    if (!matrix)
+        return std::nullopt;
+    const int factor = YCbCrConversion::reductionFactor(planes.lumaSize, minimumSize);
+    QImage converted = YCbCrConversion::toRgb32(planes, *matrix, factor, decodingThreads());
+    if (converted.isNull())
+        return std::nullopt;
+    return converted;
+}
+
+// The decoded image, upright, as RGB32 reduced towards `minimumSize` where
+// its planes allow, else as libheif's interleaved RGB(A), wrapped without a
+// copy: the QImage releases libheif's image when its last copy goes.
+QImage decodeHandle(heif_image_handle* handle, QSize minimumSize) {
     const bool alpha = heif_image_handle_has_alpha_channel(handle);
+    if (!alpha && heif_image_handle_get_luma_bits_per_pixel(handle) == 8) {
+        // Asked for in 4:2:0, the form cameras store: libheif then composes
+        // a grid's tiles without converting them (asked for nothing in
+        // particular, it converts a grid to planar RGB first).
+        heif_image* native = nullptr;
+        const heif_error error =
+            heif_decode_image(handle, &native, heif_colorspace_YCbCr, heif_chroma_420, nullptr);
+        Image planar(native);
+        // Otherwise (a form libheif cannot give as 4:2:0) its own RGB below.
+        if (error.code == heif_error_Ok && planar) {
+            if (std::optional<QImage> converted =
+                    convertPlanes(planar.get(), handle, minimumSize)) {
+                return *converted;
+            }
+        }
+    }
     heif_image* raw = nullptr;
     const heif_error error = heif_decode_image(
         handle, &raw, heif_colorspace_RGB,
@@ -107,9 +220,9 @@ QImage decodeHandle(heif_image_handle* handle) {
     const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
     if (!data || width <= 0 || height <= 0)
         return {};
-    QImage wrapped(data, width, height, stride,
-                   alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    return wrapped.copy();
+    return QImage(data, width, height, stride,
+                  alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888, releaseDecoded,
+                  image.release());
 }
 
 }  // namespace
@@ -193,7 +306,7 @@ DecodedImage decode(const QString& path, const ImageDecodeOptions& options) {
         result.status = DecodeStatus::tooLarge;
         return result;
     }
-    QImage image = decodeHandle(chosen ? chosen.get() : opened.primary.get());
+    QImage image = decodeHandle(chosen ? chosen.get() : opened.primary.get(), options.minimumSize);
     if (image.isNull())
         return result;
     if (!options.minimumSize.isEmpty() && image.width() >= options.minimumSize.width() &&

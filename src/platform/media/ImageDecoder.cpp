@@ -48,18 +48,19 @@ QImage transformed(const QImage& image, QImageIOHandler::Transformations transfo
     return result;
 }
 
-// A small request of a large JPEG: libjpeg-turbo directly at 1/8 scale, which
-// skips the AC scans of a progressive file that Qt's reader always reads.
-// Nothing when the file needs the general path.
-std::optional<QImage> decodeSmallJpeg(const QString& path, QSize wanted,
-                                      QImageIOHandler::Transformations transformation,
-                                      const ImageDecodeOptions& options) {
+// A reduced request of a JPEG: libjpeg-turbo directly at the smallest M/8
+// scale that covers it, where Qt's reader only knows 1/2, 1/4 and 1/8 (and
+// reads the AC scans a 1/8 output does not use). Nothing when the file needs
+// the general path.
+std::optional<QImage> decodeScaledJpeg(const QString& path, QSize wanted,
+                                       QImageIOHandler::Transformations transformation,
+                                       const ImageDecodeOptions& options) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray data = file.readAll();
     const JpegImageReader::Result decoded =
-        JpegImageReader::decodeAtEighthScale(data, wanted, options.fast, options.maxPixelCount);
+        JpegImageReader::decodeScaled(data, wanted, options.fast, options.maxPixelCount);
     switch (decoded.outcome) {
         case JpegImageReader::Outcome::decoded:
             return transformed(decoded.image, transformation);
@@ -93,10 +94,12 @@ DecodedImage decodeWithQt(const QString& path, const ImageDecodeOptions& options
             ? stored
             : coverSize(stored, quarter ? options.minimumSize.transposed() : options.minimumSize);
     const qint64 storedPixels = qint64(stored.width()) * stored.height();
-    // libjpeg reduces by at most 8 in each side; everything else needs the full buffer.
+    // libjpeg reduces by M/8 in each side; everything else needs the full buffer.
     qint64 decodedPixels = qint64(wanted.width()) * wanted.height();
+    const int eighths = format == "jpeg" ? JpegImageReader::scaleEighthsFor(stored, wanted) : 8;
     if (format == "jpeg") {
-        decodedPixels = std::max(decodedPixels, storedPixels / 64);
+        decodedPixels = std::max(decodedPixels, ((qint64(stored.width()) * eighths + 7) / 8) *
+                                                    ((qint64(stored.height()) * eighths + 7) / 8));
     } else if (!scalesWhileDecoding) {
         decodedPixels = storedPixels;
     }
@@ -107,12 +110,12 @@ DecodedImage decodeWithQt(const QString& path, const ImageDecodeOptions& options
     const qint64 limitBytes = options.maxPixelCount * 4;
     reader.setAllocationLimit(static_cast<int>(
         std::min<qint64>(limitBytes / (1024 * 1024) + 1, std::numeric_limits<int>::max())));
-    if (format == "jpeg" && JpegImageReader::coversAtEighthScale(stored, wanted)) {
-        if (std::optional<QImage> small =
-                decodeSmallJpeg(path, wanted, reader.transformation(), options)) {
-            if (small->isNull())
+    if (format == "jpeg" && eighths < 8) {
+        if (std::optional<QImage> scaled =
+                decodeScaledJpeg(path, wanted, reader.transformation(), options)) {
+            if (scaled->isNull())
                 return result;
-            result.image = std::move(*small);
+            result.image = std::move(*scaled);
             result.status = DecodeStatus::ok;
             return result;
         }

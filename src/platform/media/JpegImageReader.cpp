@@ -158,9 +158,11 @@ QByteArray dcScansOnly(const QByteArray& data) {
 
 // Everything between setjmp and the end lives in plain C storage or in
 // `image`, which is owned by the caller: a longjmp out of libjpeg skips no
-// destructor. `image` is allocated once the output size is known.
+// destructor. `image` is allocated once the output size is known. The scale
+// is chosen from the header, so `dcOnly` (the file without its unused AC
+// scans) is only read when the header asks for 1/8.
 Outcome decodeInto(jpeg_decompress_struct& info, ErrorManager& errors, const QByteArray& data,
-                   bool fast, std::int64_t maxPixelCount, QImage& image) {
+                   QSize wanted, bool fast, std::int64_t maxPixelCount, QImage& image) {
     if (setjmp(errors.jump))
         return Outcome::failed;
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),
@@ -178,12 +180,20 @@ Outcome decodeInto(jpeg_decompress_struct& info, ErrorManager& errors, const QBy
     } else {
         return Outcome::notHandled;
     }
-    info.scale_num = 1;
+    const int eighths =
+        scaleEighthsFor(QSize(int(info.image_width), int(info.image_height)), wanted);
+    if (eighths == 0)
+        return Outcome::failed;
+    info.scale_num = unsigned(eighths);
     info.scale_denom = 8;
-    // Only the DC coefficient reaches a 1/8 output, so the DCT method and
-    // block smoothing change nothing but the time spent.
-    info.dct_method = JDCT_IFAST;
-    info.do_block_smoothing = FALSE;
+    if (eighths == 1) {
+        // Only the DC coefficient reaches a 1/8 output, so the DCT method and
+        // block smoothing change nothing but the time spent.
+        info.dct_method = JDCT_IFAST;
+        info.do_block_smoothing = FALSE;
+    } else if (fast) {
+        info.dct_method = JDCT_IFAST;
+    }
     info.do_fancy_upsampling = fast ? FALSE : TRUE;
     jpeg_calc_output_dimensions(&info);
     if (std::int64_t(info.output_width) * info.output_height > maxPixelCount)
@@ -194,8 +204,11 @@ Outcome decodeInto(jpeg_decompress_struct& info, ErrorManager& errors, const QBy
     if (!jpeg_start_decompress(&info))
         return Outcome::failed;
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = image.scanLine(int(info.output_scanline));
-        if (jpeg_read_scanlines(&info, &row, 1) != 1)
+        JSAMPROW rows[8];
+        const int count = int(std::min<JDIMENSION>(8, info.output_height - info.output_scanline));
+        for (int i = 0; i < count; ++i)
+            rows[i] = image.scanLine(int(info.output_scanline) + i);
+        if (jpeg_read_scanlines(&info, rows, JDIMENSION(count)) == 0)
             return Outcome::failed;
     }
     // The end of the file is not needed; the caller's jpeg_destroy_decompress
@@ -203,31 +216,75 @@ Outcome decodeInto(jpeg_decompress_struct& info, ErrorManager& errors, const QBy
     return Outcome::decoded;
 }
 
-}  // namespace
-
-bool coversAtEighthScale(QSize stored, QSize wanted) {
-    if (stored.isEmpty() || wanted.isEmpty())
-        return false;
-    return (stored.width() + 7) / 8 >= wanted.width() &&
-           (stored.height() + 7) / 8 >= wanted.height();
-}
-
-Result decodeAtEighthScale(const QByteArray& data, QSize wanted, bool fast,
-                           std::int64_t maxPixelCount) {
-    Result result;
-    if (data.size() < 4 || wanted.isEmpty())
-        return result;
+Outcome decodeOnce(const QByteArray& data, QSize wanted, bool fast, std::int64_t maxPixelCount,
+                   QImage& image) {
     jpeg_decompress_struct info{};
     ErrorManager errors{};
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = exitOnError;
     errors.base.output_message = dropMessage;
     jpeg_create_decompress(&info);
-    QImage image;
-    const QByteArray dcOnly = dcScansOnly(data);
-    result.outcome =
-        decodeInto(info, errors, dcOnly.isEmpty() ? data : dcOnly, fast, maxPixelCount, image);
+    const Outcome outcome = decodeInto(info, errors, data, wanted, fast, maxPixelCount, image);
     jpeg_destroy_decompress(&info);
+    return outcome;
+}
+
+// The stored size from the frame header, without starting a decoder.
+QSize frameSize(const QByteArray& data) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
+    qsizetype at = 2;
+    while (at + 9 <= data.size()) {
+        if (bytes[at] != 0xff)
+            return {};
+        const unsigned char marker = bytes[at + 1];
+        if (marker == 0xff) {
+            ++at;
+            continue;
+        }
+        const qsizetype length = (qsizetype(bytes[at + 2]) << 8) | bytes[at + 3];
+        if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
+            marker != 0xcc) {
+            return QSize((int(bytes[at + 7]) << 8) | bytes[at + 8],
+                         (int(bytes[at + 5]) << 8) | bytes[at + 6]);
+        }
+        if (marker == 0xda || length < 2)
+            return {};
+        at += 2 + length;
+    }
+    return {};
+}
+
+}  // namespace
+
+int scaleEighthsFor(QSize stored, QSize wanted) {
+    if (stored.isEmpty() || wanted.isEmpty())
+        return 0;
+    const auto reaches = [](int side, int eighths, int want) {
+        return (qint64(side) * eighths + 7) / 8 >= want;
+    };
+    for (int eighths = 1; eighths < 8; ++eighths) {
+        if (reaches(stored.width(), eighths, wanted.width()) &&
+            reaches(stored.height(), eighths, wanted.height())) {
+            return eighths;
+        }
+    }
+    return 8;
+}
+
+bool coversAtEighthScale(QSize stored, QSize wanted) {
+    return scaleEighthsFor(stored, wanted) == 1;
+}
+
+Result decodeScaled(const QByteArray& data, QSize wanted, bool fast, std::int64_t maxPixelCount) {
+    Result result;
+    if (data.size() < 4 || wanted.isEmpty())
+        return result;
+    QImage image;
+    // The scan filter only pays off, and is only exact, at 1/8.
+    const bool eighth = coversAtEighthScale(frameSize(data), wanted);
+    const QByteArray dcOnly = eighth ? dcScansOnly(data) : QByteArray();
+    result.outcome =
+        decodeOnce(dcOnly.isEmpty() ? data : dcOnly, wanted, fast, maxPixelCount, image);
     if (result.outcome != Outcome::decoded)
         return {result.outcome, {}};
     // The same filtering Qt's JPEG reader applies after its own DCT scaling.

@@ -1,10 +1,12 @@
 #pragma once
-// JPEG decoding at the smallest DCT scale (1/8 in each side) straight through
-// libjpeg-turbo, for small requests of large photos. At 1/8 scale only the DC
-// coefficients of a full-size component reach the output, so a progressive
-// file is read without that component's AC scans: the same result as a full
-// read, in a fraction of the time. Baseline
-// files are read once from memory into the image buffer.
+// JPEG decoding straight through libjpeg-turbo at the smallest DCT scale M/8
+// (M = 1..8 in each side) whose output still covers the wanted size, so a
+// photo shown on a screen is never decoded at its full size first: a 4000 px
+// photo asked for at 2880 px decodes at 6/8, at 1920 px at 4/8. At 1/8 scale
+// only the DC coefficients of a full-size component reach the output, so a
+// progressive file is then read without that component's AC scans: the same
+// result as a full read, in a fraction of the time. Files are read once from
+// memory into the image buffer, in QImage's byte order.
 //
 // Stateless and safe to call from any thread at once.
 
@@ -27,14 +29,18 @@ struct Result {
     QImage image;  // stored orientation: RGB32 for colour, Grayscale8 for grey
 };
 
-// True when a `stored` image reaches `wanted` (stored orientation) at 1/8 scale.
+// The smallest M (1..8) for which the M/8 scale of `stored` covers `wanted`
+// in both sides (stored orientation), as libjpeg rounds output sizes up; 8
+// when only the full size does; 0 when either size is empty.
+int scaleEighthsFor(QSize stored, QSize wanted);
+// True when a `stored` image reaches `wanted` at 1/8 scale.
 bool coversAtEighthScale(QSize stored, QSize wanted);
 
-// `data` decoded at 1/8 scale and scaled to exactly `wanted` (smooth, or fast
-// filtering with cheaper chroma upsampling when `fast`). A buffer above
-// `maxPixelCount` is never allocated. A cut file gives what was decoded
-// before the cut, the rest grey, as libjpeg recovers it.
-Result decodeAtEighthScale(const QByteArray& data, QSize wanted, bool fast,
-                           std::int64_t maxPixelCount);
+// `data` decoded at scale scaleEighthsFor(stored size, wanted) / 8 and scaled
+// to exactly `wanted` (smooth, or fast filtering with cheaper IDCT and chroma
+// upsampling when `fast`). A buffer above `maxPixelCount` is never
+// allocated. A cut file gives what was decoded before the cut, the rest
+// grey, as libjpeg recovers it.
+Result decodeScaled(const QByteArray& data, QSize wanted, bool fast, std::int64_t maxPixelCount);
 
 }  // namespace vorla::JpegImageReader

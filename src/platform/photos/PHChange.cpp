@@ -69,9 +69,9 @@ std::optional<PHFetchResultChangeDetails<PHAsset>> PHChange::changeDetails(
         details.hasIncrementalChanges = false;
         return details;
     }
-    const bool assetsTouched = !changes_->insertedAssets.isEmpty() ||
-                               !changes_->removedAssets.isEmpty() ||
-                               !changes_->changedAssets.isEmpty();
+    const bool assetsTouched =
+        !changes_->insertedAssets.isEmpty() || !changes_->removedAssets.isEmpty() ||
+        !changes_->changedAssets.isEmpty() || !changes_->sourceChangedAssets.isEmpty();
     if (!assetsTouched && !changes_->touchedAlbums.contains(query.collectionIdentifier))
         return std::nullopt;
     return diff(fetchResult, after_->fetchAssets(query), [&](const PHAsset& asset) {
@@ -132,9 +132,10 @@ std::optional<PHFetchResultChangeDetails<PHAssetCollection>> PHChange::changeDet
         for (const QString& assetId : changes_->removedAssets)
             if (memberIn(*before_, *old, assetId))
                 return true;
-        for (const QString& assetId : changes_->changedAssets)
-            if (memberIn(*before_, *old, assetId) != memberIn(*after_, *now, assetId))
-                return true;
+        for (const QSet<QString>* ids : {&changes_->changedAssets, &changes_->sourceChangedAssets})
+            for (const QString& assetId : *ids)
+                if (memberIn(*before_, *old, assetId) != memberIn(*after_, *now, assetId))
+                    return true;
         return false;
     };
     return diff(fetchResult, after_->fetchCollections(query), isChanged);

@@ -123,6 +123,25 @@ void PHPhotoLibrary::resetLibrary() {
     engine_->scheduleScan({}, true);
 }
 
+void PHPhotoLibrary::reportUndecodableFile(const QString& localIdentifier,
+                                           const QString& filePath) {
+    std::shared_ptr<PHPhotoLibrary> library;
+    {
+        std::lock_guard lock(sharedMutex);
+        library = sharedLibrary;
+    }
+    if (library)
+        library->engine_->reportUndecodable(localIdentifier, filePath);
+}
+
+bool PHPhotoLibrary::isUndecodable(const PHAsset& asset) const {
+    return engine_->isUndecodable(asset.localIdentifier());
+}
+
+void PHPhotoLibrary::setMyPhotoStreamForTesting(QStringList members, QSet<QString> outsideLibrary) {
+    engine_->setMyPhotoStream(std::move(members), std::move(outsideLibrary));
+}
+
 PHFetchResult<PHAsset> PHPhotoLibrary::fetchAssets(const PHFetchQuery& query) const {
     return engine_->state()->fetchAssets(query);
 }

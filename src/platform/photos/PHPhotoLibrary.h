@@ -40,7 +40,9 @@
 #include "platform/photos/PHFetchResult.h"
 #include "platform/photos/PHTypes.h"
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -120,6 +122,24 @@ class PHPhotoLibrary {
     // Forgets the catalog's knowledge of the folder and reads it afresh; the
     // observers get a change without incremental details.
     void resetLibrary();
+
+    // The image manager's report that a file of the shared library's asset
+    // cannot be decoded (an original that could not be fetched is no such
+    // file). The library keeps the file's size and modification time beside
+    // the files its scan could not read, so that isUndecodable answers true
+    // until the file changes. Never makes a shared library; any thread;
+    // returns at once.
+    static void reportUndecodableFile(const QString& localIdentifier, const QString& filePath);
+    // True when the asset's file was reported undecodable and is unchanged
+    // since. Any thread.
+    bool isUndecodable(const PHAsset& asset) const;
+
+    // Tests only: makes (or replaces) the My Photo Stream album (subtype 100)
+    // holding `members` in that order, as the shared-album folders make
+    // albums of subtype 101. Assets in `outsideLibrary` are left out of the
+    // all-assets fetch and of the smart albums, like photos that are only in
+    // the stream. Observers get the change; the catalog keeps none of it.
+    void setMyPhotoStreamForTesting(QStringList members, QSet<QString> outsideLibrary = {});
 
     // The fetches behind PHAsset's and PHAssetCollection's static fetches.
     PHFetchResult<PHAsset> fetchAssets(const PHFetchQuery& query) const;

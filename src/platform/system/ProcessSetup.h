@@ -9,10 +9,33 @@
 //   matrices, where OpenBLAS's threads would only spin beside them and slow
 //   every call down.
 
+//
+// - The program (and a benchmark that times it) keeps glibc's heap on
+//   transparent huge pages (useHugePageHeap): a fresh process spends most of
+//   its first large load or save faulting in new memory page by page.
+
+#include <optional>
+#include <string>
+
 namespace vorla {
 
 inline constexpr int blasThreadCount = 1;
 
 void setUpProcess();
+
+// The glibc tunable that puts malloc's heap on transparent huge pages.
+inline constexpr const char* hugePageHeapTunable = "glibc.malloc.hugetlb=1";
+
+// The value GLIBC_TUNABLES needs for a huge-page heap, given its `current`
+// value (null when unset), keeping what it already sets; none when it already
+// decides the heap's pages.
+std::optional<std::string> tunablesWithHugePageHeap(const char* current);
+
+// glibc reads its tunables only when a process starts, so when they do not
+// yet ask for the huge-page heap the process starts itself again once, with
+// the same arguments and that tunable added. Returns when the heap is set up
+// so, or when the restart failed (the process then goes on as it is). Call it
+// first in main, before any thread or file is opened.
+void useHugePageHeap(char** argv);
 
 }  // namespace vorla

@@ -14,14 +14,8 @@
 
 namespace vorla {
 
-namespace {
-
-const QColor systemTint(0, 122, 255);
-
-}  // namespace
-
 UINavigationBar::UINavigationBar(QWidget* parent)
-    : QWidget(parent),
+    : UIBar(Edge::bottom, parent),
       row_(new QWidget(this)),
       layout_(new QHBoxLayout(row_)),
       backButton_(new QToolButton(row_)),
@@ -58,29 +52,6 @@ void UINavigationBar::setItems(std::vector<UINavigationItem*> items) {
         itemConnections_.push_back(
             connect(item, &UINavigationItem::changed, this, [this] { rebuild(); }));
     rebuild();
-}
-
-QColor UINavigationBar::tintColor() const {
-    return tintColor_.isValid() ? tintColor_ : systemTint;
-}
-
-void UINavigationBar::setTintColor(const QColor& colour) {
-    VORLA_UI_ASSERT_MAIN_THREAD();
-    tintColor_ = colour;
-    rebuild();
-}
-
-void UINavigationBar::setBarStyle(UIBarStyle style) {
-    VORLA_UI_ASSERT_MAIN_THREAD();
-    barStyle_ = style;
-    rebuild();
-    update();
-}
-
-void UINavigationBar::setTransparentBackground(bool transparent) {
-    VORLA_UI_ASSERT_MAIN_THREAD();
-    transparent_ = transparent;
-    update();
 }
 
 void UINavigationBar::setShouldPopHandler(std::function<bool(UINavigationItem&)> handler) {
@@ -125,7 +96,7 @@ void UINavigationBar::rebuild() {
     }
 
     QColor tint = tintColor();
-    QColor text = barStyle_ == UIBarStyle::black ? QColor(Qt::white) : QColor(Qt::black);
+    QColor text = barStyle() == UIBarStyle::black ? QColor(Qt::white) : QColor(Qt::black);
     UINavigationItem* top = topItem();
     UINavigationItem* below = backItem();
     bool showBack = top != nullptr && below != nullptr && !top->hidesBackButton();
@@ -172,16 +143,6 @@ void UINavigationBar::rebuild() {
         layout()->addWidget(searchBar_);
         searchBar_->show();
     }
-}
-
-void UINavigationBar::paintEvent(QPaintEvent*) {
-    if (transparent_)
-        return;
-    QPainter painter(this);
-    QColor background = barStyle_ == UIBarStyle::black ? QColor(22, 22, 24) : QColor(248, 248, 248);
-    painter.fillRect(rect(), background);
-    painter.setPen(barStyle_ == UIBarStyle::black ? QColor(60, 60, 60) : QColor(200, 200, 200));
-    painter.drawLine(0, QWidget::height() - 1, width(), QWidget::height() - 1);
 }
 
 }  // namespace vorla

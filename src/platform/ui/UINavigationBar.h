@@ -9,9 +9,9 @@
 //
 // Main thread only (asserted in test builds).
 
-#include <QColor>
+#include "platform/ui/UIBar.h"
+
 #include <QPointer>
-#include <QWidget>
 
 #include <functional>
 #include <vector>
@@ -25,9 +25,7 @@ namespace vorla {
 class UINavigationItem;
 class UIBarButtonItem;
 
-enum class UIBarStyle { defaultStyle = 0, black = 1 };
-
-class UINavigationBar : public QWidget {
+class UINavigationBar : public UIBar {
   public:
     explicit UINavigationBar(QWidget* parent = nullptr);
 
@@ -37,28 +35,16 @@ class UINavigationBar : public QWidget {
     UINavigationItem* topItem() const { return items_.empty() ? nullptr : items_.back(); }
     UINavigationItem* backItem() const;
 
-    QColor tintColor() const;
-    void setTintColor(const QColor& colour);
-    UIBarStyle barStyle() const { return barStyle_; }
-    void setBarStyle(UIBarStyle style);
-    // A transparent background (the platform's empty background image).
-    bool hasTransparentBackground() const { return transparent_; }
-    void setTransparentBackground(bool transparent);
     bool prefersLargeTitles() const { return prefersLargeTitles_; }
     void setPrefersLargeTitles(bool prefers) { prefersLargeTitles_ = prefers; }
-
-    static constexpr int height = 44;
 
     // Asked when the back button is pressed; true pops.
     void setShouldPopHandler(std::function<bool(UINavigationItem&)> handler);
     // Presses the back button (as the user would).
     void pressBackButton();
 
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
   private:
-    void rebuild();
+    void rebuild() override;
 
     std::vector<UINavigationItem*> items_;
     std::vector<QMetaObject::Connection> itemConnections_;
@@ -70,9 +56,6 @@ class UINavigationBar : public QWidget {
     QPointer<QWidget> titleView_;
     QPointer<QWidget> searchBar_;
     std::vector<QPointer<QWidget>> itemWidgets_;
-    QColor tintColor_;
-    UIBarStyle barStyle_ = UIBarStyle::defaultStyle;
-    bool transparent_ = false;
     bool prefersLargeTitles_ = false;
 };
 

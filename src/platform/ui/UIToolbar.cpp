@@ -9,7 +9,7 @@
 
 namespace vorla {
 
-UIToolbar::UIToolbar(QWidget* parent) : QWidget(parent), layout_(new QHBoxLayout(this)) {
+UIToolbar::UIToolbar(QWidget* parent) : UIBar(Edge::top, parent), layout_(new QHBoxLayout(this)) {
     layout_->setContentsMargins(8, 0, 8, 0);
     layout_->setSpacing(0);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -34,28 +34,6 @@ void UIToolbar::setItems(std::vector<UIBarButtonItem*> items) {
     rebuild();
 }
 
-QColor UIToolbar::tintColor() const {
-    return tintColor_.isValid() ? tintColor_ : QColor(0, 122, 255);
-}
-
-void UIToolbar::setTintColor(const QColor& colour) {
-    VORLA_UI_ASSERT_MAIN_THREAD();
-    tintColor_ = colour;
-    rebuild();
-}
-
-void UIToolbar::setBarStyle(UIBarStyle style) {
-    VORLA_UI_ASSERT_MAIN_THREAD();
-    barStyle_ = style;
-    update();
-}
-
-void UIToolbar::setTransparentBackground(bool transparent) {
-    VORLA_UI_ASSERT_MAIN_THREAD();
-    transparent_ = transparent;
-    update();
-}
-
 void UIToolbar::rebuild() {
     for (const QPointer<QWidget>& widget : widgets_) {
         if (widget == nullptr)
@@ -78,16 +56,6 @@ void UIToolbar::rebuild() {
         layout_->addWidget(widget);
         widgets_.emplace_back(widget);
     }
-}
-
-void UIToolbar::paintEvent(QPaintEvent*) {
-    if (transparent_)
-        return;
-    QPainter painter(this);
-    QColor background = barStyle_ == UIBarStyle::black ? QColor(22, 22, 24) : QColor(248, 248, 248);
-    painter.fillRect(rect(), background);
-    painter.setPen(barStyle_ == UIBarStyle::black ? QColor(60, 60, 60) : QColor(200, 200, 200));
-    painter.drawLine(0, 0, width(), 0);
 }
 
 }  // namespace vorla

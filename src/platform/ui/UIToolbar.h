@@ -18,37 +18,23 @@ namespace vorla {
 
 class UIBarButtonItem;
 
-class UIToolbar : public QWidget {
+class UIToolbar : public UIBar {
   public:
     explicit UIToolbar(QWidget* parent = nullptr);
 
     const std::vector<UIBarButtonItem*>& items() const { return items_; }
     // The toolbar takes the items that have no owner yet.
     void setItems(std::vector<UIBarButtonItem*> items);
-    QColor tintColor() const;
-    void setTintColor(const QColor& colour);
-    UIBarStyle barStyle() const { return barStyle_; }
-    void setBarStyle(UIBarStyle style);
-    bool hasTransparentBackground() const { return transparent_; }
-    void setTransparentBackground(bool transparent);
 
     QSize sizeHint() const override;
 
-    static constexpr int height = 44;
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
   private:
-    void rebuild();
+    void rebuild() override;
 
     std::vector<UIBarButtonItem*> items_;
     std::vector<QPointer<QWidget>> widgets_;
     std::vector<QMetaObject::Connection> connections_;
     QHBoxLayout* layout_;
-    QColor tintColor_;
-    UIBarStyle barStyle_ = UIBarStyle::defaultStyle;
-    bool transparent_ = false;
 };
 
 }  // namespace vorla

@@ -1,6 +1,7 @@
 #include "platform/imagemanager/internal/ImageRequestRegistry.h"
 #include "platform/imagemanager/internal/ThumbnailCache.h"
 
+#include "HeicGridWriter.h"
 #include "ImageManagerFixture.h"
 #include "TestSupport.h"
 
@@ -194,6 +195,43 @@ TEST_F(ImageManagerTest, ResultsAreThirtyTwoBitWhateverTheFileStores) {
             EXPECT_EQ(results.snapshot()[0].image.format(), format) << name;
         }
     }
+}
+
+TEST_F(ImageManagerTest, ScreenSizedLocalRequestsDecodeReducedJpegsAndTiledHeics) {
+    // What an image view asks for first: synchronous, fast resizing, no network.
+    PHImageRequestOptions local = options(Resize::fast, Delivery::highQualityFormat, true);
+    local.networkAccessAllowed = false;
+    const auto fit = PHImageContentMode::aspectFit;
+    auto requestOne = [&](PHImageManager& manager, const QString& path, QSize target) {
+        QImage result;
+        int calls = 0;
+        manager.requestImage(photo(path, path), target, fit, local,
+                             [&](const QImage& image, const QVariantMap&) {
+                                 result = image;
+                                 ++calls;
+                             });
+        EXPECT_EQ(calls, 1);
+        return result;
+    };
+    // Held to the 6/8 buffer of a 4000 x 3000 JPEG: a full decode would be refused.
+    PHImageManagerConfiguration reduced;
+    reduced.maxPixelCount = qint64(3000) * 2250;
+    PHImageManager jpegManager(reduced);
+    const QString jpeg = file("screen.jpg");
+    ASSERT_TRUE(writeJpeg(jpeg, quadrantImage({4000, 3000}), 80));
+    const QImage screen = requestOne(jpegManager, jpeg, {2880, 2160});
+    EXPECT_EQ(screen.size(), QSize(2880, 2160));
+    EXPECT_EQ(screen.format(), QImage::Format_RGB32);
+    EXPECT_TRUE(showsQuadrantsUpright(screen));
+    EXPECT_TRUE(requestOne(jpegManager, jpeg, PHImageManagerMaximumSize).isNull());
+
+    PHImageManager heicManager(PHImageManagerConfiguration{});
+    const QString heic = file("tiles.heic");
+    ASSERT_TRUE(writeGridHeic(heic, quadrantImage({1300, 900})));
+    const QImage tiled = requestOne(heicManager, heic, {1040, 1040});
+    EXPECT_EQ(tiled.size(), QSize(1040, 720));
+    EXPECT_EQ(tiled.format(), QImage::Format_RGB32);
+    EXPECT_TRUE(showsQuadrantsUpright(tiled));
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 #include "platform/media/ImageDecoder.h"
 #include "platform/media/VideoFrameReader.h"
 
+#include "HeicGridWriter.h"
 #include "MediaFixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +124,48 @@ TEST_F(ImageDecoderTest, HeicDecodesFullAndFromItsEmbeddedThumbnail) {
     const DecodedImage fromThumbnail = ImageDecoder::decode(path, fallback);
     ASSERT_EQ(fromThumbnail.status, DecodeStatus::ok);
     EXPECT_EQ(fromThumbnail.image.size(), QSize(128, 96));
+}
+
+TEST_F(ImageDecoderTest, GridHeicOfCameraTilesDecodesWholeCroppedAndReduced) {
+    // 3 x 2 tiles of 512 x 512, the last column and row cropped by the grid.
+    const QImage picture = quadrantImage({1300, 900});
+    const QString path = file("grid.heic");
+    ASSERT_TRUE(test::writeGridHeic(path, picture));
+    const MediaProbe probe = ImageDecoder::probe(path);
+    ASSERT_TRUE(probe.ok);
+    EXPECT_EQ(probe.size, QSize(1300, 900));
+    EXPECT_EQ(probe.typeIdentifier, "public.heic");
+
+    const DecodedImage full = ImageDecoder::decode(path);
+    ASSERT_EQ(full.status, DecodeStatus::ok);
+    ASSERT_EQ(full.image.size(), QSize(1300, 900));
+    EXPECT_TRUE(showsQuadrantsUpright(full.image));
+    // Every tile in its place: the seams between tiles show no shift.
+    EXPECT_LT(test::meanDifference(full.image.convertToFormat(QImage::Format_RGB32), picture), 3.0);
+
+    for (bool fast : {false, true}) {
+        const DecodedImage reduced =
+            ImageDecoder::decode(path, {.minimumSize = {650, 450}, .fast = fast});
+        ASSERT_EQ(reduced.status, DecodeStatus::ok);
+        EXPECT_EQ(reduced.image.size(), QSize(650, 450));
+        EXPECT_TRUE(showsQuadrantsUpright(reduced.image));
+    }
+    EXPECT_EQ(ImageDecoder::decode(path, withLimit({650, 450}, 1300 * 900 - 1)).status,
+              DecodeStatus::tooLarge);
+
+    // Stored turned a quarter clockwise, with the rotation that shows it upright.
+    const QString turned = file("turned-grid.heic");
+    test::HeicGridSpec spec;
+    spec.quarterTurns = 1;
+    ASSERT_TRUE(test::writeGridHeic(
+        turned, quadrantImage({600, 800}).transformed(QTransform().rotate(90)), spec));
+    EXPECT_EQ(ImageDecoder::probe(turned).size, QSize(600, 800));
+    for (QSize minimum : {QSize(), QSize(300, 400)}) {
+        const DecodedImage upright = ImageDecoder::decode(turned, {.minimumSize = minimum});
+        ASSERT_EQ(upright.status, DecodeStatus::ok);
+        EXPECT_EQ(upright.image.size(), minimum.isEmpty() ? QSize(600, 800) : minimum);
+        EXPECT_TRUE(showsQuadrantsUpright(upright.image));
+    }
 }
 
 TEST_F(ImageDecoderTest, VideoPosterFrameAndMetadataFollowTheDisplayRotation) {

@@ -132,8 +132,7 @@ TEST_F(JpegImageReaderTest, SmallRequestsMatchQtsReaderInSizeFormatAndPixels) {
         ASSERT_TRUE(source.open(QIODevice::ReadOnly));
         // CMYK is left to Qt's reader; the others take the direct path.
         EXPECT_EQ(
-            JpegImageReader::decodeAtEighthScale(source.readAll(), {150, 100}, false, 1'000'000)
-                .outcome,
+            JpegImageReader::decodeScaled(source.readAll(), {150, 100}, false, 1'000'000).outcome,
             c.kind == Kind::cmyk ? JpegImageReader::Outcome::notHandled
                                  : JpegImageReader::Outcome::decoded)
             << c.name;
@@ -197,7 +196,7 @@ TEST_F(JpegImageReaderTest, CutAndDamagedFilesNeverCrashAndGiveNoFalseImage) {
                 EXPECT_TRUE(decoded.image.isNull()) << cut;
             }
             const JpegImageReader::Result direct =
-                JpegImageReader::decodeAtEighthScale(bytes.left(cut), {128, 96}, false, 1'000'000);
+                JpegImageReader::decodeScaled(bytes.left(cut), {128, 96}, false, 1'000'000);
             EXPECT_EQ(direct.outcome == JpegImageReader::Outcome::decoded, !direct.image.isNull());
         }
         // Scan data overwritten with junk after the headers.
@@ -205,13 +204,13 @@ TEST_F(JpegImageReaderTest, CutAndDamagedFilesNeverCrashAndGiveNoFalseImage) {
         for (qsizetype i = junk.size() / 4; i < junk.size() - 2; i += 7)
             junk[i] = char(0xff);
         const JpegImageReader::Result damaged =
-            JpegImageReader::decodeAtEighthScale(junk, {128, 96}, false, 1'000'000);
+            JpegImageReader::decodeScaled(junk, {128, 96}, false, 1'000'000);
         EXPECT_EQ(damaged.outcome == JpegImageReader::Outcome::decoded, !damaged.image.isNull());
     }
     const QByteArray notJpeg(4096, '\x5a');
-    EXPECT_EQ(JpegImageReader::decodeAtEighthScale(notJpeg, {16, 16}, false, 1'000'000).outcome,
+    EXPECT_EQ(JpegImageReader::decodeScaled(notJpeg, {16, 16}, false, 1'000'000).outcome,
               JpegImageReader::Outcome::failed);
-    EXPECT_EQ(JpegImageReader::decodeAtEighthScale({}, {16, 16}, false, 1'000'000).outcome,
+    EXPECT_EQ(JpegImageReader::decodeScaled({}, {16, 16}, false, 1'000'000).outcome,
               JpegImageReader::Outcome::failed);
 }
 
@@ -223,7 +222,7 @@ TEST_F(JpegImageReaderTest, ProgressiveScanFilterSurvivesCutsAndCorruptBytesAnyw
     const QByteArray bytes = source.readAll();
     const auto check = [](const QByteArray& data, const char* what, qsizetype at) {
         const JpegImageReader::Result r =
-            JpegImageReader::decodeAtEighthScale(data, {64, 48}, false, 1'000'000);
+            JpegImageReader::decodeScaled(data, {64, 48}, false, 1'000'000);
         EXPECT_EQ(r.outcome == JpegImageReader::Outcome::decoded, !r.image.isNull())
             << what << " " << at;
         if (!r.image.isNull()) {
@@ -247,10 +246,10 @@ TEST_F(JpegImageReaderTest, ThePixelLimitHoldsForTheReducedBuffer) {
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     const QByteArray bytes = source.readAll();
     // The 1/8 buffer is 200 x 150 = 30,000 pixels.
-    EXPECT_EQ(JpegImageReader::decodeAtEighthScale(bytes, {100, 75}, false, 29'999).outcome,
+    EXPECT_EQ(JpegImageReader::decodeScaled(bytes, {100, 75}, false, 29'999).outcome,
               JpegImageReader::Outcome::failed);
     const JpegImageReader::Result within =
-        JpegImageReader::decodeAtEighthScale(bytes, {100, 75}, false, 30'000);
+        JpegImageReader::decodeScaled(bytes, {100, 75}, false, 30'000);
     ASSERT_EQ(within.outcome, JpegImageReader::Outcome::decoded);
     EXPECT_EQ(within.image.size(), QSize(100, 75));
 }
@@ -270,6 +269,81 @@ TEST(JpegImageReaderScale, EighthScaleCoversOnlyWhatItReaches) {
             << row.stored.width() << "x" << row.stored.height() << " -> " << row.wanted.width()
             << "x" << row.wanted.height();
     }
+}
+
+TEST(JpegImageReaderScale, TheSmallestEighthThatCoversIsChosen) {
+    const struct {
+        QSize stored, wanted;
+        int eighths;
+    } rows[] = {
+        {{4000, 3000}, {2880, 2160}, 6},  // 5/8 would give 2500 x 1875
+        {{4000, 3000}, {1920, 1440}, 4}, {{4000, 3000}, {2001, 1440}, 5},
+        {{4000, 3000}, {500, 375}, 1},   {{4000, 3000}, {501, 375}, 2},
+        {{4001, 3000}, {501, 375}, 1},   {{4000, 3000}, {3501, 2000}, 8},
+        {{4000, 3000}, {4000, 3000}, 8}, {{3000, 4000}, {1440, 1920}, 4},
+        {{4000, 3000}, {100, 2999}, 8},  {{0, 3000}, {10, 10}, 0},
+        {{4000, 3000}, {}, 0},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(JpegImageReader::scaleEighthsFor(row.stored, row.wanted), row.eighths)
+            << row.stored.width() << "x" << row.stored.height() << " -> " << row.wanted.width()
+            << "x" << row.wanted.height();
+    }
+}
+
+TEST_F(JpegImageReaderTest, ReducedScalesMatchAFullDecodeScaledDown) {
+    const QImage picture = gradientQuadrants({800, 600});
+    for (Kind kind : {Kind::baseline, Kind::progressive, Kind::grey}) {
+        const QString path = file(QString("scaled-%1.jpg").arg(int(kind)));
+        ASSERT_TRUE(writeJpegOf(kind, path, picture));
+        const QImage full = QImage(path).convertToFormat(
+            kind == Kind::grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+        // 3/8, 5/8 and 7/8 of the stored size, and a size between 5/8 and 6/8.
+        for (QSize wanted : {QSize(300, 225), QSize(500, 375), QSize(576, 432), QSize(700, 525)}) {
+            for (bool fast : {false, true}) {
+                const DecodedImage decoded =
+                    ImageDecoder::decode(path, {.minimumSize = wanted, .fast = fast});
+                ASSERT_EQ(decoded.status, DecodeStatus::ok) << wanted.width();
+                EXPECT_EQ(decoded.image.size(), wanted) << wanted.width();
+                EXPECT_EQ(decoded.originalSize, QSize(800, 600));
+                const QImage reference =
+                    full.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                EXPECT_LT(test::meanDifference(decoded.image, reference), fast ? 4.0 : 2.0)
+                    << int(kind) << " " << wanted.width() << (fast ? " fast" : " smooth");
+                if (kind != Kind::grey) {
+                    EXPECT_TRUE(showsQuadrantsUpright(decoded.image));
+                }
+            }
+        }
+    }
+}
+
+TEST_F(JpegImageReaderTest, AScreenSizedRequestNeverNeedsTheFullBuffer) {
+    // A 4000 x 3000 photo asked for at 2880 x 2160 decodes at 6/8: 3000 x 2250
+    // pixels. Held to exactly that many, it still decodes; one fewer refuses it.
+    const QString path = file("screen.jpg");
+    ASSERT_TRUE(test::writeJpeg(path, gradientQuadrants({4000, 3000}), 80));
+    const qint64 sixEighths = qint64(3000) * 2250;
+    const DecodedImage within = ImageDecoder::decode(
+        path, {.minimumSize = {2880, 2160}, .fast = true, .maxPixelCount = sixEighths});
+    ASSERT_EQ(within.status, DecodeStatus::ok);
+    EXPECT_EQ(within.image.size(), QSize(2880, 2160));
+    EXPECT_TRUE(showsQuadrantsUpright(within.image));
+    EXPECT_EQ(
+        ImageDecoder::decode(
+            path, {.minimumSize = {2880, 2160}, .fast = true, .maxPixelCount = sixEighths - 1})
+            .status,
+        DecodeStatus::tooLarge);
+    // Turned a quarter by its EXIF orientation, the same holds for the upright request.
+    const QString turned = file("screen-turned.jpg");
+    ASSERT_TRUE(
+        test::writeJpeg(turned, test::storedForOrientation(gradientQuadrants({3000, 4000}), 6)));
+    ASSERT_TRUE(test::setExifOrientation(turned, 6));
+    const DecodedImage upright =
+        ImageDecoder::decode(turned, {.minimumSize = {2160, 2880}, .maxPixelCount = sixEighths});
+    ASSERT_EQ(upright.status, DecodeStatus::ok);
+    EXPECT_EQ(upright.image.size(), QSize(2160, 2880));
+    EXPECT_TRUE(showsQuadrantsUpright(upright.image));
 }
 
 }  // namespace

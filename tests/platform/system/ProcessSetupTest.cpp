@@ -14,5 +14,30 @@ TEST(ProcessSetup, TestProcessesComputeBlasOnTheProgramsThreadCount) {
     EXPECT_EQ(blasThreadCount, 1);
 }
 
+// The restart must add the heap's tunable exactly once, keep the user's other
+// tunables and never override a choice of their own, or it would restart
+// forever or undo their setting.
+TEST(ProcessSetup, HugePageHeapTunableIsAddedOnceBesideTheUsersOwn) {
+    struct Case {
+        const char* current;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {nullptr, "glibc.malloc.hugetlb=1"},
+        {"", "glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.hugetlb=1", std::nullopt},
+        {"glibc.malloc.hugetlb=0", std::nullopt},
+        {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=2", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current ? c.current : "(unset)");
+        EXPECT_EQ(tunablesWithHugePageHeap(c.current), c.expected);
+        if (c.expected) {
+            EXPECT_EQ(tunablesWithHugePageHeap(c.expected->c_str()), std::nullopt);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vorla

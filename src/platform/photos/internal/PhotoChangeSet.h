@@ -13,11 +13,14 @@ struct PhotoChangeSet {
     QSet<QString> changedAssets;
     // User albums created, deleted, renamed or whose member list changed.
     QSet<QString> touchedAlbums;
+    // Assets that entered or left the all-assets fetch and the smart albums
+    // while staying in the library (the test-only My Photo Stream).
+    QSet<QString> sourceChangedAssets;
     bool reset = false;
 
     bool isEmpty() const {
         return !reset && insertedAssets.isEmpty() && removedAssets.isEmpty() &&
-               changedAssets.isEmpty() && touchedAlbums.isEmpty();
+               changedAssets.isEmpty() && touchedAlbums.isEmpty() && sourceChangedAssets.isEmpty();
     }
 };
 

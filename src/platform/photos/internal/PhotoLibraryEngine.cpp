@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorla {
 
@@ -86,7 +87,12 @@ void PhotoLibraryEngine::load() {
         hooks_.beforeRead();
 
     PhotoLibraryContent content;
-    catalog_.load(content, badFiles_);
+    QHash<QString, PhotoBadFile> badFiles;
+    catalog_.load(content, badFiles);
+    {
+        std::lock_guard lock(badFilesMutex_);
+        badFiles_ = std::move(badFiles);
+    }
     content.nowMs = nowMs();
     content.authorized = accessRequested_ && folderReadable(configuration_.libraryFolder);
     debugLog(QStringLiteral("PhotoLibrary: catalog of %1 assets loaded in %2 ms")
@@ -220,7 +226,13 @@ void PhotoLibraryEngine::runScan(const QStringList& scope, bool reset) {
     if (input.scope.contains(root))
         input.scope.clear();
     input.previous = &before->content().records;
-    input.badFiles = &badFiles_;
+    // A copy: decode reports may add entries while the scan runs.
+    QHash<QString, PhotoBadFile> badFiles;
+    {
+        std::lock_guard lock(badFilesMutex_);
+        badFiles = badFiles_;
+    }
+    input.badFiles = &badFiles;
     input.rereadAll = reset;
     input.nowMs = nowMs();
     PhotoScanResult result = PhotoFolderScanner::scan(input);
@@ -230,16 +242,21 @@ void PhotoLibraryEngine::runScan(const QStringList& scope, bool reset) {
         rootInode_ = inode;
         catalog_.setMeta(QStringLiteral("rootInode"), QString::number(inode));
     }
-    for (auto it = result.badFilesAdded.begin(); it != result.badFilesAdded.end(); ++it)
-        badFiles_.insert(it.key(), *it);
-    for (const QString& path : result.badFilesRemoved)
-        badFiles_.remove(path);
+    {
+        std::lock_guard lock(badFilesMutex_);
+        for (auto it = result.badFilesAdded.begin(); it != result.badFilesAdded.end(); ++it)
+            badFiles_.insert(it.key(), *it);
+        for (const QString& path : result.badFilesRemoved)
+            badFiles_.remove(path);
+    }
 
     // Built field by field: copying the old records only to replace them
     // would cost as much as the whole scan of an unchanged library.
     PhotoLibraryContent content;
     content.records = std::move(result.records);
     content.albums = before->content().albums;
+    content.myPhotoStream = before->content().myPhotoStream;
+    content.outsideLibrary = before->content().outsideLibrary;
     content.nowMs = input.nowMs;
     content.authorized = accessRequested_ && result.rootReadable;
     auto changes = std::make_shared<PhotoChangeSet>();
@@ -257,6 +274,11 @@ void PhotoLibraryEngine::runScan(const QStringList& scope, bool reset) {
                 changes->touchedAlbums.insert(album.localIdentifier);
             }
         }
+        if (content.myPhotoStream && content.myPhotoStream->removeIf([&](const QString& id) {
+                return result.removed.contains(id);
+            }) > 0)
+            changes->touchedAlbums.insert(PhotoLibraryState::myPhotoStreamIdentifier());
+        content.outsideLibrary -= result.removed;
     }
     QSet<QString> dirty = result.inserted + result.removed + result.changed;
     if (!result.badFilesAdded.isEmpty() || !result.badFilesRemoved.isEmpty() || !changes->isEmpty())
@@ -347,6 +369,66 @@ void PhotoLibraryEngine::unregisterObserver(PHPhotoLibraryChangeObserver* observ
     if (std::this_thread::get_id() == notifier_.get_id())
         return;
     observerDone_.wait(lock, [&] { return delivering_ != observer; });
+}
+
+void PhotoLibraryEngine::setMyPhotoStream(QStringList members, QSet<QString> outsideLibrary) {
+    post([this, members = std::move(members), outsideLibrary = std::move(outsideLibrary)] {
+        PhotoLibraryContent content = state()->content();
+        auto changes = std::make_shared<PhotoChangeSet>();
+        changes->touchedAlbums.insert(PhotoLibraryState::myPhotoStreamIdentifier());
+        changes->sourceChangedAssets =
+            (content.outsideLibrary - outsideLibrary) + (outsideLibrary - content.outsideLibrary);
+        content.myPhotoStream = members;
+        content.outsideLibrary = outsideLibrary;
+        commit(std::move(content), changes, {}, {}, {}, {});
+    });
+}
+
+void PhotoLibraryEngine::reportUndecodable(const QString& assetIdentifier,
+                                           const QString& filePath) {
+    const std::shared_ptr<const PhotoLibraryState> current = state();
+    const PhotoRecord* record = current->record(assetIdentifier);
+    if (!record)
+        return;
+    // The identity the scan saw, not the file's present one: a file that
+    // changed since is read again by the next scan, which then drops the entry.
+    const PhotoFileIdentity* file = nullptr;
+    if (record->primary.file.path == filePath)
+        file = &record->primary.file;
+    else if (record->paired && record->paired->file.path == filePath)
+        file = &record->paired->file;
+    if (!file)
+        return;
+    // A file that is gone, unreadable or different from the scanned one did
+    // not fail for its content; the next attempt or scan tells more.
+    struct stat st;
+    const QByteArray encoded = QFile::encodeName(filePath);
+    if (::stat(encoded.constData(), &st) != 0 || ::access(encoded.constData(), R_OK) != 0 ||
+        qint64(st.st_size) != file->size ||
+        qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec != file->mtimeNs)
+        return;
+    const PhotoBadFile bad{file->size, file->mtimeNs};
+    {
+        std::lock_guard lock(badFilesMutex_);
+        auto known = badFiles_.constFind(filePath);
+        if (known != badFiles_.constEnd() && known->size == bad.size &&
+            known->mtimeNs == bad.mtimeNs)
+            return;
+        badFiles_.insert(filePath, bad);
+    }
+    debugLog(QStringLiteral("PhotoLibrary: %1 cannot be decoded").arg(filePath));
+    post([this, filePath, bad] { catalog_.save(*state(), {}, {}, {{filePath, bad}}, {}); });
+}
+
+bool PhotoLibraryEngine::isUndecodable(const QString& assetIdentifier) const {
+    const std::shared_ptr<const PhotoLibraryState> current = state();
+    const PhotoRecord* record = current->record(assetIdentifier);
+    if (!record)
+        return false;
+    const PhotoFileIdentity& file = record->primary.file;
+    std::lock_guard lock(badFilesMutex_);
+    auto bad = badFiles_.constFind(file.path);
+    return bad != badFiles_.constEnd() && bad->size == file.size && bad->mtimeNs == file.mtimeNs;
 }
 
 void PhotoLibraryEngine::setDeletionConfirmation(PHPhotoLibrary::DeletionConfirmation handler) {

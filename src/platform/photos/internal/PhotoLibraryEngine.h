@@ -8,10 +8,10 @@
 // fetches answer), then compares the folder with it (the first scan).
 //
 // Locks: stateMutex_ guards state_ (swapped whole, read by fetches on any
-// thread); startMutex_ guards the start flags; observerMutex_ guards
-// observers_ and delivering_; queueMutex_ guards the notification queue. No
-// lock is held while a change block, a completion, the deletion confirmation
-// or an observer runs.
+// thread); startMutex_ guards the start flags; badFilesMutex_ guards
+// badFiles_; observerMutex_ guards observers_ and delivering_; queueMutex_
+// guards the notification queue. No lock is held while a change block, a
+// completion, the deletion confirmation or an observer runs.
 
 #include "platform/photos/PHChange.h"
 #include "platform/photos/PHPhotoLibrary.h"
@@ -69,6 +69,12 @@ class PhotoLibraryEngine {
     void performChanges(PHPhotoLibrary::ChangeBlock block, PHPhotoLibrary::Completion completion);
     void setDeletionConfirmation(PHPhotoLibrary::DeletionConfirmation handler);
 
+    // PHPhotoLibrary::setMyPhotoStreamForTesting, on the library's thread.
+    void setMyPhotoStream(QStringList members, QSet<QString> outsideLibrary);
+    // Any thread.
+    void reportUndecodable(const QString& assetIdentifier, const QString& filePath);
+    bool isUndecodable(const QString& assetIdentifier) const;
+
     // Scans the folders (all when `scope` is empty) on the library's thread.
     void scheduleScan(QStringList scope, bool reset);
     bool waitUntilIdle(int timeoutMs);
@@ -95,8 +101,12 @@ class PhotoLibraryEngine {
 
     PHPhotoLibraryConfiguration configuration_;
     PhotoLibraryEngineHooks hooks_;
-    PhotoCatalog catalog_;                   // library thread only (and the constructor)
-    QHash<QString, PhotoBadFile> badFiles_;  // library thread only
+    PhotoCatalog catalog_;  // library thread only (and the constructor)
+    // Files the scan could not read and files the image manager could not
+    // decode, by path: written by the scan (library thread) and by decode
+    // reports (any thread); a scan works on a copy.
+    mutable std::mutex badFilesMutex_;
+    QHash<QString, PhotoBadFile> badFiles_;
     std::atomic<bool> accessRequested_{false};
     qint64 rootInode_ = 0;
 

@@ -116,6 +116,15 @@ QString PhotoLibraryState::sharedAlbumIdentifier(const QString& folderName) {
     return hashedIdentifier("shared/", folderName);
 }
 
+QString PhotoLibraryState::myPhotoStreamIdentifier() {
+    return QStringLiteral("stream/my-photo-stream");
+}
+
+bool PhotoLibraryState::inLibrary(const PhotoRecord& record) const {
+    return content_.outsideLibrary.isEmpty() ||
+           !content_.outsideLibrary.contains(record.asset.localIdentifier());
+}
+
 const PhotoRecord* PhotoLibraryState::record(const QString& assetIdentifier) const {
     auto it = indexById_.constFind(assetIdentifier);
     return it == indexById_.constEnd() ? nullptr : &content_.records[it.value()];
@@ -175,6 +184,18 @@ const PhotoLibraryState::Derived& PhotoLibraryState::derived() const {
             add(PHAssetCollectionType::album, Subtype::albumRegular, album.localIdentifier,
                 album.title, std::move(members), false);
         }
+        if (content_.myPhotoStream) {
+            QVector<int> members;
+            for (const QString& id : *content_.myPhotoStream) {
+                auto it = indexById_.constFind(id);
+                if (it != indexById_.constEnd())
+                    members.push_back(it.value());
+            }
+            add(PHAssetCollectionType::album, Subtype::albumMyPhotoStream,
+                myPhotoStreamIdentifier(),
+                QCoreApplication::translate("PHPhotoLibrary", "My Photo Stream"),
+                std::move(members), false);
+        }
         QMap<QString, QVector<int>> people;
         QMap<QString, QVector<int>> shared;
         for (int i = 0; i < records.size(); ++i) {
@@ -195,7 +216,8 @@ const PhotoLibraryState::Derived& PhotoLibraryState::derived() const {
         for (const SmartAlbumKind& kind : smartAlbumKinds) {
             QVector<int> members;
             for (int i : d->creationOrder)
-                if (smartAlbumContains(kind.subtype, records[i], content_.nowMs))
+                if (inLibrary(records[i]) &&
+                    smartAlbumContains(kind.subtype, records[i], content_.nowMs))
                     members.push_back(i);
             add(PHAssetCollectionType::smartAlbum, kind.subtype, smartAlbumIdentifier(kind.subtype),
                 QCoreApplication::translate("PHPhotoLibrary", kind.title), std::move(members),
@@ -223,8 +245,12 @@ bool PhotoLibraryState::isMember(const Collection& c, const PhotoRecord& record)
             return data.localizedTitle && record.primary.people.contains(*data.localizedTitle);
         case Subtype::albumCloudShared:
             return data.localizedTitle && record.sharedAlbum == *data.localizedTitle;
+        case Subtype::albumMyPhotoStream:
+            return content_.myPhotoStream &&
+                   content_.myPhotoStream->contains(record.asset.localIdentifier());
         default:
-            return smartAlbumContains(data.assetCollectionSubtype, record, content_.nowMs);
+            return inLibrary(record) &&
+                   smartAlbumContains(data.assetCollectionSubtype, record, content_.nowMs);
     }
 }
 
@@ -275,6 +301,8 @@ PHFetchResult<PHAsset> PhotoLibraryState::fetchAssets(const PHFetchQuery& query)
         case PHFetchQuery::Kind::allAssets:
             indexes.resize(content_.records.size());
             std::iota(indexes.begin(), indexes.end(), 0);
+            if (!content_.outsideLibrary.isEmpty())
+                indexes.removeIf([&](int i) { return !inLibrary(content_.records[i]); });
             sourceFilter = true;
             break;
         case PHFetchQuery::Kind::assetsInCollection:

@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace vorla {
 
@@ -33,6 +34,11 @@ struct PhotoLibraryContent {
     QVector<PhotoUserAlbum> albums;
     bool authorized = true;
     qint64 nowMs = 0;  // "recently added" is measured from here
+    // Tests only (PHPhotoLibrary::setMyPhotoStreamForTesting), never saved:
+    // the My Photo Stream album's members, and the assets that the all-assets
+    // fetch and the smart albums leave out (photos only in the stream).
+    std::optional<QStringList> myPhotoStream;
+    QSet<QString> outsideLibrary;
 };
 
 class PhotoLibraryState {
@@ -60,8 +66,11 @@ class PhotoLibraryState {
     static QString smartAlbumIdentifier(PHAssetCollectionSubtype subtype);
     static QString peopleAlbumIdentifier(const QString& name);
     static QString sharedAlbumIdentifier(const QString& folderName);
+    static QString myPhotoStreamIdentifier();
 
   private:
+    // False for the test-only assets outside the library (see the content).
+    bool inLibrary(const PhotoRecord& record) const;
     struct Derived {
         QVector<Collection> collections;
         QHash<QString, int> collectionIndex;

@@ -1,0 +1,351 @@
+// Draws the program's own pictures into a folder, as "NAME.png" and
+// "NAME@2x.png": the filter button's icon ("SelectionBlack",
+// "SelectionWhite"), the launch view's emblem ("LaunchView") and the
+// tutorial's pictures of the desktop bindings ("Tutorial" + step + device).
+// A device without a binding for a step gets no picture (the keyboard cannot
+// drag the map or click a thumbnail). Run at build time:
+//
+//     vorla_artwork OUTPUT_FOLDER
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+const QColor ink(52, 56, 64);
+const QColor surface(226, 229, 234);
+const QColor accent(0, 122, 255);
+const QColor finger(0, 122, 255, 110);
+
+struct Picture {
+    const char* name;
+    QSizeF size;  // points
+    std::function<void(QPainter&)> draw;
+};
+
+QFont font(double size, bool bold = false) {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(int(std::lround(size)));
+    f.setBold(bold);
+    return f;
+}
+
+// An arrow from a to b with a filled head.
+void arrow(QPainter& p, QPointF a, QPointF b, const QColor& colour = accent, double width = 4) {
+    QLineF line(a, b);
+    double head = 12;
+    QLineF back(b, a);
+    back.setLength(head);
+    p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QLineF(a, back.p2()));
+    QLineF left = QLineF::fromPolar(head, line.angle() + 150).translated(b);
+    QLineF right = QLineF::fromPolar(head, line.angle() - 150).translated(b);
+    QPainterPath tip;
+    tip.moveTo(b);
+    tip.lineTo(left.p2());
+    tip.lineTo(right.p2());
+    tip.closeSubpath();
+    p.fillPath(tip, colour);
+}
+
+void doubleArrow(QPainter& p, QPointF a, QPointF b) {
+    QPointF middle = (a + b) / 2;
+    arrow(p, middle, a);
+    arrow(p, middle, b);
+}
+
+void fourWayArrows(QPainter& p, QPointF c, double reach) {
+    arrow(p, c, c + QPointF(reach, 0));
+    arrow(p, c, c - QPointF(reach, 0));
+    arrow(p, c, c + QPointF(0, reach));
+    arrow(p, c, c - QPointF(0, reach));
+}
+
+void touchpad(QPainter& p, const QRectF& r) {
+    p.setPen(QPen(ink, 3));
+    p.setBrush(surface);
+    p.drawRoundedRect(r, 14, 14);
+}
+
+void fingerAt(QPainter& p, QPointF c) {
+    p.setPen(QPen(accent, 2));
+    p.setBrush(finger);
+    p.drawEllipse(c, 11, 11);
+}
+
+// A mouse; `button` highlights the left button, `wheel` the wheel.
+void mouse(QPainter& p, const QRectF& r, bool button, bool wheel) {
+    QPainterPath body;
+    body.addRoundedRect(r, r.width() / 2, r.width() / 2.2);
+    p.setPen(QPen(ink, 3));
+    p.setBrush(surface);
+    p.drawPath(body);
+    double split = r.top() + r.height() * 0.42;
+    if (button) {
+        QPainterPath left;
+        left.addRect(QRectF(r.left(), r.top(), r.width() / 2, split - r.top()));
+        p.fillPath(left.intersected(body), QColor(0, 122, 255, 150));
+    }
+    p.setPen(QPen(ink, 2.5));
+    p.drawLine(QPointF(r.left(), split), QPointF(r.right(), split));
+    p.drawLine(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), split));
+    QRectF wheelRect(r.center().x() - 5, r.top() + 14, 10, 22);
+    p.setPen(QPen(ink, 2));
+    p.setBrush(wheel ? accent : QColor(250, 250, 250));
+    p.drawRoundedRect(wheelRect, 5, 5);
+}
+
+// A key cap with a label, or an arrow key (label "up" or "down").
+QRectF key(QPainter& p, QPointF topLeft, const QString& label, double width = 52) {
+    QRectF r(topLeft, QSizeF(width, 52));
+    p.setPen(QPen(ink, 3));
+    p.setBrush(QColor(250, 250, 250));
+    p.drawRoundedRect(r, 9, 9);
+    if (label == QLatin1String("up") || label == QLatin1String("down")) {
+        double s = label == QLatin1String("up") ? -1 : 1;
+        QPointF c = r.center();
+        QPainterPath tri;
+        tri.moveTo(c + QPointF(0, 10 * s));
+        tri.lineTo(c + QPointF(-10, -8 * s));
+        tri.lineTo(c + QPointF(10, -8 * s));
+        tri.closeSubpath();
+        p.fillPath(tri, ink);
+    } else {
+        p.setPen(ink);
+        p.setFont(font(label.size() > 1 ? 17 : 24, true));
+        p.drawText(r, Qt::AlignCenter, label);
+    }
+    return r;
+}
+
+void plus(QPainter& p, QPointF c) {
+    p.setPen(QPen(ink, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(c - QPointF(8, 0), c + QPointF(8, 0));
+    p.drawLine(c - QPointF(0, 8), c + QPointF(0, 8));
+}
+
+void caption(QPainter& p, const QRectF& r, const QString& text) {
+    p.setPen(ink);
+    p.setFont(font(15));
+    p.drawText(r, Qt::AlignCenter, text);
+}
+
+// Circles spreading from a click.
+void ripple(QPainter& p, QPointF c) {
+    p.setBrush(Qt::NoBrush);
+    for (int i = 1; i <= 2; ++i) {
+        p.setPen(QPen(QColor(0, 122, 255, 200 - 70 * i), 2.5));
+        p.drawEllipse(c, 11 + 9.0 * i, 11 + 9.0 * i);
+    }
+}
+
+// A clock face with a half-second sweep.
+void holdClock(QPainter& p, QPointF c) {
+    p.setPen(QPen(ink, 3));
+    p.setBrush(QColor(250, 250, 250));
+    p.drawEllipse(c, 22, 22);
+    QPainterPath sweep;
+    sweep.moveTo(c);
+    sweep.arcTo(QRectF(c - QPointF(18, 18), QSizeF(36, 36)), 90, -180);
+    sweep.closeSubpath();
+    p.fillPath(sweep, QColor(0, 122, 255, 150));
+    p.setPen(ink);
+    p.setFont(font(14, true));
+    p.drawText(QRectF(c.x() - 40, c.y() + 26, 80, 20), Qt::AlignCenter, QStringLiteral("0.5 s"));
+}
+
+// A modifier key held while the wheel turns.
+void modifierAndWheel(QPainter& p, const QString& modifier, double keyWidth) {
+    key(p, QPointF(80 - keyWidth, 54), modifier, keyWidth);
+    plus(p, QPointF(100, 80));
+    mouse(p, QRectF(125, 30, 60, 100), false, true);
+    doubleArrow(p, QPointF(210, 32), QPointF(210, 98));
+    caption(p, QRectF(0, 145, 240, 30), QStringLiteral("wheel"));
+}
+
+// A modifier key with the up and down arrow keys.
+void modifierAndArrowKeys(QPainter& p, const QString& modifier, double keyWidth) {
+    key(p, QPointF(90 - keyWidth, 62), modifier, keyWidth);
+    plus(p, QPointF(110, 88));
+    key(p, QPointF(134, 30), QStringLiteral("up"));
+    key(p, QPointF(134, 92), QStringLiteral("down"));
+}
+
+const QRectF pad(45, 30, 150, 105);
+const QRectF mouseBody(90, 30, 60, 100);
+
+std::vector<Picture> tutorialPictures() {
+    const QSizeF size(240, 180);
+    return {
+        {"TutorialDragTrackpad", size,
+         [](QPainter& p) {
+             touchpad(p, pad);
+             fingerAt(p, pad.center() + QPointF(-13, 0));
+             fingerAt(p, pad.center() + QPointF(13, 0));
+             fourWayArrows(p, pad.center(), 52);
+             caption(p, QRectF(0, 145, 240, 30), QStringLiteral("two fingers"));
+         }},
+        {"TutorialDragMouse", size,
+         [](QPainter& p) {
+             fourWayArrows(p, mouseBody.center(), 70);
+             mouse(p, mouseBody, true, false);
+             caption(p, QRectF(0, 145, 240, 30), QStringLiteral("hold and drag"));
+         }},
+        {"TutorialZoomTrackpad", size,
+         [](QPainter& p) {
+             touchpad(p, pad);
+             QPointF c = pad.center();
+             fingerAt(p, c + QPointF(-18, 12));
+             fingerAt(p, c + QPointF(18, -12));
+             arrow(p, c + QPointF(-30, 20), c + QPointF(-62, 41));
+             arrow(p, c + QPointF(30, -20), c + QPointF(62, -41));
+             caption(p, QRectF(0, 145, 240, 30), QStringLiteral("pinch"));
+         }},
+        {"TutorialZoomMouse", size,
+         [](QPainter& p) { modifierAndWheel(p, QStringLiteral("Ctrl"), 62); }},
+        {"TutorialZoomKeyboard", size,
+         [](QPainter& p) { modifierAndArrowKeys(p, QStringLiteral("Shift"), 76); }},
+        {"TutorialTiltTrackpad", size,
+         [](QPainter& p) {
+             key(p, QPointF(8, 56), QStringLiteral("Alt"));
+             plus(p, QPointF(76, 82));
+             QRectF r(96, 30, 132, 105);
+             touchpad(p, r);
+             fingerAt(p, r.center() + QPointF(-13, 0));
+             fingerAt(p, r.center() + QPointF(13, 0));
+             doubleArrow(p, r.center() + QPointF(0, -46), r.center() + QPointF(0, 46));
+             caption(p, QRectF(0, 145, 240, 30), QStringLiteral("two fingers up or down"));
+         }},
+        {"TutorialTiltMouse", size,
+         [](QPainter& p) { modifierAndWheel(p, QStringLiteral("Alt"), 52); }},
+        {"TutorialTiltKeyboard", size,
+         [](QPainter& p) { modifierAndArrowKeys(p, QStringLiteral("Alt"), 52); }},
+        {"TutorialClickTrackpad", size,
+         [](QPainter& p) {
+             touchpad(p, pad);
+             ripple(p, pad.center());
+             fingerAt(p, pad.center());
+             caption(p, QRectF(0, 145, 240, 30), QStringLiteral("click or tap"));
+         }},
+        {"TutorialClickMouse", size,
+         [](QPainter& p) {
+             mouse(p, mouseBody, true, false);
+             ripple(p, QPointF(mouseBody.left() + 6, mouseBody.top() + 8));
+             caption(p, QRectF(0, 145, 240, 30), QStringLiteral("click"));
+         }},
+        {"TutorialResetTrackpad", size,
+         [](QPainter& p) {
+             QRectF r(30, 30, 130, 105);
+             touchpad(p, r);
+             fingerAt(p, r.center());
+             holdClock(p, QPointF(198, 70));
+             caption(p, QRectF(0, 145, 240, 30), QStringLiteral("press and hold"));
+         }},
+        {"TutorialResetMouse", size,
+         [](QPainter& p) {
+             QRectF body(60, 30, 60, 100);
+             mouse(p, body, true, false);
+             holdClock(p, QPointF(180, 70));
+             caption(p, QRectF(0, 145, 240, 30), QStringLiteral("press and hold"));
+         }},
+        {"TutorialResetKeyboard", size,
+         [](QPainter& p) {
+             key(p, QPointF(30, 62), QStringLiteral("Ctrl"), 62);
+             plus(p, QPointF(118, 88));
+             key(p, QPointF(144, 62), QStringLiteral("0"));
+         }},
+    };
+}
+
+// The filter button's icon: three pictures of a grid and a tick in the place
+// of the fourth.
+void selectionIcon(QPainter& p, const QColor& colour) {
+    p.setPen(QPen(colour, 2));
+    p.setBrush(Qt::NoBrush);
+    for (QPointF corner : {QPointF(3, 3), QPointF(15, 3), QPointF(3, 15)})
+        p.drawRoundedRect(QRectF(corner, QSizeF(10, 10)), 2, 2);
+    QPainterPath tick;
+    tick.moveTo(15.5, 20.5);
+    tick.lineTo(19, 24);
+    tick.lineTo(25, 16);
+    p.setPen(QPen(colour, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(tick);
+}
+
+// The launch view's emblem: a small sorted map of colour tiles, with the name.
+void launchEmblem(QPainter& p) {
+    const int n = 7;
+    const double cell = 26, gap = 4;
+    double side = n * cell + (n - 1) * gap;
+    QPointF origin((320 - side) / 2, 20);
+    for (int row = 0; row < n; ++row)
+        for (int column = 0; column < n; ++column) {
+            // Hues that change smoothly across the grid, as on a sorted map.
+            double hue = std::fmod(0.02 + (column + row * 0.6) / (n * 1.6), 1.0);
+            double light = 0.38 + 0.32 * double(row) / (n - 1);
+            QColor c = QColor::fromHslF(float(hue), 0.62f, float(light));
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawRoundedRect(QRectF(origin + QPointF(column * (cell + gap), row * (cell + gap)),
+                                     QSizeF(cell, cell)),
+                              4, 4);
+        }
+    p.setPen(QColor(128, 128, 128));
+    p.setFont(font(34, true));
+    p.drawText(QRectF(0, 236, 320, 44), Qt::AlignCenter, QStringLiteral("Vorla"));
+}
+
+std::vector<Picture> allPictures() {
+    std::vector<Picture> pictures = tutorialPictures();
+    pictures.push_back(
+        {"SelectionBlack", QSizeF(28, 28), [](QPainter& p) { selectionIcon(p, QColor(0, 0, 0)); }});
+    pictures.push_back({"SelectionWhite", QSizeF(28, 28),
+                        [](QPainter& p) { selectionIcon(p, QColor(255, 255, 255)); }});
+    pictures.push_back({"LaunchView", QSizeF(320, 290), launchEmblem});
+    return pictures;
+}
+
+bool write(const Picture& picture, const QString& folder, int scale) {
+    QSize pixels = (picture.size * scale).toSize();
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        painter.scale(scale, scale);
+        picture.draw(painter);
+    }
+    QString name = QString::fromLatin1(picture.name) +
+                   (scale == 2 ? QStringLiteral("@2x.png") : QStringLiteral(".png"));
+    return image.save(folder + QLatin1Char('/') + name, "PNG");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication application(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: vorla_artwork OUTPUT_FOLDER\n");
+        return 2;
+    }
+    QString folder = QString::fromLocal8Bit(argv[1]);
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "vorla_artwork: cannot make %s\n", argv[1]);
+        return 1;
+    }
+    for (const Picture& picture : allPictures())
+        for (int scale : {1, 2})
+            if (!write(picture, folder, scale)) {
+                std::fprintf(stderr, "vorla_artwork: cannot write %s\n", picture.name);
+                return 1;
+            }
+    return 0;
+}

@@ -1,0 +1,35 @@
+#include "filter/FilterViewController.h"
+
+#include "model/CollectionSelection.h"
+#include "platform/ui/Localization.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace vorla {
+
+bool FilterViewController::selectionHasChanged() {
+    return CollectionSelection::forceSelectionChanged();
+}
+
+void FilterViewController::loadView() {
+    setTitle(NSLocalizedString(QStringLiteral("Filter")));
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* note = new QLabel(NSLocalizedString(QStringLiteral("Every image is on the map.")));
+    auto* grid = new QPushButton(NSLocalizedString(QStringLiteral("Show Collection")));
+    auto* back = new QPushButton(NSLocalizedString(QStringLiteral("Map")));
+    layout->addWidget(note);
+    layout->addWidget(grid);
+    layout->addWidget(back);
+    layout->addStretch();
+    QObject::connect(grid, &QPushButton::clicked, this,
+                     [this] { performSegue(showCollectionSegue, this); });
+    QObject::connect(back, &QPushButton::clicked, this,
+                     [this] { performSegue(unwindToMapSegue, this); });
+    setContentWidget(page);
+}
+
+}  // namespace vorla

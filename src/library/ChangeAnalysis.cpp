@@ -1,0 +1,128 @@
+// One library change applied to the records step by step: the selection and
+// the snapshot of the open screens first, then the album and image sections
+// (their own files), then the consequences for the model and the screens.
+
+#include "library/ChangeAnalysis.h"
+
+#include "library/LibraryProcessor.h"
+#include "model/AppDelegate.h"
+#include "model/CollectionSelection.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/system/DebugLog.h"
+
+namespace vorla {
+
+void LibraryProcessor::takeSelection(LibraryChangeAnalysis& a) {
+    AppDelegate& d = *appDelegate_;
+    switch (CollectionSelection::selectedCollectionType()) {
+        case CollectionType::years:
+            a.selectedAll = true;
+            for (const std::shared_ptr<YearInfo>& year : d.yearInfos.get()) {
+                if (year->isEnabled())
+                    a.selectedIds.insert(year->title());
+                else
+                    a.selectedAll = false;
+            }
+            break;
+        case CollectionType::albums:
+            a.selectedAll = true;
+            for (const std::shared_ptr<CollectionInfo>& album : d.collectionInfos.get()) {
+                const PHAssetCollection collection = album->asset();
+                if (collection.assetCollectionSubtype() == peopleSubtype)
+                    continue;
+                if (album->isEnabled())
+                    a.selectedIds.insert(collection.localIdentifier());
+                else
+                    a.selectedAll = false;
+            }
+            // The search collections take part without deciding selectedAll.
+            for (const std::shared_ptr<SmartCollectionInfo>& search : d.smartCollectionInfos.get())
+                if (search->isEnabled())
+                    a.selectedIds.insert(search->title());
+            break;
+        case CollectionType::faces:
+            a.selectedAll = false;
+            for (const std::shared_ptr<CollectionInfo>& album : d.collectionInfos.get()) {
+                const PHAssetCollection collection = album->asset();
+                if (collection.assetCollectionSubtype() == peopleSubtype && album->isEnabled())
+                    a.selectedIds.insert(collection.localIdentifier());
+            }
+            break;
+    }
+    debugLog(QStringLiteral("processLibraryChange: selectedAll %1, %2 selected")
+                 .arg(a.selectedAll)
+                 .arg(a.selectedIds.size()));
+}
+
+void LibraryProcessor::processLibraryChange(const PHChange& change, bool processNow) {
+    debugLog(QStringLiteral("processLibraryChange: processNow %1").arg(processNow));
+    const double start = now();
+    if (!appDelegate_)
+        return;
+    LibraryChangeAnalysis a;
+    takeSelection(a);
+    const double requested = now();
+    DispatchQueue::main().sync(
+        [&] { takeDisplayedItemsSnapshot(a.viewedImageIds, a.shownCollectionIds, requested); });
+    if (!analyseAlbums(change, a) || !analyseSmartAlbums(change, a) ||
+        !analyseAlbumContents(change, a) || !analyseKeyPhotos(change, a) ||
+        !analyseImages(change, a) || !analysePhotoStream(change, a))
+        return;
+    if (a.recordsChanged)
+        store()->setImageInfos(a.records);
+
+    if (a.imagesRemovedOrReanalysed) {
+        a.hasSmartCollectionViewChanges = true;
+        const QString recentlySearched =
+            SmartCollectionInfo(SmartCollectionType::lastSimilaritySearchResult, 1).title();
+        if (a.shown(recentlySearched))
+            a.hasCollectionViewChanges = true;
+    } else {
+        a.hasSmartCollectionViewChanges = false;
+    }
+    debugLog(QStringLiteral("processLibraryChange: map %1 redraw %2 filter %3 keys %4 viewer %5 "
+                            "viewed %6 grids %7 searches %8 years %9, %10 to analyse, %11 ms")
+                 .arg(a.mapChanges())
+                 .arg(a.forceMapViewRedraw)
+                 .arg(a.hasFilterViewChanges)
+                 .arg(bool(*a.hasKeyAssetChanges))
+                 .arg(a.hasImageViewChanges)
+                 .arg(a.hasImageViewViewedImageChanges)
+                 .arg(a.hasCollectionViewChanges)
+                 .arg(a.hasSmartCollectionViewChanges)
+                 .arg(a.hasYearChanges)
+                 .arg(a.imagesToAnalyse)
+                 .arg(qRound((now() - start) * 1000)));
+    applyConsequences(a, processNow);
+}
+
+void LibraryProcessor::applyConsequences(LibraryChangeAnalysis& a, bool processNow) {
+    if (a.hasYearChanges)
+        createYearInfos();
+    if (a.mapChanges())
+        pruneSmartCollectionInfos();
+    runQueued(DispatchQueue::main(),
+              [this, filter = a.hasFilterViewChanges, keys = a.hasKeyAssetChanges,
+               map = a.hasMapViewChanges, viewer = a.hasImageViewChanges,
+               viewed = a.hasImageViewViewedImageChanges, grids = a.hasCollectionViewChanges,
+               searches = a.hasSmartCollectionViewChanges] {
+                  notifyViewsOfLibraryChange(filter, keys, map, viewer, viewed, grids, searches);
+              });
+    if (a.mapChanges())
+        store()->setSortedMap(nullptr);
+    if (a.imagesToAnalyse > 0 || a.mapChanges()) {
+        calculateMissingFeatureVectors(a.imagesToAnalyse);
+        // A replay inside a pass leaves the map to the pass, which rebuilds
+        // it after its replay.
+        if (processNow) {
+            if (a.mapChanges()) {
+                forceResortingOfMap = a.forceMapViewRedraw;
+                screen_.updateGlobalMap(true);
+            } else {
+                screen_.messageBox().dismiss(false, false);
+            }
+        }
+    }
+}
+
+}  // namespace vorla

@@ -1,0 +1,55 @@
+#pragma once
+// Decodes the feature images of the next records of a feature pass ahead of
+// it, on one worker thread, so that decoding one photo overlaps the network
+// and descriptor steps of the one before. It asks the image manager for
+// exactly the image the record's computation asks for and drops it: the
+// image manager keeps the thumbnail it made, and the computation's own
+// request is then served from it, with the same pixels as without the
+// prefetch. So it is only used when the default image manager keeps
+// thumbnails (usable() below); the network and descriptor steps stay one at
+// a time on the pass's thread.
+//
+// Threads: made, used and destroyed on the pass's thread; the worker only
+// requests images. The destructor stops the worker after its current decode.
+
+#include "platform/photos/PHAsset.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vorla {
+
+class FeatureImagePrefetch {
+  public:
+    // Whether prefetching helps: the default image manager keeps thumbnails.
+    static bool usable();
+
+    // Starts on `assets`, in the order the pass will compute them, at most
+    // `ahead` images beyond the one the pass is at.
+    FeatureImagePrefetch(std::vector<PHAsset> assets, std::size_t ahead);
+    ~FeatureImagePrefetch();
+    FeatureImagePrefetch(const FeatureImagePrefetch&) = delete;
+    FeatureImagePrefetch& operator=(const FeatureImagePrefetch&) = delete;
+
+    // The pass is about to compute assets[index]: waits until its decode is
+    // done, if the worker has begun it, and lets the worker run on.
+    void reached(std::size_t index);
+
+  private:
+    void run();
+
+    const std::vector<PHAsset> assets_;
+    const std::size_t ahead_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t reached_ = 0;  // guarded by mutex_
+    std::size_t next_ = 0;     // the worker's next index; guarded by mutex_
+    bool busy_ = false;        // decoding assets_[next_ - 1]; guarded by mutex_
+    bool stopping_ = false;    // guarded by mutex_
+    std::thread worker_;
+};
+
+}  // namespace vorla

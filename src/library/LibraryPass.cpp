@@ -1,0 +1,244 @@
+// The library pass: album records, image records, the stored sorted map, and
+// the replay of the changes that arrived meanwhile.
+
+#include "library/LibraryProcessor.h"
+
+#include "features/FeatureVector.h"
+#include "model/AppDelegate.h"
+#include "model/GregorianCalendar.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/photos/PHAssetCollection.h"
+#include "platform/photos/PHFetchOptions.h"
+#include "platform/photos/PHPhotoLibrary.h"
+#include "platform/system/DebugLog.h"
+
+namespace vorla {
+
+namespace {
+
+bool sameDates(const ImageInfo& record, const PHAsset& asset) {
+    return record.creationDate() == asset.creationDate() &&
+           record.modificationDate() == asset.modificationDate();
+}
+
+QString dateText(const std::optional<QDateTime>& date) {
+    return date ? date->toString(Qt::ISODate) : QStringLiteral("none");
+}
+
+// The stored map with each filler cell made again from the current record of
+// the image it copies; a new object, so that whoever holds the old one keeps
+// it as it was.
+std::shared_ptr<Map> withFreshFillers(const Map& map, const ImageInfoDictionary& records) {
+    auto fresh = std::make_shared<Map>(map);
+    for (Map::Row& row : fresh->places) {
+        for (std::shared_ptr<MapPlace>& cell : row) {
+            const auto* info = dynamic_cast<const ImageInfo*>(cell.get());
+            if (!info)
+                continue;
+            const std::optional<QString> source = info->isCloneOfLocalIdentifier();
+            if (!source)
+                continue;
+            auto it = records.constFind(*source);
+            if (it != records.constEnd())
+                cell = (*it)->clone();
+        }
+    }
+    return fresh;
+}
+
+}  // namespace
+
+void LibraryProcessor::processLibrary() {
+    const double start = now();
+    {
+        std::lock_guard lock(changesMutex_);
+        changesQueue_.clear();
+        enqueueChanges_ = true;
+    }
+    step(PassStep::started);
+    fetchCollections();
+    step(PassStep::collectionsFetched);
+    fetchPhotos();
+    step(PassStep::photosFetched);
+
+    int replayed = 0;
+    for (;;) {
+        step(PassStep::replayTest);
+        std::optional<PHChange> next;
+        {
+            // The test that finds the queue empty and the clearing of
+            // enqueueChanges are one step: a change arriving now is either
+            // in the queue already or finds enqueueChanges false.
+            std::lock_guard lock(changesMutex_);
+            if (changesQueue_.empty()) {
+                enqueueChanges_ = false;
+                break;
+            }
+            next.emplace(std::move(changesQueue_.front()));
+            changesQueue_.pop_front();
+        }
+        ++replayed;
+        debugLog(QStringLiteral("processLibrary: replaying change %1").arg(replayed));
+        processLibraryChange(*next, false);
+    }
+    forceResortingOfMap = false;
+    screen_.updateGlobalMap(true);
+    debugLog(QStringLiteral("processLibrary: %1 changes replayed, %2 ms")
+                 .arg(replayed)
+                 .arg(qRound((now() - start) * 1000)));
+    step(PassStep::finished);
+}
+
+void LibraryProcessor::fetchCollections() {
+    if (!appDelegate_)
+        return;
+    const double start = now();
+    AppDelegate& d = *appDelegate_;
+    d.collectionInfosHasKeyAssets = false;
+    LibraryScreen* screen = &screen_;
+    DispatchQueue::main().async([screen] { screen->updateFilterButton(true); });
+
+    const CollectionInfoDictionary previous = d.collectionInfos.get();
+    CollectionInfoDictionary records;
+    auto takeOrMake = [&](const PHAssetCollection& collection) {
+        const QString& id = collection.localIdentifier();
+        std::shared_ptr<CollectionInfo> record = previous.value(id);
+        if (record) {
+            // The same object, so that its flag, key photo and title date stay.
+            record->setAsset(collection);
+            record->setTitle(collection.localizedTitle());
+        } else {
+            record = std::make_shared<CollectionInfo>(collection, true, collection.localizedTitle(),
+                                                      std::nullopt, std::nullopt);
+        }
+        records.insert(id, record);
+        return record;
+    };
+
+    d.myPhotoStreamLocalIdentifier.set(QString());
+    const PHFetchResult<PHAssetCollection> albums =
+        PHAssetCollection::fetchAssetCollections(PHAssetCollectionType::album, anySubtype);
+    d.fetchedAlbums.set(albums);
+    for (const PHAssetCollection& album : albums) {
+        takeOrMake(album);
+        if (album.assetCollectionSubtype() == myPhotoStreamSubtype)
+            d.myPhotoStreamLocalIdentifier.set(album.localIdentifier());
+    }
+
+    d.cameraRollLocalIdentifier.set(QString());
+    d.favoritesLocalIdentifier.set(QString());
+    const PHFetchResult<PHAssetCollection> smartAlbums =
+        PHAssetCollection::fetchAssetCollections(PHAssetCollectionType::smartAlbum, anySubtype);
+    d.fetchedSmartAlbums.set(smartAlbums);
+    for (const PHAssetCollection& album : smartAlbums) {
+        const PHAssetCollectionSubtype subtype = album.assetCollectionSubtype();
+        if (subtype == hiddenSubtype)
+            continue;
+        takeOrMake(album)->setAssetsFetchResult(PHAsset::fetchAssets(album));
+        if (subtype == userLibrarySubtype)
+            d.cameraRollLocalIdentifier.set(album.localIdentifier());
+        if (subtype == favoritesSubtype)
+            d.favoritesLocalIdentifier.set(album.localIdentifier());
+    }
+    d.collectionInfos.set(records);
+    debugLog(QStringLiteral("fetchCollections: %1 albums, %2 smart albums, %3 ms")
+                 .arg(albums.count())
+                 .arg(smartAlbums.count())
+                 .arg(qRound((now() - start) * 1000)));
+}
+
+void LibraryProcessor::applyRecordRule(const PHAsset& asset, const ImageInfoDictionary& stored,
+                                       ImageInfoDictionary& records, long long& missing,
+                                       bool fromPhotoStream) {
+    const QString& id = asset.localIdentifier();
+    const std::shared_ptr<ImageInfo> existing = stored.value(id);
+    if (existing && sameDates(*existing, asset)) {
+        existing->setAsset(asset);
+        // Read in place: the pass holds the semaphore, so no vector changes.
+        const bool complete = existing->isFeatureVectorValid() &&
+                              existing->features().size() == std::size_t(featureVectorLength);
+        if (!complete) {
+            existing->setFeatureVectorValid(false);
+            // A file that cannot be decoded is not tried again until it
+            // changes, so it must not count: it would drop the stored map
+            // at every start.
+            if (!isUndecodable(*existing)) {
+                ++missing;
+                debugLog(QStringLiteral("fetchPhotos: no valid features for %1 (%2)")
+                             .arg(id, dateText(asset.creationDate())));
+            }
+        }
+        records.insert(id, existing);
+        return;
+    }
+    auto record =
+        std::make_shared<ImageInfo>(asset, asset.creationDate(), asset.modificationDate());
+    ++missing;
+    if (asset.creationDate())
+        record->setYear(gregorianYear(*asset.creationDate()));
+    if (existing) {
+        record->setLocalFavorite(existing->isLocalFavorite());
+        debugLog(
+            QStringLiteral("fetchPhotos: %1 changed (%2)").arg(id, dateText(asset.creationDate())));
+    } else if (fromPhotoStream) {
+        debugLog(QStringLiteral("fetchPhotos: %1 added from My Photo Stream").arg(id));
+    }
+    records.insert(id, record);
+}
+
+void LibraryProcessor::fetchPhotos() {
+    if (!appDelegate_)
+        return;
+    const double start = now();
+    AppDelegate& d = *appDelegate_;
+    PHFetchOptions options;
+    options.includeAssetSourceTypes = fetchedSourceTypes;
+    options.includeAllBurstAssets = false;
+    options.includeHiddenAssets = false;
+    const PHFetchResult<PHAsset> images = PHAsset::fetchAssets(&options);
+    d.fetchedImages.set(images);
+
+    const std::shared_ptr<ImageInfoStorage> storage = store();
+    const ImageInfoDictionary stored = storage->imageInfos();
+    ImageInfoDictionary records;
+    records.reserve(images.count());
+    long long missing = 0;
+    for (const PHAsset& asset : images)
+        applyRecordRule(asset, stored, records, missing, false);
+
+    if (includeMyPhotoStream) {
+        const std::shared_ptr<CollectionInfo> stream =
+            d.collectionInfos.get().value(d.myPhotoStreamLocalIdentifier.get());
+        if (stream) {
+            const PHFetchResult<PHAsset> streamAssets = PHAsset::fetchAssets(stream->asset());
+            d.myPhotoStreamFetchResult.set(streamAssets);
+            for (const PHAsset& asset : streamAssets)
+                applyRecordRule(asset, stored, records, missing, true);
+        }
+    }
+    storage->setImageInfos(records);
+
+    const std::shared_ptr<Map> sortedMap = storage->sortedMap();
+    if (sortedMap && missing == 0 && records.size() == stored.size()) {
+        storage->setSortedMap(withFreshFillers(*sortedMap, records));
+    } else {
+        storage->setSortedMap(nullptr);
+    }
+    debugLog(QStringLiteral("fetchPhotos: %1 assets, %2 missing, %3 ms")
+                 .arg(images.count())
+                 .arg(missing)
+                 .arg(qRound((now() - start) * 1000)));
+    createYearInfos();
+    pruneSmartCollectionInfos();
+    calculateMissingFeatureVectors(missing);
+}
+
+bool LibraryProcessor::isUndecodable(const ImageInfo& record) const {
+    const std::optional<PHAsset> asset = record.asset();
+    if (!asset)
+        return false;
+    const std::shared_ptr<PHPhotoLibrary> library = PHPhotoLibrary::shared();
+    return library && library->isUndecodable(*asset);
+}
+
+}  // namespace vorla

@@ -1,0 +1,118 @@
+#include "library/LibraryProcessor.h"
+
+#include "model/AppDelegate.h"
+#include "model/ImageInfo.h"
+#include "platform/dispatch/DispatchQueue.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+
+namespace vorla {
+
+LibraryProcessor::LibraryProcessor(AppDelegate* appDelegate, LibraryScreen& screen)
+    : networkMessage(QCoreApplication::translate(
+          "LibraryProcessor",
+          "Vorla arranges all your images in a visually sorted map. To do so, it analyzes each "
+          "image once. This is done locally without any data transfer to any server.\n\nHowever, "
+          "if your images are stored on iCloud and not fully downloaded yet, please ensure that "
+          "your network is connected.")),
+      appDelegate_(appDelegate),
+      screen_(screen),
+      clock_([] {
+          using namespace std::chrono;
+          return duration<double>(steady_clock::now().time_since_epoch()).count();
+      }) {
+    computation_ = [this](ImageInfo& record, const PHAsset& asset, bool opportunistic,
+                          std::atomic<bool>& requestError) {
+        if (!appDelegate_)
+            return;
+        if (opportunistic) {
+            record.calculateFeaturesOpportunistic(asset, requestError,
+                                                  appDelegate_->featureGenerator, *appDelegate_);
+        } else {
+            record.calculateFeatures(asset, requestError, appDelegate_->featureGenerator,
+                                     *appDelegate_);
+        }
+    };
+}
+
+LibraryProcessor::~LibraryProcessor() {
+    // Queued work refers to this object; the owner waits for isIdle first,
+    // this only makes a late block impossible to miss.
+    std::unique_lock lock(queuedMutex_);
+    queuedDone_.wait(lock, [this] { return queued_ == 0; });
+}
+
+void LibraryProcessor::step(PassStep point) const {
+    if (stepHook_)
+        stepHook_(point);
+}
+
+double LibraryProcessor::now() const {
+    return clock_();
+}
+
+void LibraryProcessor::runQueued(std::function<void()> work) {
+    runQueued(DispatchQueue::global(DispatchQoS::userInitiated), std::move(work));
+}
+
+void LibraryProcessor::runQueued(DispatchQueue& queue, std::function<void()> work) {
+    {
+        std::lock_guard lock(queuedMutex_);
+        ++queued_;
+    }
+    queue.async([this, work = std::move(work)] {
+        work();
+        std::lock_guard lock(queuedMutex_);
+        --queued_;
+        queuedDone_.notify_all();
+    });
+}
+
+bool LibraryProcessor::isIdle() const {
+    std::lock_guard lock(queuedMutex_);
+    return queued_ == 0;
+}
+
+std::size_t LibraryProcessor::queuedChangeCount() const {
+    std::lock_guard lock(changesMutex_);
+    return changesQueue_.size();
+}
+
+bool LibraryProcessor::enqueueChanges() const {
+    std::lock_guard lock(changesMutex_);
+    return enqueueChanges_;
+}
+
+void LibraryProcessor::loadAndProcessLibrary() {
+    if (!appDelegate_)
+        return;
+    appDelegate_->loadData();
+    setStore(appDelegate_->store.get());
+    LibraryProcessingHold hold(processLibrarySemaphore_);
+    processLibrary();
+}
+
+void LibraryProcessor::resumeLibraryPass() {
+    if (resumedPassPending_.exchange(true))
+        return;
+    runQueued([this] {
+        LibraryProcessingHold hold(processLibrarySemaphore_);
+        processLibrary();
+        resumedPassPending_ = false;
+    });
+}
+
+void LibraryProcessor::scheduleFullLibraryPass() {
+    runQueued([this] {
+        LibraryProcessingHold hold(processLibrarySemaphore_);
+        processLibrary();
+    });
+}
+
+void LibraryProcessor::queueFetchKeyAssets() {
+    runQueued([this] { fetchKeyAssets(); });
+}
+
+}  // namespace vorla

@@ -1,0 +1,451 @@
+#include "mapscreen/MapViewController.h"
+
+#include "mapscreen/MapScreenMessageBox.h"
+#include "mapview/MapView.h"
+#include "model/AppDelegate.h"
+#include "model/MapViewSettings.h"
+#include "model/Settings.h"
+#include "model/ViewerSettings.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/photos/PHAsset.h"
+#include "platform/photos/PHFetchOptions.h"
+#include "platform/photos/PHPhotoLibrary.h"
+#include "platform/system/DebugLog.h"
+#include "platform/ui/Localization.h"
+#include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIView.h"
+#include "platform/ui/UIVisualEffectView.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+
+namespace vorla {
+
+namespace {
+
+// The filter button's plate in the top-left corner.
+constexpr double filterButtonSize = 44;
+constexpr double filterButtonMargin = 16;
+
+QString accessDeniedMessage() {
+    return NSLocalizedString(QStringLiteral(
+        "To display your photos Vorla needs your permission. Open System Preferences -> "
+        "Security & Privacy -> Privacy -> Photos to grant Vorla access to your photos."));
+}
+
+}  // namespace
+
+MapViewController::MapViewController(AppDelegate* appDelegate)
+    : appDelegate_(appDelegate),
+      library_(std::make_unique<LibraryProcessor>(appDelegate, *this)),
+      messageBoxSeam_(std::make_unique<MessageBoxSeam>(*this)),
+      hostReference_(static_cast<MapViewHost*>(this), [](MapViewHost*) {}),
+      normalizingQueue_(DispatchQueue::makeSerial("org.vorla.mapscreen.normalizingQueue")) {
+    const QRectF screen = UIScreen::main().bounds();
+    screenWidth_.store(screen.width());
+    screenHeight_.store(screen.height());
+    animationTimer_.setInterval(30);
+    QObject::connect(&animationTimer_, &QTimer::timeout, this, [this] { panInertiaStep(); });
+    registerUnwindAction(unwindAction, [](UIStoryboardSegue&) {});
+    registerUnwindAction(unwindShowAssetAction, [this](UIStoryboardSegue&) {
+        if (activityIndicator_)
+            activityIndicator_->startAnimating();
+    });
+    registerAction(QStringLiteral("zoomIn:"), [this](QObject*) { zoomIn(); });
+    registerAction(QStringLiteral("zoomOut:"), [this](QObject*) { zoomOut(); });
+    registerAction(QStringLiteral("increaseTiltAngle:"), [this](QObject*) { increaseTiltAngle(); });
+    registerAction(QStringLiteral("decreaseTiltAngle:"), [this](QObject*) { decreaseTiltAngle(); });
+    registerAction(QStringLiteral("resetZoom:"), [this](QObject*) { resetZoom(); });
+    registerAction(QStringLiteral("showHelp:"), [this](QObject*) { showHelp(); });
+}
+
+MapViewController::~MapViewController() {
+    animationTimer_.stop();
+    if (scrollWheelObserver_)
+        NotificationCenter::defaultCenter().removeObserver(scrollWheelObserver_);
+    if (auto library = PHPhotoLibrary::shared())
+        library->unregisterChangeObserver(library_.get());
+    for (const auto& item : normalizingWorkItems_)
+        item->cancel();
+    // Queued work refers to this screen; let what runs end, turning the
+    // event loop, since that work may wait for the main queue.
+    if (mapView_)
+        mapView_->abortImageFetching.store(true);
+    waitForNormalizingQueue();
+    while (!isIdle())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    hostReference_.reset();
+}
+
+void MapViewController::runInBackground(std::function<void()> work) {
+    ++backgroundWork_;
+    DispatchQueue::global(DispatchQoS::userInitiated).async([this, work = std::move(work)] {
+        work();
+        --backgroundWork_;
+    });
+}
+
+bool MapViewController::isIdle() const {
+    return backgroundWork_.load() == 0 && library_->isIdle();
+}
+
+std::shared_ptr<ImageInfoStorage> MapViewController::store() const {
+    return library_->store();
+}
+
+LibraryMessageBox& MapViewController::messageBox() {
+    return *messageBoxSeam_;
+}
+
+void MapViewController::viewDidLoad() {
+    UIViewController::viewDidLoad();
+    const QRectF frame = view()->frame();
+    if (frame.width() > 0 && frame.height() > 0) {
+        screenWidth_.store(frame.width());
+        screenHeight_.store(frame.height());
+    }
+    scrollWheelObserver_ = NotificationCenter::defaultCenter().addObserver(
+        AppController::scrollWheelNotification, nullptr,
+        [this](const Notification& notification) { appEventScrollWheel(notification); });
+
+    buildViews();
+    addGestureRecognizers();
+    checkPhotoLibraryAuthorization();
+
+    const double shift = messageBoxShift(screenWidth(), screenHeight());
+    debugLog(QStringLiteral("MapViewController: message box shift %1").arg(shift));
+    messageBoxSeam_->setCenterShift(shift);
+
+    updateFilterButton(true);
+    if (auto* navigation = navigationController())
+        navigation->setNavigationBarHidden(true, false);
+    statusBarHidden_ = true;
+    view()->setBackgroundColor(MapViewSettings::isDarkMapMode() ? Qt::black : Qt::white);
+
+    mapView_->setViewController(hostReference_);
+    mapView_->setAppDelegate(appDelegate_);
+    mapView_->setBackgroundView(backgroundView_);
+    mapView_->setAngle(25);
+    mapView_->limitAngle();
+    mapView_->setImageFetchSize(mapView_->imageSize() * MapViewSettings::drawingScale());
+    mapView_->createImageCaches();
+    mapView_->setCenter(mapViewCenter());
+
+    {
+        std::lock_guard lock(windowMutex_);
+        viewMap_.places.clear();
+        viewMapMaxSize_ = viewMapSizeForScreen();
+        publishWindowLocked();
+    }
+
+    if (auto library = PHPhotoLibrary::shared())
+        library->registerChangeObserver(library_.get());
+    if (!appDelegate_)
+        return;
+    runInBackground([this] {
+        // On a first start the catalog is empty until the first scan has
+        // read the folder: an empty library then only means "not read yet",
+        // and the pass must not show "No Images" for it.
+        if (auto library = PHPhotoLibrary::shared()) {
+            if (!library->hasScanned() && PHAsset::fetchAssets().count() == 0)
+                library->waitUntilScanned();
+        }
+        library_->loadAndProcessLibrary();
+    });
+}
+
+void MapViewController::buildViews() {
+    UIView* root = view();
+    const QRectF bounds = root->bounds();
+    root->setClipsToBounds(true);
+
+    auto* background = new UIView(bounds);
+    background->setAutoresizingMask(UIViewAutoresizing::flexibleWidth |
+                                    UIViewAutoresizing::flexibleHeight);
+    root->addSubview(background);
+    backgroundView_ = background;
+
+    mapView_ = new MapView();
+    root->addSubview(mapView_);
+
+    launchView_ = new UIView(bounds);
+    launchView_->setAutoresizingMask(UIViewAutoresizing::flexibleWidth |
+                                     UIViewAutoresizing::flexibleHeight);
+    launchView_->setBackgroundColor(MapViewSettings::isDarkMapMode() ? Qt::black : Qt::white);
+    root->addSubview(launchView_);
+
+    filterButtonEffectView_ = new UIVisualEffectView(UIBlurEffect{UIBlurEffectStyle::regular});
+    filterButtonEffectView_->setFrame(
+        {filterButtonMargin, filterButtonMargin, filterButtonSize, filterButtonSize});
+    filterButtonEffectView_->layer()->setCornerRadius(filterButtonSize / 2);
+    filterButtonEffectView_->setClipsToBounds(true);
+    filterButton_ = new UIButton(UIButtonType::custom, {0, 0, filterButtonSize, filterButtonSize});
+    filterButtonEffectView_->contentView()->addSubview(filterButton_);
+    root->addSubview(filterButtonEffectView_);
+
+    filterButtonTransparent_ =
+        new UIButton(UIButtonType::custom,
+                     {filterButtonMargin, filterButtonMargin, filterButtonSize, filterButtonSize});
+    filterButtonTransparent_->setImage(UIImage::named(QStringLiteral("SelectionWhite")),
+                                       UIControlState::normal);
+    root->addSubview(filterButtonTransparent_);
+    const auto openFilter = [this](QObject*) { performSegue(QStringLiteral("Filter"), this); };
+    filterButton_->addAction(UIControlEvents::touchUpInside, openFilter);
+    filterButtonTransparent_->addAction(UIControlEvents::touchUpInside, openFilter);
+
+    messageBoxSeam_->addViews(*root);
+
+    activityIndicator_ = new UIActivityIndicatorView();
+    activityIndicator_->setHidesWhenStopped(true);
+    activityIndicator_->setColor(MapViewSettings::isDarkMapMode() ? Qt::white : Qt::darkGray);
+    root->addSubview(activityIndicator_);
+    layoutOverlayViews();
+}
+
+void MapViewController::layoutOverlayViews() {
+    const QRectF bounds = view()->bounds();
+    if (activityIndicator_) {
+        activityIndicator_->sizeToFit();
+        activityIndicator_->setCenter(bounds.center());
+    }
+}
+
+void MapViewController::viewDidLayoutSubviews() {
+    UIViewController::viewDidLayoutSubviews();
+    if (!mapView_)
+        return;
+    layoutOverlayViews();
+    // The page takes its first size (and the window's later ones) here when
+    // no transition announced it.
+    const QSizeF size = view()->bounds().size();
+    if (size.width() > 0 && size.height() > 0 &&
+        (size.width() != screenWidth() || size.height() != screenHeight()))
+        followScreenSize(size);
+}
+
+void MapViewController::followScreenSize(const QSizeF& size) {
+    screenWidth_.store(size.width());
+    screenHeight_.store(size.height());
+    mapView_->updateFixedOffsetY(size.height());
+    mapView_->setCenter(mapViewCenter());
+    mapView_->updateTransform();
+    mapView_->applyTransform();
+    if (window().globalSize.isEmpty())
+        return;
+    const double floor = minimumZoom(pitch());
+    if (floor > mapView_->zoom())
+        mapView_->setZoom(floor);
+    normalizeMapView(false, false);
+}
+
+void MapViewController::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    if (auto* navigation = navigationController()) {
+        navigation->setOverrideUserInterfaceStyle(UIUserInterfaceStyle::unspecified);
+        navigation->setNavigationBarHidden(true, animated);
+    }
+    if (selectedCollectionsHasChanged.load() || forceResortingOfMap()) {
+        runInBackground([this] {
+            LibraryProcessingHold hold(library_->processLibrarySemaphore());
+            updateGlobalMap(false);
+        });
+    }
+}
+
+void MapViewController::viewDidAppear(bool animated) {
+    UIViewController::viewDidAppear(animated);
+    if (appDelegate_ && appDelegate_->window)
+        appDelegate_->window->setBackgroundColor(Qt::black);
+    if (mapView_)
+        mapView_->setCenter(mapViewCenter());
+    statusBarHidden_ = true;
+    UIView::animate(0.3, [this] { setOverlayControlsAlpha(1); });
+    requestReviewIfAppropriate();
+}
+
+void MapViewController::viewWillDisappear(bool animated) {
+    UIViewController::viewWillDisappear(animated);
+    statusBarHidden_ = false;
+    UIView::animate(0.3, [this] { setOverlayControlsAlpha(0); });
+}
+
+void MapViewController::setOverlayControlsAlpha(double alpha) {
+    if (filterButtonEffectView_)
+        filterButtonEffectView_->setAlpha(alpha);
+    if (filterButtonTransparent_)
+        filterButtonTransparent_->setAlpha(alpha);
+    messageBoxSeam_->setTutorialAlpha(alpha);
+}
+
+void MapViewController::checkPhotoLibraryAuthorization() {
+    const PHAuthorizationStatus status = PHPhotoLibrary::authorizationStatus();
+    switch (status) {
+        case PHAuthorizationStatus::denied:
+            showAccessDeniedMessage();
+            return;
+        case PHAuthorizationStatus::notDetermined:
+            ViewerSettings::setDefaultImageViewerMode(1);
+            Settings::imageViewerMode.write(1);
+            PHPhotoLibrary::requestAuthorization([this](PHAuthorizationStatus result) {
+                if (result != PHAuthorizationStatus::authorized)
+                    DispatchQueue::main().async([this] { showAccessDeniedMessage(); });
+            });
+            return;
+        default:
+            return;
+    }
+}
+
+void MapViewController::showAccessDeniedMessage() {
+    library_->accessIsDenied.store(true);
+    messageBox().show(accessDeniedMessage(), LibraryMessageBox::ButtonMode::none,
+                      LibraryMessageBox::BackgroundMode::automatic,
+                      NSLocalizedString(QStringLiteral("Access to Images Denied")), true, true);
+}
+
+void MapViewController::requestReviewIfAppropriate() {
+    const bool transparent = Settings::filterButtonMode.value() == 2;
+    UIView* control = transparent ? static_cast<UIView*>(filterButtonTransparent_)
+                                  : static_cast<UIView*>(filterButtonEffectView_);
+    if (!control || control->isHidden())
+        return;
+    if (Settings::userHasBeenAskedForReview.read())
+        return;
+    if (Settings::appUsageCount.read() > 9) {
+        Settings::userHasBeenAskedForReview.write(true);
+        // There is no store to review the program in: the request is only
+        // recorded.
+        debugLog("MapViewController: review requested");
+    }
+}
+
+void MapViewController::updateFilterButton(bool hidden) {
+    if (!filterButtonEffectView_ || !filterButtonTransparent_)
+        return;
+    const long long mode = Settings::filterButtonMode.value();
+    UIView* current = mode == 2 ? static_cast<UIView*>(filterButtonTransparent_)
+                                : static_cast<UIView*>(filterButtonEffectView_);
+    const bool fadeIn = current->isHidden() && !hidden;
+    if (fadeIn) {
+        filterButtonEffectView_->setAlpha(0);
+        filterButtonTransparent_->setAlpha(0);
+    }
+    switch (mode) {
+        case 2:
+            filterButtonEffectView_->setHidden(true);
+            filterButtonTransparent_->setHidden(hidden);
+            break;
+        case 1:
+        case 0:
+            filterButton_->setImage(UIImage::named(mode == 1 ? QStringLiteral("SelectionWhite")
+                                                             : QStringLiteral("SelectionBlack")),
+                                    UIControlState::normal);
+            filterButtonEffectView_->setHidden(hidden);
+            filterButtonTransparent_->setHidden(true);
+            break;
+        default:
+            break;
+    }
+    auto* navigation = navigationController();
+    if (fadeIn && navigation && navigation->topViewController() == this) {
+        UIView::animate(0.3, [this] {
+            filterButtonEffectView_->setAlpha(1);
+            filterButtonTransparent_->setAlpha(1);
+        });
+    }
+}
+
+void MapViewController::didReceiveMemoryWarning() {
+    UIViewController::didReceiveMemoryWarning();
+    releaseMapMemory();
+}
+
+void MapViewController::releaseMapMemory() {
+    debugLog("MapViewController: releasing the map's memory");
+    for (const auto& item : normalizingWorkItems_)
+        item->cancel();
+    mapView_->abortImageFetching.store(true);
+    mapView_->layer()->setContents(QImage());
+    mapView_->dropBackingImage();
+    mapView_->clearImageCache();
+    normalizingWorkItems_.clear();
+    activityIndicator_->startAnimating();
+    // The pause lets the memory go before the map is drawn again; a timer
+    // keeps the window responsive meanwhile instead of sleeping on it.
+    QTimer::singleShot(static_cast<int>(releaseMapMemoryPause * 1000), this,
+                       [this] { normalizeMapView(true, false); });
+}
+
+void MapViewController::viewWillTransitionToSize(
+    const QSizeF& size, UIViewControllerTransitionCoordinator& coordinator) {
+    UIViewController::viewWillTransitionToSize(size, coordinator);
+    screenWidth_.store(size.width());
+    screenHeight_.store(size.height());
+    coordinator.animateAlongsideTransition(
+        [this, size] {
+            if (!mapView_)
+                return;
+            mapView_->updateFixedOffsetY(size.height());
+            mapView_->setCenter({size.width() / 2, size.height() / 2 + mapView_->fixedOffestY()});
+            mapView_->updateTransform();
+            mapView_->applyTransform();
+        },
+        [this] {
+            if (!mapView_ || window().globalSize.isEmpty())
+                return;
+            const double floor = minimumZoom(pitch());
+            if (floor > mapView_->zoom())
+                mapView_->setZoom(floor);
+            normalizeMapView(false, false);
+        });
+}
+
+std::vector<QObject*> MapViewController::navigationStack() {
+    std::vector<QObject*> stack;
+    if (auto* navigation = navigationController()) {
+        for (UIViewController* controller : navigation->viewControllers())
+            stack.push_back(controller);
+    } else {
+        stack.push_back(this);
+    }
+    return stack;
+}
+
+void MapViewController::setIdleTimerDisabled(bool disabled) {
+    UIApplication::shared().setIdleTimerDisabled(disabled);
+}
+
+void MapViewController::resumeLibraryPass() {
+    library_->resumeLibraryPass();
+}
+
+void MapViewController::stopActivityIndicator() {
+    if (activityIndicator_)
+        activityIndicator_->stopAnimating();
+}
+
+void MapViewController::setViewBackgroundColor(const QColor& colour) {
+    if (isViewLoaded())
+        view()->setBackgroundColor(colour);
+}
+
+double MapViewController::viewHeight() const {
+    return screenHeight();
+}
+
+QPointF MapViewController::viewCenter() const {
+    return {screenWidth() / 2, screenHeight() / 2};
+}
+
+QPointF MapViewController::mapViewCenter() const {
+    const double offsetY = mapView_ ? mapView_->fixedOffestY() : 0;
+    return viewCenter() + QPointF(0, offsetY);
+}
+
+}  // namespace vorla

@@ -1,0 +1,306 @@
+#pragma once
+// The map screen: the root of the navigation stack for the whole run. It
+// builds the global map of the selected images, cuts the view-map window out
+// of it for the map view, re-centres and rescales that window after movement
+// (normalisation), turns mouse, wheel, touch and key input into pan, zoom and
+// tilt, opens the viewer on a click, and owns the library processing, the
+// message box and the tutorial. Split by responsibility:
+//   MapViewController.cpp              construction, view life cycle, access, filter button
+//   MapViewControllerGlobalMap.cpp     the global map's rebuild and its selection
+//   MapViewControllerWindow.cpp        the view-map window, centring, the host calls
+//   MapViewControllerNormalization.cpp the normalising queue
+//   MapViewControllerInput.cpp         gestures, wheel, keys and menu actions
+//
+// Threading contract:
+// - Views, recognisers, the life-cycle hooks, the input handlers and the
+//   filter button: main thread only.
+// - updateGlobalMap runs on a background queue under the library-processing
+//   semaphore; performNormalization on the serial normalising queue;
+//   showImageInMap on any background queue (the viewer's).
+// - The window fields (globalMap_, viewMap_, viewMapMaxSize_,
+//   viewMapPositionCenter_, viewMapWidth_, viewMapHeight_) are guarded by
+//   windowMutex_, which each of those three writers holds around its cut and
+//   its drawing. The main thread never takes it: it reads `window()`, a
+//   snapshot the writers publish whole after every change (an atomically
+//   swapped shared pointer). Order: processLibrarySemaphore before
+//   windowMutex_; nothing else is taken while holding it but the map view's
+//   own leaf locks; a holder may wait for the main queue (which never waits
+//   for it).
+// - The backing image is dropped only through MapView::dropBackingImage
+//   (under the map view's drawing semaphore).
+// - screenWidth/Height, the input flags and the rebuild flags are atomics.
+// - normalizingWorkItems_ belongs to the main thread.
+
+#include "library/LibraryProcessor.h"
+#include "library/LibraryScreen.h"
+#include "mapscreen/MapScreenGeometry.h"
+#include "mapview/MapViewHost.h"
+#include "model/DelegateScreens.h"
+#include "platform/dispatch/DispatchWorkItem.h"
+#include "platform/photos/PHAsset.h"
+#include "platform/system/NotificationCenter.h"
+#include "platform/ui/UIViewController.h"
+#include "sorting/Map.h"
+
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace vorla {
+
+class AppDelegate;
+class DispatchQueue;
+class ImageInfoStorage;
+class MapInfoView;
+class MapView;
+class UIActivityIndicatorView;
+class UIButton;
+class UIGestureRecognizer;
+class UIHoverGestureRecognizer;
+class UILongPressGestureRecognizer;
+class UIPanGestureRecognizer;
+class UIPinchGestureRecognizer;
+class UITapGestureRecognizer;
+class UIView;
+class UIVisualEffectView;
+class UsageOverlayView;
+
+// The window as the main thread sees it: published whole by its writers.
+struct MapWindowSnapshot {
+    std::shared_ptr<const Map> globalMap = std::make_shared<const Map>();
+    GridSize globalSize;
+    GridSize viewMapMaxSize;
+    GridPosition viewMapPositionCenter{-1, -1};
+};
+
+class MapViewController : public UIViewController,
+                          public LibraryScreen,
+                          public LibraryMapScreen,
+                          public MapViewHost {
+  public:
+    // The segue to the viewer, and the unwind actions of the screens that
+    // return to the map.
+    static inline const QString imageViewSegue = QStringLiteral("ImageView");
+    static inline const QString unwindToMapSegue = QStringLiteral("unwindToMap");
+    static inline const QString unwindAction =
+        QStringLiteral("unwindToMapViewControllerWithSegue:");
+    static inline const QString unwindShowAssetAction =
+        QStringLiteral("unwindToMapViewControllerShowAssetWithSegue:");
+    static constexpr long long minMovementForNormalization = 4;
+
+    // `appDelegate` may be none: the screen then stays empty and starts no
+    // work. The delegate outlives the screen.
+    explicit MapViewController(AppDelegate* appDelegate);
+    ~MapViewController() override;
+
+    // --- life cycle ---
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    bool prefersStatusBarHidden() const override { return statusBarHidden_; }
+    void didReceiveMemoryWarning() override;
+    void viewWillTransitionToSize(const QSizeF& size,
+                                  UIViewControllerTransitionCoordinator& coordinator) override;
+    void viewDidLayoutSubviews() override;
+    void prepare(UIStoryboardSegue& segue, QObject* sender) override;
+    std::vector<UIKeyCommand> keyCommands() const override;
+    void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
+
+    void checkPhotoLibraryAuthorization();
+    void showAccessDeniedMessage();
+    void requestReviewIfAppropriate();
+    void releaseMapMemory();
+    void setOverlayControlsAlpha(double alpha);
+
+    // --- the global map ---
+    // LibraryScreen: background queue, under processLibrarySemaphore.
+    void updateGlobalMap(bool animated) override;
+    bool updateGlobalMapLocalIdentifiers(bool all);
+    bool selectedAll() const;
+    void resetMapViewLayout();
+    void showIntroOrUsage();
+
+    // --- the view-map window ---
+    GridSize viewMapSizeForScreen() const;
+    // Any background thread; nothing for an asset that is not on the map.
+    void showImageInMap(const PHAsset& asset);
+    // LibraryMapScreen: main queue or the rebuild's thread.
+    void storeImageShownInMapCenter() override;
+    void resumeLibraryPass() override;
+    MapWindowSnapshot window() const;
+
+    // --- normalisation (main queue) ---
+    void normalizeMapView(bool redraw, bool reapplyTransform) override;
+
+    // --- input: responder actions, also sent by the key commands and menu ---
+    void zoomIn();
+    void zoomOut();
+    void increaseTiltAngle();
+    void decreaseTiltAngle();
+    void resetZoom();
+    void showHelp();
+    void appEventScrollWheel(const Notification& notification);
+
+    // --- the filter button (main thread) ---
+    void updateFilterButton(bool hidden) override;
+
+    // --- LibraryScreen ---
+    LibraryMessageBox& messageBox() override;
+    std::vector<QObject*> navigationStack() override;
+    void setIdleTimerDisabled(bool disabled) override;
+
+    // --- MapViewHost ---
+    double viewHeight() const override;
+    GridSize globalMapSize() const override;
+    Map globalMap() const override;
+    QPointF viewCenter() const override;
+    double minimumZoom(double pitch) const override;
+    double screenWidth() const override { return screenWidth_.load(); }
+    double screenHeight() const override { return screenHeight_.load(); }
+    void stopActivityIndicator() override;
+    void setViewBackgroundColor(const QColor& colour) override;
+
+    // --- fields other screens and the library use ---
+    LibraryProcessor& library() { return *library_; }
+    std::shared_ptr<ImageInfoStorage> store() const;
+    AppDelegate* appDelegate() const { return appDelegate_; }
+    MapView* mapView() const { return mapView_; }
+    MapInfoView* mapInfoView() const { return mapInfoView_; }
+    UsageOverlayView* usageOverlayView() const { return usageOverlayView_; }
+    UIView* launchView() const { return launchView_; }
+    UIVisualEffectView* filterButtonEffectView() const { return filterButtonEffectView_; }
+    UIButton* filterButtonTransparent() const { return filterButtonTransparent_; }
+    UIActivityIndicatorView* activityIndicator() const { return activityIndicator_; }
+    QSet<QString> globalMapLocalIdentifiers() const {
+        return library_->globalMapLocalIdentifiers.get();
+    }
+    std::atomic<bool> selectedCollectionsHasChanged{false};
+    void setForceResortingOfMap(bool force) { library_->forceResortingOfMap.store(force); }
+    bool forceResortingOfMap() const { return library_->forceResortingOfMap.load(); }
+    bool keyBoardCommandsEnabled() const { return keyBoardCommandsEnabled_.load(); }
+    bool mouseEnabled() const { return mouseEnabled_.load(); }
+    bool isInertiaRunning() const { return animationTimer_.isActive(); }
+    UIPanGestureRecognizer* panGestureRecognizer() const { return panGestureRecognizer_; }
+    UIPinchGestureRecognizer* pinchGestureRecognizer() const { return pinchGestureRecognizer_; }
+    UITapGestureRecognizer* tapGestureRecognizer() const { return tapGestureRecognizer_; }
+    // The normalisations queued and not known to be finished (main thread).
+    std::size_t pendingNormalizations() const { return normalizingWorkItems_.size(); }
+    // Returns when the normalising queue has run what was queued before; on
+    // the main thread it turns the event loop meanwhile (a normalisation may
+    // wait for the main queue).
+    void waitForNormalizingQueue();
+    // No start-up work, rebuild after an appearance or library work is
+    // queued or running (any thread).
+    bool isIdle() const;
+
+    // The pause between dropping the map's memory and drawing it again.
+    static constexpr double releaseMapMemoryPause = 2.0;
+
+  private:
+    class MessageBoxSeam;
+
+    // Runs `work` on the global user-initiated queue, counted for isIdle
+    // and the destructor (the work refers to this screen).
+    void runInBackground(std::function<void()> work);
+
+    // Set-up steps of viewDidLoad.
+    void buildViews();
+    void addGestureRecognizers();
+    void layoutOverlayViews();
+    // The screen's new size: geometry at once, then the zoom floor and a
+    // normalisation when there is a map.
+    void followScreenSize(const QSizeF& size);
+
+    // The window: called with windowMutex_ held.
+    void fillViewMapLocked();
+    void publishWindowLocked();
+    GridSize globalSizeLocked() const;
+
+    // Normalisation.
+    void enqueueNormalizingWorkItem(std::shared_ptr<DispatchWorkItem> item);
+    void performNormalization(bool redraw, bool reapplyTransform);
+    void enableInputAfterNormalizing();
+    void setInputBlocked(bool blocked);
+
+    // Rebuild steps.
+    void updateGlobalMapForEmptyLibrary();
+    void widenSelection(bool& sourceIsAll);
+    void refreshFilterViewControllers();
+    void fetchKeyAssetsIfMissing();
+
+    // Input.
+    void pan(UIGestureRecognizer* recognizer);
+    void doubleTouchPan(UIGestureRecognizer* recognizer);
+    void pinch(UIGestureRecognizer* recognizer);
+    void singleTap(UIGestureRecognizer* recognizer);
+    void longPress(UIGestureRecognizer* recognizer);
+    void mouseDidMove(UIGestureRecognizer* recognizer);
+    void panInertiaStep();
+    void startInertia(QPointF velocity);
+    // The pinch's projection of the zoom centre, relative to the map view's
+    // centre; none beyond the horizon.
+    std::optional<QPointF> projectedZoomCentre() const;
+    bool mapInputAllowed() const;
+    // Where the map view's centre goes: the view's centre moved down by the
+    // horizon shift.
+    QPointF mapViewCenter() const;
+    double pitch() const;
+
+    AppDelegate* const appDelegate_;
+    std::unique_ptr<LibraryProcessor> library_;
+    std::unique_ptr<MessageBoxSeam> messageBoxSeam_;
+    // The map view's weak reference to this screen as its host.
+    std::shared_ptr<MapViewHost> hostReference_;
+
+    // Views (owned by the view tree).
+    QPointer<UIView> backgroundView_;
+    MapView* mapView_ = nullptr;
+    UIActivityIndicatorView* activityIndicator_ = nullptr;
+    UIView* launchView_ = nullptr;
+    UIButton* filterButton_ = nullptr;
+    UIVisualEffectView* filterButtonEffectView_ = nullptr;
+    UIButton* filterButtonTransparent_ = nullptr;
+    UsageOverlayView* usageOverlayView_ = nullptr;
+    MapInfoView* mapInfoView_ = nullptr;
+    UIPanGestureRecognizer* panGestureRecognizer_ = nullptr;
+    UIPanGestureRecognizer* doublePanGestureRecognizer_ = nullptr;
+    UITapGestureRecognizer* tapGestureRecognizer_ = nullptr;
+    UIPinchGestureRecognizer* pinchGestureRecognizer_ = nullptr;
+    UILongPressGestureRecognizer* longPressGestureRecognizer_ = nullptr;
+    UIHoverGestureRecognizer* hoverGestureRecognizer_ = nullptr;
+
+    std::shared_ptr<DispatchQueue> normalizingQueue_;
+    std::vector<std::shared_ptr<DispatchWorkItem>> normalizingWorkItems_;
+
+    // The window (see the threading contract).
+    mutable std::mutex windowMutex_;
+    std::shared_ptr<Map> globalMap_ = std::make_shared<Map>();  // guarded by windowMutex_
+    Map viewMap_;                                               // guarded by windowMutex_
+    GridSize viewMapMaxSize_;                                   // guarded by windowMutex_
+    long long viewMapWidth_ = 0;                                // guarded by windowMutex_
+    long long viewMapHeight_ = 0;                               // guarded by windowMutex_
+    GridPosition viewMapPositionCenter_{-1, -1};                // guarded by windowMutex_
+    std::atomic<std::shared_ptr<const MapWindowSnapshot>> window_{
+        std::make_shared<const MapWindowSnapshot>()};
+
+    std::atomic<double> screenWidth_{0};
+    std::atomic<double> screenHeight_{0};
+    std::atomic<bool> keyBoardCommandsEnabled_{true};
+    std::atomic<bool> mouseEnabled_{true};
+    bool statusBarHidden_ = true;
+    QTimer animationTimer_;
+    QPointF inertiaVelocity_;
+    QPointF pinchGestureLastPositionInMap_{0, 0};
+    long long pinchGestureLastTouchesCount_ = 0;
+    NotificationCenter::ObserverToken scrollWheelObserver_;
+    std::atomic<int> backgroundWork_{0};
+};
+
+}  // namespace vorla

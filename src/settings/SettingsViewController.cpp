@@ -1,0 +1,22 @@
+#include "settings/SettingsViewController.h"
+
+#include "platform/ui/Localization.h"
+
+#include <QFormLayout>
+#include <QPushButton>
+#include <QWidget>
+
+namespace vorla {
+
+void SettingsViewController::loadView() {
+    setTitle(NSLocalizedString(QStringLiteral("Settings")));
+    auto* page = new QWidget;
+    auto* form = new QFormLayout(page);
+    auto* back = new QPushButton(NSLocalizedString(QStringLiteral("Map")));
+    form->addRow(back);
+    QObject::connect(back, &QPushButton::clicked, this,
+                     [this] { performSegue(unwindToMapSegue, this); });
+    setContentWidget(page);
+}
+
+}  // namespace vorla

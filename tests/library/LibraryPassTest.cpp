@@ -1,0 +1,305 @@
+// The library pass on a generated library folder: album and image records,
+// the stored sorted map, the years and the search-collection pruning.
+
+#include "LibraryTestSupport.h"
+#include "model/GregorianCalendar.h"
+#include "model/LocalFavorites.h"
+#include "platform/photos/PHAssetChangeRequest.h"
+#include "platform/photos/PHAssetCollectionChangeRequest.h"
+
+namespace vorla {
+namespace {
+
+using test::MediaFixtures;
+using test::TemporaryLibrary;
+using test::utc;
+
+class LibraryPass : public test::LibraryFixture {
+  protected:
+    void SetUp() override {
+        LibraryFixture::SetUp();
+        addFiles({{"a1999.jpg", utc(1999, 6, 1)},
+                  {"b2005.jpg", utc(2005, 3, 1)},
+                  {"c2005.jpg", utc(2005, 1, 1)},
+                  {"undated.png", std::nullopt}});
+        library.open();
+    }
+    void addFiles(const std::vector<std::pair<QString, std::optional<QDateTime>>>& files) {
+        for (const auto& [name, date] : files) {
+            test::PhotoSpec spec;
+            spec.dateTaken = date;
+            const bool png = name.endsWith(".png");
+            ASSERT_TRUE(png ? MediaFixtures::writePng(library.path(name), spec)
+                            : MediaFixtures::writeJpeg(library.path(name), spec));
+        }
+    }
+    // A stored map of the current records in a grid with one filler copy.
+    std::shared_ptr<Map> storeMapWithFiller() {
+        auto map = std::make_shared<Map>();
+        Map::Row row;
+        for (const auto& record : processor.store()->imageInfos())
+            row.push_back(record);
+        row.push_back(std::static_pointer_cast<ImageInfo>(row.front())->clone());
+        map->places.push_back(row);
+        processor.store()->setSortedMap(map);
+        return map;
+    }
+    QString idOf(const char* name) { return TemporaryLibrary::assetNamed(name)->localIdentifier(); }
+};
+
+TEST_F(LibraryPass, BuildsTheModelAndKeepsWhatStillHolds) {
+    pass();
+    const ImageInfoDictionary records = processor.store()->imageInfos();
+    ASSERT_EQ(records.size(), 4);
+    EXPECT_EQ(computedTotal(), 4);
+    for (const auto& record : records) {
+        EXPECT_TRUE(record->isFeatureVectorValid());
+        EXPECT_TRUE(record->asset());
+    }
+    // The library dates a file without a date taken by its modification time.
+    EXPECT_EQ(recordOf("undated.png")->year(), QDate::currentDate().year());
+    EXPECT_EQ(recordOf("a1999.jpg")->year(), 1999);
+    EXPECT_EQ(delegate.fetchedImages.get().count(), 4);
+
+    // Years: 1999, 2005 (oldest first, the older one's asset as key), this year.
+    const YearInfoDictionary years = delegate.yearInfos.get();
+    ASSERT_EQ(years.size(), 3);
+    const auto y2005 = years.value(2005)->imageInfos();
+    ASSERT_EQ(y2005.size(), 2u);
+    EXPECT_EQ(y2005[0], recordOf("c2005.jpg"));
+    EXPECT_EQ(years.value(2005)->keyAsset()->localIdentifier(), idOf("c2005.jpg"));
+
+    // Albums: every smart album but the hidden one, the special identifiers.
+    const CollectionInfoDictionary albums = delegate.collectionInfos.get();
+    bool hiddenSeen = false;
+    for (const auto& album : albums) {
+        hiddenSeen |= album->asset().assetCollectionSubtype() ==
+                      PHAssetCollectionSubtype::smartAlbumAllHidden;
+    }
+    EXPECT_FALSE(hiddenSeen);
+    const auto cameraRoll = albums.value(delegate.cameraRollLocalIdentifier.get());
+    ASSERT_TRUE(cameraRoll);
+    EXPECT_EQ(cameraRoll->assetsFetchResult()->count(), 4);
+    EXPECT_TRUE(albums.value(delegate.favoritesLocalIdentifier.get()));
+    EXPECT_TRUE(delegate.myPhotoStreamLocalIdentifier.get().isEmpty());
+
+    // The pass ends with the map update; queued changes are analysed now.
+    EXPECT_EQ(screen.mapUpdateCount(), 1);
+    EXPECT_TRUE(screen.lastAnimated);
+    EXPECT_FALSE(processor.enqueueChanges());
+    EXPECT_FALSE(processor.forceResortingOfMap);
+    EXPECT_TRUE(delegate.collectionInfosHasKeyAssets);  // the map update started the fetch
+    EXPECT_FALSE(screen.filterButtonHidden);
+
+    // Second pass over the same library: the same objects, nothing computed,
+    // the stored map stays and its filler is made again from its source.
+    const auto before = recordOf("b2005.jpg");
+    const std::shared_ptr<Map> map = storeMapWithFiller();
+    const auto oldFiller = map->places[0].back();
+    pass();
+    EXPECT_EQ(computedTotal(), 4);
+    EXPECT_EQ(recordOf("b2005.jpg"), before);
+    const std::shared_ptr<Map> kept = processor.store()->sortedMap();
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->places[0].size(), 5u);
+    EXPECT_NE(kept->places[0].back(), oldFiller);
+    const auto* filler = dynamic_cast<ImageInfo*>(kept->places[0].back().get());
+    ASSERT_TRUE(filler && filler->isCloneOfLocalIdentifier());
+    const auto source = processor.store()->imageInfos().value(*filler->isCloneOfLocalIdentifier());
+    EXPECT_EQ(filler->featuresSnapshot(), source->featuresSnapshot());
+    EXPECT_EQ(map->places[0].back(), oldFiller);  // the old map object is left alone
+}
+
+// The record rule for stored records that no longer match.
+TEST_F(LibraryPass, StoredRecordsThatNoLongerFitAreReplacedOrComputedAgain) {
+    pass();
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"modification date changed",
+         [&] {
+             const auto old = recordOf("a1999.jpg");
+             auto stale =
+                 std::make_shared<ImageInfo>(old->asset(), old->creationDate(), utc(1990, 1, 1));
+             stale->setFeatures(test::fakeVector("x"));
+             stale->setFeatureVectorValid(true);
+             stale->setLocalFavorite(true);
+             auto records = processor.store()->imageInfos();
+             records.insert(idOf("a1999.jpg"), stale);
+             processor.store()->setImageInfos(records);
+         },
+         [&] {
+             const auto fresh = recordOf("a1999.jpg");
+             EXPECT_TRUE(fresh->isLocalFavorite());
+             EXPECT_EQ(fresh->year(), 1999);
+             EXPECT_EQ(computedCount("a1999.jpg"), 2);
+         }},
+        {"vector of 116 values",
+         [&] { recordOf("c2005.jpg")->setFeatures(std::vector<float>(116, 1.0f)); },
+         [&] {
+             EXPECT_EQ(computedCount("c2005.jpg"), 2);
+             EXPECT_EQ(recordOf("c2005.jpg")->featuresSnapshot().size(), 117u);
+         }},
+        {"one deleted, one added",
+         [&] {
+             ASSERT_TRUE(QFile::remove(library.path("b2005.jpg")));
+             addFiles({{"d2010.jpg", utc(2010, 1, 1)}});
+             library.settle();
+         },
+         [&] {
+             EXPECT_EQ(processor.store()->imageInfos().size(), 4);
+             EXPECT_EQ(computedCount("d2010.jpg"), 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeMapWithFiller();
+        c.arrange();
+        pass();
+        EXPECT_FALSE(processor.store()->sortedMap());  // something was missing
+        c.check();
+    }
+}
+
+TEST_F(LibraryPass, HiddenAssetsGetNoRecordsAndAlbumRecordsSurviveRenames) {
+    std::shared_ptr<PHObjectPlaceholder> placeholder;
+    library.change([&] {
+        auto request = PHAssetCollectionChangeRequest::creationRequestForAssetCollection("Trip");
+        placeholder =
+            std::make_shared<PHObjectPlaceholder>(*request->placeholderForCreatedAssetCollection());
+        PHAssetChangeRequest::changeRequestForAsset(*TemporaryLibrary::assetNamed("a1999.jpg"))
+            ->setHidden(true);
+    });
+    pass();
+    EXPECT_FALSE(recordOf("a1999.jpg"));
+    EXPECT_EQ(processor.store()->imageInfos().size(), 3);
+    const auto album = delegate.collectionInfos.get().value(placeholder->localIdentifier());
+    ASSERT_TRUE(album);
+    EXPECT_EQ(album->title(), QStringLiteral("Trip"));
+    EXPECT_FALSE(album->assetsFetchResult());  // only smart albums get theirs here
+    album->setEnabled(false);
+
+    library.change([&] {
+        PHAssetCollectionChangeRequest::changeRequestForAssetCollection(album->asset())
+            ->setTitle("2019-05-12 Trip");
+    });
+    pass();
+    const auto renamed = delegate.collectionInfos.get().value(placeholder->localIdentifier());
+    EXPECT_EQ(renamed, album);
+    EXPECT_FALSE(renamed->isEnabled());
+    EXPECT_EQ(renamed->title(), QStringLiteral("2019-05-12 Trip"));
+    EXPECT_EQ(renamed->titleDate(), QStringLiteral("2019-05-12"));  // by the key-photo fetch
+}
+
+TEST_F(LibraryPass, PhotoStreamAssetsGetRecordsToo) {
+    const QString inBoth = idOf("a1999.jpg");
+    const QString onlyInStream = idOf("b2005.jpg");
+    library.library->setMyPhotoStreamForTesting({inBoth, onlyInStream}, {onlyInStream});
+    ASSERT_TRUE(library.library->waitUntilIdle());
+    pass();
+    EXPECT_FALSE(delegate.myPhotoStreamLocalIdentifier.get().isEmpty());
+    EXPECT_EQ(delegate.fetchedImages.get().count(), 3);
+    EXPECT_EQ(delegate.myPhotoStreamFetchResult.get().count(), 2);
+    EXPECT_EQ(processor.store()->imageInfos().size(), 4);
+    EXPECT_TRUE(processor.store()->imageInfos().value(onlyInStream)->isFeatureVectorValid());
+
+    // Without the album the stream's result stays as it was.
+    library.library->setMyPhotoStreamForTesting({}, {});
+    ASSERT_TRUE(library.library->waitUntilIdle());
+    library.close();
+    library.open();
+    pass();
+    EXPECT_TRUE(delegate.myPhotoStreamLocalIdentifier.get().isEmpty());
+    EXPECT_EQ(delegate.myPhotoStreamFetchResult.get().count(), 2);
+}
+
+TEST_F(LibraryPass, WithoutDelegateOrAccessTheReplayAndMapUpdateStillRun) {
+    test::FakeLibraryScreen bare;
+    LibraryProcessor orphan(nullptr, bare);
+    ASSERT_TRUE(test::runOffMain([&] { orphan.processLibrary(); }));
+    EXPECT_EQ(bare.mapUpdateCount(), 1);
+    EXPECT_TRUE(orphan.store()->imageInfos().isEmpty());
+    EXPECT_FALSE(orphan.enqueueChanges());
+    ASSERT_TRUE(test::runOffMain([&] {
+        orphan.fetchKeyAssets();
+        EXPECT_TRUE(orphan.processLibrarySemaphore().wait(5.0));  // given back
+        orphan.processLibrarySemaphore().signal();
+    }));
+
+    library.close();
+    TemporaryLibrary denied;
+    ASSERT_TRUE(MediaFixtures::writeJpeg(denied.path("x.jpg")));
+    denied.open(false);  // access never asked for: empty fetches
+    pass();
+    EXPECT_TRUE(processor.store()->imageInfos().isEmpty());
+    EXPECT_TRUE(delegate.yearInfos.get().isEmpty());
+    EXPECT_TRUE(delegate.collectionInfos.get().isEmpty());
+    EXPECT_EQ(screen.mapUpdateCount(), 1);
+    denied.close();
+}
+
+TEST(CreationDateOrder, IsStableWithUndatedLast) {
+    auto make = [](std::optional<QDateTime> date) {
+        return std::make_shared<ImageInfo>(std::nullopt, date, std::nullopt);
+    };
+    const auto a = make(utc(2005, 5, 1));
+    const auto b = make(std::nullopt);
+    const auto c = make(utc(2005, 1, 1));
+    const auto d = make(std::nullopt);
+    const auto e = make(utc(2005, 5, 1));
+    std::vector<std::shared_ptr<ImageInfo>> list{a, b, c, d, e};
+    LibraryProcessor::sortImageInfosByCreationDate(list);
+    EXPECT_EQ(list, (std::vector<std::shared_ptr<ImageInfo>>{c, a, e, b, d}));
+}
+
+TEST_F(LibraryPass, YearRecordsKeepTheirFlagWhileTheyHaveImages) {
+    pass();
+    delegate.yearInfos.get().value(2005)->setEnabled(false);
+    auto setYear = [&](const char* name, long long year) {
+        recordOf(name)->setYear(year);
+        processor.createYearInfos();
+    };
+    setYear("a1999.jpg", 10000);
+    EXPECT_FALSE(delegate.yearInfos.get().contains(1999));
+    EXPECT_FALSE(delegate.yearInfos.get().contains(10000));
+    setYear("a1999.jpg", -1);
+    EXPECT_FALSE(delegate.yearInfos.get().contains(-1));
+    EXPECT_FALSE(delegate.yearInfos.get().value(2005)->isEnabled());
+    setYear("undated.png", 0);  // as for an asset without a creation date
+    ASSERT_TRUE(delegate.yearInfos.get().contains(0));
+    EXPECT_EQ(delegate.yearInfos.get().value(0)->imageInfos().size(), 1u);
+
+    // The last image of 2005 goes, then a new one of 2005 comes: enabled again.
+    setYear("b2005.jpg", 2006);
+    setYear("c2005.jpg", 2006);
+    EXPECT_FALSE(delegate.yearInfos.get().contains(2005));
+    setYear("c2005.jpg", 2005);
+    EXPECT_TRUE(delegate.yearInfos.get().value(2005)->isEnabled());
+}
+
+TEST_F(LibraryPass, SearchCollectionsLoseDeletedPhotos) {
+    pass();
+    auto kept =
+        std::make_shared<SmartCollectionInfo>(SmartCollectionType::lastSimilaritySearchResult, 1);
+    kept->setPhotos({idOf("a1999.jpg"), "gone-1", idOf("c2005.jpg")});
+    kept->setKeyAssetLocalizedIdentifier("gone-1");
+    auto emptied =
+        std::make_shared<SmartCollectionInfo>(SmartCollectionType::tempSimilaritySearch, 3);
+    emptied->setPhotos({"gone-2", "gone-3"});
+    emptied->setKeyAssetLocalizedIdentifier("gone-2");
+    delegate.smartCollectionInfos.set({{0, kept}, {1, emptied}});
+    processor.pruneSmartCollectionInfos();
+    EXPECT_EQ(kept->photos(), (QStringList{idOf("a1999.jpg"), idOf("c2005.jpg")}));
+    EXPECT_EQ(kept->photoSet().size(), 2);
+    EXPECT_EQ(kept->keyAssetLocalizedIdentifier(), idOf("a1999.jpg"));
+    EXPECT_TRUE(emptied->photos().isEmpty());
+    EXPECT_TRUE(emptied->photoSet().isEmpty());
+    EXPECT_TRUE(emptied->keyAssetLocalizedIdentifier().isEmpty());
+    EXPECT_EQ(delegate.smartCollectionInfos.get().value(1), emptied);  // the same objects
+}
+
+}  // namespace
+}  // namespace vorla

@@ -1,0 +1,176 @@
+// The tutorial overlay: the help tour from pan to select and its end, the
+// first-launch tour with the intro, hiding with none, a show without
+// includesIntro after a first-launch tour, and each step's pictures (the
+// devices without a binding for a step have none).
+#include "mapscreen/UsageOverlayView.h"
+
+#include "mapscreen/ArrowView.h"
+#include "mapscreen/EllipseView.h"
+#include "model/Settings.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIVisualEffectView.h"
+
+#include <gtest/gtest.h>
+
+namespace vorla {
+namespace {
+
+using Step = UsageOverlayView::GestureInfo;
+
+class Tutorial : public ::testing::Test {
+  protected:
+    void SetUp() override { Settings::userHasSeenUsage.remove(); }
+
+    bool picturesCleared() const {
+        return overlay.macTutorialTrackpadImageView->image().isNull() &&
+               overlay.macTutorialMouseImageView->image().isNull() &&
+               overlay.macTutorialKeyboardImageView->image().isNull();
+    }
+    QString nextTitle() const { return overlay.nextButton->title(UIControlState::normal); }
+
+    UsageOverlayView overlay{QRectF(0, 0, 1440, 900)};
+};
+
+TEST_F(Tutorial, ConfiguredHiddenWithTheDesktopPanel) {
+    EXPECT_EQ(overlay.currentInfo, Step::none);
+    EXPECT_TRUE(overlay.isHidden());
+    EXPECT_FALSE(overlay.includesIntro);
+    EXPECT_EQ(overlay.nextButton, overlay.macNextButton);
+    EXPECT_EQ(overlay.backButton, overlay.macBackButton);
+    ASSERT_TRUE(overlay.visualEffectView->effect().has_value());
+    EXPECT_EQ(overlay.visualEffectView->effect()->style, UIBlurEffectStyle::prominent);
+    for (UIView* view :
+         {static_cast<UIView*>(overlay.selectionTapButton), overlay.singleTapView,
+          overlay.doubleTapView, overlay.longPressView, static_cast<UIView*>(overlay.textView),
+          static_cast<UIView*>(overlay.nextView), static_cast<UIView*>(overlay.backView)})
+        EXPECT_TRUE(view->isHidden());
+    for (auto* arrows : {&overlay.singleTapArrows, &overlay.doubleTapUpDownArrows,
+                         &overlay.doubleTapLeftRightArrows}) {
+        ASSERT_FALSE(arrows->empty());
+        for (ArrowView* arrow : *arrows)
+            EXPECT_FALSE(arrow->isHidden());
+    }
+}
+
+TEST_F(Tutorial, HelpTourRunsFromPanToSelectAndRecordsItsEnd) {
+    overlay.show(Step::pan, false);
+    EXPECT_FALSE(overlay.isHidden());
+    EXPECT_FALSE(overlay.backButton->isEnabled());
+    EXPECT_EQ(nextTitle(), QStringLiteral("Next"));
+    EXPECT_EQ(overlay.macTutorialLabel->text(), QStringLiteral("Drag the map to see other images"));
+    EXPECT_TRUE(overlay.macTutorialIntroLabel->isHidden());
+    EXPECT_FALSE(overlay.macTutorialFooterLabel->isHidden());
+
+    const std::pair<Step, const char*> steps[] = {
+        {Step::zoom, "Zoom in and out"},
+        {Step::perspective, "Change the perspective"},
+        {Step::tap, "To view an image click the thumbnail"},
+        {Step::longPress, "Reset zoom and perspective"},
+        {Step::select, "Click the upper right icon to select images for the map"},
+    };
+    for (const auto& [step, text] : steps) {
+        overlay.next(nullptr);
+        EXPECT_EQ(overlay.currentInfo, step);
+        EXPECT_EQ(overlay.macTutorialLabel->text(), QString::fromUtf8(text));
+        EXPECT_TRUE(overlay.backButton->isEnabled());
+        EXPECT_EQ(overlay.selectionTapButton->isHidden(), step != Step::select);
+    }
+    EXPECT_EQ(nextTitle(), QStringLiteral("Got It"));
+    EXPECT_TRUE(picturesCleared());
+    EXPECT_FALSE(Settings::userHasSeenUsage.read());
+
+    overlay.next(nullptr);
+    EXPECT_EQ(overlay.currentInfo, Step::none);
+    EXPECT_TRUE(overlay.isHidden());
+    EXPECT_TRUE(overlay.selectionTapButton->isHidden());
+    EXPECT_TRUE(Settings::userHasSeenUsage.read());
+}
+
+TEST_F(Tutorial, FirstLaunchTourBeginsWithTheIntro) {
+    overlay.show(Step::intro, true);
+    EXPECT_FALSE(overlay.isHidden());
+    EXPECT_FALSE(overlay.backButton->isEnabled());
+    EXPECT_EQ(overlay.macTutorialLabel->text(), QStringLiteral("Welcome!"));
+    EXPECT_FALSE(overlay.macTutorialIntroLabel->isHidden());
+    EXPECT_TRUE(overlay.macTutorialFooterLabel->isHidden());
+    EXPECT_EQ(overlay.macTutorialIntroLabel->text(),
+              QStringLiteral("Vorla shows all your photos on a navigable image map and helps you "
+                             "find photos faster.\n\nSee how to use Vorla."));
+    EXPECT_TRUE(picturesCleared());
+
+    overlay.next(nullptr);
+    EXPECT_EQ(overlay.currentInfo, Step::pan);
+    EXPECT_TRUE(overlay.backButton->isEnabled());
+    overlay.back(nullptr);
+    EXPECT_EQ(overlay.currentInfo, Step::intro);
+    overlay.back(nullptr);
+    EXPECT_EQ(overlay.currentInfo, Step::intro);
+    EXPECT_TRUE(overlay.includesIntro);
+    EXPECT_FALSE(Settings::userHasSeenUsage.read());
+}
+
+TEST_F(Tutorial, NoneHidesAndClearsThePicturesKeepingIncludesIntro) {
+    overlay.show(Step::intro, true);
+    overlay.show(Step::zoom);
+    overlay.show(Step::none);
+    EXPECT_TRUE(overlay.isHidden());
+    EXPECT_TRUE(overlay.macTutorialView->isHidden());
+    EXPECT_TRUE(picturesCleared());
+    EXPECT_TRUE(overlay.includesIntro);
+    // Hiding that way records nothing.
+    EXPECT_FALSE(Settings::userHasSeenUsage.read());
+}
+
+TEST_F(Tutorial, ShowWithoutIncludesIntroKeepsTheFirstLaunchTour) {
+    overlay.show(Step::intro, true);
+    overlay.show(Step::pan);
+    EXPECT_TRUE(overlay.backButton->isEnabled());
+    overlay.show(Step::intro);
+    EXPECT_FALSE(overlay.backButton->isEnabled());
+    // Back from none goes to the last step.
+    overlay.show(Step::none);
+    overlay.back(nullptr);
+    EXPECT_EQ(overlay.currentInfo, Step::select);
+    EXPECT_FALSE(overlay.isHidden());
+}
+
+TEST_F(Tutorial, EachGestureStepShowsThePicturesOfItsBindings) {
+    // The keyboard can neither drag the map nor click a thumbnail.
+    const struct {
+        Step step;
+        const char* gesture;
+        bool keyboard;
+    } cases[] = {
+        {Step::pan, "Drag", false},        {Step::zoom, "Zoom", true},
+        {Step::perspective, "Tilt", true}, {Step::tap, "Click", false},
+        {Step::longPress, "Reset", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gesture);
+        std::vector<QString> names = UsageOverlayView::pictureNames(c.step);
+        ASSERT_EQ(names.size(), 3u);
+        EXPECT_EQ(names[0], QStringLiteral("Tutorial%1Trackpad").arg(QLatin1String(c.gesture)));
+        EXPECT_EQ(names[1], QStringLiteral("Tutorial%1Mouse").arg(QLatin1String(c.gesture)));
+        EXPECT_EQ(names[2], QStringLiteral("Tutorial%1Keyboard").arg(QLatin1String(c.gesture)));
+        overlay.show(c.step, false);
+        EXPECT_FALSE(overlay.macTutorialTrackpadImageView->image().isNull());
+        EXPECT_FALSE(overlay.macTutorialMouseImageView->image().isNull());
+        EXPECT_EQ(overlay.macTutorialKeyboardImageView->image().isNull(), !c.keyboard);
+    }
+    for (Step step : {Step::none, Step::intro, Step::select})
+        EXPECT_TRUE(UsageOverlayView::pictureNames(step).empty());
+}
+
+TEST_F(Tutorial, AroundThePanelTouchesReachTheMap) {
+    overlay.show(Step::pan, false);
+    overlay.layoutIfNeeded();
+    EXPECT_EQ(overlay.hitTest(QPointF(5, 450), nullptr), nullptr);
+    QPointF next = overlay.macNextButton->convertPointToView(
+        overlay.macNextButton->bounds().center(), &overlay);
+    EXPECT_EQ(overlay.hitTest(next, nullptr), overlay.macNextButton);
+}
+
+}  // namespace
+}  // namespace vorla
