@@ -10,7 +10,8 @@
 //
 // The photos are hard links of one JPEG, so every photo has its own file
 // name, identifier and thumbnail while the file data stays in the page cache.
-// VORLA_BENCH_RUNS sets the runs per figure (default 5).
+// VORLA_BENCH_RUNS sets the runs per figure (default 5). "--only PART" runs
+// one part (redraw, strip, hits, memory, presentation, frames), for profiling.
 
 #include "MapViewBenchSupport.h"
 
@@ -313,28 +314,42 @@ int main(int argc, char** argv) {
         showForScreenshot(arguments.value(show + 1, "10").toDouble());
         return 0;
     }
-    if (!arguments.contains("--frames")) {
+    const int only = static_cast<int>(arguments.indexOf("--only"));
+    const QString part = only > 0 ? arguments.value(only + 1) : QString();
+    const auto wanted = [&](const char* name) { return part.isEmpty() || part == name; };
+    const bool frames = arguments.contains("--frames");
+    if (!frames && (wanted("redraw") || wanted("strip") || wanted("hits") || wanted("memory"))) {
         AppDelegate delegate;
         QTemporaryDir photos(home.filePath("photos-XXXXXX"));
+        const bool library = wanted("redraw") || wanted("strip");
         const std::vector<std::shared_ptr<ImageInfo>> records =
-            makeLibrary(photos, 3400, {1600, 1200});
-        QElapsedTimer timer;
-        timer.start();
-        {
-            // The disk thumbnails, made once.
-            ImageCacheLocalId warm(1, delegate, QSizeF(40, 40), 2);
-            for (const auto& record : records)
-                warm.imageFor(*record);
+            library ? makeLibrary(photos, 3400, {1600, 1200})
+                    : std::vector<std::shared_ptr<ImageInfo>>();
+        if (library) {
+            QElapsedTimer timer;
+            timer.start();
+            {
+                // The disk thumbnails, made once.
+                ImageCacheLocalId warm(1, delegate, QSizeF(40, 40), 2);
+                for (const auto& record : records)
+                    warm.imageFor(*record);
+            }
+            std::printf("made %zu disk thumbnails in %.1f s\n\n", records.size(),
+                        static_cast<double>(timer.nsecsElapsed()) / 1e9);
         }
-        std::printf("made %zu disk thumbnails in %.1f s\n\n", records.size(),
-                    static_cast<double>(timer.nsecsElapsed()) / 1e9);
-        fullRedraws(records, delegate);
-        stripRedraw(records, delegate);
-        cacheHits(photos, delegate);
-        memoryAtScale(photos, delegate);
+        if (wanted("redraw"))
+            fullRedraws(records, delegate);
+        if (wanted("strip"))
+            stripRedraw(records, delegate);
+        if (wanted("hits"))
+            cacheHits(photos, delegate);
+        if (wanted("memory"))
+            memoryAtScale(photos, delegate);
     }
-    presentationCost();
-    framesPerSecond();
+    if (wanted("presentation"))
+        presentationCost();
+    if (wanted("frames"))
+        framesPerSecond();
     std::printf("\nload average %.1f at the end\n", loadAverage());
     return 0;
 }
