@@ -133,6 +133,24 @@ CellImageSource thumbnails(const MapDrawingSnapshot& snapshot) {
     };
 }
 
+// Full redraws as the map view makes them: each into the image the one
+// before replaced.
+struct ShownImage {
+    bool redraw(const MapDrawingSnapshot& snapshot) {
+        const std::atomic<bool> keepGoing{false};
+        std::optional<DrawnMap> drawn =
+            drawMapImage(snapshot, keepGoing, thumbnails(snapshot), &spare);
+        if (!drawn)
+            return false;
+        if (shown)
+            spare = std::move(shown->image);
+        shown = std::move(drawn);
+        return true;
+    }
+    std::optional<DrawnMap> shown;
+    QImage spare;
+};
+
 // The share of a redraw's lookups that the cache of `width` answers.
 double hitRate(const MapDrawingSnapshot& snapshot, int width) {
     ImageCacheLocalId& cache = *snapshot.caches.at(width);
@@ -156,10 +174,11 @@ void fullRedraws(const std::vector<std::shared_ptr<ImageInfo>>& records, AppDele
         createImageCaches(caches, delegate);
         const MapDrawingSnapshot snapshot = window(records, cells.width, cells.height, 0, caches);
         std::vector<double> redraw, requests;
+        ShownImage shown;
         for (int run = 0; run < runs() + 1; ++run) {
             QElapsedTimer timer;
             timer.start();
-            if (!drawMapImage(snapshot, keepGoing, thumbnails(snapshot)))
+            if (!shown.redraw(snapshot))
                 std::fprintf(stderr, "redraw failed\n");
             const double drawMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
             // The same thumbnail requests alone, in the same order, through
@@ -192,10 +211,11 @@ void fullRedraws(const std::vector<std::shared_ptr<ImageInfo>>& records, AppDele
     createImageCaches(caches, delegate);
     const MapDrawingSnapshot snapshot = window(records, cells.width, cells.height, 24, caches);
     std::vector<double> redraw;
+    ShownImage shown;
     for (int run = 0; run < runs() + 1; ++run) {
         QElapsedTimer timer;
         timer.start();
-        drawMapImage(snapshot, keepGoing, thumbnails(snapshot));
+        shown.redraw(snapshot);
         if (run > 0)
             redraw.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
@@ -210,13 +230,16 @@ void stripRedraw(const std::vector<std::shared_ptr<ImageInfo>>& records, AppDele
     createImageCaches(caches, delegate);
     const MapDrawingSnapshot snapshot = window(records, cells.width, cells.height, 0, caches);
     std::optional<DrawnMap> drawn = drawMapImage(snapshot, keepGoing, thumbnails(snapshot));
+    // As the map view does: the image a strip replaces is the next one's buffer.
+    QImage spare;
     std::vector<double> strip;
     for (int run = 0; run < runs(); ++run) {
         QElapsedTimer timer;
         timer.start();
         std::optional<DrawnMap> shifted = drawShiftedMapImage(
-            snapshot, drawn->image, drawn->size, 1, 0, keepGoing, thumbnails(snapshot));
+            snapshot, drawn->image, drawn->size, 1, 0, keepGoing, thumbnails(snapshot), &spare);
         strip.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        spare = std::move(drawn->image);
         drawn = std::move(shifted);
     }
     char name[128];

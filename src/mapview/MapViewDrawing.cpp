@@ -9,6 +9,7 @@
 #include "platform/system/DebugLog.h"
 
 #include <cmath>
+#include <utility>
 
 namespace vorla {
 
@@ -38,8 +39,12 @@ std::optional<QImage> MapView::backingImage() {
 }
 
 void MapView::dropBackingImage() {
+    // Freed after the semaphore is let go.
+    std::optional<QImage> shown;
+    QImage spare;
     SemaphoreHold hold(drawingSemaphore);
-    backingImage_.reset();
+    shown = std::exchange(backingImage_, std::nullopt);
+    spare = std::exchange(spareImage_, QImage());
 }
 
 QSizeF MapView::backingImageSize() {
@@ -47,10 +52,27 @@ QSizeF MapView::backingImageSize() {
     return backingImageSize_;
 }
 
+QImage MapView::takeSpareImage() {
+    SemaphoreHold hold(drawingSemaphore);
+    return std::exchange(spareImage_, QImage());
+}
+
+void MapView::keepSpareImage(QImage image) {
+    SemaphoreHold hold(drawingSemaphore);
+    if (spareImage_.isNull())
+        spareImage_ = std::exchange(image, QImage());
+}
+
 void MapView::storeBackingImage(DrawnMap drawn, const MapDrawingSnapshot& snapshot) {
+    // The image this one replaces becomes the next drawing's buffer; the
+    // layer still shows it until the presentation, so no buffer is freed on
+    // the main thread. What is let go here is freed after the semaphore.
+    QImage released;
     SemaphoreHold hold(drawingSemaphore);
     backingImageSize_ = drawn.image.isNull() ? QSizeF(0, 0) : drawn.size;
+    QImage replaced = backingImage_ ? std::move(*backingImage_) : QImage();
     backingImage_ = std::move(drawn.image);
+    released = std::exchange(spareImage_, std::move(replaced));
     drawnWindow_ = {snapshot.mapOffsetInGlobalMap, snapshot.windowSize()};
     setBackingImageScale(1);
 }
@@ -60,8 +82,10 @@ void MapView::drawMap() {
     const auto source = [this, &snapshot](GridPosition at, double scale) {
         return imageForCell(snapshot, at.x, at.y, scale);
     };
-    std::optional<DrawnMap> drawn = drawMapImage(snapshot, abortImageFetching, source);
+    QImage spare = takeSpareImage();
+    std::optional<DrawnMap> drawn = drawMapImage(snapshot, abortImageFetching, source, &spare);
     if (!drawn) {
+        keepSpareImage(std::move(spare));
         debugLog("drawMap: aborted, the old image stays");
         return;
     }
@@ -82,19 +106,24 @@ std::optional<QPointF> MapView::drawTranslated(long long dx, long long dy) {
     // thread cannot release it while it is copied; the copy shares its pixels.
     QImage previous;
     QSizeF previousSize;
+    QImage spare;
     {
         SemaphoreHold hold(drawingSemaphore);
         if (backingImage_) {
             previous = *backingImage_;
             previousSize = backingImageSize_;
         }
+        spare = std::exchange(spareImage_, QImage());
     }
     const auto source = [this, &snapshot](GridPosition at, double scale) {
         return imageForCell(snapshot, at.x, at.y, scale);
     };
-    std::optional<DrawnMap> drawn =
-        drawShiftedMapImage(snapshot, previous, previousSize, dx, dy, abortImageFetching, source);
+    std::optional<DrawnMap> drawn = drawShiftedMapImage(snapshot, previous, previousSize, dx, dy,
+                                                        abortImageFetching, source, &spare);
+    // Let go of the shown image before it becomes the spare.
+    previous = QImage();
     if (!drawn) {
+        keepSpareImage(std::move(spare));
         debugLog("translateBackingImageBy: aborted, the old image stays");
         return std::nullopt;
     }

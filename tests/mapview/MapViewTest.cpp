@@ -340,6 +340,39 @@ TEST_F(MapViewScreen, TranslationTakesTheShiftOffAndAbortsChangeNothing) {
     EXPECT_EQ(mapView->bounds().size(), QSizeF(420, 336));
 }
 
+TEST_F(MapViewScreen, TranslationsReuseTheReplacedImageButNeverOneStillHeld) {
+    const Map global = colourGrid(20, 16);
+    showWindow(global, {10, 5}, 10, 8);
+    // Each translation after the first draws into the image the one before
+    // replaced, once the layer has let go of it.
+    std::vector<const uchar*> buffers{mapView->layer()->contents().constBits()};
+    const auto translate = [&](long long column) {
+        mapView->setMap(windowOf(global, column, 5, 10, 8), {column, 5});
+        mapView->translateMapBy(1, 0);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return mapView->visibleMapOffestInGlobalMap() == GridPosition{column, 5};
+        }));
+        buffers.push_back(mapView->layer()->contents().constBits());
+    };
+    for (long long column = 9; column >= 6; --column)
+        translate(column);
+    EXPECT_EQ(buffers[2], buffers[0]);
+    EXPECT_EQ(buffers[3], buffers[1]);
+    EXPECT_EQ(buffers[4], buffers[2]);
+    const QImage translated = *mapView->backingImage();
+    mapView->drawMap();
+    EXPECT_EQ(*mapView->backingImage(), translated);
+
+    // An image someone still holds keeps its pixels.
+    const QImage held = *mapView->backingImage();
+    const QImage picture = held.copy();
+    for (long long column = 5; column >= 3; --column)
+        translate(column);
+    EXPECT_EQ(held, picture);
+    mapView->dropBackingImage();
+    EXPECT_FALSE(mapView->backingImage());
+}
+
 TEST_F(MapViewScreen, MiniMapPlacedUnderTheWindow) {
     showWindow(colourGrid(100, 40), {8, 17}, 59, 37);
     EXPECT_EQ(mapView->backgroundMapOffset(), QPointF(13, -15));
