@@ -103,15 +103,17 @@ std::vector<std::shared_ptr<ImageInfo>> makeLibrary(const QTemporaryDir& dir, in
 }
 
 // A window of `columns` x `rows` cells over a global grid of `global`
-// records per side (or distinct records when `global` is 0).
+// records per side (or distinct records when `global` is 0, the window's
+// left column at `firstColumn` of the rows laid one after the other).
 MapDrawingSnapshot window(const std::vector<std::shared_ptr<ImageInfo>>& records, long long columns,
-                          long long rows, long long global, const ImageCacheDictionary& caches) {
+                          long long rows, long long global, const ImageCacheDictionary& caches,
+                          long long firstColumn = 0) {
     auto map = std::make_shared<Map>();
     for (long long y = 0; y < rows; ++y) {
         Map::Row row;
         for (long long x = 0; x < columns; ++x) {
             const long long index =
-                global > 0 ? (y % global) * global + (x % global) : y * columns + x;
+                global > 0 ? (y % global) * global + (x % global) : y * columns + x + firstColumn;
             row.push_back(records[static_cast<std::size_t>(index) % records.size()]);
         }
         map->places.push_back(std::move(row));
@@ -228,17 +230,24 @@ void stripRedraw(const std::vector<std::shared_ptr<ImageInfo>>& records, AppDele
     const GridSize cells = windowFor(1920, 1080);
     ImageCacheDictionary caches;
     createImageCaches(caches, delegate);
-    const MapDrawingSnapshot snapshot = window(records, cells.width, cells.height, 0, caches);
+    const long long start = 1000;
+    MapDrawingSnapshot snapshot = window(records, cells.width, cells.height, 0, caches, start);
     std::optional<DrawnMap> drawn = drawMapImage(snapshot, keepGoing, thumbnails(snapshot));
-    // As the map view does: the image a strip replaces is the next one's buffer.
+    // As the map view does: the image a strip replaces is the next one's
+    // buffer. Each run moves the window one column on, so the strip's cells
+    // are new ones (cache misses, thumbnails from the disk), as in a pan;
+    // then the same strip again, its cells in the cache.
     QImage spare;
-    std::vector<double> strip;
-    for (int run = 0; run < runs(); ++run) {
+    std::vector<double> strip, cached;
+    for (int run = 0; run < 2 * runs(); ++run) {
+        const bool moving = run < runs();
+        if (moving)
+            snapshot = window(records, cells.width, cells.height, 0, caches, start - run - 1);
         QElapsedTimer timer;
         timer.start();
         std::optional<DrawnMap> shifted = drawShiftedMapImage(
             snapshot, drawn->image, drawn->size, 1, 0, keepGoing, thumbnails(snapshot), &spare);
-        strip.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        (moving ? strip : cached).push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         spare = std::move(drawn->image);
         drawn = std::move(shifted);
     }
@@ -246,6 +255,7 @@ void stripRedraw(const std::vector<std::shared_ptr<ImageInfo>>& records, AppDele
     std::snprintf(name, sizeof name, "one-cell strip 1920 x 1080 (%lld x %lld cells, %.0f MB)",
                   cells.width, cells.height, static_cast<double>(drawn->image.sizeInBytes()) / 1e6);
     printFigure(name, strip);
+    printFigure("  the same strip with its cells in the cache", cached);
 }
 
 void cacheHits(const QTemporaryDir& dir, AppDelegate& delegate) {

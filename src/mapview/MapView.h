@@ -59,6 +59,7 @@
 #include <QPointer>
 #include <QSizeF>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -221,10 +222,16 @@ class MapView : public UIView {
     void presentTranslation();
     // Presentation steps 1 to 4, under drawingSemaphore.
     void showBackingImage();
+    // Shows the mini-map as bands around the part the shown image hides, or
+    // in one piece in the background view's layer (see the .cpp).
+    void updateMiniMapBands(QSizeF pitch);
+    void hideMiniMapBands();
     CATransform3D layerTransform() const;
 
     std::weak_ptr<MapViewHost> viewController_;  // guarded by geometryMutex_
     QPointer<UIView> backgroundView_;
+    QImage miniMap_;                                // main thread; the bands share its pixels
+    std::array<QPointer<UIView>, 4> miniMapBands_;  // main thread; subviews of backgroundView_
     QPointF backgroundMapOffset_{0, 0};
     ImageCacheDictionary imageCache_;  // guarded by geometryMutex_
     AppDelegate* appDelegate_ = nullptr;
