@@ -7,6 +7,7 @@
 #include "model/MapViewSettings.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/system/DebugLog.h"
+#include "platform/ui/UIViewport.h"
 
 #include <cmath>
 #include <utility>
@@ -260,7 +261,8 @@ void MapView::updateMiniMapBands(QSizeF pitch) {
     // mini-map lies a little behind the map), so no seam can open; bands of
     // whole pixels drawn by nearest neighbour show the very pixels the whole
     // image would. Smoothed, or with a backing image that lets the mini-map
-    // through, it stays in one piece.
+    // through, it stays in one piece; so it does on an OpenGL viewport, which
+    // pays for each further image and not for the hidden pixels.
     if (!backgroundView_)
         return;
     const int width = miniMap_.width();
@@ -268,7 +270,9 @@ void MapView::updateMiniMapBands(QSizeF pitch) {
     std::array<QRect, 4> bands;
     bool split = false;
     const QSizeF shown = bounds().size();
-    if (!miniMap_.isNull() && miniMap_.depth() == 32 && MapViewSettings::isDarkMapMode() &&
+    const UIViewport* surface = viewport();
+    if (surface != nullptr && surface->kind() == UIViewport::Kind::raster && !miniMap_.isNull() &&
+        miniMap_.depth() == 32 && MapViewSettings::isDarkMapMode() &&
         !MapViewSettings::smoothBackground() && !layer()->contents().isNull() &&
         pitch.width() > 0 && pitch.height() > 0 && !shown.isEmpty()) {
         const double columns = shown.width() / pitch.width();
