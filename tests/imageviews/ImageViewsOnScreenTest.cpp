@@ -139,6 +139,25 @@ TEST_F(ContainerOnScreen, ADoubleClickZoomsInAndAnotherBackOut) {
     EXPECT_EQ(container_->centerView->frame(), QRectF(0, 0, 1000, 750));
 }
 
+TEST_F(ContainerOnScreen, AFrameOffByRoundingIsFittedAndADoubleClickZoomsIn) {
+    // What the last step of a pinch back leaves; the view tree keeps a size
+    // that close when it is set again.
+    container_->centerView->setFrame({5, 4, 990, 742.5});
+    container_->centerView->setFrame({-4.5e-13, 0, 1000 + 9e-13, 750});
+    container_->centerView->setFrame(container_->containerFrame());
+    ASSERT_NE(container_->centerView->frame().width(), 1000.0);
+    container_->setNeedsLayout();
+    container_->layoutIfNeeded();
+    EXPECT_EQ(container_->centerView->autoresizingMask(), 47u);
+    press({500, 375});
+    release({500, 375});
+    press({500, 375});
+    release({500, 375});
+    ASSERT_TRUE(delegate_.calls.contains("willZoom"));
+    EXPECT_NEAR(container_->centerView->frame().width(), 800 * 2.1, 0.01);
+    ASSERT_TRUE(waitUntil([&] { return !container_->animationRunning; }));
+}
+
 TEST_F(ContainerOnScreen, TheIndicatorFollowsTheFrameToTheImagesCorner) {
     auto* centre = static_cast<ImgView*>(container_->centerView);
     centre->resetProgressView();
