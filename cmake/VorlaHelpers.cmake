@@ -44,11 +44,25 @@ endfunction()
 # build, several times slower, raises it).
 set(VORLA_TEST_TIMEOUT 120 CACHE STRING "Seconds one test case may run")
 
+# The test programs of the code that runs on several threads. The
+# ThreadSanitizer build (scripts/check-threads.sh) builds only these, through
+# the target vorla_threaded_tests, and runs their cases (the CTest label
+# "threads").
+set(VORLA_THREADED_TESTS
+  platform_dispatch_tests
+  platform_photos_tests
+  platform_imagemanager_tests
+  platform_imagemanager_cache_tests
+  model_record_tests
+  model_delegate_tests
+  mapview_cache_tests)
+
 # vorla_add_test(NAME SOURCES... LIBS ... [TIMEOUT SECONDS] [PROPERTIES ...]):
 # one GoogleTest executable whose cases CTest discovers, each named as
 # GoogleTest names it (a parameterised case by its name generator). Tests run
 # on Qt's offscreen platform with a private settings file and data folder, so
-# they never touch the user's.
+# they never touch the user's (TestMain.cpp). A property value is one word:
+# the discovery splits lists, so a second variable would become a property.
 function(vorla_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   vorla_check_target_name(${name} tests)
@@ -57,12 +71,16 @@ function(vorla_add_test name)
   elseif(T_TIMEOUT LESS VORLA_TEST_TIMEOUT)
     set(T_TIMEOUT ${VORLA_TEST_TIMEOUT})
   endif()
+  set(labels "")
+  if(name IN_LIST VORLA_THREADED_TESTS)
+    set(labels LABELS threads)
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock vorla_test_main)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES
-    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VORLA_TEST=1"
+    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen ${labels}
                ${T_PROPERTIES})
 endfunction()
 
@@ -73,6 +91,23 @@ function(vorla_add_benchmark name)
   vorla_check_target_name(${name} bench)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS})
+endfunction()
+
+# The target vorla_threaded_tests, which builds the programs of
+# VORLA_THREADED_TESTS; stops the configuration when one of them is gone
+# (renamed or removed without its line in the list). Called once every folder
+# has been added.
+function(vorla_add_threaded_tests_target)
+  if(NOT VORLA_BUILD_TESTS)
+    return()
+  endif()
+  foreach(name IN LISTS VORLA_THREADED_TESTS)
+    if(NOT TARGET ${name})
+      message(FATAL_ERROR "VORLA_THREADED_TESTS (cmake/VorlaHelpers.cmake) names ${name}, "
+        "which is no test program")
+    endif()
+  endforeach()
+  add_custom_target(vorla_threaded_tests DEPENDS ${VORLA_THREADED_TESTS})
 endfunction()
 
 # The naming rule for every program of tests/ and bench/, also those made

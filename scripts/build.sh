@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # build.sh KIND [TARGET...]: configures and builds into build-KIND, all targets
 # or only the ones named. KIND: release (the program), test (sanitizers and
-# tests), bench (benchmarks) or tools (the resource tools). VORLA_JOBS limits
-# the parallel compile jobs (default: one per core); ccache is used when present.
+# tests; the benchmarks and tools are compiled too, and a new test build
+# treats warnings as errors), tsan (ThreadSanitizer, for
+# scripts/check-threads.sh), bench (benchmarks) or tools (the resource tools).
+# VORLA_JOBS limits the parallel compile jobs (default: one per core); ccache
+# is used when present.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-kind=${1:?release, test, bench or tools}
+kind=${1:?release, test, tsan, bench or tools}
 shift
 dir="$root/build-$kind"
 case "$kind" in
     release) flags=(-DCMAKE_BUILD_TYPE=Release -DVORLA_BUILD_TESTS=OFF) ;;
-    test)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLA_SANITIZE=ON -DVORLA_TEST_BUILD=ON) ;;
+    test)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLA_SANITIZE=ON -DVORLA_TEST_BUILD=ON
+                    -DVORLA_WERROR=ON) ;;
+    tsan)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLA_TSAN=ON -DVORLA_TEST_BUILD=ON
+                    -DVORLA_WERROR=OFF -DVORLA_BUILD_EXTRAS=OFF -DVORLA_TEST_TIMEOUT=600) ;;
     bench)   flags=(-DCMAKE_BUILD_TYPE=Release -DVORLA_BUILD_TESTS=OFF -DVORLA_BUILD_BENCH=ON) ;;
     tools)   flags=(-DCMAKE_BUILD_TYPE=Release -DVORLA_BUILD_TESTS=OFF -DVORLA_BUILD_TOOLS=ON) ;;
     *) echo "unknown build kind: $kind" >&2; exit 2 ;;

@@ -161,7 +161,7 @@ QImage requestOnce(PHImageManager& manager, const ImageRequestSource& s, QSize t
     manager.requestImage(s, target, mode, syncOptions(resize),
                          [&](const QImage& image, const QVariantMap&) { result = image; });
     if (result.isNull())
-        std::fprintf(stderr, "request gave no image: %s\n", qPrintable(s.path));
+        std::fprintf(stderr, "request gave no image: %s\n", s.path.c_str());
     return result;
 }
 

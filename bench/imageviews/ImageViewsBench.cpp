@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
             const PHAsset& photo = kind.assets[std::size_t(run)];
             QElapsedTimer timer;
             timer.start();
-            view.setAsset(makeAsset("remote", photo.filePath(),
+            view.setAsset(makeAsset("remote", photo.filePath().displayString(),
                                     QSize(int(photo.pixelWidth()), int(photo.pixelHeight()))));
             if (!waitUntil([&] { return view.image().size() == QSize(1920, 1440); }, 60000))
                 std::fprintf(stderr, "the remote photo never came\n");

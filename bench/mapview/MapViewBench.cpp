@@ -14,6 +14,7 @@
 
 #include "MapViewBenchSupport.h"
 
+#include "features/FeatureVector.h"
 #include "mapview/ImageCacheLocalId.h"
 #include "mapview/MapDrawing.h"
 #include "model/AppDelegate.h"

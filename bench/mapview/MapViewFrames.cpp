@@ -6,9 +6,12 @@
 
 #include "MapViewBenchSupport.h"
 
+#include "features/FeatureVector.h"
 #include "mapview/MapView.h"
+#include "model/ImageInfo.h"
 #include "model/MapViewSettings.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/photos/PHAsset.h"
 #include "platform/ui/UIViewport.h"
 
 #include <QApplication>
@@ -110,7 +113,8 @@ struct MapScene {
         : viewport(kind), host(std::make_shared<BenchHost>(QSizeF(size))) {
         viewport.resize(size);
         viewport.show();
-        QTest::qWaitForWindowExposed(&viewport);
+        if (!QTest::qWaitForWindowExposed(&viewport))
+            std::fprintf(stderr, "the viewport was not shown\n");
         viewport.rootView()->setBackgroundColor(Qt::black);
         background = new UIView;
         viewport.rootView()->addSubview(background);

@@ -1,9 +1,12 @@
 // photos_bench [WORKDIR]: generates (once, kept in WORKDIR) a library of
 // 10,000 small JPEGs with EXIF dates and GPS positions and one of 100,000
-// files (hard links to a few hundred generated JPEGs), then prints:
-// first scan and second start of the 10,000, second start of the 100,000,
-// fetch of all assets, and change details for one changed asset in the
-// 100,000-asset fetch result.
+// files (hard links to the 10,000), then prints: first scan and second start
+// of the 10,000; the second start of the 100,000 in fresh processes (first
+// fetch answered, rescan done, peak memory); the catalog checks; the fetch
+// of all assets; change details for one changed asset in the 100,000-asset
+// fetch result. Each figure comes with a baseline of the same run (a bare
+// SELECT of every catalog row, a plain walk of the folder, one pass over the
+// assets), so that the figures of a loaded machine can be read.
 
 #include "GeneratedLibraries.h"
 #include "platform/photos/PHAssetChangeRequest.h"
@@ -17,6 +20,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <exiv2/exiv2.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -62,11 +76,93 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+double msSince(const QElapsedTimer& timer) {
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// Runs `sql` on the catalog and steps through every row; its time in ms.
+double timeQuery(const QString& catalog, const char* sql) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(catalog).constData(), &db, SQLITE_OPEN_READONLY,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_stmt* s = nullptr;
+    qint64 bytes = 0;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK) {
+        const int columns = sqlite3_column_count(s);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            for (int c = 0; c < columns; ++c)
+                bytes += sqlite3_column_bytes(s, c);
+    }
+    sqlite3_finalize(s);
+    const double ms = msSince(timer);
+    sqlite3_close(db);
+    return bytes >= 0 ? ms : -1;
+}
+
+// A walk of the folder on one thread with a stat of every entry: what any
+// rescan must at least do.
+int walk(const QByteArray& folder) {
+    DIR* d = opendir(folder.constData());
+    if (!d)
+        return 0;
+    int files = 0;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        struct stat st;
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            files += walk(folder + '/' + e->d_name);
+        else
+            ++files;
+    }
+    closedir(d);
+    return files;
+}
+
+long peakKb() {
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// One second start in this (fresh) process; prints one line for the parent:
+// "start FETCH READY SELECT WALK PEAK".
+int secondStart(const QString& folder, const QString& catalog) {
+    QElapsedTimer timer;
+    timer.start();
+    auto library =
+        std::make_shared<PHPhotoLibrary>(PHPhotoLibraryConfiguration{folder, catalog, false});
+    library->requestAccess();
+    const qint64 n =
+        library->fetchAssets({PHFetchQuery::Kind::allAssets, {}, {}, {}, {}, {}, {}}).count();
+    const double fetchMs = msSince(timer);
+    library->waitUntilScanned();
+    const double readyMs = msSince(timer);
+    const long peak = peakKb();
+    library.reset();
+    const double selectMs = timeQuery(catalog, "SELECT * FROM assets");
+    timer.restart();
+    walk(QFile::encodeName(folder));
+    const double walkMs = msSince(timer);
+    std::printf("start %.1f %.1f %.1f %.1f %ld %lld\n", fetchMs, readyMs, selectMs, walkMs, peak,
+                (long long)n);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     vorla::setUpProcess();
     QCoreApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--second-start")
+        return secondStart(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     const QString work = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                   : QDir::homePath() + QStringLiteral("/.cache/vorla-photo-bench");
     const QString small = work + QStringLiteral("/library-10k");
@@ -92,7 +188,7 @@ int main(int argc, char** argv) {
     }
     {
         Opened second = open(small, catalogs + QStringLiteral("/small.sqlite"));
-        std::printf("second start, 10,000 photos: catalog load %.0f ms, ready %.0f ms\n",
+        std::printf("second start, 10,000 photos: constructor returned %.1f ms, ready %.0f ms\n",
                     second.loadMs, second.readyMs);
     }
 
@@ -101,9 +197,36 @@ int main(int argc, char** argv) {
         Opened first = open(large, largeCatalog);
         std::printf("first scan, 100,000 files: %.0f ms\n", first.readyMs);
     }
+    // Fresh processes, as the program starts: nothing of the runs above in
+    // memory, the catalog in the page cache as after any earlier start.
+    std::vector<double> fetch, ready, select, walked, peak;
+    for (int i = 0; i < 5; ++i) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--second-start"), large, largeCatalog});
+        child.waitForFinished(600000);
+        const QList<QByteArray> f =
+            child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+        if (f.size() != 7 || f[0] != "start") {
+            std::printf("second start failed\n");
+            return 1;
+        }
+        fetch.push_back(f[1].toDouble());
+        ready.push_back(f[2].toDouble());
+        select.push_back(f[3].toDouble());
+        walked.push_back(f[4].toDouble());
+        peak.push_back(f[5].toDouble() / 1024);
+    }
+    std::printf(
+        "second start, 100,000 photos (median of 5 processes): first fetch answered %.0f ms "
+        "(baseline: SELECT of all catalog rows %.0f ms), rescan done %.0f ms (baseline: "
+        "walk and stat of the folder on one thread %.0f ms), peak %.0f MB\n",
+        median(fetch), median(select), median(ready), median(walked), median(peak));
+    std::printf("catalog checks, 100,000 rows: quick_check %.0f ms, integrity_check %.0f ms\n",
+                timeQuery(largeCatalog, "PRAGMA quick_check"),
+                timeQuery(largeCatalog, "PRAGMA integrity_check"));
+
     Opened opened = open(large, largeCatalog);
-    std::printf("second start, 100,000 photos: catalog load %.0f ms, ready %.0f ms\n",
-                opened.loadMs, opened.readyMs);
     PHPhotoLibrary& library = *opened.library;
     PHPhotoLibrary::setShared(opened.library);
 
@@ -114,8 +237,21 @@ int main(int argc, char** argv) {
         all = PHAsset::fetchAssets();
         fetches.push_back(timer.nsecsElapsed() / 1e6);
     }
-    std::printf("fetch of all %lld assets: %.1f ms (median of 5)\n", (long long)all.count(),
-                median(fetches));
+    // Baseline: one pass over the assets that hashes their identifiers.
+    std::vector<double> passes;
+    for (int i = 0; i < 5; ++i) {
+        timer.restart();
+        QSet<QString> ids;
+        ids.reserve(all.count());
+        for (const PHAsset& a : all)
+            ids.insert(a.localIdentifier());
+        passes.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    const double pass = median(passes);
+    std::printf(
+        "fetch of all %lld assets: %.1f ms (median of 5; baseline: one pass hashing "
+        "the identifiers %.1f ms)\n",
+        (long long)all.count(), median(fetches), pass);
 
     LastChange observer;
     library.registerChangeObserver(&observer);
@@ -147,8 +283,10 @@ int main(int argc, char** argv) {
     }
     library.unregisterChangeObserver(&observer);
     if (!details.empty())
-        std::printf("change details, 1 changed asset in %lld: %.1f ms (median of %zu)\n",
-                    (long long)all.count(), median(details), details.size());
+        std::printf(
+            "change details, 1 changed asset in %lld: %.1f ms (median of %zu; "
+            "baseline: one pass hashing the identifiers %.1f ms)\n",
+            (long long)all.count(), median(details), details.size(), pass);
     PHPhotoLibrary::setShared(nullptr);
     return 0;
 }

@@ -15,23 +15,32 @@ constexpr double angleUnitsPerDelta = 12.0;
 
 int32_t flagsOf(Qt::KeyboardModifiers modifiers) {
     int32_t flags = 0;
-    if (modifiers & Qt::ControlModifier) flags |= AppEvent::flagControl;
-    if (modifiers & Qt::ShiftModifier) flags |= AppEvent::flagShift;
-    if (modifiers & Qt::AltModifier) flags |= AppEvent::flagAlt;
-    if (modifiers & Qt::MetaModifier) flags |= AppEvent::flagMeta;
+    if (modifiers & Qt::ControlModifier)
+        flags |= AppEvent::flagControl;
+    if (modifiers & Qt::ShiftModifier)
+        flags |= AppEvent::flagShift;
+    if (modifiers & Qt::AltModifier)
+        flags |= AppEvent::flagAlt;
+    if (modifiers & Qt::MetaModifier)
+        flags |= AppEvent::flagMeta;
     return flags;
 }
 
 int32_t flagOfKey(int key) {
     switch (key) {
-        case Qt::Key_Control: return AppEvent::flagControl;
-        case Qt::Key_Shift: return AppEvent::flagShift;
+        case Qt::Key_Control:
+            return AppEvent::flagControl;
+        case Qt::Key_Shift:
+            return AppEvent::flagShift;
         case Qt::Key_Alt:
-        case Qt::Key_AltGr: return AppEvent::flagAlt;
+        case Qt::Key_AltGr:
+            return AppEvent::flagAlt;
         case Qt::Key_Meta:
         case Qt::Key_Super_L:
-        case Qt::Key_Super_R: return AppEvent::flagMeta;
-        default: return 0;
+        case Qt::Key_Super_R:
+            return AppEvent::flagMeta;
+        default:
+            return 0;
     }
 }
 
@@ -46,7 +55,8 @@ void AppAdapter::setEventHandler(EventHandler handler) {
 }
 
 void AppAdapter::start() {
-    if (started_ || qGuiApp == nullptr) return;
+    if (started_ || qGuiApp == nullptr)
+        return;
     started_ = true;
     lastFlags_ = flagsOf(QGuiApplication::queryKeyboardModifiers());
     qGuiApp->installEventFilter(this);
@@ -55,10 +65,15 @@ void AppAdapter::start() {
 bool AppAdapter::eventFilter(QObject* watched, QEvent* event) {
     if (watched->isWindowType()) {
         switch (event->type()) {
-            case QEvent::Wheel: handleWheel(static_cast<const QWheelEvent&>(*event)); break;
+            case QEvent::Wheel:
+                handleWheel(static_cast<const QWheelEvent&>(*event));
+                break;
             case QEvent::KeyPress:
-            case QEvent::KeyRelease: handleKey(static_cast<const QKeyEvent&>(*event)); break;
-            default: break;
+            case QEvent::KeyRelease:
+                handleKey(static_cast<const QKeyEvent&>(*event));
+                break;
+            default:
+                break;
         }
     }
     return false;
@@ -91,7 +106,8 @@ void AppAdapter::handleKey(const QKeyEvent& key) {
     if (int32_t bit = flagOfKey(key.key())) {
         flags = key.type() == QEvent::KeyPress ? (flags | bit) : (flags & ~bit);
     }
-    if (flags == lastFlags_) return;
+    if (flags == lastFlags_)
+        return;
     lastFlags_ = flags;
     AppEvent event;
     event.type = AppEvent::typeFlagsChanged;
@@ -100,7 +116,8 @@ void AppAdapter::handleKey(const QKeyEvent& key) {
 }
 
 void AppAdapter::report(const AppEvent& event) const {
-    if (handler_) handler_(event);
+    if (handler_)
+        handler_(event);
 }
 
 }  // namespace vorla

@@ -9,6 +9,7 @@
 
 #include "library/LibraryScreen.h"
 #include "mapscreen/MapViewController.h"
+#include "mapscreen/UsageOverlayView.h"
 #include "platform/system/DebugLog.h"
 
 #include <atomic>
@@ -19,17 +20,8 @@ class UIView;
 
 class MapViewController::MessageBoxSeam : public LibraryMessageBox {
   public:
-    // The tutorial's steps.
-    enum class GestureInfo {
-        none = 0,
-        intro = 1,
-        pan = 2,
-        zoom = 3,
-        perspective = 4,
-        tap = 5,
-        longPress = 6,
-        select = 7
-    };
+    // The tutorial's steps are the overlay's own.
+    using GestureInfo = UsageOverlayView::GestureInfo;
 
     explicit MessageBoxSeam(MapViewController& screen) : screen_(screen) {}
 

@@ -2,7 +2,6 @@
 
 #include "platform/ui/Localization.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -80,9 +79,8 @@ void ImageViewController::requestImage() {
     if (!initialAsset_)
         return;
     const PHAsset& asset = *initialAsset_;
-    nameLabel_->setText(asset.data().originalFilename.isEmpty()
-                            ? QFileInfo(asset.data().filePath).fileName()
-                            : asset.data().originalFilename);
+    nameLabel_->setText(asset.data().originalFilename.isEmpty() ? asset.data().filePath.fileName()
+                                                                : asset.data().originalFilename);
     if (request_)
         PHImageManager::defaultManager().cancelImageRequest(request_);
     PHImageRequestOptions options;

@@ -179,7 +179,7 @@ TEST_F(ImgViewCoreTest, NarrowTargetsAreAskedForOnceAndThenDownloaded) {
 
     recorder_->clear();
     remote_->setRemoteIdentifiers({"narrow remote"});
-    const PHAsset remote = makeAsset("narrow remote", narrow.filePath(), {40, 300});
+    const PHAsset remote = makeAsset("narrow remote", narrow.filePath().displayString(), {40, 300});
     view.setAsset(remote);
     EXPECT_EQ(recorder_->widths(), (std::vector<int>{40, 40}));
     ASSERT_EQ(network().size(), 1u);
@@ -362,7 +362,8 @@ TEST_F(ImgViewCoreTest, ADegradedLivePhotoIsHeldUntilTheNextReport) {
 
     auto live = [](int width) {
         return std::make_shared<const PHLivePhoto>(
-            QImage(width, width * 3 / 4, QImage::Format_RGB32), "/live.heic", "/live.mov");
+            QImage(width, width * 3 / 4, QImage::Format_RGB32), QStringLiteral("/live.heic"),
+            QStringLiteral("/live.mov"));
     };
     const auto preview = live(320);
     request.liveHandler(preview, {{PHImageResultIsDegradedKey, true}});

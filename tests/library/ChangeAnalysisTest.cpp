@@ -155,7 +155,7 @@ TEST_F(ChangeAnalysis, AtMostTwoHundredSelectionTestsRunPerChange) {
         if (c.inSelectionAt >= 0) {
             QStringList order;
             for (const PHAsset& a : delegate.fetchedImages.get())
-                if (a.filePath().contains("/" + folder + "/"))
+                if (a.filePath().displayString().contains("/" + folder + "/"))
                     order.push_back(a.originalFilename());
             ASSERT_EQ(order.size(), 250);
             ASSERT_EQ(order.first(), names[c.inSelectionAt]);
@@ -164,7 +164,7 @@ TEST_F(ChangeAnalysis, AtMostTwoHundredSelectionTestsRunPerChange) {
         EXPECT_EQ(screen.mapUpdateCount(), updates + 1);
         int computedNew = 0;
         for (const PHAsset& a : delegate.fetchedImages.get()) {
-            if (a.filePath().contains("/" + folder + "/")) {
+            if (a.filePath().displayString().contains("/" + folder + "/")) {
                 std::lock_guard lock(computedMutex);
                 computedNew += computed[a.localIdentifier()];
             }

@@ -12,11 +12,11 @@
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIPanGestureRecognizer.h"
-#include "platform/ui/UITapGestureRecognizer.h"
 #include "platform/ui/UIStoryboard.h"
+#include "platform/ui/UITapGestureRecognizer.h"
 #include "platform/ui/UIViewport.h"
-#include "viewer/ImageViewController.h"
 #include "platform/ui/UIVisualEffectView.h"
+#include "viewer/ImageViewController.h"
 
 #include <QSignalSpy>
 
@@ -403,8 +403,9 @@ TEST_F(MapRebuild, AClickOpensTheViewerOnTheImageUnderItAndTheUnwindReturns) {
     EXPECT_EQ(screen->mapView()->offset(), offset);
 
     viewer->performSegue(MapViewController::unwindToMapSegue, viewer);
-    ASSERT_TRUE(waitUntil(
-        [&] { return navigation->topViewController() == screen && !navigation->isTransitioning(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return navigation->topViewController() == screen && !navigation->isTransitioning();
+    }));
     board.clear();
 }
 

@@ -266,7 +266,7 @@ TEST_F(CellThumbnails, DirectRequestsAndTheCacheBypass) {
     EXPECT_EQ(snapshot.caches.at(40)->count(), 1);
 
     // An asset of unknown pixel size counts as square.
-    auto unknown = test::fileRecord(record->asset()->filePath(), 0, 0);
+    auto unknown = test::fileRecord(record->asset()->filePath().displayString(), 0, 0);
     const auto square = cellThumbnail(windowOf(unknown, 40), {0, 0}, 1);
     ASSERT_TRUE(square);
     EXPECT_EQ(square->deviceIndependentSize(), QSizeF(40, 40));

@@ -58,7 +58,7 @@ class TemporaryLibrary {
     PHPhotoLibrary& open(bool requestAccess = true) {
         close();
         library =
-            std::make_shared<PHPhotoLibrary>(PHPhotoLibraryConfiguration{folder, catalog, true});
+            std::make_shared<PHPhotoLibrary>(PHPhotoLibraryConfiguration{folder, catalog, watch});
         library->registerChangeObserver(&observer);
         PHPhotoLibrary::setShared(library);
         if (requestAccess)
@@ -110,6 +110,7 @@ class TemporaryLibrary {
     QTemporaryDir dir;
     QString folder;
     QString catalog;
+    bool watch = true;  // whether the library watches its folder
     RecordingObserver observer;
     std::shared_ptr<PHPhotoLibrary> library;
 };

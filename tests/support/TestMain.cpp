@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    // Before anything logs: the log decides once whether it writes.
+    setenv("VORLA_TEST", "1", 0);
     vorla::setUpProcess();
     QTemporaryDir home(QDir::tempPath() + "/vorla-test-XXXXXX");
     if (home.isValid()) {

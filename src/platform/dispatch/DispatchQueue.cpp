@@ -3,6 +3,7 @@
 #include "DispatchAfterTimer.h"
 #include "DispatchPool.h"
 #include "DispatchSemaphore.h"
+#include "ThreadHandOver.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -46,7 +47,7 @@ class MainQueue final : public DispatchQueue {
             return;
         }
         // Queued calls to one receiver are delivered in the order posted.
-        QMetaObject::invokeMethod(app, std::move(block), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(app, handedOver(std::move(block)), Qt::QueuedConnection);
     }
 
     void sync(const Block& block) override {

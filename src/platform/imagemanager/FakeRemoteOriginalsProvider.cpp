@@ -54,7 +54,7 @@ bool FakeRemoteOriginalsProvider::isRemote(const QString& localIdentifier) const
 }
 
 RemoteOriginalsProvider::Result FakeRemoteOriginalsProvider::fetch(
-    const QString&, const QString& libraryPath, const Progress& progress,
+    const QString&, const FilePath& libraryPath, const Progress& progress,
     const std::atomic<bool>& cancelled) {
     int steps = 0;
     std::optional<int> failStep;

@@ -34,7 +34,7 @@ class FakeRemoteOriginalsProvider : public RemoteOriginalsProvider {
     int stepsReported() const;
 
     bool isRemote(const QString& localIdentifier) const override;
-    Result fetch(const QString& localIdentifier, const QString& libraryPath,
+    Result fetch(const QString& localIdentifier, const FilePath& libraryPath,
                  const Progress& progress, const std::atomic<bool>& cancelled) override;
 
   private:

@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QString>
 
+#include "platform/system/FilePath.h"
+
 namespace vorla {
 
 class PHAsset;
@@ -15,9 +17,9 @@ struct ImageRequestSource {
 
     QString localIdentifier;
     Kind kind = Kind::image;
-    QString path;       // absolute path of the still or the video
-    QString videoPath;  // a live photo's video
-    QSize pixelSize;    // upright size when known; empty: read from the file
+    FilePath path;       // absolute path of the still or the video
+    FilePath videoPath;  // a live photo's video
+    QSize pixelSize;     // upright size when known; empty: read from the file
 
     // A video asset reads its video; an image with the live subtype and a
     // paired video is a live photo; any other image reads its still.

@@ -117,7 +117,7 @@ void schedule(const std::shared_ptr<ImageRequestHandle>& handle, std::function<v
 
 // The outcome of making an original available.
 struct OriginalAccess {
-    QString path;
+    FilePath path;
     bool remote = false;
     bool stopped = false;
     std::optional<QString> error;
@@ -126,7 +126,7 @@ struct OriginalAccess {
 // Fetches an original that is not on this machine, reporting progress; a
 // local original is returned as it is.
 OriginalAccess accessOriginal(const ImageManagerEngine& engine, const ImageRequestSource& source,
-                              const QString& path, bool networkAccessAllowed,
+                              const FilePath& path, bool networkAccessAllowed,
                               const PHAssetImageProgressHandler& progressHandler,
                               const ImageRequestHandle& handle, bool fetchNow) {
     OriginalAccess access;
@@ -138,7 +138,7 @@ OriginalAccess accessOriginal(const ImageManagerEngine& engine, const ImageReque
     if (!access.remote || !fetchNow)
         return access;
     if (!networkAccessAllowed) {
-        access.path.clear();
+        access.path = {};
         return access;
     }
     const PHImageRequestID id = handle.id();
@@ -219,7 +219,7 @@ void renderStill(const ImageManagerEngine& engine, const ImageRequestHandle& han
     if (rendered.status != DecodeStatus::ok) {
         debugLog(QStringLiteral("image request %1: no image from %2 (%3)")
                      .arg(id)
-                     .arg(access.path)
+                     .arg(access.path.displayString())
                      .arg(rendered.status == DecodeStatus::tooLarge ? "too large" : "unreadable"));
     }
     // A library file on this machine that does not decode will not decode
@@ -242,7 +242,7 @@ bool isVideo(const ImageRequestSource& source) {
 void runVideoRequest(const std::shared_ptr<ImageManagerEngine>& engine,
                      const std::shared_ptr<ImageRequestHandle>& handle,
                      const ImageRequestSource& source, const PHVideoRequestOptions& options,
-                     std::function<void(const QString& path)> make,
+                     std::function<void(const FilePath& path)> make,
                      std::function<void(const QVariantMap& info)> sendNone) {
     schedule(handle, [=] {
         const PHImageRequestID id = handle->id();
@@ -270,7 +270,7 @@ PHImageRequestID requestVideoObject(
     const std::shared_ptr<ImageManagerEngine>& engine, const ImageRequestSource& source,
     const PHVideoRequestOptions& options,
     std::function<void(const std::shared_ptr<T>&, const QVariantMap&)> handler,
-    std::function<std::shared_ptr<T>(const QString& path)> make) {
+    std::function<std::shared_ptr<T>(const FilePath& path)> make) {
     auto handle = ImageRequestRegistry::shared().start(false);
     Delivery<const std::shared_ptr<T>&, const QVariantMap&> delivery(
         handle, std::move(handler), DispatchQueue::global(DispatchQoS::userInitiated));
@@ -278,7 +278,7 @@ PHImageRequestID requestVideoObject(
         [](const auto& d) { d.send(true, nullptr, flagInfo(d.id(), PHImageCancelledKey)); });
     runVideoRequest(
         engine, handle, source, options,
-        [=](const QString& path) { delivery.send(true, make(path), finalInfo(handle->id())); },
+        [=](const FilePath& path) { delivery.send(true, make(path), finalInfo(handle->id())); },
         [=](const QVariantMap& info) { delivery.send(true, nullptr, info); });
     return handle->id();
 }
@@ -301,7 +301,7 @@ ImageManagerEngine::ImageManagerEngine(PHImageManagerConfiguration configuration
 QString ImageManagerEngine::memoryKey(const ImageRequestSource& source,
                                       const ImageRenderSpec& spec) {
     return QStringLiteral("%1\n%2\n%3x%4/%5/%6")
-        .arg(source.localIdentifier, source.path)
+        .arg(source.localIdentifier, source.path.displayString())
         .arg(spec.targetSize.width())
         .arg(spec.targetSize.height())
         .arg(int(spec.contentMode))
@@ -448,8 +448,8 @@ PHImageRequestID PHImageManager::requestImageDataAndOrientation(
             return none(errorInfo(id, *access.error));
         if (access.path.isEmpty())
             return none(flagInfo(id, PHImageResultIsInCloudKey));
-        QFile file(access.path);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > maxImageDataBytes) {
+        QFile file;
+        if (!access.path.open(file, QIODevice::ReadOnly) || file.size() > maxImageDataBytes) {
             return none(finalInfo(id));
         }
         const QByteArray bytes = file.readAll();
@@ -512,9 +512,9 @@ PHImageRequestID PHImageManager::requestAVAsset(const ImageRequestSource& source
     });
     runVideoRequest(
         engine_, handle, source, options,
-        [=](const QString& path) {
-            delivery.send(true, AVURLAsset::make(QUrl::fromLocalFile(path)),
-                          std::make_shared<AVAudioMix>(), finalInfo(handle->id()));
+        [=](const FilePath& path) {
+            delivery.send(true, AVURLAsset::make(path.toFileUrl()), std::make_shared<AVAudioMix>(),
+                          finalInfo(handle->id()));
         },
         [=](const QVariantMap& info) { delivery.send(true, nullptr, nullptr, info); });
     return handle->id();
@@ -524,8 +524,8 @@ PHImageRequestID PHImageManager::requestPlayerItem(const ImageRequestSource& sou
                                                    const PHVideoRequestOptions& options,
                                                    PlayerItemResultHandler handler) {
     return requestVideoObject<AVPlayerItem>(
-        engine_, source, options, std::move(handler), [](const QString& path) {
-            return std::make_shared<AVPlayerItem>(AVURLAsset::make(QUrl::fromLocalFile(path)));
+        engine_, source, options, std::move(handler), [](const FilePath& path) {
+            return std::make_shared<AVPlayerItem>(AVURLAsset::make(path.toFileUrl()));
         });
 }
 
@@ -534,9 +534,8 @@ PHImageRequestID PHImageManager::requestExportSession(const ImageRequestSource& 
                                                       const QString& exportPreset,
                                                       ExportSessionResultHandler handler) {
     return requestVideoObject<AVAssetExportSession>(
-        engine_, source, options, std::move(handler), [exportPreset](const QString& path) {
-            return AVAssetExportSession::make(AVURLAsset::make(QUrl::fromLocalFile(path)),
-                                              exportPreset);
+        engine_, source, options, std::move(handler), [exportPreset](const FilePath& path) {
+            return AVAssetExportSession::make(AVURLAsset::make(path.toFileUrl()), exportPreset);
         });
 }
 

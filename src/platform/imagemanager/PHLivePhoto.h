@@ -7,11 +7,13 @@
 #include <QSize>
 #include <QString>
 
+#include "platform/system/FilePath.h"
+
 namespace vorla {
 
 class PHLivePhoto {
   public:
-    PHLivePhoto(QImage still, QString imagePath, QString videoPath)
+    PHLivePhoto(QImage still, FilePath imagePath, FilePath videoPath)
         : still_(std::move(still)),
           imagePath_(std::move(imagePath)),
           videoPath_(std::move(videoPath)) {}
@@ -19,13 +21,13 @@ class PHLivePhoto {
     // The size of the rendered still, pixels.
     QSize size() const { return still_.size(); }
     const QImage& still() const { return still_; }
-    const QString& imagePath() const { return imagePath_; }
-    const QString& videoPath() const { return videoPath_; }
+    const FilePath& imagePath() const { return imagePath_; }
+    const FilePath& videoPath() const { return videoPath_; }
 
   private:
     QImage still_;
-    QString imagePath_;
-    QString videoPath_;
+    FilePath imagePath_;
+    FilePath videoPath_;
 };
 
 }  // namespace vorla

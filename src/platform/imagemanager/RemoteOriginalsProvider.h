@@ -8,6 +8,8 @@
 // called on one of the image manager's worker threads and blocks it; it calls
 // `progress` on that same thread.
 
+#include "platform/system/FilePath.h"
+
 #include <QString>
 
 #include <atomic>
@@ -23,7 +25,7 @@ class RemoteOriginalsProvider {
     using Progress = std::function<bool(double progress, const std::optional<QString>& error)>;
 
     struct Result {
-        QString localPath;             // the fetched original; empty unless it succeeded
+        FilePath localPath;            // the fetched original; empty unless it succeeded
         std::optional<QString> error;  // set when the fetch failed
         bool stopped = false;          // stopped by `progress` or by `cancelled`
     };
@@ -34,7 +36,7 @@ class RemoteOriginalsProvider {
     virtual bool isRemote(const QString& localIdentifier) const = 0;
     // Fetches the original of the asset whose library file is `libraryPath`.
     // Looks at `cancelled` between steps.
-    virtual Result fetch(const QString& localIdentifier, const QString& libraryPath,
+    virtual Result fetch(const QString& localIdentifier, const FilePath& libraryPath,
                          const Progress& progress, const std::atomic<bool>& cancelled) = 0;
 };
 

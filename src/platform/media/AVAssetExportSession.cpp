@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/media/AVURLAsset.h"
+#include "platform/system/FilePath.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -102,9 +103,11 @@ void AVAssetExportSession::run(const std::function<void()>& completion) {
         return done(AVAssetExportSessionStatus::failed, "the output file exists");
     }
     const auto source = std::static_pointer_cast<const AVURLAsset>(asset_);
-    QFile in(source->url().toLocalFile());
-    if (!in.open(QIODevice::ReadOnly)) {
-        return done(AVAssetExportSessionStatus::failed, "cannot read " + in.fileName());
+    const FilePath sourcePath = FilePath::fromFileUrl(source->url());
+    QFile in;
+    if (!sourcePath.open(in, QIODevice::ReadOnly)) {
+        return done(AVAssetExportSessionStatus::failed,
+                    "cannot read " + sourcePath.displayString());
     }
     // The copy is written beside the target and renamed into place at the end.
     QSaveFile out(target);
@@ -127,7 +130,8 @@ void AVAssetExportSession::run(const std::function<void()>& completion) {
     }
     if (in.error() != QFileDevice::NoError) {
         out.cancelWriting();
-        return done(AVAssetExportSessionStatus::failed, "read error on " + in.fileName());
+        return done(AVAssetExportSessionStatus::failed,
+                    "read error on " + sourcePath.displayString());
     }
     if (cancelled_.load()) {
         out.cancelWriting();

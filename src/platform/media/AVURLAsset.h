@@ -13,7 +13,8 @@ namespace vorla {
 class AVURLAsset : public AVAsset {
   public:
     // Reads the file's metadata (duration, size); an unreadable file gives an
-    // asset with duration 0 and an empty size.
+    // asset with duration 0 and an empty size. A file URL keeps the path's
+    // bytes in its escapes (FilePath::toFileUrl), so any name works.
     static std::shared_ptr<AVURLAsset> make(const QUrl& url);
 
     const QUrl& url() const { return url_; }

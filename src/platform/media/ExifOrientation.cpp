@@ -6,7 +6,7 @@
 
 namespace vorla::ExifOrientation {
 
-int read(const QString& path) {
+int read(const FilePath& path) {
     prepareExiv2();
     try {
         auto image = Exiv2::ImageFactory::open(path.toStdString());

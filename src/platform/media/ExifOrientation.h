@@ -3,10 +3,10 @@
 // read with exiv2. Files without one, or that exiv2 cannot read, give 1.
 // Safe from any thread.
 
-#include <QString>
+#include "platform/system/FilePath.h"
 
 namespace vorla::ExifOrientation {
 
-int read(const QString& path);
+int read(const FilePath& path);
 
 }  // namespace vorla::ExifOrientation

@@ -54,9 +54,9 @@ QString typeIdentifierFor(const QByteArray& head) {
     }
 }
 
-QByteArray readHead(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+QByteArray readHead(const FilePath& path) {
+    QFile file;
+    if (!path.open(file, QIODevice::ReadOnly))
         return {};
     return file.read(64);
 }
@@ -72,7 +72,7 @@ struct Opened {
     QString typeIdentifier;
 };
 
-bool open(const QString& path, Opened& opened) {
+bool open(const FilePath& path, Opened& opened) {
     const QByteArray head = readHead(path);
     if (!isHeif(head))
         return false;
@@ -84,8 +84,7 @@ bool open(const QString& path, Opened& opened) {
     // every core, a 12-megapixel photo is on screen in a fraction of the time
     // one thread takes.
     heif_context_set_max_decoding_threads(opened.context.get(), decodingThreads());
-    const QByteArray file = path.toLocal8Bit();
-    if (heif_context_read_from_file(opened.context.get(), file.constData(), nullptr).code !=
+    if (heif_context_read_from_file(opened.context.get(), path.c_str(), nullptr).code !=
         heif_error_Ok) {
         return false;
     }
@@ -235,11 +234,11 @@ bool isHeif(const QByteArray& head) {
     return result == heif_filetype_yes_supported;
 }
 
-bool isHeifFile(const QString& path) {
+bool isHeifFile(const FilePath& path) {
     return isHeif(readHead(path));
 }
 
-MediaProbe probe(const QString& path) {
+MediaProbe probe(const FilePath& path) {
     MediaProbe probe;
     Opened opened;
     if (!open(path, opened))
@@ -250,7 +249,7 @@ MediaProbe probe(const QString& path) {
     return probe;
 }
 
-DecodedImage decode(const QString& path, const ImageDecodeOptions& options) {
+DecodedImage decode(const FilePath& path, const ImageDecodeOptions& options) {
     DecodedImage result;
     Opened opened;
     if (!open(path, opened))

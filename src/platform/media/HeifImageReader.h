@@ -11,8 +11,8 @@ namespace vorla::HeifImageReader {
 
 // True when the first bytes of a file are those of a HEIF file libheif reads.
 bool isHeif(const QByteArray& head);
-bool isHeifFile(const QString& path);
-MediaProbe probe(const QString& path);
-DecodedImage decode(const QString& path, const ImageDecodeOptions& options);
+bool isHeifFile(const FilePath& path);
+MediaProbe probe(const FilePath& path);
+DecodedImage decode(const FilePath& path, const ImageDecodeOptions& options);
 
 }  // namespace vorla::HeifImageReader

@@ -52,11 +52,11 @@ QImage transformed(const QImage& image, QImageIOHandler::Transformations transfo
 // scale that covers it, where Qt's reader only knows 1/2, 1/4 and 1/8 (and
 // reads the AC scans a 1/8 output does not use). Nothing when the file needs
 // the general path.
-std::optional<QImage> decodeScaledJpeg(const QString& path, QSize wanted,
+std::optional<QImage> decodeScaledJpeg(const FilePath& path, QSize wanted,
                                        QImageIOHandler::Transformations transformation,
                                        const ImageDecodeOptions& options) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!path.open(file, QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray data = file.readAll();
     const JpegImageReader::Result decoded =
@@ -74,9 +74,12 @@ std::optional<QImage> decodeScaledJpeg(const QString& path, QSize wanted,
 
 // Qt's readers: JPEG and WebP decode a scaled size directly (JPEG through
 // its DCT scaling), the others decode in full and scale afterwards.
-DecodedImage decodeWithQt(const QString& path, const ImageDecodeOptions& options) {
+DecodedImage decodeWithQt(const FilePath& path, const ImageDecodeOptions& options) {
     DecodedImage result;
-    QImageReader reader(path);
+    QFile file;
+    if (!path.open(file, QIODevice::ReadOnly))
+        return result;
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
     if (format.isEmpty())
@@ -138,11 +141,14 @@ DecodedImage decodeWithQt(const QString& path, const ImageDecodeOptions& options
 
 }  // namespace
 
-MediaProbe ImageDecoder::probe(const QString& path) {
+MediaProbe ImageDecoder::probe(const FilePath& path) {
     if (HeifImageReader::isHeifFile(path))
         return HeifImageReader::probe(path);
     MediaProbe probe;
-    QImageReader reader(path);
+    QFile file;
+    if (!path.open(file, QIODevice::ReadOnly))
+        return probe;
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
     if (!format.isEmpty()) {
@@ -164,7 +170,7 @@ MediaProbe ImageDecoder::probe(const QString& path) {
     return probe;
 }
 
-DecodedImage ImageDecoder::decode(const QString& path, const ImageDecodeOptions& options) {
+DecodedImage ImageDecoder::decode(const FilePath& path, const ImageDecodeOptions& options) {
     if (HeifImageReader::isHeifFile(path))
         return HeifImageReader::decode(path, options);
     DecodedImage image = decodeWithQt(path, options);

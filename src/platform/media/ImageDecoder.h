@@ -16,6 +16,8 @@
 #include <QSize>
 #include <QString>
 
+#include "platform/system/FilePath.h"
+
 #include <cstdint>
 
 namespace vorla {
@@ -57,9 +59,9 @@ struct MediaProbe {
 
 class ImageDecoder {
   public:
-    // Reads only headers.
-    static MediaProbe probe(const QString& path);
-    static DecodedImage decode(const QString& path, const ImageDecodeOptions& options = {});
+    // Reads only headers. Paths keep their bytes (FilePath.h).
+    static MediaProbe probe(const FilePath& path);
+    static DecodedImage decode(const FilePath& path, const ImageDecodeOptions& options = {});
 };
 
 }  // namespace vorla

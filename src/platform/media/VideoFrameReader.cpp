@@ -64,13 +64,12 @@ int rotationOf(AVStream* stream) {
     return clockwise;
 }
 
-bool open(const QString& path, Opened& opened) {
+bool open(const FilePath& path, Opened& opened) {
     // Damaged files are expected input; FFmpeg's complaints about them are not news.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     AVFormatContext* raw = nullptr;
-    const QByteArray file = path.toUtf8();
-    if (avformat_open_input(&raw, file.constData(), nullptr, nullptr) < 0)
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
         return false;
     opened.format.reset(raw);
     if (avformat_find_stream_info(raw, nullptr) < 0)
@@ -89,8 +88,8 @@ QSize uprightSize(QSize coded, int rotation) {
 
 }  // namespace
 
-QString typeIdentifierForPath(const QString& path) {
-    const QString ext = QFileInfo(path).suffix().toLower();
+QString typeIdentifierForPath(const FilePath& path) {
+    const QString ext = path.extension();
     if (ext == "mov" || ext == "qt")
         return "com.apple.quicktime-movie";
     if (ext == "mp4" || ext == "m4v")
@@ -98,7 +97,7 @@ QString typeIdentifierForPath(const QString& path) {
     return "public.movie";
 }
 
-VideoMetadata readMetadata(const QString& path) {
+VideoMetadata readMetadata(const FilePath& path) {
     VideoMetadata meta;
     Opened opened;
     if (!open(path, opened))
@@ -118,7 +117,7 @@ VideoMetadata readMetadata(const QString& path) {
     return meta;
 }
 
-DecodedImage decodePosterFrame(const QString& path, const ImageDecodeOptions& options) {
+DecodedImage decodePosterFrame(const FilePath& path, const ImageDecodeOptions& options) {
     DecodedImage result;
     Opened opened;
     if (!open(path, opened))

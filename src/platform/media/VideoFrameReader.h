@@ -18,11 +18,11 @@ struct VideoMetadata {
 
 namespace VideoFrameReader {
 
-VideoMetadata readMetadata(const QString& path);
-DecodedImage decodePosterFrame(const QString& path, const ImageDecodeOptions& options);
+VideoMetadata readMetadata(const FilePath& path);
+DecodedImage decodePosterFrame(const FilePath& path, const ImageDecodeOptions& options);
 // "com.apple.quicktime-movie" for .mov, "public.mpeg-4" for .mp4 and .m4v,
 // otherwise "public.movie".
-QString typeIdentifierForPath(const QString& path);
+QString typeIdentifierForPath(const FilePath& path);
 
 }  // namespace VideoFrameReader
 

@@ -5,11 +5,14 @@
 // threads. Two assets are equal when their local identifiers are equal.
 //
 // A live photo is one asset made of a still (filePath) and its short video
-// (pairedVideoFilePath); a video's filePath is the video file.
+// (pairedVideoFilePath); a video's filePath is the video file. Paths keep the
+// file system's bytes (FilePath); originalFilename is the file's name for
+// display only.
 
 #include "platform/photos/GeoLocation.h"
 #include "platform/photos/PHFetchResult.h"
 #include "platform/photos/PHTypes.h"
+#include "platform/system/FilePath.h"
 
 #include <QDateTime>
 #include <QString>
@@ -36,8 +39,8 @@ struct PHAssetData {
     bool isFavorite = false;
     bool isHidden = false;
     QString originalFilename;
-    QString filePath;             // absolute path of the still or the video
-    QString pairedVideoFilePath;  // live photos only
+    FilePath filePath;             // absolute path of the still or the video
+    FilePath pairedVideoFilePath;  // live photos only
 };
 
 class PHAsset {
@@ -59,8 +62,8 @@ class PHAsset {
     bool isFavorite() const { return d_->isFavorite; }
     bool isHidden() const { return d_->isHidden; }
     const QString& originalFilename() const { return d_->originalFilename; }
-    const QString& filePath() const { return d_->filePath; }
-    const QString& pairedVideoFilePath() const { return d_->pairedVideoFilePath; }
+    const FilePath& filePath() const { return d_->filePath; }
+    const FilePath& pairedVideoFilePath() const { return d_->pairedVideoFilePath; }
     const PHAssetData& data() const { return *d_; }
 
     // Assets of the user's library may be deleted and have their properties

@@ -14,32 +14,53 @@ bool isAssetQuery(PHFetchQuery::Kind kind) {
            kind == PHFetchQuery::Kind::assetsWithIdentifiers;
 }
 
-template <class T>
-bool sameOrder(const PHFetchResult<T>& a, const PHFetchResult<T>& b) {
-    if (a.count() != b.count())
-        return false;
-    for (qint64 i = 0; i < a.count(); ++i)
-        if (a[i].localIdentifier() != b[i].localIdentifier())
-            return false;
-    return true;
-}
-
 template <class T, class Changed>
 std::optional<PHFetchResultChangeDetails<T>> diff(const PHFetchResult<T>& before,
                                                   PHFetchResult<T> after, Changed isChanged) {
+    // A change of a few objects leaves the rest where they were: the common
+    // head and tail (same identifiers in the same places) are compared in
+    // place, and only what lies between them is looked up. Identifiers are
+    // unique in a result, so nothing of the middle is in the head or tail.
+    const QVector<T>& a = before.objects();
+    const QVector<T>& b = after.objects();
+    const qsizetype n = a.size(), m = b.size();
+    qsizetype head = 0;
+    while (head < n && head < m && a[head].localIdentifier() == b[head].localIdentifier())
+        ++head;
+    qsizetype tail = 0;
+    while (tail < n - head && tail < m - head &&
+           a[n - 1 - tail].localIdentifier() == b[m - 1 - tail].localIdentifier())
+        ++tail;
+
+    QHash<QString, qsizetype> middleBefore, middleAfter;
+    middleBefore.reserve(n - head - tail);
+    middleAfter.reserve(m - head - tail);
+    for (qsizetype i = head; i < n - tail; ++i)
+        middleBefore.insert(a[i].localIdentifier(), i);
+    for (qsizetype j = head; j < m - tail; ++j)
+        middleAfter.insert(b[j].localIdentifier(), j);
+
     PHFetchResultChangeDetails<T> details;
-    for (const T& object : before)
-        if (!after.contains(object))
-            details.removedObjects.push_back(object);
-    for (const T& object : after) {
-        if (!before.contains(object))
-            details.insertedObjects.push_back(object);
-        else if (isChanged(object))
+    for (qsizetype i = head; i < n - tail; ++i)
+        if (!middleAfter.contains(a[i].localIdentifier()))
+            details.removedObjects.push_back(a[i]);
+    bool moved = false;
+    for (qsizetype j = 0; j < m; ++j) {
+        const T& object = b[j];
+        if (j >= head && j < m - tail) {
+            auto old = middleBefore.constFind(object.localIdentifier());
+            if (old == middleBefore.constEnd()) {
+                details.insertedObjects.push_back(object);
+                continue;
+            }
+            moved = moved || *old != j;
+        }
+        if (isChanged(object))
             details.changedObjects.push_back(object);
     }
     const bool nothing = details.removedObjects.isEmpty() && details.insertedObjects.isEmpty() &&
                          details.changedObjects.isEmpty();
-    if (nothing && sameOrder(before, after))
+    if (nothing && !moved && n == m)
         return std::nullopt;
     details.fetchResultBeforeChanges = before;
     details.fetchResultAfterChanges = std::move(after);

@@ -124,7 +124,7 @@ void PHPhotoLibrary::resetLibrary() {
 }
 
 void PHPhotoLibrary::reportUndecodableFile(const QString& localIdentifier,
-                                           const QString& filePath) {
+                                           const FilePath& filePath) {
     std::shared_ptr<PHPhotoLibrary> library;
     {
         std::lock_guard lock(sharedMutex);

@@ -31,14 +31,26 @@
 // - Changes made in the folder by other programs are found by watching the
 //   folders and by a rescan at start, and reach the observers as changes.
 //
-// Deleting assets moves their files to the user's trash, after the deletion
-// confirmation handler said yes; it is called on the library's thread.
+// Deleting assets moves their files to the user's trash (the desktop's own,
+// from which the file manager can put them back), after the deletion
+// confirmation handler said yes; it is called on the library's thread. The
+// files of one request go together or not at all: a live photo's still and
+// video, and every asset of the request.
+//
+// The library folder: its root is never left (a moved or replaced root is
+// scanned as the library, never its parent). A root that disappears (moved
+// away, deleted, unmounted) makes the library empty and denied, in one
+// change without incremental details, and forgets nothing: when a folder is
+// at the root's path again, it is read as a whole, its files keep their
+// identifiers (same path, else same inode, size and modification time), and
+// the observers get one change without incremental details.
 
 #include "platform/photos/PHAsset.h"
 #include "platform/photos/PHAssetCollection.h"
 #include "platform/photos/PHFetchQuery.h"
 #include "platform/photos/PHFetchResult.h"
 #include "platform/photos/PHTypes.h"
+#include "platform/system/FilePath.h"
 
 #include <QSet>
 #include <QString>
@@ -129,7 +141,7 @@ class PHPhotoLibrary {
     // the files its scan could not read, so that isUndecodable answers true
     // until the file changes. Never makes a shared library; any thread;
     // returns at once.
-    static void reportUndecodableFile(const QString& localIdentifier, const QString& filePath);
+    static void reportUndecodableFile(const QString& localIdentifier, const FilePath& filePath);
     // True when the asset's file was reported undecodable and is unchanged
     // since. Any thread.
     bool isUndecodable(const PHAsset& asset) const;

@@ -5,7 +5,7 @@
 namespace vorla {
 
 class ApplicationDelegate {
-public:
+  public:
     virtual ~ApplicationDelegate() = default;
 
     virtual void applicationDidFinishLaunching() {}

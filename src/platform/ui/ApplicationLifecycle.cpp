@@ -14,21 +14,26 @@ ApplicationLifecycle::ApplicationLifecycle(ApplicationDelegate& delegate) : dele
 }
 
 void ApplicationLifecycle::finishLaunching() {
-    if (launched_) return;
+    if (launched_)
+        return;
     launched_ = true;
     delegate_.applicationDidFinishLaunching();
 }
 
 void ApplicationLifecycle::watchWindow(QWidget* window) {
-    if (window_) window_->removeEventFilter(this);
+    if (window_)
+        window_->removeEventFilter(this);
     window_ = window;
-    if (window_) window_->installEventFilter(this);
+    if (window_)
+        window_->installEventFilter(this);
 }
 
 void ApplicationLifecycle::handleApplicationStateChanged(Qt::ApplicationState state) {
-    if (terminated_) return;
+    if (terminated_)
+        return;
     bool active = state == Qt::ApplicationActive;
-    if (active == active_) return;
+    if (active == active_)
+        return;
     active_ = active;
     if (active) {
         delegate_.applicationDidBecomeActive();
@@ -38,13 +43,15 @@ void ApplicationLifecycle::handleApplicationStateChanged(Qt::ApplicationState st
 }
 
 void ApplicationLifecycle::handleQuit() {
-    if (terminated_) return;
+    if (terminated_)
+        return;
     terminated_ = true;
     delegate_.applicationWillTerminate();
 }
 
 bool ApplicationLifecycle::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != window_ || terminated_) return false;
+    if (watched != window_ || terminated_)
+        return false;
     switch (event->type()) {
         case QEvent::Close:
             // Closing the main window quits; the quit saves, so the hide that
@@ -52,11 +59,13 @@ bool ApplicationLifecycle::eventFilter(QObject* watched, QEvent* event) {
             closing_ = true;
             break;
         case QEvent::Hide:
-            if (!closing_) enterBackground();
+            if (!closing_)
+                enterBackground();
             break;
         case QEvent::Show:
             closing_ = false;
-            if (!window_->isMinimized()) enterForeground();
+            if (!window_->isMinimized())
+                enterForeground();
             break;
         case QEvent::WindowStateChange:
             if (window_->isMinimized()) {
@@ -72,13 +81,15 @@ bool ApplicationLifecycle::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ApplicationLifecycle::enterBackground() {
-    if (inBackground_ || !launched_) return;
+    if (inBackground_ || !launched_)
+        return;
     inBackground_ = true;
     delegate_.applicationDidEnterBackground();
 }
 
 void ApplicationLifecycle::enterForeground() {
-    if (!inBackground_) return;
+    if (!inBackground_)
+        return;
     inBackground_ = false;
     delegate_.applicationWillEnterForeground();
 }

@@ -22,7 +22,7 @@
 namespace vorla {
 
 class ApplicationLifecycle : public QObject {
-public:
+  public:
     explicit ApplicationLifecycle(ApplicationDelegate& delegate);
 
     void finishLaunching();
@@ -34,10 +34,10 @@ public:
 
     bool isInBackground() const { return inBackground_; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void enterBackground();
     void enterForeground();
 

@@ -49,7 +49,7 @@ class CachingImageManagerTest : public ImageManagerTest {
 
     void removeFiles() {
         for (const auto& source : sources_)
-            ASSERT_TRUE(QFile::remove(source.path));
+            ASSERT_TRUE(QFile::remove(source.path.displayString()));
     }
 
     QVector<ImageRequestSource> sources_;

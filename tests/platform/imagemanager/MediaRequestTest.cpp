@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <cstdio>
+
 namespace vorla::test {
 namespace {
 
@@ -60,7 +62,7 @@ TEST_F(ImageManagerTest, LivePhotoCarriesItsStillAndVideo) {
     ImageRequestSource live = photo(turnedJpeg(), "live");
     live.kind = ImageRequestSource::Kind::livePhoto;
     live.videoPath = file("live.mov");
-    ASSERT_TRUE(writeVideo(live.videoPath, {64, 48}, 0.3));
+    ASSERT_TRUE(writeVideo(live.videoPath.displayString(), {64, 48}, 0.3));
     PHImageManager manager(configuration());
     PHLivePhotoRequestOptions options;
     options.deliveryMode = PHImageRequestOptionsDeliveryMode::highQualityFormat;
@@ -94,7 +96,7 @@ TEST_F(ImageManagerTest, LivePhotoCarriesItsStillAndVideo) {
 TEST_F(ImageManagerTest, VideoRequestsGiveTheFileOffTheMainThread) {
     ImageRequestSource video = photo(file("IMG_0003.MOV"), "video");
     video.kind = ImageRequestSource::Kind::video;
-    ASSERT_TRUE(writeVideo(video.path, {96, 64}, 0.5));
+    ASSERT_TRUE(writeVideo(video.path.displayString(), {96, 64}, 0.5));
     PHImageManager manager(configuration());
     PHVideoRequestOptions options;
     options.networkAccessAllowed = true;
@@ -113,7 +115,7 @@ TEST_F(ImageManagerTest, VideoRequestsGiveTheFileOffTheMainThread) {
     ASSERT_TRUE(waitUntil([&] { return done.load(); }));
     auto urlAsset = std::dynamic_pointer_cast<AVURLAsset>(asset);
     ASSERT_TRUE(urlAsset);
-    EXPECT_EQ(urlAsset->url(), QUrl::fromLocalFile(video.path));
+    EXPECT_EQ(FilePath::fromFileUrl(urlAsset->url()), video.path);
     EXPECT_NEAR(urlAsset->duration(), 0.5, 0.15);
 
     std::shared_ptr<AVPlayerItem> item;
@@ -125,7 +127,7 @@ TEST_F(ImageManagerTest, VideoRequestsGiveTheFileOffTheMainThread) {
                               });
     ASSERT_TRUE(waitUntil([&] { return done.load(); }));
     ASSERT_TRUE(item);
-    EXPECT_EQ(item->url(), QUrl::fromLocalFile(video.path));
+    EXPECT_EQ(FilePath::fromFileUrl(item->url()), video.path);
 
     std::shared_ptr<AVAssetExportSession> session;
     done = false;
@@ -143,7 +145,7 @@ TEST_F(ImageManagerTest, VideoRequestsGiveTheFileOffTheMainThread) {
     session->exportAsynchronously([&] { exported = true; });
     ASSERT_TRUE(waitUntil([&] { return exported.load(); }));
     EXPECT_EQ(session->status(), AVAssetExportSessionStatus::completed);
-    EXPECT_EQ(bytesOf(file("video.mp4")), bytesOf(video.path));
+    EXPECT_EQ(bytesOf(file("video.mp4")), bytesOf(video.path.displayString()));
 
     // A photo has no video; an unknown preset gives no session.
     int nones = 0;
@@ -189,7 +191,7 @@ TEST_F(ImageManagerTest, AssetsAreReadThroughTheirFiles) {
     video.localIdentifier = "video";
     video.mediaType = PHAssetMediaType::video;
     video.filePath = file("clip.mp4");
-    ASSERT_TRUE(writeVideo(video.filePath, {64, 48}, 0.3));
+    ASSERT_TRUE(writeVideo(file("clip.mp4"), {64, 48}, 0.3));
 
     EXPECT_EQ(ImageRequestSource::forAsset(makeAsset(still)).kind, ImageRequestSource::Kind::image);
     EXPECT_EQ(ImageRequestSource::forAsset(makeAsset(live)).kind,
@@ -219,6 +221,58 @@ TEST_F(ImageManagerTest, AssetsAreReadThroughTheirFiles) {
     manager.requestImage(makeAsset(video), {32, 32}, PHImageContentMode::aspectFit, options,
                          [&](const QImage& result, const QVariantMap&) { image = result; });
     EXPECT_EQ(image.size(), QSize(32, 24));
+}
+
+TEST_F(ImageManagerTest, NamesThatAreNotUtf8AreReadByTheirBytes) {
+    // Latin-1 names, as an older camera or system writes them.
+    const FilePath still = FilePath(dir_.path()).child(QByteArray("caf\xe9.jpg"));
+    const FilePath movie = FilePath(dir_.path()).child(QByteArray("cl\xe9ment.mp4"));
+    ASSERT_EQ(std::rename(FilePath(turnedJpeg()).c_str(), still.c_str()), 0);
+    ASSERT_TRUE(writeVideo(file("clip.mp4"), {64, 48}, 0.3));
+    ASSERT_EQ(std::rename(FilePath(file("clip.mp4")).c_str(), movie.c_str()), 0);
+    PHAssetData photoData;
+    photoData.localIdentifier = "still";
+    photoData.mediaType = PHAssetMediaType::image;
+    photoData.filePath = still;
+    PHAssetData videoData;
+    videoData.localIdentifier = "video";
+    videoData.mediaType = PHAssetMediaType::video;
+    videoData.filePath = movie;
+
+    PHImageManager manager(configuration());
+    PHImageRequestOptions options;
+    options.synchronous = true;
+    options.resizeMode = PHImageRequestOptionsResizeMode::none;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "decoded" : "from the thumbnail cache");
+        QImage image;
+        manager.requestImage(makeAsset(photoData), {128, 128}, PHImageContentMode::aspectFit,
+                             options,
+                             [&](const QImage& result, const QVariantMap&) { image = result; });
+        EXPECT_EQ(image.size(), QSize(128, 96));
+        EXPECT_TRUE(showsQuadrantsUpright(image));
+    }
+    int orientation = 0;
+    QByteArray data;
+    manager.requestImageDataAndOrientation(
+        makeAsset(photoData), options,
+        [&](const QByteArray& bytes, const QString&, int o, const QVariantMap&) {
+            data = bytes;
+            orientation = o;
+        });
+    EXPECT_FALSE(data.isEmpty());
+    EXPECT_EQ(orientation, 6);
+    QImage poster;
+    manager.requestImage(makeAsset(videoData), {32, 32}, PHImageContentMode::aspectFit, options,
+                         [&](const QImage& result, const QVariantMap&) { poster = result; });
+    EXPECT_EQ(poster.size(), QSize(32, 24));
+    std::atomic<double> duration{-1};
+    manager.requestAVAsset(
+        makeAsset(videoData), {},
+        [&](const std::shared_ptr<AVAsset>& asset, const std::shared_ptr<AVAudioMix>&,
+            const QVariantMap&) { duration = asset ? asset->duration() : 0; });
+    ASSERT_TRUE(waitUntil([&] { return duration.load() >= 0; }));
+    EXPECT_NEAR(duration.load(), 0.3, 0.15);
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ TEST_F(RemoteOriginalsTest, DataAndVideoRequestsFetchTheirOriginalsToo) {
     remote_->failAtStep(0, "offline");
     ImageRequestSource video = photo(file("clip.mp4"), "clip");
     video.kind = ImageRequestSource::Kind::video;
-    ASSERT_TRUE(writeVideo(video.path, {64, 48}, 0.3));
+    ASSERT_TRUE(writeVideo(video.path.displayString(), {64, 48}, 0.3));
     PHVideoRequestOptions videoOptions;
     videoOptions.networkAccessAllowed = true;
     std::atomic<bool> done{false};

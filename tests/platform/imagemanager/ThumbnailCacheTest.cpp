@@ -3,7 +3,6 @@
 
 #include "MediaFixtures.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,11 +40,31 @@ class ThumbnailCacheTest : public ::testing::Test {
 };
 
 TEST_F(ThumbnailCacheTest, NamesFollowTheUriAndTheSizeClasses) {
-    EXPECT_EQ(ThumbnailCache::uriForPath("/tmp/a b/%ü.jpg"), "file:///tmp/a%20b/%25%C3%BC.jpg");
-    const QByteArray md5 =
-        QCryptographicHash::hash("file:///tmp/x.jpg", QCryptographicHash::Md5).toHex();
-    EXPECT_EQ(cache_.thumbnailPath("/tmp/x.jpg", ThumbnailSize::large),
-              cache_.rootDirectory() + "/large/" + md5 + ".png");
+    // URIs and names as GLib's g_filename_to_uri and MD5 make them (computed
+    // with GLib itself), so that thumbnails are shared with GLib desktops.
+    const struct {
+        QByteArray path;
+        QByteArray uri;
+        QByteArray md5;
+    } names[] = {
+        {"/tmp/a b/%\xc3\xbc.jpg", "file:///tmp/a%20b/%25%C3%BC.jpg",
+         "7072e7a8b255fac6c1332398d2e77e25"},
+        {"/home/u/Pictures/x;y[1].jpg", "file:///home/u/Pictures/x%3By%5B1%5D.jpg",
+         "6b4f4b4eb93b4aa92432bdaafc001295"},
+        {"/photos/caf\xe9 #2?.jpg", "file:///photos/caf%E9%20%232%3F.jpg",
+         "76885f95f62ec3c038eed3860a4096ed"},
+        {"/p/!$&'()*+,-.:=@_~.jpg", "file:///p/!$&'()*+,-.:=@_~.jpg",
+         "6252c605bc91918960d88bba5bd90236"},
+        {"/p/tab\tnew\nline\"<>^`{|}\\.png",
+         "file:///p/tab%09new%0Aline%22%3C%3E%5E%60%7B%7C%7D%5C.png",
+         "7489bbc72ecefd3b373314a0708c182c"},
+    };
+    for (const auto& name : names) {
+        const FilePath path = FilePath::fromBytes(name.path);
+        EXPECT_EQ(ThumbnailCache::uriForPath(path), name.uri);
+        EXPECT_EQ(cache_.thumbnailPath(path, ThumbnailSize::large),
+                  cache_.rootDirectory() + "/large/" + name.md5 + ".png");
+    }
     const std::pair<int, std::optional<ThumbnailSize>> sizes[] = {
         {1, ThumbnailSize::normal},   {128, ThumbnailSize::normal},  {129, ThumbnailSize::large},
         {512, ThumbnailSize::xLarge}, {513, ThumbnailSize::xxLarge}, {1024, ThumbnailSize::xxLarge},

@@ -66,7 +66,7 @@ class PhotoLibraryChanges : public ::testing::Test {
 };
 
 TEST_F(PhotoLibraryChanges, FavouriteFlagLivesInTheCatalogAndANoOpIsNoChange) {
-    const QByteArray fileBefore = digestOf(assetA.filePath());
+    const QByteArray fileBefore = digestOf(assetA.filePath().displayString());
     const auto all = TemporaryLibrary::allAssets();
     const auto favourites =
         PHAsset::fetchAssets(smartAlbum(PHAssetCollectionSubtype::smartAlbumFavorites));
@@ -108,7 +108,7 @@ TEST_F(PhotoLibraryChanges, FavouriteFlagLivesInTheCatalogAndANoOpIsNoChange) {
     EXPECT_EQ(lib.observer.count(), 1u) << "setting the flag it already has changes nothing";
     EXPECT_EQ(TemporaryLibrary::assetNamed("a.jpg")->modificationDate(),
               changed.modificationDate());
-    EXPECT_EQ(digestOf(assetA.filePath()), fileBefore);
+    EXPECT_EQ(digestOf(assetA.filePath().displayString()), fileBefore);
 
     lib.open();
     EXPECT_TRUE(TemporaryLibrary::assetNamed("a.jpg")->isFavorite());
@@ -210,12 +210,12 @@ TEST_F(PhotoLibraryChanges, RefusesChangesTheLibraryDoesNotAllow) {
     lib.library->setDeletionConfirmationHandler([](const QVector<PHAsset>&) { return true; });
     std::tie(ok, error) = lib.change([&] { PHAssetChangeRequest::deleteAssets({sharedC}); });
     EXPECT_FALSE(ok);
-    EXPECT_TRUE(QFile::exists(sharedC.filePath()));
+    EXPECT_TRUE(QFile::exists(sharedC.filePath().displayString()));
     EXPECT_EQ(lib.observer.count(), changesBefore);
 }
 
 TEST_F(PhotoLibraryChanges, DeletingAssetsAsksFirstAndMovesTheFilesToTheTrash) {
-    const QString path = assetA.filePath();
+    const QString path = assetA.filePath().displayString();
     auto [ok, error] = lib.change([&] { PHAssetChangeRequest::deleteAssets({assetA}); });
     EXPECT_FALSE(ok) << "nobody to ask: nothing is deleted";
     EXPECT_TRUE(QFile::exists(path));
@@ -259,6 +259,50 @@ TEST_F(PhotoLibraryChanges, DeletingAssetsAsksFirstAndMovesTheFilesToTheTrash) {
     EXPECT_EQ(TemporaryLibrary::allAssets().objects(), QVector<PHAsset>{assetB});
 }
 
+TEST(PhotoLibraryTrash, ALivePhotoGoesToTheTrashWholeOrNotAtAll) {
+    TemporaryLibrary lib;
+    // Not watched: the video disappears behind the library's back.
+    lib.watch = false;
+    ASSERT_TRUE(MediaFixtures::writeLivePhoto(lib.folder, "IMG_0001", {}));
+    ASSERT_TRUE(MediaFixtures::writeLivePhoto(lib.folder, "IMG_0002", {}));
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("single.jpg")));
+    lib.open();
+    lib.library->setDeletionConfirmationHandler([](const QVector<PHAsset>&) { return true; });
+    const PHAsset first = *TemporaryLibrary::assetNamed("IMG_0001.HEIC");
+    const PHAsset second = *TemporaryLibrary::assetNamed("IMG_0002.HEIC");
+    const PHAsset single = *TemporaryLibrary::assetNamed("single.jpg");
+    // A data folder that does not exist yet: the trash is made in it, never
+    // in the working folder.
+    QTemporaryDir data;
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    const QString newData = data.path() + QStringLiteral("/not/yet");
+    qputenv("XDG_DATA_HOME", newData.toUtf8());
+    const QStringList workingFolderBefore = QDir().entryList(QDir::AllEntries);
+
+    ASSERT_TRUE(QFile::remove(second.pairedVideoFilePath().displayString()));
+    auto [ok, error] = lib.change([&] {
+        PHAssetChangeRequest::deleteAssets({single, first, second});
+    });
+    EXPECT_FALSE(ok) << "a file that cannot be trashed fails the whole request";
+    EXPECT_FALSE(error.isEmpty());
+    for (const PHAsset& kept : {single, first, second})
+        EXPECT_TRUE(QFile::exists(kept.filePath().displayString()))
+            << kept.originalFilename().toStdString();
+    EXPECT_TRUE(QFile::exists(first.pairedVideoFilePath().displayString()));
+    EXPECT_EQ(TemporaryLibrary::allAssets().count(), 3);
+    EXPECT_EQ(lib.observer.count(), 0u);
+
+    std::tie(ok, error) = lib.change([&] { PHAssetChangeRequest::deleteAssets({first}); });
+    EXPECT_TRUE(ok) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(first.filePath().displayString()));
+    EXPECT_FALSE(QFile::exists(first.pairedVideoFilePath().displayString()));
+    EXPECT_TRUE(QFile::exists(newData + QStringLiteral("/Trash/files/IMG_0001.HEIC")));
+    EXPECT_TRUE(QFile::exists(newData + QStringLiteral("/Trash/files/IMG_0001.MOV")));
+    EXPECT_TRUE(QFile::exists(newData + QStringLiteral("/Trash/info/IMG_0001.MOV.trashinfo")));
+    EXPECT_EQ(QDir().entryList(QDir::AllEntries), workingFolderBefore);
+    qputenv("XDG_DATA_HOME", oldData);
+}
+
 TEST_F(PhotoLibraryChanges, CreatesAnAssetFromAnImageFile) {
     QTemporaryDir outside;
     const QString source = outside.path() + QStringLiteral("/camera capture.jpg");
@@ -275,8 +319,9 @@ TEST_F(PhotoLibraryChanges, CreatesAnAssetFromAnImageFile) {
     auto created = PHAsset::fetchAssets(QStringList{*id});
     ASSERT_EQ(created.count(), 1);
     EXPECT_EQ(created[0].creationDate(), utc(2022, 2, 2));
-    EXPECT_TRUE(created[0].filePath().startsWith(lib.folder + QStringLiteral("/Imported/")));
-    EXPECT_FALSE(created[0].filePath().contains(QStringLiteral("camera capture")));
+    EXPECT_TRUE(created[0].filePath().displayString().startsWith(lib.folder +
+                                                                 QStringLiteral("/Imported/")));
+    EXPECT_FALSE(created[0].filePath().displayString().contains(QStringLiteral("camera capture")));
     EXPECT_TRUE(QFile::exists(source));
     lib.settle();
     EXPECT_EQ(TemporaryLibrary::allAssets().count(), 3) << "the watcher finds nothing new";

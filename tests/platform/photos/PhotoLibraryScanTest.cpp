@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdio>
+
 namespace vorla {
 namespace {
 
@@ -71,14 +73,20 @@ TEST(PhotoLibraryScan, RecognisesMovedAndChangedFiles) {
     TemporaryLibrary lib;
     ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg"), datedSpec(utc(2019, 5, 12))));
     ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("b.jpg"), datedSpec(utc(2018, 1, 1))));
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("c.jpg"), datedSpec(utc(2016, 3, 3))));
     lib.open();
     PHFetchResult<PHAsset> before = TemporaryLibrary::allAssets();
     const PHAsset a = *TemporaryLibrary::assetNamed("a.jpg");
     const PHAsset b = *TemporaryLibrary::assetNamed("b.jpg");
+    const PHAsset c = *TemporaryLibrary::assetNamed("c.jpg");
 
     QDir().mkpath(lib.path("moved"));
     ASSERT_TRUE(QFile::rename(lib.path("a.jpg"), lib.path("moved/renamed.jpg")));
     ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("b.jpg"), datedSpec(utc(2017, 6, 6), Qt::blue)));
+    // Other pixels under the same metadata, moved over the old file.
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("c.new"), datedSpec(utc(2016, 3, 3), Qt::blue)));
+    ASSERT_TRUE(std::rename(QFile::encodeName(lib.path("c.new")).constData(),
+                            QFile::encodeName(lib.path("c.jpg")).constData()) == 0);
     lib.settle();
 
     auto movedAsset = TemporaryLibrary::assetNamed("renamed.jpg");
@@ -91,6 +99,10 @@ TEST(PhotoLibraryScan, RecognisesMovedAndChangedFiles) {
     EXPECT_EQ(changedAsset->localIdentifier(), b.localIdentifier());
     EXPECT_EQ(changedAsset->creationDate(), utc(2017, 6, 6));
     EXPECT_GT(*changedAsset->modificationDate(), *b.modificationDate());
+    auto repainted = TemporaryLibrary::assetNamed("c.jpg");
+    ASSERT_TRUE(repainted);
+    EXPECT_EQ(repainted->localIdentifier(), c.localIdentifier());
+    EXPECT_GT(*repainted->modificationDate(), *c.modificationDate());
     // The old snapshots keep their values.
     EXPECT_EQ(b.creationDate(), utc(2018, 1, 1));
     EXPECT_EQ(a.filePath(), lib.path("a.jpg"));
@@ -101,7 +113,7 @@ TEST(PhotoLibraryScan, RecognisesMovedAndChangedFiles) {
     EXPECT_TRUE(details->hasIncrementalChanges);
     EXPECT_TRUE(details->insertedObjects.isEmpty());
     EXPECT_TRUE(details->removedObjects.isEmpty());
-    EXPECT_EQ(details->changedObjects.size(), 2);
+    EXPECT_EQ(details->changedObjects.size(), 3);
 }
 
 TEST(PhotoLibraryScan, PairsStillAndShortVideoIntoALivePhoto) {

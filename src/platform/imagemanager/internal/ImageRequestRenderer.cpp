@@ -32,7 +32,7 @@ bool smoothFor(const ImageRenderSpec& spec) {
     return !spec.fastDelivery && spec.resizeMode != PHImageRequestOptionsResizeMode::fast;
 }
 
-QSize originalSizeOf(const QString& path, QSize knownSize) {
+QSize originalSizeOf(const FilePath& path, QSize knownSize) {
     if (!knownSize.isEmpty())
         return knownSize;
     return ImageDecoder::probe(path).size;
@@ -55,7 +55,7 @@ QSize ImageRequestRenderer::outputSize(QSize original, const ImageRenderSpec& sp
                                spec.resizeMode == PHImageRequestOptionsResizeMode::exact);
 }
 
-ImageRenderResult ImageRequestRenderer::render(const QString& path, QSize knownSize,
+ImageRenderResult ImageRequestRenderer::render(const FilePath& path, QSize knownSize,
                                                const ImageRenderSpec& spec) const {
     ImageRenderResult result;
     const QSize original = originalSizeOf(path, knownSize);
@@ -110,8 +110,9 @@ ImageRenderResult ImageRequestRenderer::render(const QString& path, QSize knownS
             return result;
         }
         const QImage thumbnail = scaleImage(decoded.image, thumbSize, true);
-        cache_->store(*source, *thumbnailSize, thumbnail, actualOriginal,
-                      QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name());
+        cache_->store(
+            *source, *thumbnailSize, thumbnail, actualOriginal,
+            QMimeDatabase().mimeTypeForFile(path.fileName(), QMimeDatabase::MatchExtension).name());
         result.image = toDisplayFormat(scaleImage(thumbnail, out, smooth));
         return result;
     }
@@ -124,7 +125,7 @@ ImageRenderResult ImageRequestRenderer::render(const QString& path, QSize knownS
     return result;
 }
 
-QImage ImageRequestRenderer::preview(const QString& path, QSize knownSize,
+QImage ImageRequestRenderer::preview(const FilePath& path, QSize knownSize,
                                      const ImageRenderSpec& spec) const {
     if (!cache_)
         return {};

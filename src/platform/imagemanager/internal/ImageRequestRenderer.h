@@ -40,11 +40,11 @@ class ImageRequestRenderer {
     static QSize outputSize(QSize original, const ImageRenderSpec& spec);
 
     // `knownSize` is the upright size when the library knows it (saves a probe).
-    ImageRenderResult render(const QString& path, QSize knownSize,
+    ImageRenderResult render(const FilePath& path, QSize knownSize,
                              const ImageRenderSpec& spec) const;
     // A valid thumbnail that is smaller than the request's result, as a quick
     // first look; null when there is none or the result itself is that small.
-    QImage preview(const QString& path, QSize knownSize, const ImageRenderSpec& spec) const;
+    QImage preview(const FilePath& path, QSize knownSize, const ImageRenderSpec& spec) const;
 
     qint64 maxPixelCount() const { return maxPixelCount_; }
 

@@ -8,9 +8,10 @@
 #include <QImageWriter>
 #include <QStandardPaths>
 #include <QTemporaryFile>
-#include <QUrl>
 
 #include <cstdio>
+
+#include <sys/stat.h>
 
 namespace vorla {
 
@@ -59,25 +60,28 @@ const char* ThumbnailCache::folderName(ThumbnailSize size) {
     return "normal";
 }
 
-QByteArray ThumbnailCache::uriForPath(const QString& absolutePath) {
-    return QUrl::fromLocalFile(absolutePath).toEncoded();
+QByteArray ThumbnailCache::uriForPath(const FilePath& absolutePath) {
+    return absolutePath.fileUri();
 }
 
-QString ThumbnailCache::thumbnailPath(const QString& sourcePath, ThumbnailSize size) const {
+QString ThumbnailCache::thumbnailPath(const FilePath& sourcePath, ThumbnailSize size) const {
     const QByteArray hash =
         QCryptographicHash::hash(uriForPath(sourcePath), QCryptographicHash::Md5).toHex();
     return root_ + "/" + folderName(size) + "/" + QString::fromLatin1(hash) + ".png";
 }
 
-bool ThumbnailCache::isInsideCache(const QString& sourcePath) const {
-    return sourcePath.startsWith(root_ + "/");
+bool ThumbnailCache::isInsideCache(const FilePath& sourcePath) const {
+    return sourcePath.isInside(FilePath(root_));
 }
 
-std::optional<ThumbnailCache::Source> ThumbnailCache::describe(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile())
+std::optional<ThumbnailCache::Source> ThumbnailCache::describe(const FilePath& path) {
+    struct stat st;
+    if (path.isEmpty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    return Source{info.absoluteFilePath(), info.lastModified().toSecsSinceEpoch(), info.size()};
+    FilePath absolute = path;
+    if (!path.bytes().startsWith('/'))
+        absolute = FilePath(QDir::currentPath()).child(path.bytes());
+    return Source{absolute, qint64(st.st_mtim.tv_sec), qint64(st.st_size)};
 }
 
 QImage ThumbnailCache::find(const Source& source, ThumbnailSize size) const {

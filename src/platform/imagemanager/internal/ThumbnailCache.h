@@ -2,7 +2,8 @@
 // The shared disk cache of thumbnails that desktop programs keep under
 // $XDG_CACHE_HOME/thumbnails, one folder per size class (normal 128, large
 // 256, x-large 512, xx-large 1024 pixels on the longer side). A thumbnail is
-// a PNG named after the MD5 of its file's URI, carrying the URI and the file's
+// a PNG named after the MD5 of its file's URI (written as GLib writes it, so
+// that every desktop program finds the same name), carrying the URI and the file's
 // modification time in its text chunks "Thumb::URI" and "Thumb::MTime"; it is
 // valid only while both still match, so thumbnails that other programs made
 // are read and a changed file's thumbnail is made again.
@@ -14,6 +15,8 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+
+#include "platform/system/FilePath.h"
 
 #include <optional>
 
@@ -32,21 +35,22 @@ class ThumbnailCache {
     // The smallest class whose side is at least `longSide`; none above 1024.
     static std::optional<ThumbnailSize> sizeFor(int longSide);
     static const char* folderName(ThumbnailSize size);
-    // The file's URI: "file://" and the absolute path, percent-encoded.
-    static QByteArray uriForPath(const QString& absolutePath);
+    // The file's URI: "file://" and the absolute path's bytes, percent-encoded
+    // where g_filename_to_uri encodes them (FilePath::fileUri).
+    static QByteArray uriForPath(const FilePath& absolutePath);
 
     const QString& rootDirectory() const { return root_; }
-    QString thumbnailPath(const QString& sourcePath, ThumbnailSize size) const;
+    QString thumbnailPath(const FilePath& sourcePath, ThumbnailSize size) const;
     // True for files inside the cache itself, which get no thumbnails.
-    bool isInsideCache(const QString& sourcePath) const;
+    bool isInsideCache(const FilePath& sourcePath) const;
 
     struct Source {
-        QString path;      // absolute path of the original
+        FilePath path;     // absolute path of the original
         qint64 mtime = 0;  // its modification time, whole seconds since the epoch
         qint64 size = -1;  // its size in bytes; -1 when unknown
     };
     // Reads the original's modification time and size; none when it is missing.
-    static std::optional<Source> describe(const QString& path);
+    static std::optional<Source> describe(const FilePath& path);
 
     // The valid thumbnail of the file in that class, or a null image.
     QImage find(const Source& source, ThumbnailSize size) const;

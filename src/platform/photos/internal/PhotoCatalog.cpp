@@ -8,31 +8,159 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <iterator>
+#include <numeric>
+
 namespace vorla {
 
 namespace {
 
 constexpr const char* applicationName = "vorla-photo-catalog";
-constexpr const char* schemaVersion = "1";
 
-constexpr const char* schema = R"SQL(
-CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);
-CREATE TABLE IF NOT EXISTS assets(
-  id TEXT PRIMARY KEY, seq INTEGER NOT NULL,
-  path TEXT NOT NULL, inode INTEGER, size INTEGER, mtime INTEGER,
-  media_type INTEGER, subtypes INTEGER, width INTEGER, height INTEGER,
-  duration REAL, frame_rate REAL, creation_ms INTEGER, latitude REAL, longitude REAL,
-  altitude REAL, selfie INTEGER, animated INTEGER, people TEXT,
-  video_path TEXT, video_inode INTEGER, video_size INTEGER, video_mtime INTEGER,
-  video_width INTEGER, video_height INTEGER, video_duration REAL, video_frame_rate REAL,
-  video_creation_ms INTEGER,
-  favorite INTEGER, hidden INTEGER, added_ms INTEGER, modification_ms INTEGER,
-  shared_album TEXT);
-CREATE TABLE IF NOT EXISTS albums(id TEXT PRIMARY KEY, seq INTEGER, title TEXT, created_ms INTEGER);
-CREATE TABLE IF NOT EXISTS album_assets(album_id TEXT, position INTEGER, asset_id TEXT);
-CREATE INDEX IF NOT EXISTS album_assets_album ON album_assets(album_id);
-CREATE TABLE IF NOT EXISTS bad_files(path TEXT PRIMARY KEY, size INTEGER, mtime INTEGER);
-)SQL";
+// The asset table's columns. Loading and saving address them by these names
+// only; the SQL is made from the table below, so the two cannot disagree.
+enum AssetColumn : int {
+    cId,
+    cSeq,
+    cPath,
+    cInode,
+    cSize,
+    cMtime,
+    cMediaType,
+    cSubtypes,
+    cWidth,
+    cHeight,
+    cDuration,
+    cFrameRate,
+    cCreationMs,
+    cLatitude,
+    cLongitude,
+    cAltitude,
+    cSelfie,
+    cAnimated,
+    cPeople,
+    cVideoPath,
+    cVideoInode,
+    cVideoSize,
+    cVideoMtime,
+    cVideoWidth,
+    cVideoHeight,
+    cVideoDuration,
+    cVideoFrameRate,
+    cVideoCreationMs,
+    cFavorite,
+    cHidden,
+    cAddedMs,
+    cModificationMs,
+    cSharedAlbum,
+    assetColumnCount
+};
+
+struct ColumnDefinition {
+    AssetColumn column;
+    const char* name;
+    const char* type;
+};
+
+constexpr ColumnDefinition assetColumns[] = {
+    {cId, "id", "TEXT PRIMARY KEY"},
+    {cSeq, "seq", "INTEGER NOT NULL"},
+    {cPath, "path", "BLOB NOT NULL"},
+    {cInode, "inode", "INTEGER"},
+    {cSize, "size", "INTEGER"},
+    {cMtime, "mtime", "INTEGER"},
+    {cMediaType, "media_type", "INTEGER"},
+    {cSubtypes, "subtypes", "INTEGER"},
+    {cWidth, "width", "INTEGER"},
+    {cHeight, "height", "INTEGER"},
+    {cDuration, "duration", "REAL"},
+    {cFrameRate, "frame_rate", "REAL"},
+    {cCreationMs, "creation_ms", "INTEGER"},
+    {cLatitude, "latitude", "REAL"},
+    {cLongitude, "longitude", "REAL"},
+    {cAltitude, "altitude", "REAL"},
+    {cSelfie, "selfie", "INTEGER"},
+    {cAnimated, "animated", "INTEGER"},
+    {cPeople, "people", "TEXT"},
+    {cVideoPath, "video_path", "BLOB"},
+    {cVideoInode, "video_inode", "INTEGER"},
+    {cVideoSize, "video_size", "INTEGER"},
+    {cVideoMtime, "video_mtime", "INTEGER"},
+    {cVideoWidth, "video_width", "INTEGER"},
+    {cVideoHeight, "video_height", "INTEGER"},
+    {cVideoDuration, "video_duration", "REAL"},
+    {cVideoFrameRate, "video_frame_rate", "REAL"},
+    {cVideoCreationMs, "video_creation_ms", "INTEGER"},
+    {cFavorite, "favorite", "INTEGER"},
+    {cHidden, "hidden", "INTEGER"},
+    {cAddedMs, "added_ms", "INTEGER"},
+    {cModificationMs, "modification_ms", "INTEGER"},
+    {cSharedAlbum, "shared_album", "TEXT"},
+};
+static_assert(std::size(assetColumns) == assetColumnCount);
+
+constexpr bool columnsInOrder() {
+    for (int i = 0; i < assetColumnCount; ++i)
+        if (assetColumns[i].column != i)
+            return false;
+    return true;
+}
+static_assert(columnsInOrder(), "assetColumns lists the columns in their enum order");
+
+QByteArray assetColumnList() {
+    QByteArray list;
+    for (const ColumnDefinition& c : assetColumns) {
+        if (!list.isEmpty())
+            list += ", ";
+        list += c.name;
+    }
+    return list;
+}
+
+QByteArray assetTableSql(const char* table) {
+    QByteArray sql = QByteArray("CREATE TABLE IF NOT EXISTS ") + table + "(";
+    for (int i = 0; i < assetColumnCount; ++i)
+        sql += QByteArray(i ? ", " : "") + assetColumns[i].name + " " + assetColumns[i].type;
+    return sql + ");";
+}
+
+QByteArray schemaSql() {
+    return "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);" +
+           assetTableSql("assets") +
+           "CREATE TABLE IF NOT EXISTS albums(id TEXT PRIMARY KEY, seq INTEGER, title TEXT, "
+           "created_ms INTEGER);"
+           "CREATE TABLE IF NOT EXISTS album_assets(album_id TEXT, position INTEGER, "
+           "asset_id TEXT);"
+           "CREATE INDEX IF NOT EXISTS album_assets_album ON album_assets(album_id);"
+           "CREATE TABLE IF NOT EXISTS bad_files(path BLOB PRIMARY KEY, size INTEGER, "
+           "mtime INTEGER);";
+}
+
+// Version 1 kept paths as text decoded lossily from the file names; version
+// 2 keeps their bytes. The text of a version-1 path is its UTF-8 bytes, so a
+// cast carries every path that could be opened across unchanged.
+QByteArray migrationFrom1Sql() {
+    QByteArray select;
+    for (const ColumnDefinition& c : assetColumns) {
+        if (!select.isEmpty())
+            select += ", ";
+        const bool path = c.column == cPath || c.column == cVideoPath;
+        select += path ? QByteArray("CAST(") + c.name + " AS BLOB)" : QByteArray(c.name);
+    }
+    return "ALTER TABLE assets RENAME TO assets_v1;" + assetTableSql("assets") +
+           "INSERT INTO assets(" + assetColumnList() + ") SELECT " + select +
+           " FROM assets_v1; DROP TABLE assets_v1;"
+           "ALTER TABLE bad_files RENAME TO bad_files_v1;"
+           "CREATE TABLE bad_files(path BLOB PRIMARY KEY, size INTEGER, mtime INTEGER);"
+           "INSERT OR IGNORE INTO bad_files SELECT CAST(path AS BLOB), size, mtime "
+           "FROM bad_files_v1; DROP TABLE bad_files_v1;";
+}
+
+bool isCorruption(int code) {
+    code &= 0xff;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
 
 // A prepared statement that finalises itself.
 class Statement {
@@ -44,7 +172,10 @@ class Statement {
     bool ok() const { return ok_; }
     void bind(int i, const QString& v) {
         const QByteArray u = v.toUtf8();
-        sqlite3_bind_text(s_, i, u.constData(), u.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_text(s_, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    }
+    void bind(int i, const FilePath& v) {
+        sqlite3_bind_blob(s_, i, v.bytes().constData(), int(v.bytes().size()), SQLITE_TRANSIENT);
     }
     void bind(int i, qint64 v) { sqlite3_bind_int64(s_, i, v); }
     void bind(int i, double v) { sqlite3_bind_double(s_, i, v); }
@@ -53,6 +184,12 @@ class Statement {
     void bind(int i, const std::optional<QDateTime>& v) {
         v ? bind(i, qint64(v->toMSecsSinceEpoch())) : bindNull(i);
     }
+    // Binds to the placeholder of an asset column.
+    template <class T>
+    void put(AssetColumn c, const T& v) {
+        bind(int(c) + 1, v);
+    }
+    void putNull(AssetColumn c) { bindNull(int(c) + 1); }
     int step() { return sqlite3_step(s_); }
     bool run() {
         const int rc = sqlite3_step(s_);
@@ -64,9 +201,16 @@ class Statement {
         const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s_, c));
         return t ? QString::fromUtf8(t, sqlite3_column_bytes(s_, c)) : QString();
     }
+    FilePath path(int c) const {
+        const auto* b = static_cast<const char*>(sqlite3_column_blob(s_, c));
+        return b ? FilePath::fromBytes(QByteArray(b, sqlite3_column_bytes(s_, c))) : FilePath();
+    }
     qint64 integer(int c) const { return sqlite3_column_int64(s_, c); }
     double real(int c) const { return sqlite3_column_double(s_, c); }
     bool isNull(int c) const { return sqlite3_column_type(s_, c) == SQLITE_NULL; }
+    std::optional<double> optionalReal(int c) const {
+        return isNull(c) ? std::nullopt : std::optional<double>(real(c));
+    }
     std::optional<QDateTime> date(int c) const {
         if (isNull(c))
             return std::nullopt;
@@ -83,6 +227,121 @@ QString joinPeople(const QStringList& people) {
 }
 QStringList splitPeople(const QString& text) {
     return text.isEmpty() ? QStringList() : text.split(QChar(0x1f));
+}
+
+// Rows come back in the order they were written, not the library's. A
+// sort of the records themselves would move each of them many times; the
+// order is found on their sequence numbers and each record moves once.
+void putInSequence(QVector<PhotoRecord>& records) {
+    const int n = int(records.size());
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return records[a].sequence < records[b].sequence; });
+    // order[k] is the record that belongs at k; follow each cycle once.
+    for (int start = 0; start < n; ++start) {
+        if (order[start] == start)
+            continue;
+        PhotoRecord first = std::move(records[start]);
+        int k = start;
+        for (;;) {
+            const int from = order[k];
+            order[k] = k;
+            if (from == start) {
+                records[k] = std::move(first);
+                break;
+            }
+            records[k] = std::move(records[from]);
+            k = from;
+        }
+    }
+}
+
+// Fills a fresh record in place: moving 100,000 of them into the list
+// afterwards costs as much as reading them.
+void readRecord(const Statement& s, PhotoRecord& r) {
+    PhotoFileMetadata& p = r.primary;
+    p.file = {s.path(cPath), s.integer(cInode), s.integer(cSize), s.integer(cMtime)};
+    p.mediaType = PHAssetMediaType(s.integer(cMediaType));
+    p.mediaSubtypes = quint32(s.integer(cSubtypes));
+    p.pixelWidth = s.integer(cWidth);
+    p.pixelHeight = s.integer(cHeight);
+    p.duration = s.real(cDuration);
+    p.frameRate = s.real(cFrameRate);
+    p.creationDate = s.date(cCreationMs);
+    if (!s.isNull(cLatitude) && !s.isNull(cLongitude))
+        p.location = GeoLocation{s.real(cLatitude), s.real(cLongitude), s.optionalReal(cAltitude)};
+    p.selfie = s.integer(cSelfie) != 0;
+    p.animated = s.integer(cAnimated) != 0;
+    p.people = splitPeople(s.text(cPeople));
+    if (!s.isNull(cVideoPath)) {
+        PhotoFileMetadata v;
+        v.file = {s.path(cVideoPath), s.integer(cVideoInode), s.integer(cVideoSize),
+                  s.integer(cVideoMtime)};
+        v.mediaType = PHAssetMediaType::video;
+        v.pixelWidth = s.integer(cVideoWidth);
+        v.pixelHeight = s.integer(cVideoHeight);
+        v.duration = s.real(cVideoDuration);
+        v.frameRate = s.real(cVideoFrameRate);
+        v.creationDate = s.date(cVideoCreationMs);
+        r.paired = std::move(v);
+    }
+    r.addedMs = s.integer(cAddedMs);
+    r.sharedAlbum = s.text(cSharedAlbum);
+    r.sequence = s.integer(cSeq);
+    r.asset = makePhotoAsset(r, s.text(cId), s.integer(cFavorite) != 0, s.integer(cHidden) != 0,
+                             s.date(cModificationMs));
+}
+
+void bindRecord(Statement& put, const QString& id, const PhotoRecord& r) {
+    const PhotoFileMetadata& p = r.primary;
+    const PHAssetData& a = r.asset.data();
+    put.put(cId, id);
+    put.put(cSeq, r.sequence);
+    put.put(cPath, p.file.path);
+    put.put(cInode, p.file.inode);
+    put.put(cSize, p.file.size);
+    put.put(cMtime, p.file.mtimeNs);
+    put.put(cMediaType, qint64(p.mediaType));
+    put.put(cSubtypes, qint64(p.mediaSubtypes));
+    put.put(cWidth, p.pixelWidth);
+    put.put(cHeight, p.pixelHeight);
+    put.put(cDuration, p.duration);
+    put.put(cFrameRate, p.frameRate);
+    put.put(cCreationMs, p.creationDate);
+    put.put(cLatitude, p.location ? std::optional<double>(p.location->latitude) : std::nullopt);
+    put.put(cLongitude, p.location ? std::optional<double>(p.location->longitude) : std::nullopt);
+    put.put(cAltitude, p.location ? p.location->altitude : std::nullopt);
+    put.put(cSelfie, qint64(p.selfie));
+    put.put(cAnimated, qint64(p.animated));
+    put.put(cPeople, joinPeople(p.people));
+    if (r.paired) {
+        const PhotoFileMetadata& v = *r.paired;
+        put.put(cVideoPath, v.file.path);
+        put.put(cVideoInode, v.file.inode);
+        put.put(cVideoSize, v.file.size);
+        put.put(cVideoMtime, v.file.mtimeNs);
+        put.put(cVideoWidth, v.pixelWidth);
+        put.put(cVideoHeight, v.pixelHeight);
+        put.put(cVideoDuration, v.duration);
+        put.put(cVideoFrameRate, v.frameRate);
+        put.put(cVideoCreationMs, v.creationDate);
+    } else {
+        for (AssetColumn c : {cVideoPath, cVideoInode, cVideoSize, cVideoMtime, cVideoWidth,
+                              cVideoHeight, cVideoDuration, cVideoFrameRate, cVideoCreationMs})
+            put.putNull(c);
+    }
+    put.put(cFavorite, qint64(a.isFavorite));
+    put.put(cHidden, qint64(a.isHidden));
+    put.put(cAddedMs, r.addedMs);
+    put.put(cModificationMs, a.modificationDate);
+    put.put(cSharedAlbum, r.sharedAlbum);
+}
+
+// Settings that belong to the file itself and are never carried into a new one.
+bool isFileMeta(const QString& key) {
+    return key == QLatin1String("application") || key == QLatin1String("schema") ||
+           key == QLatin1String("folder");
 }
 
 }  // namespace
@@ -106,9 +365,13 @@ bool PhotoCatalog::exec(const char* sql) {
     return rc == SQLITE_OK;
 }
 
-bool PhotoCatalog::openFile(const QString& path, const QString& libraryFolder) {
+PhotoCatalog::Outcome PhotoCatalog::outcomeOfLastError() const {
+    return db_ && isCorruption(sqlite3_errcode(db_)) ? Outcome::corrupt : Outcome::failed;
+}
+
+bool PhotoCatalog::openFile() {
     close();
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_,
+    if (sqlite3_open_v2(FilePath(path_).c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK)
         return false;
@@ -124,35 +387,82 @@ bool PhotoCatalog::openFile(const QString& path, const QString& libraryFolder) {
             return false;
         hasTables = s.integer(0) > 0;
     }
+    QHash<QString, QString> stored;
     if (hasTables) {
-        if (meta(QStringLiteral("application")) != QLatin1String(applicationName) ||
-            meta(QStringLiteral("schema")) != QLatin1String(schemaVersion) ||
-            meta(QStringLiteral("folder")) != libraryFolder)
+        Statement s(db_, "SELECT key, value FROM meta");
+        if (!s.ok())
             return false;
-        return exec(schema);
+        int rc;
+        while ((rc = s.step()) == SQLITE_ROW)
+            stored.insert(s.text(0), s.text(1));
+        if (rc != SQLITE_DONE)
+            return false;
+        const int version = stored.value(QStringLiteral("schema")).toInt();
+        if (stored.value(QStringLiteral("application")) != QLatin1String(applicationName) ||
+            version < 1 || version > schemaVersion ||
+            stored.value(QStringLiteral("folder")) != libraryFolder_)
+            return false;
+        if (version < schemaVersion && !migrate(version))
+            return false;
+        if (!exec(schemaSql().constData()))
+            return false;
+    } else {
+        if (!exec(schemaSql().constData()))
+            return false;
+        stored.insert(QStringLiteral("application"), QString::fromLatin1(applicationName));
+        stored.insert(QStringLiteral("schema"), QString::number(schemaVersion));
+        stored.insert(QStringLiteral("folder"), libraryFolder_);
+        for (auto it = stored.begin(); it != stored.end(); ++it)
+            if (!writeMeta(it.key(), *it))
+                return false;
     }
-    if (!exec(schema))
+    // Settings set before (a catalog that had to be replaced) carry over.
+    for (auto it = meta_.begin(); it != meta_.end(); ++it) {
+        if (isFileMeta(it.key()) || stored.value(it.key()) == *it)
+            continue;
+        if (!writeMeta(it.key(), *it))
+            pendingMeta_.insert(it.key());
+    }
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        if (!meta_.contains(it.key()))
+            meta_.insert(it.key(), *it);
+    meta_[QStringLiteral("schema")] = QString::number(schemaVersion);
+    return true;
+}
+
+bool PhotoCatalog::migrate(int fromVersion) {
+    debugLog(
+        QStringLiteral("PhotoCatalog: migrating %1 from schema %2").arg(path_).arg(fromVersion));
+    if (!exec("BEGIN IMMEDIATE"))
         return false;
-    setMeta(QStringLiteral("application"), QString::fromLatin1(applicationName));
-    setMeta(QStringLiteral("schema"), QString::fromLatin1(schemaVersion));
-    setMeta(QStringLiteral("folder"), libraryFolder);
-    return meta(QStringLiteral("folder")) == libraryFolder;
+    const bool ok = exec(migrationFrom1Sql().constData()) &&
+                    writeMeta(QStringLiteral("schema"), QString::number(schemaVersion));
+    if (!ok) {
+        exec("ROLLBACK");
+        return false;
+    }
+    return exec("COMMIT");
 }
 
 bool PhotoCatalog::open(const QString& path, const QString& libraryFolder) {
     path_ = path;
     libraryFolder_ = libraryFolder;
     setAsidePath_.clear();
-    return openFile(path, libraryFolder) || startAfresh();
+    rebuilt_ = false;
+    meta_.clear();
+    pendingMeta_.clear();
+    return openFile() || startAfresh();
 }
 
 bool PhotoCatalog::startAfresh() {
     close();
     if (QFileInfo::exists(path_)) {
-        QString aside = path_ + QStringLiteral(".unreadable-") +
-                        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        const QString base =
+            path_ + QStringLiteral(".unreadable-") +
+            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QString aside = base;
         for (int n = 2; QFileInfo::exists(aside); ++n)
-            aside = aside.section(QLatin1Char('~'), 0, 0) + QStringLiteral("~%1").arg(n);
+            aside = base + QStringLiteral("~%1").arg(n);
         if (!QFile::rename(path_, aside))
             return false;
         QFile::rename(path_ + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
@@ -160,254 +470,315 @@ bool PhotoCatalog::startAfresh() {
         setAsidePath_ = aside;
         debugLog(QStringLiteral("PhotoCatalog: set aside %1 as %2").arg(path_, aside));
     }
-    return openFile(path_, libraryFolder_);
+    return openFile();
 }
 
-bool PhotoCatalog::load(PhotoLibraryContent& content, QHash<QString, PhotoBadFile>& badFiles) {
-    if (db_ && readRows(content, badFiles))
-        return true;
-    content = {};
-    badFiles.clear();
-    return startAfresh() && readRows(content, badFiles);
-}
-
-bool PhotoCatalog::readRows(PhotoLibraryContent& content, QHash<QString, PhotoBadFile>& badFiles) {
-    content.records.clear();
-    content.albums.clear();
-    Statement s(
-        db_,
-        "SELECT id, seq, path, inode, size, mtime, media_type, subtypes, width, height, "
-        "duration, frame_rate, creation_ms, latitude, longitude, altitude, selfie, animated, "
-        "people, video_path, video_inode, video_size, video_mtime, video_width, "
-        "video_height, video_duration, video_frame_rate, video_creation_ms, favorite, "
-        "hidden, added_ms, modification_ms, shared_album FROM assets ORDER BY seq");
+bool PhotoCatalog::passesCheck() {
+    // quick_check reads every page and checks its structure (an overwritten
+    // index page is found) without comparing indexes with their tables,
+    // which is what makes integrity_check several times slower.
+    Statement s(db_, "PRAGMA quick_check");
     if (!s.ok())
         return false;
+    QStringList problems;
     int rc;
-    while ((rc = s.step()) == SQLITE_ROW) {
-        PhotoRecord r;
-        PhotoFileMetadata& p = r.primary;
-        p.file = {s.text(2), s.integer(3), s.integer(4), s.integer(5)};
-        p.mediaType = PHAssetMediaType(s.integer(6));
-        p.mediaSubtypes = quint32(s.integer(7));
-        p.pixelWidth = s.integer(8);
-        p.pixelHeight = s.integer(9);
-        p.duration = s.real(10);
-        p.frameRate = s.real(11);
-        p.creationDate = s.date(12);
-        if (!s.isNull(13) && !s.isNull(14)) {
-            p.location = GeoLocation{s.real(13), s.real(14), std::nullopt};
-            if (!s.isNull(15))
-                p.location->altitude = s.real(15);
-        }
-        p.selfie = s.integer(16) != 0;
-        p.animated = s.integer(17) != 0;
-        p.people = splitPeople(s.text(18));
-        if (!s.isNull(19)) {
-            PhotoFileMetadata v;
-            v.file = {s.text(19), s.integer(20), s.integer(21), s.integer(22)};
-            v.mediaType = PHAssetMediaType::video;
-            v.pixelWidth = s.integer(23);
-            v.pixelHeight = s.integer(24);
-            v.duration = s.real(25);
-            v.frameRate = s.real(26);
-            v.creationDate = s.date(27);
-            r.paired = v;
-        }
-        r.addedMs = s.integer(30);
-        r.sharedAlbum = s.text(32);
-        r.sequence = s.integer(1);
-        r.asset = makePhotoAsset(r, s.text(0), s.integer(28) != 0, s.integer(29) != 0, s.date(31));
-        if (p.file.path.isEmpty() || p.mediaType == PHAssetMediaType::unknown)
-            continue;
-        content.records.push_back(std::move(r));
-    }
-    if (rc != SQLITE_DONE)
+    while ((rc = s.step()) == SQLITE_ROW)
+        problems.push_back(s.text(0));
+    if (rc == SQLITE_DONE && problems == QStringList{QStringLiteral("ok")})
+        return true;
+    debugLog(QStringLiteral("PhotoCatalog: %1 failed its check: %2")
+                 .arg(path_, problems.mid(0, 5).join(QStringLiteral("; "))));
+    return false;
+}
+
+bool PhotoCatalog::load(PhotoLibraryContent& content, PhotoBadFiles& badFiles) {
+    rebuilt_ = false;
+    content = {};
+    badFiles.clear();
+    const bool checked = db_ && passesCheck();
+    if (checked && readRows(content, badFiles))
+        return true;
+    // Damaged: keep what the file still gives (the rows its pages allow) in a
+    // new catalog, so that identifiers, favourites and albums survive. The
+    // bad-file list is left behind: those files are simply tried again.
+    if (db_ && !checked)
+        readRows(content, badFiles);
+    badFiles.clear();
+    debugLog(QStringLiteral("PhotoCatalog: rebuilding %1 with the %2 records and %3 albums it kept")
+                 .arg(path_)
+                 .arg(content.records.size())
+                 .arg(content.albums.size()));
+    rebuilt_ = true;
+    if (!startAfresh())
         return false;
+    const PhotoLibraryState state(content);
+    return writeEverything(state, badFiles);
+}
+
+bool PhotoCatalog::readRows(PhotoLibraryContent& content, PhotoBadFiles& badFiles) {
+    content.records.clear();
+    content.albums.clear();
+    // In storage order rather than sorted: a sort needs every row before it
+    // gives the first, so one damaged page would cost all of them.
+    const QByteArray select = "SELECT " + assetColumnList() + " FROM assets";
+    bool complete = true;
+    {
+        // Room for every row at once: growing a list of 100,000 records
+        // step by step moves them several times and costs more than reading.
+        Statement count(db_, "SELECT count(*) FROM assets");
+        if (count.ok() && count.step() == SQLITE_ROW)
+            content.records.reserve(std::clamp<qint64>(count.integer(0), 0, 10000000));
+        Statement s(db_, select.constData());
+        if (!s.ok())
+            return false;
+        int rc;
+        while ((rc = s.step()) == SQLITE_ROW) {
+            PhotoRecord& r = content.records.emplace_back();
+            readRecord(s, r);
+            if (r.primary.file.path.isEmpty() || r.primary.mediaType == PHAssetMediaType::unknown)
+                content.records.removeLast();
+        }
+        complete = rc == SQLITE_DONE;
+    }
+    putInSequence(content.records);
 
     Statement albums(db_, "SELECT id, title, created_ms FROM albums ORDER BY seq");
     Statement members(db_,
                       "SELECT asset_id FROM album_assets WHERE album_id = ?1 ORDER BY position");
     if (!albums.ok() || !members.ok())
         return false;
+    int rc;
     while ((rc = albums.step()) == SQLITE_ROW) {
         PhotoUserAlbum album{albums.text(0), albums.text(1), {}, albums.integer(2)};
         members.bind(1, album.localIdentifier);
-        while (members.step() == SQLITE_ROW)
+        int memberRc;
+        while ((memberRc = members.step()) == SQLITE_ROW)
             album.members.push_back(members.text(0));
+        complete = complete && memberRc == SQLITE_DONE;
         members.run();
         content.albums.push_back(std::move(album));
     }
-    if (rc != SQLITE_DONE)
-        return false;
+    complete = complete && rc == SQLITE_DONE;
 
     Statement bad(db_, "SELECT path, size, mtime FROM bad_files");
     if (!bad.ok())
         return false;
     while ((rc = bad.step()) == SQLITE_ROW)
-        badFiles.insert(bad.text(0), {bad.integer(1), bad.integer(2)});
-    return rc == SQLITE_DONE;
+        badFiles.insert(bad.path(0), {bad.integer(1), bad.integer(2)});
+    return complete && rc == SQLITE_DONE;
 }
 
 QString PhotoCatalog::meta(const QString& key) const {
-    if (!db_)
-        return {};
-    Statement s(db_, "SELECT value FROM meta WHERE key = ?1");
-    if (!s.ok())
-        return {};
-    s.bind(1, key);
-    return s.step() == SQLITE_ROW ? s.text(0) : QString();
+    return meta_.value(key);
 }
 
-void PhotoCatalog::setMeta(const QString& key, const QString& value) {
+bool PhotoCatalog::writeMeta(const QString& key, const QString& value) {
     if (!db_)
-        return;
+        return false;
     Statement s(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES(?1, ?2)");
     if (!s.ok())
-        return;
+        return false;
     s.bind(1, key);
     s.bind(2, value);
-    s.run();
+    return s.run();
+}
+
+bool PhotoCatalog::setMeta(const QString& key, const QString& value) {
+    meta_.insert(key, value);
+    if (writeMeta(key, value)) {
+        pendingMeta_.remove(key);
+        return true;
+    }
+    pendingMeta_.insert(key);
+    debugLog(QStringLiteral("PhotoCatalog: could not write %1 (kept for the next save): %2")
+                 .arg(key, db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString()));
+    if (outcomeOfLastError() == Outcome::corrupt)
+        debugLog(QStringLiteral("PhotoCatalog: %1 is corrupt; it is replaced at the next save")
+                     .arg(path_));
+    return false;
+}
+
+bool PhotoCatalog::hasPendingWrites() const {
+    return !pendingMeta_.isEmpty() || !pendingAssets_.isEmpty() || !pendingAlbums_.isEmpty() ||
+           pendingBadFiles_;
 }
 
 bool PhotoCatalog::save(const PhotoLibraryState& state, const QSet<QString>& assets,
-                        const QSet<QString>& albums,
-                        const QHash<QString, PhotoBadFile>& badFilesAdded,
-                        const QSet<QString>& badFilesRemoved) {
-    if (!db_ || !exec("BEGIN IMMEDIATE"))
+                        const QSet<QString>& albums, const PhotoBadFiles& badFiles,
+                        const QSet<FilePath>& badFilesChanged) {
+    const QSet<QString> allAssets = assets + pendingAssets_;
+    const QSet<QString> allAlbums = albums + pendingAlbums_;
+    const Outcome outcome =
+        write(state, allAssets, allAlbums, badFiles, badFilesChanged, pendingBadFiles_);
+    if (outcome == Outcome::done) {
+        pendingAssets_.clear();
+        pendingAlbums_.clear();
+        pendingBadFiles_ = false;
+        return true;
+    }
+    if (outcome == Outcome::corrupt) {
+        // Everything the catalog should hold is in `state`: a new file with
+        // all of it loses nothing, where repairing the old one might.
+        debugLog(QStringLiteral("PhotoCatalog: %1 is corrupt; writing the library into a new one")
+                     .arg(path_));
+        if (startAfresh() && writeEverything(state, badFiles))
+            return true;
+    }
+    debugLog(QStringLiteral("PhotoCatalog: save failed (kept for the next save): %1")
+                 .arg(db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("no catalog")));
+    pendingAssets_ = allAssets;
+    pendingAlbums_ = allAlbums;
+    pendingBadFiles_ = pendingBadFiles_ || !badFilesChanged.isEmpty();
+    return false;
+}
+
+bool PhotoCatalog::writeEverything(const PhotoLibraryState& state, const PhotoBadFiles& badFiles) {
+    QSet<QString> assets;
+    for (const PhotoRecord& r : state.content().records)
+        assets.insert(r.asset.localIdentifier());
+    QSet<QString> albums;
+    for (const PhotoUserAlbum& a : state.content().albums)
+        albums.insert(a.localIdentifier);
+    if (write(state, assets, albums, badFiles, {}, true) != Outcome::done)
         return false;
-    bool ok = true;
-    {
-        Statement put(
-            db_,
-            "INSERT OR REPLACE INTO assets(id, seq, path, inode, size, mtime, media_type, "
-            "subtypes, width, height, duration, frame_rate, creation_ms, latitude, "
-            "longitude, altitude, selfie, animated, people, video_path, video_inode, "
-            "video_size, video_mtime, video_width, video_height, video_duration, "
-            "video_frame_rate, video_creation_ms, favorite, hidden, added_ms, "
-            "modification_ms, shared_album) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
-            "?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, "
-            "?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, ?33)");
-        Statement remove(db_, "DELETE FROM assets WHERE id = ?1");
-        Statement removeMember(db_, "DELETE FROM album_assets WHERE asset_id = ?1");
-        ok = put.ok() && remove.ok() && removeMember.ok();
-        for (const QString& id : assets) {
-            if (!ok)
-                break;
-            const PhotoRecord* r = state.record(id);
-            if (!r) {
-                remove.bind(1, id);
-                removeMember.bind(1, id);
-                ok = remove.run() && removeMember.run();
-                continue;
-            }
-            const PhotoFileMetadata& p = r->primary;
-            const PHAssetData& a = r->asset.data();
-            put.bind(1, id);
-            put.bind(2, r->sequence);
-            put.bind(3, p.file.path);
-            put.bind(4, p.file.inode);
-            put.bind(5, p.file.size);
-            put.bind(6, p.file.mtimeNs);
-            put.bind(7, qint64(p.mediaType));
-            put.bind(8, qint64(p.mediaSubtypes));
-            put.bind(9, p.pixelWidth);
-            put.bind(10, p.pixelHeight);
-            put.bind(11, p.duration);
-            put.bind(12, p.frameRate);
-            put.bind(13, p.creationDate);
-            put.bind(14, p.location ? std::optional<double>(p.location->latitude) : std::nullopt);
-            put.bind(15, p.location ? std::optional<double>(p.location->longitude) : std::nullopt);
-            put.bind(16, p.location ? p.location->altitude : std::nullopt);
-            put.bind(17, qint64(p.selfie));
-            put.bind(18, qint64(p.animated));
-            put.bind(19, joinPeople(p.people));
-            if (r->paired) {
-                const PhotoFileMetadata& v = *r->paired;
-                put.bind(20, v.file.path);
-                put.bind(21, v.file.inode);
-                put.bind(22, v.file.size);
-                put.bind(23, v.file.mtimeNs);
-                put.bind(24, v.pixelWidth);
-                put.bind(25, v.pixelHeight);
-                put.bind(26, v.duration);
-                put.bind(27, v.frameRate);
-                put.bind(28, v.creationDate);
-            } else {
-                for (int i = 20; i <= 28; ++i)
-                    put.bindNull(i);
-            }
-            put.bind(29, qint64(a.isFavorite));
-            put.bind(30, qint64(a.isHidden));
-            put.bind(31, r->addedMs);
-            put.bind(32, a.modificationDate);
-            put.bind(33, r->sharedAlbum);
-            ok = put.run();
+    pendingAssets_.clear();
+    pendingAlbums_.clear();
+    pendingBadFiles_ = false;
+    return true;
+}
+
+PhotoCatalog::Outcome PhotoCatalog::write(const PhotoLibraryState& state,
+                                          const QSet<QString>& assets, const QSet<QString>& albums,
+                                          const PhotoBadFiles& badFiles,
+                                          const QSet<FilePath>& badFilesChanged, bool allBadFiles) {
+    if (!db_)
+        return Outcome::failed;
+    if (!exec("BEGIN IMMEDIATE"))
+        return outcomeOfLastError();
+    bool ok = writeAssets(state, assets) && writeAlbums(state, albums) &&
+              writeBadFiles(badFiles, badFilesChanged, allBadFiles);
+    for (auto it = pendingMeta_.begin(); ok && it != pendingMeta_.end(); ++it)
+        ok = writeMeta(*it, meta_.value(*it));
+    if (ok && exec("COMMIT")) {
+        pendingMeta_.clear();
+        return Outcome::done;
+    }
+    const Outcome outcome = outcomeOfLastError();
+    exec("ROLLBACK");
+    return outcome;
+}
+
+bool PhotoCatalog::writeAssets(const PhotoLibraryState& state, const QSet<QString>& assets) {
+    if (assets.isEmpty())
+        return true;
+    QByteArray placeholders;
+    for (int i = 1; i <= assetColumnCount; ++i)
+        placeholders += (i > 1 ? ", ?" : "?") + QByteArray::number(i);
+    const QByteArray insert =
+        "INSERT OR REPLACE INTO assets(" + assetColumnList() + ") VALUES(" + placeholders + ")";
+    Statement put(db_, insert.constData());
+    Statement remove(db_, "DELETE FROM assets WHERE id = ?1");
+    Statement removeMember(db_, "DELETE FROM album_assets WHERE asset_id = ?1");
+    if (!put.ok() || !remove.ok() || !removeMember.ok())
+        return false;
+    std::vector<const PhotoRecord*> present;
+    present.reserve(assets.size());
+    for (const QString& id : assets) {
+        if (const PhotoRecord* r = state.record(id)) {
+            present.push_back(r);
+            continue;
+        }
+        remove.bind(1, id);
+        removeMember.bind(1, id);
+        if (!remove.run() || !removeMember.run())
+            return false;
+    }
+    // In the library's order, so that the next start reads the rows nearly
+    // in the order it keeps them.
+    std::sort(present.begin(), present.end(),
+              [](const PhotoRecord* a, const PhotoRecord* b) { return a->sequence < b->sequence; });
+    for (const PhotoRecord* r : present) {
+        bindRecord(put, r->asset.localIdentifier(), *r);
+        if (!put.run())
+            return false;
+    }
+    return true;
+}
+
+bool PhotoCatalog::writeAlbums(const PhotoLibraryState& state, const QSet<QString>& albums) {
+    if (albums.isEmpty())
+        return true;
+    Statement put(
+        db_, "INSERT OR REPLACE INTO albums(id, seq, title, created_ms) VALUES(?1, ?2, ?3, ?4)");
+    Statement remove(db_, "DELETE FROM albums WHERE id = ?1");
+    Statement clear(db_, "DELETE FROM album_assets WHERE album_id = ?1");
+    Statement member(db_,
+                     "INSERT INTO album_assets(album_id, position, asset_id) VALUES(?1, ?2, ?3)");
+    if (!put.ok() || !remove.ok() || !clear.ok() || !member.ok())
+        return false;
+    const QVector<PhotoUserAlbum>& all = state.content().albums;
+    for (const QString& id : albums) {
+        clear.bind(1, id);
+        if (!clear.run())
+            return false;
+        const auto found = std::find_if(all.begin(), all.end(), [&](const PhotoUserAlbum& a) {
+            return a.localIdentifier == id;
+        });
+        if (found == all.end()) {
+            remove.bind(1, id);
+            if (!remove.run())
+                return false;
+            continue;
+        }
+        put.bind(1, id);
+        put.bind(2, qint64(found - all.begin()));
+        put.bind(3, found->title);
+        put.bind(4, found->createdMs);
+        if (!put.run())
+            return false;
+        for (int i = 0; i < found->members.size(); ++i) {
+            member.bind(1, id);
+            member.bind(2, qint64(i));
+            member.bind(3, found->members[i]);
+            if (!member.run())
+                return false;
         }
     }
-    if (ok && !albums.isEmpty()) {
-        Statement put(
-            db_,
-            "INSERT OR REPLACE INTO albums(id, seq, title, created_ms) VALUES(?1, ?2, ?3, ?4)");
-        Statement remove(db_, "DELETE FROM albums WHERE id = ?1");
-        Statement clear(db_, "DELETE FROM album_assets WHERE album_id = ?1");
-        Statement member(
-            db_, "INSERT INTO album_assets(album_id, position, asset_id) VALUES(?1, ?2, ?3)");
-        ok = put.ok() && remove.ok() && clear.ok() && member.ok();
-        const QVector<PhotoUserAlbum>& all = state.content().albums;
-        for (const QString& id : albums) {
-            if (!ok)
-                break;
-            clear.bind(1, id);
-            ok = clear.run();
-            int index = -1;
-            for (int i = 0; i < all.size(); ++i)
-                if (all[i].localIdentifier == id)
-                    index = i;
-            if (index < 0) {
-                remove.bind(1, id);
-                ok = ok && remove.run();
-                continue;
-            }
-            const PhotoUserAlbum& album = all[index];
-            put.bind(1, id);
-            put.bind(2, qint64(index));
-            put.bind(3, album.title);
-            put.bind(4, album.createdMs);
-            ok = ok && put.run();
-            for (int i = 0; ok && i < album.members.size(); ++i) {
-                member.bind(1, id);
-                member.bind(2, qint64(i));
-                member.bind(3, album.members[i]);
-                ok = member.run();
-            }
-        }
+    return true;
+}
+
+bool PhotoCatalog::writeBadFiles(const PhotoBadFiles& badFiles, const QSet<FilePath>& changed,
+                                 bool all) {
+    if (all && !exec("DELETE FROM bad_files"))
+        return false;
+    Statement put(db_, "INSERT OR REPLACE INTO bad_files(path, size, mtime) VALUES(?1, ?2, ?3)");
+    Statement remove(db_, "DELETE FROM bad_files WHERE path = ?1");
+    if (!put.ok() || !remove.ok())
+        return false;
+    auto store = [&](const FilePath& path, const PhotoBadFile& file) {
+        put.bind(1, path);
+        put.bind(2, file.size);
+        put.bind(3, file.mtimeNs);
+        return put.run();
+    };
+    if (all) {
+        for (auto it = badFiles.begin(); it != badFiles.end(); ++it)
+            if (!store(it.key(), *it))
+                return false;
+        return true;
     }
-    if (ok) {
-        Statement put(db_,
-                      "INSERT OR REPLACE INTO bad_files(path, size, mtime) VALUES(?1, ?2, ?3)");
-        Statement remove(db_, "DELETE FROM bad_files WHERE path = ?1");
-        ok = put.ok() && remove.ok();
-        for (auto it = badFilesAdded.begin(); ok && it != badFilesAdded.end(); ++it) {
-            put.bind(1, it.key());
-            put.bind(2, it->size);
-            put.bind(3, it->mtimeNs);
-            ok = put.run();
-        }
-        for (const QString& path : badFilesRemoved) {
-            if (!ok)
-                break;
+    for (const FilePath& path : changed) {
+        auto it = badFiles.constFind(path);
+        if (it != badFiles.constEnd()) {
+            if (!store(path, *it))
+                return false;
+        } else {
             remove.bind(1, path);
-            ok = remove.run();
+            if (!remove.run())
+                return false;
         }
     }
-    if (!ok) {
-        debugLog(QStringLiteral("PhotoCatalog: save failed: %1")
-                     .arg(QString::fromUtf8(sqlite3_errmsg(db_))));
-        exec("ROLLBACK");
-        return false;
-    }
-    return exec("COMMIT");
+    return true;
 }
 
 }  // namespace vorla

@@ -1,12 +1,24 @@
 #pragma once
 // The SQLite catalog of one library folder: asset records, user albums,
 // files that could not be read, and a few settings. Every statement binds its
-// values as parameters. Used from the library's thread only (not
-// thread-safe).
+// values as parameters; paths are stored as the file system's bytes. Used
+// from the library's thread only (not thread-safe).
+//
+// Damage: the catalog is checked when it is loaded (PRAGMA quick_check). A
+// catalog that fails the check or whose rows cannot be read, and one that a
+// write later finds corrupt, is renamed aside (never deleted) and a new one
+// takes its place, with what could still be read (identifiers, favourites,
+// albums, settings) or, for a write, the whole state being written.
+//
+// Write failures of any other kind (a full disk, a locked file) are logged;
+// what was not written stays pending and goes with the next save, so the
+// library in memory is never rolled back for them.
 
 #include "platform/photos/internal/PhotoLibraryState.h"
+#include "platform/system/FilePath.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 struct sqlite3;
@@ -16,10 +28,16 @@ namespace vorla {
 struct PhotoBadFile {
     qint64 size = 0;
     qint64 mtimeNs = 0;
+    bool operator==(const PhotoBadFile&) const = default;
 };
+
+using PhotoBadFiles = QHash<FilePath, PhotoBadFile>;
 
 class PhotoCatalog {
   public:
+    // The catalog's format; a catalog of an older one is migrated on open.
+    static constexpr int schemaVersion = 2;
+
     PhotoCatalog() = default;
     ~PhotoCatalog();
     PhotoCatalog(const PhotoCatalog&) = delete;
@@ -27,32 +45,57 @@ class PhotoCatalog {
 
     // Opens the catalog at `path` for `libraryFolder`; meta() answers from
     // then on. A file that is not a catalog of ours or belongs to another
-    // folder is renamed aside (never deleted) and a new, empty catalog takes
-    // its place. False only when no catalog can be made at all.
+    // folder is renamed aside and a new, empty catalog takes its place. False
+    // only when no catalog can be made at all.
     bool open(const QString& path, const QString& libraryFolder);
-    // Reads the open catalog into `content` and `badFiles`. A catalog whose
-    // rows cannot be read is renamed aside and a new, empty one takes its
-    // place (content and badFiles then empty); false only when no catalog can
-    // be made at all.
-    bool load(PhotoLibraryContent& content, QHash<QString, PhotoBadFile>& badFiles);
+    // Checks the open catalog and reads it into `content` and `badFiles`. A
+    // damaged catalog is set aside; what could be read of it is returned and
+    // written into the new one, and wasRebuilt() is true. False only when no
+    // catalog can be made at all.
+    bool load(PhotoLibraryContent& content, PhotoBadFiles& badFiles);
+    // True when the last load found the catalog damaged: its records may be
+    // incomplete and the files' metadata must be read again.
+    bool wasRebuilt() const { return rebuilt_; }
     // The name the last set-aside file got (empty when none was).
     const QString& setAsidePath() const { return setAsidePath_; }
 
     QString meta(const QString& key) const;
-    void setMeta(const QString& key, const QString& value);
+    // False when the value could not be written now; it is kept and written
+    // with the next save.
+    bool setMeta(const QString& key, const QString& value);
 
     // Writes the records named in `assets` (as they are in `state`; absent
     // ones are deleted), rewrites the named albums (absent ones deleted) and
-    // updates the bad-file list, in one transaction.
+    // updates the bad-file list (`badFiles` is the whole list after the
+    // change), in one transaction, together with whatever an earlier failed
+    // save left pending. True when the catalog holds the state afterwards
+    // (also after a corrupt catalog was replaced by a new one holding all of
+    // it); false when the write failed and is pending.
     bool save(const PhotoLibraryState& state, const QSet<QString>& assets,
-              const QSet<QString>& albums, const QHash<QString, PhotoBadFile>& badFilesAdded,
-              const QSet<QString>& badFilesRemoved);
+              const QSet<QString>& albums, const PhotoBadFiles& badFiles,
+              const QSet<FilePath>& badFilesChanged);
+    // True while an earlier save or setMeta waits to be written again.
+    bool hasPendingWrites() const;
 
   private:
-    bool openFile(const QString& path, const QString& libraryFolder);
-    bool readRows(PhotoLibraryContent& content, QHash<QString, PhotoBadFile>& badFiles);
+    enum class Outcome { done, failed, corrupt };
+    bool openFile();
+    bool migrate(int fromVersion);
+    bool passesCheck();
+    // Reads as many rows as the file allows; false when it stopped at an
+    // error (`content` then holds the rows read before it).
+    bool readRows(PhotoLibraryContent& content, PhotoBadFiles& badFiles);
     // Renames the file aside and opens a new, empty catalog in its place.
     bool startAfresh();
+    bool writeEverything(const PhotoLibraryState& state, const PhotoBadFiles& badFiles);
+    Outcome write(const PhotoLibraryState& state, const QSet<QString>& assets,
+                  const QSet<QString>& albums, const PhotoBadFiles& badFiles,
+                  const QSet<FilePath>& badFilesChanged, bool allBadFiles);
+    bool writeAssets(const PhotoLibraryState& state, const QSet<QString>& assets);
+    bool writeAlbums(const PhotoLibraryState& state, const QSet<QString>& albums);
+    bool writeBadFiles(const PhotoBadFiles& badFiles, const QSet<FilePath>& changed, bool all);
+    bool writeMeta(const QString& key, const QString& value);
+    Outcome outcomeOfLastError() const;
     void close();
     bool exec(const char* sql);
 
@@ -60,6 +103,13 @@ class PhotoCatalog {
     QString path_;
     QString libraryFolder_;
     QString setAsidePath_;
+    bool rebuilt_ = false;
+    // Every setting as last set; those in pendingMeta_ are not yet written.
+    QHash<QString, QString> meta_;
+    QSet<QString> pendingMeta_;
+    QSet<QString> pendingAssets_;
+    QSet<QString> pendingAlbums_;
+    bool pendingBadFiles_ = false;
 };
 
 }  // namespace vorla

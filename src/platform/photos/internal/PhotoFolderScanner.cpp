@@ -3,333 +3,580 @@
 #include "platform/photos/internal/PhotoMetadataReader.h"
 #include "platform/system/DebugLog.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QUuid>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace vorla {
 
 namespace {
 
+using Kind = PhotoMetadataReader::Kind;
+
+// Deep trees are generated or broken; the walk stops there.
+constexpr int maximumDepth = 64;
+
 struct FoundFile {
     PhotoFileIdentity identity;
-    PhotoMetadataReader::Kind kind;
-    QString groupKey;  // folder + base name, for live-photo pairs
-    QString sharedAlbum;
-    std::optional<PhotoFileMetadata> meta;
-    int origin = -1;  // index into previous records
+    Kind kind = Kind::none;
+    int folder = -1;
+    // The previous record the file was part of (as its video when paired).
+    int origin = -1;
     bool originPaired = false;
-    bool needsRead = false;
+    // The previous metadata, when the file is unchanged (same path, inode,
+    // size and modification time).
+    const PhotoFileMetadata* known = nullptr;
+    // Metadata read now, or the previous metadata under a new identity (a
+    // moved file, or one replaced by an identical copy).
+    std::optional<PhotoFileMetadata> meta;
+    const PhotoFileMetadata* metadata() const { return meta ? &*meta : known; }
+};
+
+struct Folder {
+    FilePath path;
+    QString sharedAlbum;
+    int firstFile = 0;
+    int fileCount = 0;
 };
 
 struct Origin {
-    int record;
-    bool paired;
+    int record = -1;
+    bool paired = false;
+};
+
+struct IdentityKey {
+    qint64 inode, size, mtimeNs;
+    bool operator==(const IdentityKey&) const = default;
+};
+size_t qHash(const IdentityKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.inode, k.size, k.mtimeNs);
+}
+
+struct Unit {
+    int primary = -1;
+    int paired = -1;
 };
 
 qint64 mtimeOf(const struct stat& st) {
     return qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
 }
 
-void walk(const QString& dir, QVector<FoundFile>& files, QStringList& dirs, int depth) {
-    // Deep trees are either generated or a link loop; either way stop.
-    if (depth > 64)
-        return;
-    const QByteArray encoded = QFile::encodeName(dir);
-    DIR* d = opendir(encoded.constData());
-    if (!d)
-        return;
-    dirs.push_back(dir);
-    QStringList subdirs;
-    while (dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.')
-            continue;
-        struct stat st;
-        if (fstatat(dirfd(d), e->d_name, &st, 0) != 0)
-            continue;
-        const QString path = dir + QLatin1Char('/') + QFile::decodeName(e->d_name);
-        if (S_ISDIR(st.st_mode)) {
-            struct stat lst;
-            // Linked folders could lead out of the library or round in circles.
-            if (fstatat(dirfd(d), e->d_name, &lst, AT_SYMLINK_NOFOLLOW) == 0 &&
-                !S_ISLNK(lst.st_mode))
-                subdirs.push_back(path);
-            continue;
-        }
-        if (!S_ISREG(st.st_mode))
-            continue;
-        const auto kind = PhotoMetadataReader::kindOfFile(path);
-        if (kind == PhotoMetadataReader::Kind::none)
-            continue;
-        FoundFile f;
-        f.identity = {path, qint64(st.st_ino), qint64(st.st_size), mtimeOf(st)};
-        f.kind = kind;
-        files.push_back(std::move(f));
-    }
-    closedir(d);
-    for (const QString& sub : subdirs)
-        walk(sub, files, dirs, depth + 1);
+int threadCount(const PhotoFolderScanner::Input& in) {
+    return in.threads > 0 ? in.threads : int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-bool inScope(const QString& path, const QStringList& scope) {
-    if (scope.isEmpty())
-        return true;
-    for (const QString& dir : scope)
-        if (path.startsWith(dir) && path.size() > dir.size() &&
-            path[dir.size()] == QLatin1Char('/'))
-            return true;
-    return false;
-}
-
-QString sharedAlbumOf(const QString& root, const QString& path) {
-    const QString prefix =
-        root + QLatin1Char('/') + PhotoFolderScanner::sharedAlbumsFolder + QLatin1Char('/');
-    if (!path.startsWith(prefix))
-        return {};
-    const int slash = path.indexOf(QLatin1Char('/'), prefix.size());
-    return slash < 0 ? QString() : path.mid(prefix.size(), slash - prefix.size());
-}
-
-QString groupKeyOf(const QString& path) {
-    const int slash = path.lastIndexOf(QLatin1Char('/'));
-    const int dot = path.lastIndexOf(QLatin1Char('.'));
-    return (dot > slash ? path.left(dot) : path).toLower();
-}
-
-void readAll(QVector<FoundFile>& files, const QVector<int>& which, int threads) {
+// Runs `work(i)` for i in [0, n) on up to `threads` threads.
+template <class Work>
+void parallelFor(int n, int threads, const Work& work) {
     std::atomic<int> next{0};
-    auto work = [&] {
-        for (int i; (i = next.fetch_add(1)) < which.size();) {
-            FoundFile& f = files[which[i]];
-            QString error;
-            f.meta = PhotoMetadataReader::read(f.identity, &error);
-            if (!f.meta)
-                debugLog(
-                    QStringLiteral("PhotoLibrary: skipped %1: %2").arg(f.identity.path, error));
-        }
+    auto run = [&] {
+        for (int i; (i = next.fetch_add(1)) < n;)
+            work(i);
     };
-    const int n = std::max(1, std::min<int>(threads, which.size()));
+    const int count = std::max(1, std::min(threads, n));
     std::vector<std::thread> pool;
-    for (int t = 1; t < n; ++t)
-        pool.emplace_back(work);
-    work();
+    for (int t = 1; t < count; ++t)
+        pool.emplace_back(run);
+    run();
     for (auto& t : pool)
         t.join();
 }
 
-}  // namespace
+QString sharedAlbumOf(const FilePath& root, const FilePath& folder) {
+    const FilePath albums = root.child(PhotoFolderScanner::sharedAlbumsFolder);
+    if (!folder.isInside(albums))
+        return {};
+    const QByteArray rest = folder.bytes().mid(albums.bytes().size() + 1);
+    const qsizetype slash = rest.indexOf('/');
+    return QString::fromUtf8(slash < 0 ? rest : rest.left(slash));
+}
 
-PhotoScanResult PhotoFolderScanner::scan(const Input& in) {
-    PhotoScanResult out;
-    const QVector<PhotoRecord>& previous = *in.previous;
-    QFileInfo rootInfo(in.root);
-    out.rootReadable = rootInfo.isDir() && rootInfo.isReadable();
+QByteArray lowerBaseName(const QByteArray& name) {
+    const qsizetype dot = name.lastIndexOf('.');
+    return (dot > 0 ? name.left(dot) : name).toLower();
+}
 
-    QVector<FoundFile> files;
-    files.reserve(previous.size() + 1024);
-    if (out.rootReadable) {
-        const QStringList roots = in.scope.isEmpty() ? QStringList{in.root} : in.scope;
-        for (const QString& dir : roots)
-            walk(dir, files, out.directories, 0);
-    }
-    std::sort(files.begin(), files.end(), [](const FoundFile& a, const FoundFile& b) {
-        return a.identity.path < b.identity.path;
-    });
-    files.erase(std::unique(files.begin(), files.end(),
-                            [](const FoundFile& a, const FoundFile& b) {
-                                return a.identity.path == b.identity.path;
-                            }),
-                files.end());
-
-    // Previous files in scope, by path; the ones gone from their path may
-    // have moved.
-    QHash<QString, Origin> byPath;
-    QSet<QString> foundPaths;
-    for (const FoundFile& f : files)
-        foundPaths.insert(f.identity.path);
-    QHash<QString, Origin> missingByIdentity;
-    auto identityKey = [](const PhotoFileIdentity& i) {
-        return QStringLiteral("%1:%2:%3").arg(i.inode).arg(i.size).arg(i.mtimeNs);
+// The folders of a scan, listed on all cores: each worker takes a folder off
+// the shared stack, lists it and puts its subfolders back.
+class FolderWalk {
+  public:
+    struct Listed {
+        FilePath path;
+        QVector<FoundFile> files;
     };
-    for (int r = 0; r < previous.size(); ++r) {
-        const PhotoRecord& rec = previous[r];
-        for (bool paired : {false, true}) {
-            if (paired && !rec.paired)
-                continue;
-            const PhotoFileIdentity& id = paired ? rec.paired->file : rec.primary.file;
-            if (!inScope(id.path, in.scope))
-                continue;
-            byPath.insert(id.path, {r, paired});
-            if (!foundPaths.contains(id.path))
-                missingByIdentity.insert(identityKey(id), {r, paired});
+
+    FolderWalk(const QList<FilePath>& roots, int threads) {
+        for (const FilePath& root : roots)
+            stack_.push_back({root, 0});
+        std::vector<std::thread> pool;
+        results_.resize(std::max(1, threads));
+        for (int t = 1; t < int(results_.size()); ++t)
+            pool.emplace_back([this, t] { work(results_[t]); });
+        work(results_[0]);
+        for (auto& t : pool)
+            t.join();
+    }
+    std::vector<std::vector<Listed>>& results() { return results_; }
+
+  private:
+    void work(std::vector<Listed>& out) {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return !stack_.empty() || busy_ == 0; });
+            if (stack_.empty())
+                return;
+            auto [folder, depth] = std::move(stack_.back());
+            stack_.pop_back();
+            ++busy_;
+            lock.unlock();
+            std::vector<std::pair<FilePath, int>> subfolders;
+            Listed listed{folder, {}};
+            if (list(folder, depth, listed.files, subfolders))
+                out.push_back(std::move(listed));
+            lock.lock();
+            --busy_;
+            for (auto& sub : subfolders)
+                stack_.push_back(std::move(sub));
+            changed_.notify_all();
         }
     }
 
-    QVector<int> toRead;
-    for (int i = 0; i < files.size(); ++i) {
-        FoundFile& f = files[i];
-        f.groupKey = groupKeyOf(f.identity.path);
-        f.sharedAlbum = sharedAlbumOf(in.root, f.identity.path);
+    static bool list(const FilePath& folder, int depth, QVector<FoundFile>& files,
+                     std::vector<std::pair<FilePath, int>>& subfolders) {
+        DIR* d = opendir(folder.c_str());
+        if (!d)
+            return false;
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] == '.')
+                continue;
+            const unsigned char type = e->d_type;
+            if (type == DT_LNK || (type != DT_DIR && type != DT_REG && type != DT_UNKNOWN))
+                continue;
+            const QByteArray name(e->d_name);
+            const Kind kind = PhotoMetadataReader::kindOfName(name);
+            if (type == DT_REG && kind == Kind::none)
+                continue;
+            if (type == DT_DIR && depth >= maximumDepth)
+                continue;
+            if (type == DT_DIR) {
+                subfolders.push_back({folder.child(name), depth + 1});
+                continue;
+            }
+            struct stat st;
+            if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (S_ISDIR(st.st_mode) && depth < maximumDepth) {
+                subfolders.push_back({folder.child(name), depth + 1});
+                continue;
+            }
+            if (!S_ISREG(st.st_mode) || kind == Kind::none)
+                continue;
+            FoundFile f;
+            f.identity = {folder.child(name), qint64(st.st_ino), qint64(st.st_size), mtimeOf(st)};
+            f.kind = kind;
+            files.push_back(std::move(f));
+        }
+        closedir(d);
+        return true;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::pair<FilePath, int>> stack_;
+    int busy_ = 0;
+    std::vector<std::vector<Listed>> results_;
+};
+
+// One scan: the stages below run in the order scan() calls them, each on
+// what the stages before it left in these fields.
+class Scan {
+  public:
+    Scan(const PhotoFolderScanner::Input& in) : in_(in), previous_(*in.previous) {
+        for (const FilePath& folder : in.scope) {
+            // Nothing outside the library is ever walked: a change reported
+            // above the root (the root itself moved) is a change of all of it.
+            if (!folder.isInsideOrEqual(in.root) || folder == in.root) {
+                scope_.clear();
+                break;
+            }
+            scope_.push_back(folder);
+        }
+    }
+
+    void listFolders();
+    void matchPreviousRecords();
+    void readNewFiles();
+    void noteBadFiles();
+    void groupIntoUnits();
+    void assignIdentifiers();
+    void buildRecords();
+    PhotoScanResult take() { return std::move(out_); }
+
+  private:
+    bool inScope(const FilePath& path) const {
+        if (scope_.isEmpty())
+            return true;
+        for (const FilePath& folder : scope_)
+            if (path.isInside(folder))
+                return true;
+        return false;
+    }
+    bool recordInScope(const PhotoRecord& r) const {
+        return inScope(r.primary.file.path) || (r.paired && inScope(r.paired->file.path));
+    }
+    bool unchanged(int unit) const;
+    void addRecord(int unit, const QDateTime& now);
+
+    const PhotoFolderScanner::Input& in_;
+    const QVector<PhotoRecord>& previous_;
+    QList<FilePath> scope_;
+    QVector<Folder> folders_;
+    QVector<FoundFile> files_;
+    QVector<int> toRead_;
+    QVector<Unit> units_;
+    QVector<int> unitFolder_;
+    QVector<int> unitOrigin_;
+    std::vector<char> claimed_;
+    qint64 nextSequence_ = 0;
+    PhotoScanResult out_;
+};
+
+void Scan::listFolders() {
+    const FilePath& root = in_.root;
+    struct stat st;
+    out_.rootReadable = ::stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                        ::access(root.c_str(), R_OK | X_OK) == 0;
+    if (!out_.rootReadable)
+        return;
+    FolderWalk walk(scope_.isEmpty() ? QList<FilePath>{root} : scope_, threadCount(in_));
+    std::vector<FolderWalk::Listed> listed;
+    for (auto& part : walk.results())
+        for (auto& folder : part)
+            listed.push_back(std::move(folder));
+    std::sort(listed.begin(), listed.end(),
+              [](const auto& a, const auto& b) { return a.path < b.path; });
+    qsizetype total = 0;
+    for (const auto& folder : listed)
+        total += folder.files.size();
+    files_.reserve(total);
+    for (auto& folder : listed) {
+        std::sort(folder.files.begin(), folder.files.end(),
+                  [](const auto& a, const auto& b) { return a.identity.path < b.identity.path; });
+        Folder f{folder.path, sharedAlbumOf(root, folder.path), int(files_.size()),
+                 int(folder.files.size())};
+        for (FoundFile& file : folder.files) {
+            file.folder = int(folders_.size());
+            files_.push_back(std::move(file));
+        }
+        out_.directories.push_back(folder.path);
+        folders_.push_back(std::move(f));
+    }
+}
+
+void Scan::matchPreviousRecords() {
+    QHash<FilePath, Origin> byPath;
+    byPath.reserve(previous_.size());
+    for (int r = 0; r < previous_.size(); ++r) {
+        const PhotoRecord& rec = previous_[r];
+        if (inScope(rec.primary.file.path))
+            byPath.insert(rec.primary.file.path, {r, false});
+        if (rec.paired && inScope(rec.paired->file.path))
+            byPath.insert(rec.paired->file.path, {r, true});
+    }
+    // Each previous file is found at one path at most, so each flag has one
+    // writer.
+    std::vector<char> found(size_t(previous_.size()) * 2, 0);
+    parallelFor(int(files_.size()), threadCount(in_), [&](int i) {
+        FoundFile& f = files_[i];
         auto known = byPath.constFind(f.identity.path);
-        if (known != byPath.constEnd()) {
-            f.origin = known->record;
-            f.originPaired = known->paired;
-            const PhotoRecord& rec = previous[f.origin];
-            const PhotoFileMetadata& m = f.originPaired ? *rec.paired : rec.primary;
-            if (m.file == f.identity && !in.rereadAll)
-                f.meta = m;
+        if (known == byPath.constEnd())
+            return;
+        f.origin = known->record;
+        f.originPaired = known->paired;
+        found[size_t(f.origin) * 2 + f.originPaired] = 1;
+        const PhotoRecord& rec = previous_[f.origin];
+        const PhotoFileMetadata& m = f.originPaired ? *rec.paired : rec.primary;
+        if (in_.rereadAll || m.file.size != f.identity.size || m.file.mtimeNs != f.identity.mtimeNs)
+            return;
+        if (m.file.inode == f.identity.inode) {
+            f.known = &m;
         } else {
-            auto moved = missingByIdentity.constFind(identityKey(f.identity));
-            if (moved != missingByIdentity.constEnd()) {
-                f.origin = moved->record;
-                f.originPaired = moved->paired;
-                const PhotoRecord& rec = previous[f.origin];
-                PhotoFileMetadata m = f.originPaired ? *rec.paired : rec.primary;
-                m.file = f.identity;
-                if (!in.rereadAll)
-                    f.meta = m;
-                missingByIdentity.remove(identityKey(f.identity));
+            f.meta = m;
+            f.meta->file = f.identity;
+        }
+    });
+
+    // Files gone from their path may have moved: found again by identity.
+    QHash<IdentityKey, Origin> missing;
+    for (const auto& [path, origin] : byPath.asKeyValueRange()) {
+        if (found[size_t(origin.record) * 2 + origin.paired])
+            continue;
+        const PhotoRecord& rec = previous_[origin.record];
+        const PhotoFileIdentity& id = origin.paired ? rec.paired->file : rec.primary.file;
+        missing.insert({id.inode, id.size, id.mtimeNs}, origin);
+    }
+    if (missing.isEmpty())
+        return;
+    for (FoundFile& f : files_) {
+        if (f.origin >= 0)
+            continue;
+        auto moved = missing.find({f.identity.inode, f.identity.size, f.identity.mtimeNs});
+        if (moved == missing.end())
+            continue;
+        f.origin = moved->record;
+        f.originPaired = moved->paired;
+        const PhotoRecord& rec = previous_[f.origin];
+        if (!in_.rereadAll) {
+            f.meta = f.originPaired ? *rec.paired : rec.primary;
+            f.meta->file = f.identity;
+        }
+        missing.erase(moved);
+    }
+}
+
+void Scan::readNewFiles() {
+    for (int i = 0; i < files_.size(); ++i) {
+        const FoundFile& f = files_[i];
+        if (f.metadata())
+            continue;
+        auto bad = in_.badFiles->constFind(f.identity.path);
+        if (bad != in_.badFiles->constEnd() && bad->size == f.identity.size &&
+            bad->mtimeNs == f.identity.mtimeNs && !in_.rereadAll)
+            continue;
+        toRead_.push_back(i);
+    }
+    parallelFor(int(toRead_.size()), threadCount(in_), [&](int i) {
+        FoundFile& f = files_[toRead_[i]];
+        QString error;
+        f.meta = PhotoMetadataReader::read(f.identity, &error);
+        if (!f.meta)
+            debugLog(QStringLiteral("PhotoLibrary: skipped %1: %2")
+                         .arg(f.identity.path.displayString(), error));
+    });
+}
+
+void Scan::noteBadFiles() {
+    for (int i : toRead_) {
+        const FoundFile& f = files_[i];
+        if (f.meta) {
+            if (in_.badFiles->contains(f.identity.path))
+                out_.badFilesRemoved.insert(f.identity.path);
+        } else {
+            out_.badFilesAdded.insert(f.identity.path, {f.identity.size, f.identity.mtimeNs});
+        }
+    }
+    if (in_.badFiles->isEmpty())
+        return;
+    QSet<FilePath> foundPaths;
+    foundPaths.reserve(files_.size());
+    for (const FoundFile& f : files_)
+        foundPaths.insert(f.identity.path);
+    for (auto it = in_.badFiles->begin(); it != in_.badFiles->end(); ++it)
+        if (inScope(it.key()) && !foundPaths.contains(it.key()))
+            out_.badFilesRemoved.insert(it.key());
+}
+
+void Scan::groupIntoUnits() {
+    // A still and a short video of one base name in one folder are one live
+    // photo; everything else is an asset of its own.
+    for (int folder = 0; folder < folders_.size(); ++folder) {
+        const Folder& f = folders_[folder];
+        int stills = 0, videos = 0;
+        for (int i = f.firstFile; i < f.firstFile + f.fileCount; ++i) {
+            if (!files_[i].metadata())
+                continue;
+            (files_[i].kind == Kind::still ? stills : videos) += 1;
+        }
+        auto addUnit = [&](Unit unit) {
+            units_.push_back(unit);
+            unitFolder_.push_back(folder);
+        };
+        if (stills == 0 || videos == 0) {
+            for (int i = f.firstFile; i < f.firstFile + f.fileCount; ++i)
+                if (files_[i].metadata())
+                    addUnit({i, -1});
+            continue;
+        }
+        QHash<QByteArray, QVector<int>> groups;
+        QList<QByteArray> order;
+        for (int i = f.firstFile; i < f.firstFile + f.fileCount; ++i) {
+            if (!files_[i].metadata())
+                continue;
+            const QByteArray key = lowerBaseName(files_[i].identity.path.fileNameBytes());
+            QVector<int>& group = groups[key];
+            if (group.isEmpty())
+                order.push_back(key);
+            group.push_back(i);
+        }
+        for (const QByteArray& key : order) {
+            const QVector<int>& group = groups[key];
+            int still = -1, video = -1, groupStills = 0, groupVideos = 0;
+            for (int i : group) {
+                if (files_[i].kind == Kind::still)
+                    still = i, ++groupStills;
+                else
+                    video = i, ++groupVideos;
+            }
+            if (groupStills == 1 && groupVideos == 1 &&
+                files_[video].metadata()->duration <=
+                    PhotoFolderScanner::livePhotoMaximumDuration) {
+                addUnit({still, video});
+            } else {
+                for (int i : group)
+                    addUnit({i, -1});
             }
         }
-        if (f.meta)
-            continue;
-        auto bad = in.badFiles->constFind(f.identity.path);
-        if (bad != in.badFiles->constEnd() && bad->size == f.identity.size &&
-            bad->mtimeNs == f.identity.mtimeNs && !in.rereadAll)
-            continue;
-        f.needsRead = true;
-        toRead.push_back(i);
     }
-    const int threads =
-        in.threads > 0 ? in.threads : int(std::max(1u, std::thread::hardware_concurrency()));
-    readAll(files, toRead, threads);
-    for (int i : toRead) {
-        const FoundFile& f = files[i];
-        if (f.meta) {
-            if (in.badFiles->contains(f.identity.path))
-                out.badFilesRemoved.insert(f.identity.path);
-        } else {
-            out.badFilesAdded.insert(f.identity.path, {f.identity.size, f.identity.mtimeNs});
-        }
-    }
-    for (auto it = in.badFiles->begin(); it != in.badFiles->end(); ++it)
-        if (inScope(it.key(), in.scope) && !foundPaths.contains(it.key()))
-            out.badFilesRemoved.insert(it.key());
+}
 
-    // Group into assets: a still and a short video of one base name pair up.
-    struct Unit {
-        int primary = -1;
-        int paired = -1;
-    };
-    QVector<Unit> units;
-    QHash<QString, QVector<int>> groups;
-    QStringList groupOrder;
-    for (int i = 0; i < files.size(); ++i) {
-        if (!files[i].meta)
-            continue;
-        auto& g = groups[files[i].groupKey];
-        if (g.isEmpty())
-            groupOrder.push_back(files[i].groupKey);
-        g.push_back(i);
-    }
-    for (const QString& key : groupOrder) {
-        const QVector<int>& g = groups[key];
-        int still = -1, video = -1, stills = 0, videos = 0;
-        for (int i : g) {
-            if (files[i].kind == PhotoMetadataReader::Kind::still)
-                still = i, ++stills;
-            else
-                video = i, ++videos;
-        }
-        if (stills == 1 && videos == 1 && files[video].meta->duration <= livePhotoMaximumDuration &&
-            files[still].sharedAlbum == files[video].sharedAlbum) {
-            units.push_back({still, video});
-        } else {
-            for (int i : g)
-                units.push_back({i, -1});
-        }
-    }
-
-    // Identifiers: a unit keeps the identifier of the record its still (or
-    // video) came from; each identifier goes to one unit only.
-    QVector<QString> unitIds(units.size());
-    QVector<int> unitOrigin(units.size(), -1);
-    QSet<int> claimed;
+void Scan::assignIdentifiers() {
+    // A unit keeps the identifier of the record its still (or video) came
+    // from; each identifier goes to one unit only: first to the files that
+    // were a record's main file, then to any.
+    unitOrigin_.fill(-1, units_.size());
+    claimed_.assign(previous_.size(), 0);
     for (int pass = 0; pass < 3; ++pass) {
-        for (int u = 0; u < units.size(); ++u) {
-            if (unitOrigin[u] >= 0)
+        for (int u = 0; u < units_.size(); ++u) {
+            if (unitOrigin_[u] >= 0)
                 continue;
-            const int fileIndex = pass == 2 ? units[u].paired : units[u].primary;
+            const int fileIndex = pass == 2 ? units_[u].paired : units_[u].primary;
             if (fileIndex < 0)
                 continue;
-            const FoundFile& f = files[fileIndex];
-            // First the files that were a record's main file, then any.
-            if (f.origin < 0 || (pass == 0 && f.originPaired) || claimed.contains(f.origin))
+            const FoundFile& f = files_[fileIndex];
+            if (f.origin < 0 || (pass == 0 && f.originPaired) || claimed_[f.origin])
                 continue;
-            claimed.insert(f.origin);
-            unitOrigin[u] = f.origin;
+            claimed_[f.origin] = 1;
+            unitOrigin_[u] = f.origin;
         }
+    }
+}
+
+bool Scan::unchanged(int u) const {
+    const Unit& unit = units_[u];
+    const FoundFile& p = files_[unit.primary];
+    if (unitOrigin_[u] < 0 || !p.known || p.origin != unitOrigin_[u] || p.originPaired)
+        return false;
+    const PhotoRecord& old = previous_[p.origin];
+    if (old.sharedAlbum != folders_[unitFolder_[u]].sharedAlbum)
+        return false;
+    if (unit.paired < 0)
+        return !old.paired;
+    const FoundFile& v = files_[unit.paired];
+    return v.known && v.origin == p.origin && v.originPaired;
+}
+
+void Scan::addRecord(int u, const QDateTime& now) {
+    const Unit& unit = units_[u];
+    PhotoRecord rec;
+    rec.primary = *files_[unit.primary].metadata();
+    if (unit.paired >= 0)
+        rec.paired = *files_[unit.paired].metadata();
+    rec.sharedAlbum = folders_[unitFolder_[u]].sharedAlbum;
+    if (unitOrigin_[u] < 0) {
+        rec.addedMs = in_.nowMs;
+        rec.sequence = nextSequence_++;
+        qint64 mtime = rec.primary.file.mtimeNs;
+        if (rec.paired)
+            mtime = std::max(mtime, rec.paired->file.mtimeNs);
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        rec.asset = makePhotoAsset(rec, id, false, false,
+                                   QDateTime::fromMSecsSinceEpoch(mtime / 1000000, Qt::UTC));
+        out_.inserted.insert(id);
+        out_.records.push_back(std::move(rec));
+        return;
+    }
+    const PhotoRecord& old = previous_[unitOrigin_[u]];
+    if (old.primary == rec.primary && old.paired == rec.paired &&
+        old.sharedAlbum == rec.sharedAlbum) {
+        out_.records.push_back(old);
+        return;
+    }
+    rec.addedMs = old.addedMs;
+    rec.sequence = old.sequence;
+    const PHAssetData& a = old.asset.data();
+    rec.asset = makePhotoAsset(rec, a.localIdentifier, a.isFavorite, a.isHidden, now);
+    // Same size and time at the same path under another inode is a file put
+    // back by a copy or a sync tool; new bytes are new content, even when the
+    // metadata reads the same (the pixels are what the map sorts by).
+    auto sameBytes = [](const PhotoFileMetadata& x, const PhotoFileMetadata& y) {
+        return x.file.path == y.file.path && x.file.size == y.file.size &&
+               x.file.mtimeNs == y.file.mtimeNs;
+    };
+    const bool onlyInodes = sameBytes(rec.primary, old.primary) &&
+                            rec.paired.has_value() == old.paired.has_value() &&
+                            (!rec.paired || sameBytes(*rec.paired, *old.paired));
+    if (onlyInodes && sameAssetContent(rec.asset.data(), a)) {
+        // Nothing an observer sees changed (only an inode): the catalog
+        // learns the new identity, the asset keeps its modification date.
+        rec.asset = old.asset;
+        out_.rewritten.insert(a.localIdentifier);
+    } else {
+        out_.changed.insert(a.localIdentifier);
+    }
+    out_.records.push_back(std::move(rec));
+}
+
+void Scan::buildRecords() {
+    // A root that cannot be read (moved away, unmounted) removes nothing:
+    // the records wait for the folder to come back.
+    bool same = true;
+    if (!out_.rootReadable) {
+        out_.records = previous_;
+        return;
+    }
+    for (int r = 0; same && r < previous_.size(); ++r)
+        same = claimed_[r] || !recordInScope(previous_[r]);
+    for (int u = 0; same && u < units_.size(); ++u)
+        same = unchanged(u);
+    if (same) {
+        // The usual rescan: nothing to copy, the old list is the new one.
+        out_.records = previous_;
+        return;
     }
 
-    out.records.reserve(previous.size() + units.size());
-    qint64 nextSequence = 0;
-    for (const PhotoRecord& r : previous)
-        nextSequence = std::max(nextSequence, r.sequence + 1);
-    for (int r = 0; r < previous.size(); ++r) {
-        const PhotoRecord& rec = previous[r];
-        if (!inScope(rec.primary.file.path, in.scope) &&
-            !(rec.paired && inScope(rec.paired->file.path, in.scope))) {
-            out.records.push_back(rec);
-        } else if (!claimed.contains(r)) {
-            out.removed.insert(rec.asset.localIdentifier());
-        }
+    out_.records.reserve(previous_.size() + units_.size());
+    for (const PhotoRecord& r : previous_)
+        nextSequence_ = std::max(nextSequence_, r.sequence + 1);
+    for (int r = 0; r < previous_.size(); ++r) {
+        const PhotoRecord& rec = previous_[r];
+        if (!recordInScope(rec))
+            out_.records.push_back(rec);
+        else if (!claimed_[r])
+            out_.removed.insert(rec.asset.localIdentifier());
     }
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(in.nowMs, Qt::UTC);
-    for (int u = 0; u < units.size(); ++u) {
-        const FoundFile& p = files[units[u].primary];
-        PhotoRecord rec;
-        rec.primary = *p.meta;
-        if (units[u].paired >= 0)
-            rec.paired = *files[units[u].paired].meta;
-        rec.sharedAlbum = p.sharedAlbum;
-        if (unitOrigin[u] >= 0) {
-            const PhotoRecord& old = previous[unitOrigin[u]];
-            if (old.primary == rec.primary && old.paired == rec.paired &&
-                old.sharedAlbum == rec.sharedAlbum) {
-                out.records.push_back(old);
-                continue;
-            }
-            rec.addedMs = old.addedMs;
-            rec.sequence = old.sequence;
-            const PHAssetData& a = old.asset.data();
-            rec.asset = makePhotoAsset(rec, a.localIdentifier, a.isFavorite, a.isHidden, now);
-            out.changed.insert(a.localIdentifier);
-        } else {
-            rec.addedMs = in.nowMs;
-            rec.sequence = nextSequence++;
-            qint64 mtime = rec.primary.file.mtimeNs;
-            if (rec.paired)
-                mtime = std::max(mtime, rec.paired->file.mtimeNs);
-            const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-            rec.asset = makePhotoAsset(rec, id, false, false,
-                                       QDateTime::fromMSecsSinceEpoch(mtime / 1000000, Qt::UTC));
-            out.inserted.insert(id);
-        }
-        out.records.push_back(std::move(rec));
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(in_.nowMs, Qt::UTC);
+    for (int u = 0; u < units_.size(); ++u) {
+        if (unchanged(u))
+            out_.records.push_back(previous_[unitOrigin_[u]]);
+        else
+            addRecord(u, now);
     }
     std::stable_sort(
-        out.records.begin(), out.records.end(),
+        out_.records.begin(), out_.records.end(),
         [](const PhotoRecord& a, const PhotoRecord& b) { return a.sequence < b.sequence; });
-    return out;
+}
+
+}  // namespace
+
+PhotoScanResult PhotoFolderScanner::scan(const Input& input) {
+    Scan scan(input);
+    scan.listFolders();
+    scan.matchPreviousRecords();
+    scan.readNewFiles();
+    scan.noteBadFiles();
+    scan.groupIntoUnits();
+    scan.assignIdentifiers();
+    scan.buildRecords();
+    return scan.take();
 }
 
 }  // namespace vorla

@@ -4,31 +4,43 @@
 // removed or changed. Files are recognised without reading them: a file whose
 // path, size and modification time are unchanged keeps its record; one that
 // moved inside the library is found again by inode, size and modification
-// time. Only new and changed files are read, on all cores.
+// time. Only new and changed files are read; the folders are listed and the
+// files read on all cores.
 //
-// A still and a short video with the same base name in one folder are one
-// live photo. Files below "Shared Albums/<name>/" belong to the shared album
-// <name>. Hidden files and folders are skipped; unreadable files are
-// remembered and tried again when they change.
+// Nothing outside the root is ever looked at: a scope folder that is not the
+// root or inside it stands for the whole root. A still and a short video
+// with the same base name in one folder are one live photo. Files below
+// "Shared Albums/<name>/" belong to the shared album <name>. Hidden files and
+// folders are skipped, and so are symbolic links: a link to a folder could
+// lead out of the library or round in circles, a link to a file outside the
+// library would make a file of someone else's an asset, and a link to a file
+// inside it would count that file twice (it counts once, where it lies).
+// Unreadable files are remembered and tried again when they change.
 
 #include "platform/photos/internal/PhotoCatalog.h"
 #include "platform/photos/internal/PhotoRecord.h"
+#include "platform/system/FilePath.h"
 
 #include <QHash>
+#include <QList>
 #include <QSet>
-#include <QStringList>
 #include <QVector>
 
 namespace vorla {
 
 struct PhotoScanResult {
-    QVector<PhotoRecord> records;  // every record after the scan, in order
+    // Every record after the scan, in order; the previous records themselves
+    // (shared, not copied) when nothing changed.
+    QVector<PhotoRecord> records;
     QSet<QString> inserted;
     QSet<QString> removed;
     QSet<QString> changed;
-    QHash<QString, PhotoBadFile> badFilesAdded;
-    QSet<QString> badFilesRemoved;
-    QStringList directories;  // folders seen, for watching
+    // Records to write again that observers need not hear of (a file that was
+    // replaced by an identical one: same path, size and time, another inode).
+    QSet<QString> rewritten;
+    PhotoBadFiles badFilesAdded;
+    QSet<FilePath> badFilesRemoved;
+    QList<FilePath> directories;  // folders seen, for watching
     bool rootReadable = false;
 };
 
@@ -39,10 +51,10 @@ class PhotoFolderScanner {
     static inline const QString sharedAlbumsFolder = QStringLiteral("Shared Albums");
 
     struct Input {
-        QString root;
-        QStringList scope;  // folders to scan (with their subfolders); empty: all
+        FilePath root;
+        QList<FilePath> scope;  // folders to scan (with their subfolders); empty: all
         const QVector<PhotoRecord>* previous = nullptr;
-        const QHash<QString, PhotoBadFile>* badFiles = nullptr;
+        const PhotoBadFiles* badFiles = nullptr;
         bool rereadAll = false;
         qint64 nowMs = 0;
         int threads = 0;  // 0: one per core

@@ -4,13 +4,11 @@
 #include "platform/photos/internal/PhotoChangeTransaction.h"
 #include "platform/photos/internal/PhotoFolderScanner.h"
 #include "platform/photos/internal/PhotoLibraryThread.h"
-#include "platform/photos/internal/PhotoMetadataReader.h"
 #include "platform/system/DebugLog.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -27,14 +25,15 @@ qint64 nowMs() {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-qint64 inodeOf(const QString& path) {
+qint64 inodeOf(const FilePath& path) {
     struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_ino) : 0;
+    return ::stat(path.c_str(), &st) == 0 ? qint64(st.st_ino) : 0;
 }
 
-bool folderReadable(const QString& path) {
-    QFileInfo info(path);
-    return info.isDir() && info.isReadable() && info.isExecutable();
+bool folderReadable(const FilePath& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           ::access(path.c_str(), R_OK | X_OK) == 0;
 }
 
 }  // namespace
@@ -42,14 +41,19 @@ bool folderReadable(const QString& path) {
 PhotoLibraryEngine::PhotoLibraryEngine(PHPhotoLibraryConfiguration configuration,
                                        PhotoLibraryEngineHooks hooks)
     : configuration_(std::move(configuration)), hooks_(std::move(hooks)) {
-    configuration_.libraryFolder =
-        QDir::cleanPath(QDir(configuration_.libraryFolder).absolutePath());
+    if (!isMemoryLibrary())
+        configuration_.libraryFolder =
+            QDir::cleanPath(QDir(configuration_.libraryFolder).absolutePath());
+    root_ = FilePath(configuration_.libraryFolder);
+    if (hooks_.memoryStatus)
+        givenStatus_ = int(*hooks_.memoryStatus);
     PhotoLibraryContent nothing;
     nothing.authorized = false;
     state_ = std::make_shared<const PhotoLibraryState>(std::move(nothing));
     notifier_ = std::thread([this] { deliverLoop(); });
     thread_ = std::make_unique<PhotoLibraryThread>(
-        [this](const QStringList& folders) { runScan(folders, false); }, folderSettleMs);
+        root_, configuration_.watchFolder && !isMemoryLibrary(),
+        [this](const QList<FilePath>& folders) { runScan(folders, false); }, folderSettleMs);
     // A 100,000-photo catalog takes about a second to read: never on the
     // caller's thread, which is the main thread on first use.
     post([this] { load(); });
@@ -58,6 +62,10 @@ PhotoLibraryEngine::PhotoLibraryEngine(PHPhotoLibraryConfiguration configuration
 
 PhotoLibraryEngine::~PhotoLibraryEngine() {
     thread_.reset();
+    // The library's thread is gone: what a failed write left pending gets a
+    // last try from here.
+    if (catalog_.hasPendingWrites())
+        catalog_.save(*published(), {}, {}, badFilesNow(), {});
     // Tasks that never ran (the load among them) leave nobody waiting.
     reachStage(StartStage::scanned);
     {
@@ -69,17 +77,23 @@ PhotoLibraryEngine::~PhotoLibraryEngine() {
 }
 
 std::shared_ptr<PHPhotoLibrary> PhotoLibraryEngine::makeLibrary(
-    PHPhotoLibraryConfiguration configuration, PhotoLibraryEngineHooks hooks) {
-    return std::shared_ptr<PHPhotoLibrary>(new PHPhotoLibrary(
-        std::make_unique<PhotoLibraryEngine>(std::move(configuration), std::move(hooks))));
+    PHPhotoLibraryConfiguration configuration, PhotoLibraryEngineHooks hooks,
+    PhotoLibraryEngine** engine) {
+    auto made = std::make_unique<PhotoLibraryEngine>(std::move(configuration), std::move(hooks));
+    if (engine)
+        *engine = made.get();
+    return std::shared_ptr<PHPhotoLibrary>(new PHPhotoLibrary(std::move(made)));
 }
 
 void PhotoLibraryEngine::load() {
     QElapsedTimer timer;
     timer.start();
-    QDir().mkpath(QFileInfo(configuration_.catalogPath).absolutePath());
-    if (!catalog_.open(configuration_.catalogPath, configuration_.libraryFolder))
-        debugLog(QStringLiteral("PhotoLibrary: no catalog at %1").arg(configuration_.catalogPath));
+    const QString catalogPath =
+        isMemoryLibrary() ? QStringLiteral(":memory:") : configuration_.catalogPath;
+    if (!isMemoryLibrary())
+        QDir().mkpath(QFileInfo(catalogPath).absolutePath());
+    if (!catalog_.open(catalogPath, configuration_.libraryFolder))
+        debugLog(QStringLiteral("PhotoLibrary: no catalog at %1").arg(catalogPath));
     accessRequested_ = catalog_.meta(QStringLiteral("accessRequested")) == QLatin1String("1");
     rootInode_ = catalog_.meta(QStringLiteral("rootInode")).toLongLong();
     reachStage(StartStage::opened);
@@ -87,14 +101,28 @@ void PhotoLibraryEngine::load() {
         hooks_.beforeRead();
 
     PhotoLibraryContent content;
-    QHash<QString, PhotoBadFile> badFiles;
-    catalog_.load(content, badFiles);
-    {
-        std::lock_guard lock(badFilesMutex_);
-        badFiles_ = std::move(badFiles);
+    if (isMemoryLibrary()) {
+        content = *hooks_.memoryContent;
+        QSet<QString> all;
+        for (const PhotoRecord& r : content.records)
+            all.insert(r.asset.localIdentifier());
+        QSet<QString> albums;
+        for (const PhotoUserAlbum& a : content.albums)
+            albums.insert(a.localIdentifier);
+        catalog_.save(PhotoLibraryState(content), all, albums, {}, {});
+    } else {
+        PhotoBadFiles badFiles;
+        catalog_.load(content, badFiles);
+        {
+            std::lock_guard lock(badFilesMutex_);
+            badFiles_ = std::move(badFiles);
+        }
+        // What a damaged catalog still held keeps its identifiers; the files'
+        // metadata is read again by the first scan.
+        rereadPending_ = catalog_.wasRebuilt();
     }
     content.nowMs = nowMs();
-    content.authorized = accessRequested_ && folderReadable(configuration_.libraryFolder);
+    content.authorized = authorizedNow();
     debugLog(QStringLiteral("PhotoLibrary: catalog of %1 assets loaded in %2 ms")
                  .arg(content.records.size())
                  .arg(timer.elapsed()));
@@ -104,6 +132,8 @@ void PhotoLibraryEngine::load() {
         state_ = std::move(loaded);
     }
     reachStage(StartStage::loaded);
+    if (isMemoryLibrary())
+        reachStage(StartStage::scanned);
 }
 
 void PhotoLibraryEngine::reachStage(StartStage stage) {
@@ -145,33 +175,71 @@ bool PhotoLibraryEngine::waitUntilScanned(int timeoutMs) const {
     return waitForStage(StartStage::scanned, timeoutMs);
 }
 
+bool PhotoLibraryEngine::authorizedNow() const {
+    return status() == PHAuthorizationStatus::authorized;
+}
+
 PHAuthorizationStatus PhotoLibraryEngine::status() const {
     waitForStage(StartStage::opened, -1);
+    const int given = givenStatus_.load();
+    if (given >= 0)
+        return PHAuthorizationStatus(given);
     if (!accessRequested_)
         return PHAuthorizationStatus::notDetermined;
-    return folderReadable(configuration_.libraryFolder) ? PHAuthorizationStatus::authorized
-                                                        : PHAuthorizationStatus::denied;
+    if (isMemoryLibrary())
+        return PHAuthorizationStatus::authorized;
+    return folderReadable(root_) ? PHAuthorizationStatus::authorized
+                                 : PHAuthorizationStatus::denied;
 }
 
 PHAuthorizationStatus PhotoLibraryEngine::requestAccess() {
     waitForStage(StartStage::opened, -1);
-    if (!accessRequested_) {
+    if (!accessRequested_ && givenStatus_.load() < 0) {
         accessRequested_ = true;
         // The catalog belongs to the library's thread; the answer does not
         // wait for it.
         post([this] {
             catalog_.setMeta(QStringLiteral("accessRequested"), QStringLiteral("1"));
             PhotoLibraryContent content = published()->content();
-            const bool authorized = folderReadable(configuration_.libraryFolder);
+            const bool authorized = authorizedNow();
             if (content.authorized == authorized)
                 return;
             content.authorized = authorized;
             auto changes = std::make_shared<PhotoChangeSet>();
             changes->reset = true;
-            commit(std::move(content), changes, {}, {}, {}, {});
+            commit(std::move(content), changes, {}, {}, {});
         });
     }
     return status();
+}
+
+void PhotoLibraryEngine::setAuthorization(PHAuthorizationStatus status) {
+    givenStatus_ = int(status);
+    post([this] {
+        PhotoLibraryContent content = published()->content();
+        const bool authorized = authorizedNow();
+        if (content.authorized == authorized)
+            return;
+        content.authorized = authorized;
+        auto changes = std::make_shared<PhotoChangeSet>();
+        changes->reset = true;
+        commit(std::move(content), changes, {}, {}, {});
+    });
+}
+
+void PhotoLibraryEngine::postEdit(Edit edit) {
+    post([this, edit = std::move(edit)] {
+        PhotoLibraryContent content = published()->content();
+        content.nowMs = nowMs();
+        auto changes = std::make_shared<PhotoChangeSet>();
+        edit(content, *changes);
+        if (changes->isEmpty())
+            return;
+        const QSet<QString> dirty =
+            changes->insertedAssets + changes->removedAssets + changes->changedAssets;
+        const QSet<QString> albums = changes->touchedAlbums;
+        commit(std::move(content), changes, dirty, albums, {});
+    });
 }
 
 void PhotoLibraryEngine::post(std::function<void()> task) {
@@ -182,7 +250,7 @@ void PhotoLibraryEngine::post(std::function<void()> task) {
     });
 }
 
-void PhotoLibraryEngine::scheduleScan(QStringList scope, bool reset) {
+void PhotoLibraryEngine::scheduleScan(QList<FilePath> scope, bool reset) {
     post([this, scope = std::move(scope), reset] { runScan(scope, reset); });
 }
 
@@ -207,47 +275,65 @@ bool PhotoLibraryEngine::waitUntilIdle(int timeoutMs) {
     }
 }
 
-void PhotoLibraryEngine::runScan(const QStringList& scope, bool reset) {
+void PhotoLibraryEngine::rootMissing(const std::shared_ptr<const PhotoLibraryState>& before) {
+    // Moved away, deleted or unmounted: the library is empty and denied
+    // until a folder is at the root's path again, but nothing is forgotten,
+    // so that favourites, albums and identifiers are there when it returns.
+    thread_->watchForRoot();
+    if (!before->content().authorized)
+        return;
+    PhotoLibraryContent content = before->content();
+    content.authorized = false;
+    auto changes = std::make_shared<PhotoChangeSet>();
+    changes->reset = true;
+    commit(std::move(content), changes, {}, {}, {});
+}
+
+void PhotoLibraryEngine::runScan(const QList<FilePath>& scope, bool reset) {
+    if (isMemoryLibrary())
+        return;
     QElapsedTimer timer;
     timer.start();
     auto before = published();
-    const QString& root = configuration_.libraryFolder;
-    const qint64 inode = inodeOf(root);
-    const bool full = scope.isEmpty();
-    // A folder that was replaced as a whole is a new library to the
-    // observers, even where files look the same.
-    if (full && rootInode_ != 0 && inode != 0 && inode != rootInode_)
-        reset = true;
-
     PhotoFolderScanner::Input input;
-    input.root = root;
-    for (const QString& dir : scope)
-        input.scope.push_back(QDir::cleanPath(dir));
-    if (input.scope.contains(root))
-        input.scope.clear();
+    input.root = root_;
+    input.scope = scope;
     input.previous = &before->content().records;
     // A copy: decode reports may add entries while the scan runs.
-    QHash<QString, PhotoBadFile> badFiles;
-    {
-        std::lock_guard lock(badFilesMutex_);
-        badFiles = badFiles_;
-    }
+    const PhotoBadFiles badFiles = badFilesNow();
     input.badFiles = &badFiles;
-    input.rereadAll = reset;
+    input.rereadAll = reset || rereadPending_;
     input.nowMs = nowMs();
     PhotoScanResult result = PhotoFolderScanner::scan(input);
-
-    thread_->watch(result.directories, input.scope.isEmpty());
+    if (!result.rootReadable) {
+        rootMissing(before);
+        debugLog(QStringLiteral("PhotoLibrary: %1 cannot be read").arg(root_.displayString()));
+        reachStage(StartStage::scanned);
+        return;
+    }
+    rereadPending_ = false;
+    const bool full = result.directories.contains(root_);
+    thread_->watch(result.directories, full);
+    // A folder that was replaced as a whole is a new library to the
+    // observers, even where files look the same.
+    const qint64 inode = inodeOf(root_);
+    if (full && rootInode_ != 0 && inode != 0 && inode != rootInode_)
+        reset = true;
     if (inode != rootInode_ && inode != 0) {
         rootInode_ = inode;
         catalog_.setMeta(QStringLiteral("rootInode"), QString::number(inode));
     }
+    QSet<FilePath> badFilesChanged;
     {
         std::lock_guard lock(badFilesMutex_);
-        for (auto it = result.badFilesAdded.begin(); it != result.badFilesAdded.end(); ++it)
+        for (auto it = result.badFilesAdded.begin(); it != result.badFilesAdded.end(); ++it) {
             badFiles_.insert(it.key(), *it);
-        for (const QString& path : result.badFilesRemoved)
+            badFilesChanged.insert(it.key());
+        }
+        for (const FilePath& path : result.badFilesRemoved) {
             badFiles_.remove(path);
+            badFilesChanged.insert(path);
+        }
     }
 
     // Built field by field: copying the old records only to replace them
@@ -258,7 +344,7 @@ void PhotoLibraryEngine::runScan(const QStringList& scope, bool reset) {
     content.myPhotoStream = before->content().myPhotoStream;
     content.outsideLibrary = before->content().outsideLibrary;
     content.nowMs = input.nowMs;
-    content.authorized = accessRequested_ && result.rootReadable;
+    content.authorized = authorizedNow();
     auto changes = std::make_shared<PhotoChangeSet>();
     changes->insertedAssets = result.inserted;
     changes->removedAssets = result.removed;
@@ -280,13 +366,13 @@ void PhotoLibraryEngine::runScan(const QStringList& scope, bool reset) {
             changes->touchedAlbums.insert(PhotoLibraryState::myPhotoStreamIdentifier());
         content.outsideLibrary -= result.removed;
     }
-    QSet<QString> dirty = result.inserted + result.removed + result.changed;
-    if (!result.badFilesAdded.isEmpty() || !result.badFilesRemoved.isEmpty() || !changes->isEmpty())
-        commit(std::move(content), changes, dirty, dirtyAlbums, result.badFilesAdded,
-               result.badFilesRemoved);
+    const QSet<QString> dirty =
+        result.inserted + result.removed + result.changed + result.rewritten;
+    if (!badFilesChanged.isEmpty() || !changes->isEmpty() || !dirty.isEmpty())
+        commit(std::move(content), changes, dirty, dirtyAlbums, badFilesChanged);
     debugLog(
         QStringLiteral("PhotoLibrary: scan of %1 (%2 inserted, %3 removed, %4 changed) in %5 ms")
-            .arg(full ? root : scope.join(QStringLiteral(", ")))
+            .arg(full ? root_.displayString() : QString::number(scope.size()) + " folders")
             .arg(result.inserted.size())
             .arg(result.removed.size())
             .arg(result.changed.size())
@@ -294,14 +380,14 @@ void PhotoLibraryEngine::runScan(const QStringList& scope, bool reset) {
     reachStage(StartStage::scanned);
 }
 
-bool PhotoLibraryEngine::commit(PhotoLibraryContent content,
+void PhotoLibraryEngine::commit(PhotoLibraryContent content,
                                 std::shared_ptr<PhotoChangeSet> changes,
                                 const QSet<QString>& dirtyAssets, const QSet<QString>& dirtyAlbums,
-                                const QHash<QString, PhotoBadFile>& badAdded,
-                                const QSet<QString>& badRemoved) {
+                                const QSet<FilePath>& badFilesChanged) {
     auto after = std::make_shared<const PhotoLibraryState>(std::move(content));
-    if (!catalog_.save(*after, dirtyAssets, dirtyAlbums, badAdded, badRemoved))
-        return false;
+    // A failed write is logged and kept for the next one by the catalog; the
+    // library goes on with the new state, which is the truth.
+    catalog_.save(*after, dirtyAssets, dirtyAlbums, badFilesNow(), badFilesChanged);
     std::shared_ptr<const PhotoLibraryState> before;
     {
         std::lock_guard lock(stateMutex_);
@@ -309,14 +395,13 @@ bool PhotoLibraryEngine::commit(PhotoLibraryContent content,
         state_ = after;
     }
     if (changes->isEmpty())
-        return true;
+        return;
     auto change = std::make_shared<PHChange>(before, after, changes);
     {
         std::lock_guard lock(queueMutex_);
         queue_.push_back(std::move(change));
     }
     queueReady_.notify_one();
-    return true;
 }
 
 void PhotoLibraryEngine::deliverLoop() {
@@ -380,12 +465,12 @@ void PhotoLibraryEngine::setMyPhotoStream(QStringList members, QSet<QString> out
             (content.outsideLibrary - outsideLibrary) + (outsideLibrary - content.outsideLibrary);
         content.myPhotoStream = members;
         content.outsideLibrary = outsideLibrary;
-        commit(std::move(content), changes, {}, {}, {}, {});
+        commit(std::move(content), changes, {}, {}, {});
     });
 }
 
 void PhotoLibraryEngine::reportUndecodable(const QString& assetIdentifier,
-                                           const QString& filePath) {
+                                           const FilePath& filePath) {
     const std::shared_ptr<const PhotoLibraryState> current = state();
     const PhotoRecord* record = current->record(assetIdentifier);
     if (!record)
@@ -402,8 +487,7 @@ void PhotoLibraryEngine::reportUndecodable(const QString& assetIdentifier,
     // A file that is gone, unreadable or different from the scanned one did
     // not fail for its content; the next attempt or scan tells more.
     struct stat st;
-    const QByteArray encoded = QFile::encodeName(filePath);
-    if (::stat(encoded.constData(), &st) != 0 || ::access(encoded.constData(), R_OK) != 0 ||
+    if (::stat(filePath.c_str(), &st) != 0 || ::access(filePath.c_str(), R_OK) != 0 ||
         qint64(st.st_size) != file->size ||
         qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec != file->mtimeNs)
         return;
@@ -416,8 +500,13 @@ void PhotoLibraryEngine::reportUndecodable(const QString& assetIdentifier,
             return;
         badFiles_.insert(filePath, bad);
     }
-    debugLog(QStringLiteral("PhotoLibrary: %1 cannot be decoded").arg(filePath));
-    post([this, filePath, bad] { catalog_.save(*state(), {}, {}, {{filePath, bad}}, {}); });
+    debugLog(QStringLiteral("PhotoLibrary: %1 cannot be decoded").arg(filePath.displayString()));
+    post([this, filePath] { catalog_.save(*state(), {}, {}, badFilesNow(), {filePath}); });
+}
+
+PhotoBadFiles PhotoLibraryEngine::badFilesNow() const {
+    std::lock_guard lock(badFilesMutex_);
+    return badFiles_;
 }
 
 bool PhotoLibraryEngine::isUndecodable(const QString& assetIdentifier) const {

@@ -19,13 +19,14 @@
 #include "platform/photos/internal/PhotoChangeSet.h"
 #include "platform/photos/internal/PhotoLibraryState.h"
 
-#include <QStringList>
+#include <QList>
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -36,11 +37,19 @@ namespace vorla {
 struct PhotoChangeTransaction;
 class PhotoLibraryThread;
 
-// Hooks for the library's own tests.
+// Hooks for tests.
 struct PhotoLibraryEngineHooks {
     // Runs on the library's thread once the catalog is open, before its rows
     // are read.
     std::function<void()> beforeRead;
+    // A library without a folder (FakePhotoLibrary): it starts with this
+    // content, keeps its catalog in memory, never scans or watches, answers
+    // the authorization it is given, forgets deleted assets' files instead of
+    // trashing them, and adds created assets at their own files.
+    std::optional<PhotoLibraryContent> memoryContent;
+    // A memory library's authorization from the start (none: as a folder's,
+    // not determined until access is requested).
+    std::optional<PHAuthorizationStatus> memoryStatus;
 };
 
 class PhotoLibraryEngine {
@@ -49,9 +58,10 @@ class PhotoLibraryEngine {
                                 PhotoLibraryEngineHooks hooks = {});
     ~PhotoLibraryEngine();
 
-    // A library on an engine with test hooks.
+    // A library on an engine with test hooks; `engine` gets the engine.
     static std::shared_ptr<PHPhotoLibrary> makeLibrary(PHPhotoLibraryConfiguration configuration,
-                                                       PhotoLibraryEngineHooks hooks);
+                                                       PhotoLibraryEngineHooks hooks,
+                                                       PhotoLibraryEngine** engine = nullptr);
 
     const PHPhotoLibraryConfiguration& configuration() const { return configuration_; }
     // The state fetches read: waits until the catalog is loaded.
@@ -72,12 +82,19 @@ class PhotoLibraryEngine {
     // PHPhotoLibrary::setMyPhotoStreamForTesting, on the library's thread.
     void setMyPhotoStream(QStringList members, QSet<QString> outsideLibrary);
     // Any thread.
-    void reportUndecodable(const QString& assetIdentifier, const QString& filePath);
+    void reportUndecodable(const QString& assetIdentifier, const FilePath& filePath);
     bool isUndecodable(const QString& assetIdentifier) const;
 
     // Scans the folders (all when `scope` is empty) on the library's thread.
-    void scheduleScan(QStringList scope, bool reset);
+    void scheduleScan(QList<FilePath> scope, bool reset);
     bool waitUntilIdle(int timeoutMs);
+
+    // Memory libraries: runs `edit` on the library's thread on the current
+    // content (its nowMs already the edit's time) and publishes the result as one change, with
+    // `changes` as the edit filled it in (nothing when it stays empty).
+    using Edit = std::function<void(PhotoLibraryContent& content, PhotoChangeSet& changes)>;
+    void postEdit(Edit edit);
+    void setAuthorization(PHAuthorizationStatus status);
 
   private:
     friend class PhotoLibraryThread;
@@ -89,26 +106,33 @@ class PhotoLibraryEngine {
     bool waitForStage(StartStage stage, int timeoutMs) const;
     // The state as published, without waiting (library thread).
     std::shared_ptr<const PhotoLibraryState> published() const;
-    void runScan(const QStringList& scope, bool reset);
+    void runScan(const QList<FilePath>& scope, bool reset);
+    void rootMissing(const std::shared_ptr<const PhotoLibraryState>& before);
     void applyChanges(PhotoChangeTransaction& t, const PHPhotoLibrary::Completion& completion);
-    // Saves, publishes and notifies; false when the catalog could not be written.
-    bool commit(PhotoLibraryContent content, std::shared_ptr<PhotoChangeSet> changes,
+    // Saves (a failed write is logged and retried with the next one),
+    // publishes and notifies.
+    void commit(PhotoLibraryContent content, std::shared_ptr<PhotoChangeSet> changes,
                 const QSet<QString>& dirtyAssets, const QSet<QString>& dirtyAlbums,
-                const QHash<QString, PhotoBadFile>& badAdded, const QSet<QString>& badRemoved);
+                const QSet<FilePath>& badFilesChanged);
+    bool isMemoryLibrary() const { return hooks_.memoryContent.has_value(); }
+    bool authorizedNow() const;
     void deliverLoop();
-    void watchDirectories(const QStringList& directories, bool full);
-    void directoryChanged(const QString& path);
 
     PHPhotoLibraryConfiguration configuration_;
     PhotoLibraryEngineHooks hooks_;
+    FilePath root_;
     PhotoCatalog catalog_;  // library thread only (and the constructor)
     // Files the scan could not read and files the image manager could not
     // decode, by path: written by the scan (library thread) and by decode
-    // reports (any thread); a scan works on a copy.
+    // reports (any thread); a scan and a catalog write work on a copy.
     mutable std::mutex badFilesMutex_;
-    QHash<QString, PhotoBadFile> badFiles_;
+    PhotoBadFiles badFiles_;
+    PhotoBadFiles badFilesNow() const;
     std::atomic<bool> accessRequested_{false};
-    qint64 rootInode_ = 0;
+    // Memory libraries: the status a test gave (-1: none).
+    std::atomic<int> givenStatus_{-1};
+    qint64 rootInode_ = 0;        // library thread only
+    bool rereadPending_ = false;  // library thread only
 
     mutable std::mutex stateMutex_;
     std::shared_ptr<const PhotoLibraryState> state_;
@@ -133,8 +157,6 @@ class PhotoLibraryEngine {
 
     std::atomic<int> pending_{0};
     std::unique_ptr<PhotoLibraryThread> thread_;
-    QSet<QString> pendingScope_;  // library thread only
-    bool pendingFullScan_ = false;
 };
 
 }  // namespace vorla

@@ -3,6 +3,7 @@
 #include "platform/photos/internal/PhotoChangeTransaction.h"
 #include "platform/photos/internal/PhotoLibraryEngine.h"
 #include "platform/photos/internal/PhotoMetadataReader.h"
+#include "platform/photos/internal/UserTrash.h"
 #include "platform/system/DebugLog.h"
 
 #include <QDateTime>
@@ -17,9 +18,9 @@ namespace vorla {
 
 namespace {
 
-std::optional<PhotoFileIdentity> identityOf(const QString& path) {
+std::optional<PhotoFileIdentity> identityOf(const FilePath& path) {
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(path.c_str(), &st) != 0)
         return std::nullopt;
     return PhotoFileIdentity{path, qint64(st.st_ino), qint64(st.st_size),
                              qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
@@ -34,63 +35,78 @@ QString importedFileName(const QString& source) {
              QUuid::createUuid().toString(QUuid::Id128).left(8).toUpper(), ext);
 }
 
-}  // namespace
+// The requests of one change block worked out on a copy of the library's
+// content. Every stage checks before it changes anything; the first refusal
+// ends the change with the library and its files as they were.
+class ChangeWork {
+  public:
+    ChangeWork(const PhotoLibraryContent& before, bool memoryLibrary)
+        : content(before), changes(std::make_shared<PhotoChangeSet>()), memory_(memoryLibrary) {
+        content.nowMs = QDateTime::currentMSecsSinceEpoch();
+        now_ = QDateTime::fromMSecsSinceEpoch(content.nowMs, Qt::UTC);
+        for (int i = 0; i < content.records.size(); ++i)
+            index_.insert(content.records[i].asset.localIdentifier(), i);
+    }
 
-void PhotoLibraryEngine::applyChanges(PhotoChangeTransaction& t,
-                                      const PHPhotoLibrary::Completion& completion) {
-    auto finish = [&](bool success, const QString& error) {
-        if (!success)
-            debugLog(QStringLiteral("PhotoLibrary: change failed: %1").arg(error));
-        if (completion)
-            completion(success, error);
-    };
-    auto before = published();
-    if (!before->content().authorized)
-        return finish(false, QStringLiteral("The photo library is not authorized"));
+    QString applyAssetRequests(const PhotoChangeTransaction& t);
+    QString applyCollectionRequests(const PhotoChangeTransaction& t);
+    QString deleteCollections(const PhotoChangeTransaction& t);
+    QString collectDeletions(const PhotoChangeTransaction& t);
+    const QVector<PHAsset>& deletions() const { return toDelete_; }
+    QString importFiles(const QString& libraryFolder);
+    QString trashDeletedFiles();
+    // Takes back what importFiles made (after a later stage refused).
+    void removeImportedFiles();
 
-    PhotoLibraryContent content = before->content();
-    content.nowMs = QDateTime::currentMSecsSinceEpoch();
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(content.nowMs, Qt::UTC);
-    auto changes = std::make_shared<PhotoChangeSet>();
+    PhotoLibraryContent content;
+    std::shared_ptr<PhotoChangeSet> changes;
     QSet<QString> dirtyAssets;
     QSet<QString> dirtyAlbums;
-    QHash<QString, int> index;
-    for (int i = 0; i < content.records.size(); ++i)
-        index.insert(content.records[i].asset.localIdentifier(), i);
-    auto albumIndex = [&](const QString& id) {
+
+  private:
+    int albumIndex(const QString& id) const {
         for (int i = 0; i < content.albums.size(); ++i)
             if (content.albums[i].localIdentifier == id)
                 return i;
         return -1;
-    };
-    auto touchAlbum = [&](const QString& id) {
+    }
+    void touchAlbum(const QString& id) {
         changes->touchedAlbums.insert(id);
         dirtyAlbums.insert(id);
-    };
+    }
 
-    // Everything is checked and worked out in memory first, so that a
-    // refused request leaves the library and its files as they were.
-    std::vector<const PHAssetChangeRequest::Record*> creations;
+    bool memory_;
+    QDateTime now_;
+    QHash<QString, int> index_;
+    std::vector<const PHAssetChangeRequest::Record*> creations_;
+    QVector<PHAsset> toDelete_;
+    QStringList copied_;
+};
+
+QString ChangeWork::applyAssetRequests(const PhotoChangeTransaction& t) {
     for (const auto& request : t.assetRequests) {
         const PHAssetChangeRequest::Record& r = request->record();
         if (!r.createFromFile.isEmpty()) {
-            creations.push_back(&r);
+            creations_.push_back(&r);
             continue;
         }
-        auto it = index.constFind(r.assetIdentifier);
-        if (it == index.constEnd())
-            return finish(false, QStringLiteral("The asset is not in the library"));
+        auto it = index_.constFind(r.assetIdentifier);
+        if (it == index_.constEnd())
+            return QStringLiteral("The asset is not in the library");
         PhotoRecord& rec = content.records[*it];
         const PHAssetData& a = rec.asset.data();
         const bool favorite = r.favorite.value_or(a.isFavorite);
         const bool hidden = r.hidden.value_or(a.isHidden);
         if (favorite == a.isFavorite && hidden == a.isHidden)
             continue;
-        rec.asset = makePhotoAsset(rec, a.localIdentifier, favorite, hidden, now);
+        rec.asset = makePhotoAsset(rec, a.localIdentifier, favorite, hidden, now_);
         changes->changedAssets.insert(a.localIdentifier);
         dirtyAssets.insert(a.localIdentifier);
     }
+    return {};
+}
 
+QString ChangeWork::applyCollectionRequests(const PhotoChangeTransaction& t) {
     for (const auto& request : t.collectionRequests) {
         const PHAssetCollectionChangeRequest::Record& r = request->record();
         if (r.create) {
@@ -100,7 +116,7 @@ void PhotoLibraryEngine::applyChanges(PhotoChangeTransaction& t,
         }
         const int a = albumIndex(r.collectionIdentifier);
         if (a < 0)
-            return finish(false, QStringLiteral("The album is not in the library"));
+            return QStringLiteral("The album is not in the library");
         PhotoUserAlbum& album = content.albums[a];
         bool touched = false;
         if (r.title && *r.title != album.title) {
@@ -108,8 +124,8 @@ void PhotoLibraryEngine::applyChanges(PhotoChangeTransaction& t,
             touched = true;
         }
         for (const QString& id : r.added) {
-            if (!index.contains(id))
-                return finish(false, QStringLiteral("The asset is not in the library"));
+            if (!index_.contains(id))
+                return QStringLiteral("The asset is not in the library");
             if (!album.members.contains(id)) {
                 album.members.push_back(id);
                 touched = true;
@@ -120,100 +136,151 @@ void PhotoLibraryEngine::applyChanges(PhotoChangeTransaction& t,
         if (touched)
             touchAlbum(album.localIdentifier);
     }
+    return {};
+}
 
+QString ChangeWork::deleteCollections(const PhotoChangeTransaction& t) {
     for (const PHAssetCollection& collection : t.deletedCollections) {
         const int a = albumIndex(collection.localIdentifier());
         if (a < 0 ||
             !collection.canPerformEditOperation(PHCollectionEditOperation::deleteCollection))
-            return finish(false, QStringLiteral("The album cannot be deleted"));
+            return QStringLiteral("The album cannot be deleted");
         content.albums.removeAt(a);
         touchAlbum(collection.localIdentifier());
     }
+    return {};
+}
 
-    QVector<PHAsset> toDelete;
+QString ChangeWork::collectDeletions(const PhotoChangeTransaction& t) {
     for (const PHAsset& asset : t.deletedAssets) {
-        auto it = index.constFind(asset.localIdentifier());
-        if (it == index.constEnd())
-            return finish(false, QStringLiteral("The asset is not in the library"));
+        auto it = index_.constFind(asset.localIdentifier());
+        if (it == index_.constEnd())
+            return QStringLiteral("The asset is not in the library");
         const PHAsset& current = content.records[*it].asset;
         if (!current.canPerformEditOperation(PHAssetEditOperation::deleteAsset))
-            return finish(false, QStringLiteral("The asset cannot be deleted"));
-        if (!toDelete.contains(current))
-            toDelete.push_back(current);
+            return QStringLiteral("The asset cannot be deleted");
+        if (!toDelete_.contains(current))
+            toDelete_.push_back(current);
     }
-    if (!toDelete.isEmpty()) {
+    return {};
+}
+
+QString ChangeWork::importFiles(const QString& libraryFolder) {
+    for (const PHAssetChangeRequest::Record* r : creations_) {
+        const QString& source = r->createFromFile;
+        if (PhotoMetadataReader::kindOfFile(FilePath(source)) != PhotoMetadataReader::Kind::still ||
+            !QFileInfo(source).isFile())
+            return QStringLiteral("The file is not an image");
+        // A library without a folder adds the file where it is.
+        FilePath target(source);
+        if (!memory_) {
+            const QString folder = libraryFolder + QStringLiteral("/Imported");
+            const QString copy = folder + QLatin1Char('/') + importedFileName(source);
+            if (!QDir().mkpath(folder) || !QFile::copy(source, copy))
+                return QStringLiteral("The image could not be copied into the library");
+            copied_.push_back(copy);
+            target = FilePath(copy);
+        }
+        QString readError;
+        std::optional<PhotoFileMetadata> meta;
+        if (auto identity = identityOf(target))
+            meta = PhotoMetadataReader::read(*identity, &readError);
+        if (!meta)
+            return QStringLiteral("The image could not be added: %1").arg(readError);
+        PhotoRecord rec;
+        rec.primary = *meta;
+        rec.addedMs = content.nowMs;
+        rec.sequence = content.records.isEmpty() ? 0 : content.records.last().sequence + 1;
+        rec.asset = makePhotoAsset(rec, r->assetIdentifier, false, false, now_);
+        index_.insert(r->assetIdentifier, int(content.records.size()));
+        content.records.push_back(std::move(rec));
+        changes->insertedAssets.insert(r->assetIdentifier);
+        dirtyAssets.insert(r->assetIdentifier);
+    }
+    return {};
+}
+
+void ChangeWork::removeImportedFiles() {
+    for (const QString& path : copied_)
+        QFile::remove(path);
+    copied_.clear();
+}
+
+QString ChangeWork::trashDeletedFiles() {
+    if (toDelete_.isEmpty())
+        return {};
+    // A live photo's still and video go together, and so does the whole
+    // request: the trash moves every file or none.
+    QList<FilePath> files;
+    for (const PHAsset& asset : toDelete_) {
+        files.push_back(asset.filePath());
+        if (!asset.pairedVideoFilePath().isEmpty())
+            files.push_back(asset.pairedVideoFilePath());
+    }
+    QString error;
+    if (!memory_ && !UserTrash().moveToTrash(files, &error))
+        return error;
+    QSet<QString> removed;
+    for (const PHAsset& asset : toDelete_)
+        removed.insert(asset.localIdentifier());
+    content.records.removeIf(
+        [&](const PhotoRecord& r) { return removed.contains(r.asset.localIdentifier()); });
+    for (PhotoUserAlbum& album : content.albums) {
+        const qsizetype n = album.members.size();
+        album.members.removeIf([&](const QString& id) { return removed.contains(id); });
+        if (album.members.size() != n)
+            touchAlbum(album.localIdentifier);
+    }
+    changes->removedAssets = removed;
+    changes->changedAssets -= removed;
+    dirtyAssets += removed;
+    return {};
+}
+
+}  // namespace
+
+void PhotoLibraryEngine::applyChanges(PhotoChangeTransaction& t,
+                                      const PHPhotoLibrary::Completion& completion) {
+    auto finish = [&](const QString& error) {
+        if (!error.isEmpty())
+            debugLog(QStringLiteral("PhotoLibrary: change failed: %1").arg(error));
+        if (completion)
+            completion(error.isEmpty(), error);
+    };
+    auto before = published();
+    if (!before->content().authorized)
+        return finish(QStringLiteral("The photo library is not authorized"));
+
+    ChangeWork work(before->content(), isMemoryLibrary());
+    QString error = work.applyAssetRequests(t);
+    if (error.isEmpty())
+        error = work.applyCollectionRequests(t);
+    if (error.isEmpty())
+        error = work.deleteCollections(t);
+    if (error.isEmpty())
+        error = work.collectDeletions(t);
+    if (!error.isEmpty())
+        return finish(error);
+    if (!work.deletions().isEmpty()) {
         PHPhotoLibrary::DeletionConfirmation confirm;
         {
             std::lock_guard lock(confirmationMutex_);
             confirm = confirmation_;
         }
         // Without someone to ask, nothing is deleted.
-        if (!confirm || !confirm(toDelete))
-            return finish(false, QStringLiteral("The deletion was not confirmed"));
+        if (!confirm || !confirm(work.deletions()))
+            return finish(QStringLiteral("The deletion was not confirmed"));
     }
-
-    // Files: copies of new images, then the deleted ones to the trash.
-    QString error;
-    QStringList copied;
-    for (const PHAssetChangeRequest::Record* r : creations) {
-        const QString& source = r->createFromFile;
-        QString readError;
-        if (PhotoMetadataReader::kindOfFile(source) != PhotoMetadataReader::Kind::still ||
-            !QFileInfo(source).isFile())
-            error = QStringLiteral("The file is not an image");
-        const QString folder = configuration_.libraryFolder + QStringLiteral("/Imported");
-        const QString target = folder + QLatin1Char('/') + importedFileName(source);
-        std::optional<PhotoFileMetadata> meta;
-        if (error.isEmpty() && QDir().mkpath(folder) && QFile::copy(source, target)) {
-            copied.push_back(target);
-            if (auto identity = identityOf(target))
-                meta = PhotoMetadataReader::read(*identity, &readError);
-        }
-        if (error.isEmpty() && !meta)
-            error = QStringLiteral("The image could not be added: %1").arg(readError);
-        if (!error.isEmpty()) {
-            for (const QString& path : copied)
-                QFile::remove(path);
-            return finish(false, error);
-        }
-        PhotoRecord rec;
-        rec.primary = *meta;
-        rec.addedMs = content.nowMs;
-        rec.sequence = content.records.isEmpty() ? 0 : content.records.last().sequence + 1;
-        rec.asset = makePhotoAsset(rec, r->assetIdentifier, false, false, now);
-        index.insert(r->assetIdentifier, content.records.size());
-        content.records.push_back(std::move(rec));
-        changes->insertedAssets.insert(r->assetIdentifier);
-        dirtyAssets.insert(r->assetIdentifier);
+    // Files last: copies of new images, then the deleted ones to the trash.
+    error = work.importFiles(configuration_.libraryFolder);
+    if (error.isEmpty())
+        error = work.trashDeletedFiles();
+    if (!error.isEmpty()) {
+        work.removeImportedFiles();
+        return finish(error);
     }
-
-    QSet<QString> removed;
-    for (const PHAsset& asset : toDelete) {
-        if (!QFile::moveToTrash(asset.filePath())) {
-            error =
-                QStringLiteral("%1 could not be moved to the trash").arg(asset.originalFilename());
-            continue;
-        }
-        if (!asset.pairedVideoFilePath().isEmpty())
-            QFile::moveToTrash(asset.pairedVideoFilePath());
-        removed.insert(asset.localIdentifier());
-    }
-    if (!removed.isEmpty()) {
-        content.records.removeIf(
-            [&](const PhotoRecord& r) { return removed.contains(r.asset.localIdentifier()); });
-        for (PhotoUserAlbum& album : content.albums) {
-            const qsizetype n = album.members.size();
-            album.members.removeIf([&](const QString& id) { return removed.contains(id); });
-            if (album.members.size() != n)
-                touchAlbum(album.localIdentifier);
-        }
-        changes->removedAssets = removed;
-        changes->changedAssets -= removed;
-        dirtyAssets += removed;
-    }
-    if (!commit(std::move(content), changes, dirtyAssets, dirtyAlbums, {}, {}))
-        return finish(false, QStringLiteral("The catalog could not be written"));
-    finish(error.isEmpty(), error);
+    commit(std::move(work.content), work.changes, work.dirtyAssets, work.dirtyAlbums, {});
+    finish({});
 }
 
 }  // namespace vorla

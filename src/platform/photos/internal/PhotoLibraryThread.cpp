@@ -1,6 +1,7 @@
 #include "platform/photos/internal/PhotoLibraryThread.h"
 
-#include <QFile>
+#include "platform/dispatch/ThreadHandOver.h"
+
 #include <QSet>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vorla {
@@ -16,11 +18,19 @@ namespace {
 
 constexpr uint32_t folderEvents = IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
                                   IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr uint32_t appearingEvents =
+    IN_CREATE | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+
+bool isFolder(const FilePath& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 }  // namespace
 
-PhotoLibraryThread::PhotoLibraryThread(ChangedFolders changed, int settleMs)
-    : changed_(std::move(changed)), settleMs_(settleMs) {
+PhotoLibraryThread::PhotoLibraryThread(FilePath root, bool watch, ChangedFolders changed,
+                                       int settleMs)
+    : root_(std::move(root)), watching_(watch), changed_(std::move(changed)), settleMs_(settleMs) {
     setObjectName(QStringLiteral("PhotoLibrary"));
     start();
     ready_.acquire();
@@ -29,6 +39,7 @@ PhotoLibraryThread::PhotoLibraryThread(ChangedFolders changed, int settleMs)
 PhotoLibraryThread::~PhotoLibraryThread() {
     quit();
     wait();
+    acquireHandOver(this);
 }
 
 void PhotoLibraryThread::run() {
@@ -37,7 +48,7 @@ void PhotoLibraryThread::run() {
     timer.setSingleShot(true);
     context_ = &context;
     timer_ = &timer;
-    inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    inotify_ = watching_ ? inotify_init1(IN_NONBLOCK | IN_CLOEXEC) : -1;
     std::unique_ptr<QSocketNotifier> notifier;
     if (inotify_ >= 0) {
         notifier = std::make_unique<QSocketNotifier>(inotify_, QSocketNotifier::Read);
@@ -45,7 +56,7 @@ void PhotoLibraryThread::run() {
                          [this] { readEvents(); });
     }
     QObject::connect(&timer, &QTimer::timeout, &context, [this] {
-        QStringList folders;
+        QList<FilePath> folders;
         folders.swap(changedFolders_);
         if (changed_)
             changed_(folders);
@@ -58,9 +69,10 @@ void PhotoLibraryThread::run() {
         ::close(inotify_);
     inotify_ = -1;
     context_ = nullptr;
+    releaseHandOver(this);
 }
 
-void PhotoLibraryThread::folderChanged(const QString& folder) {
+void PhotoLibraryThread::folderChanged(const FilePath& folder) {
     if (!changedFolders_.contains(folder))
         changedFolders_.push_back(folder);
     pendingFolders_ = true;
@@ -76,57 +88,101 @@ void PhotoLibraryThread::readEvents() {
         for (ssize_t offset = 0; offset < n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
             offset += sizeof(inotify_event) + event->len;
-            const QString folder = folderByWatch_.value(event->wd);
-            if (folder.isEmpty())
+            if (event->wd == rootParentWatch_ && rootParentWatch_ >= 0) {
+                // Only the name that leads to the root matters here; the
+                // parent itself going away is a reason to look again too.
+                const bool self = event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED);
+                if (self || (event->len > 0 && QByteArray(event->name) == awaitedName_))
+                    folderChanged(root_);
+                if (event->mask & IN_IGNORED)
+                    rootParentWatch_ = -1;
                 continue;
+            }
+            auto found = folderByWatch_.constFind(event->wd);
+            if (found == folderByWatch_.constEnd())
+                continue;
+            const FilePath folder = *found;
             if (event->mask & IN_IGNORED) {
                 folderByWatch_.remove(event->wd);
-                watchByFolder_.remove(folder);
+                if (watchByFolder_.value(folder, -1) == event->wd)
+                    watchByFolder_.remove(folder);
                 continue;
             }
             // Hidden files (editors' temporary files, trash folders) never
             // become assets.
             if (event->len > 0 && event->name[0] == '.')
                 continue;
-            if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
-                const QString parent = folder.section(QLatin1Char('/'), 0, -2);
-                folderChanged(parent.isEmpty() ? folder : parent);
-            } else {
+            if ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) && folder != root_)
+                folderChanged(folder.parent());
+            else
                 folderChanged(folder);
-            }
         }
     }
 }
 
 void PhotoLibraryThread::post(std::function<void()> task) {
-    QMetaObject::invokeMethod(context_, std::move(task), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(context_, handedOver(std::move(task)), Qt::QueuedConnection);
 }
 
-void PhotoLibraryThread::watch(const QStringList& folders, bool full) {
+void PhotoLibraryThread::unwatch(int wd) {
+    inotify_rm_watch(inotify_, wd);
+    folderByWatch_.remove(wd);
+}
+
+void PhotoLibraryThread::watch(const QList<FilePath>& folders, bool full) {
     if (inotify_ < 0)
         return;
+    if (rootParentWatch_ >= 0) {
+        inotify_rm_watch(inotify_, rootParentWatch_);
+        rootParentWatch_ = -1;
+    }
     if (full) {
-        const QSet<QString> keep(folders.begin(), folders.end());
+        const QSet<FilePath> keep(folders.begin(), folders.end());
         for (auto it = watchByFolder_.begin(); it != watchByFolder_.end();) {
             if (keep.contains(it.key())) {
                 ++it;
                 continue;
             }
-            inotify_rm_watch(inotify_, it.value());
-            folderByWatch_.remove(it.value());
+            unwatch(it.value());
             it = watchByFolder_.erase(it);
         }
     }
-    for (const QString& folder : folders) {
-        if (watchByFolder_.contains(folder))
+    for (const FilePath& folder : folders) {
+        // Added again even when known: a folder replaced by another of the
+        // same name has a new inode, and the old watch follows the old one.
+        const int wd = inotify_add_watch(inotify_, folder.c_str(), folderEvents | IN_ONLYDIR);
+        const int old = watchByFolder_.value(folder, -1);
+        if (old >= 0 && old != wd)
+            unwatch(old);
+        if (wd < 0) {
+            watchByFolder_.remove(folder);
             continue;
-        const int wd = inotify_add_watch(inotify_, QFile::encodeName(folder).constData(),
-                                         folderEvents | IN_ONLYDIR);
-        if (wd < 0)
-            continue;
+        }
         watchByFolder_.insert(folder, wd);
         folderByWatch_.insert(wd, folder);
     }
+}
+
+void PhotoLibraryThread::watchForRoot() {
+    if (inotify_ < 0)
+        return;
+    watch({}, true);
+    FilePath parent = root_.parent();
+    QByteArray name = root_.fileNameBytes();
+    while (!parent.isEmpty() && !isFolder(parent)) {
+        name = parent.fileNameBytes();
+        parent = parent.parent();
+    }
+    if (parent.isEmpty())
+        return;
+    rootParentWatch_ = inotify_add_watch(inotify_, parent.c_str(), appearingEvents | IN_ONLYDIR);
+    awaitedName_ = name;
+    // The folder may have appeared between the scan and the watch (a root
+    // that is there but cannot be read waits for a change of its own).
+    const FilePath next = parent.child(name);
+    if (rootParentWatch_ >= 0 && isFolder(next) &&
+        (next != root_ || ::access(root_.c_str(), R_OK | X_OK) == 0))
+        folderChanged(root_);
 }
 
 }  // namespace vorla

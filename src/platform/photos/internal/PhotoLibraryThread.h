@@ -4,11 +4,20 @@
 // per folder, which also reports files written in place, so that no watch
 // per file is needed). Changes are gathered for a short while before they
 // are handed on, so that a copy of many files makes one scan.
+//
+// A folder that is moved or deleted is reported as its parent folder, except
+// the library's root, which is reported as itself: nothing outside the
+// library is ever handed on. While the root is missing, its nearest existing
+// parent is watched for the root's name only, so that the library notices
+// when a folder appears at the root's path again.
+
+#include "platform/system/FilePath.h"
 
 #include <QHash>
-#include <QStringList>
+#include <QList>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
 #include <semaphore>
 
@@ -18,15 +27,19 @@ namespace vorla {
 
 class PhotoLibraryThread : public QThread {
   public:
-    using ChangedFolders = std::function<void(const QStringList& folders)>;
+    using ChangedFolders = std::function<void(const QList<FilePath>& folders)>;
     // Starts the thread; `changed` runs on it with the folders that changed.
-    PhotoLibraryThread(ChangedFolders changed, int settleMs);
+    // Without `watch`, no folder is ever watched.
+    PhotoLibraryThread(FilePath root, bool watch, ChangedFolders changed, int settleMs);
     ~PhotoLibraryThread() override;
 
     // Runs `task` on the thread, after the tasks posted before it.
     void post(std::function<void()> task);
     // On the thread: watch exactly these folders (full) or these in addition.
-    void watch(const QStringList& folders, bool full);
+    void watch(const QList<FilePath>& folders, bool full);
+    // On the thread: the root is missing; drop every watch and wait for a
+    // folder to appear at the root's path.
+    void watchForRoot();
     // True while changed folders wait for their settle time (any thread).
     bool hasPendingFolders() const { return pendingFolders_.load(); }
 
@@ -34,17 +47,25 @@ class PhotoLibraryThread : public QThread {
     void run() override;
 
   private:
+    void readEvents();
+    void folderChanged(const FilePath& folder);
+    void unwatch(int wd);
+
+    FilePath root_;
+    bool watching_;
     ChangedFolders changed_;
     int settleMs_;
     QObject* context_ = nullptr;
-    void readEvents();
-    void folderChanged(const QString& folder);
 
     int inotify_ = -1;
-    QHash<QString, int> watchByFolder_;
-    QHash<int, QString> folderByWatch_;
+    QHash<FilePath, int> watchByFolder_;
+    QHash<int, FilePath> folderByWatch_;
+    // While the root is missing: the watch of its nearest existing parent and
+    // the name, in that parent, that leads to the root.
+    int rootParentWatch_ = -1;
+    QByteArray awaitedName_;
     QTimer* timer_ = nullptr;
-    QStringList changedFolders_;
+    QList<FilePath> changedFolders_;
     std::atomic<bool> pendingFolders_{false};
     std::binary_semaphore ready_{0};
 };

@@ -1,6 +1,7 @@
 #include "platform/photos/internal/PhotoMetadataReader.h"
 
 #include "platform/media/Exiv2Setup.h"
+#include "platform/media/ImageDecoder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,10 +29,6 @@ void quietLibraries() {
     prepareExiv2();
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
-QString extensionOf(const QString& path) {
-    return QFileInfo(path).suffix().toLower();
 }
 
 // EXIF and QuickTime dates carry no zone unless an offset tag gives one; such
@@ -205,9 +202,9 @@ void readExifAndXmp(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, Phot
 }
 
 // A truncated JPEG or PNG is recognised cheaply by its missing end marker.
-bool hasEndMarker(const QString& path, const QString& ext) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() < 16)
+bool hasEndMarker(const FilePath& path, const QString& ext) {
+    QFile f;
+    if (!path.open(f, QIODevice::ReadOnly) || f.size() < 16)
         return false;
     if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg")) {
         // Some writers pad after the end marker; look at the last bytes.
@@ -221,11 +218,10 @@ bool hasEndMarker(const QString& path, const QString& ext) {
     return true;
 }
 
-bool readHeic(const QString& path, PhotoFileMetadata& m, QString* error) {
+bool readHeic(const FilePath& path, PhotoFileMetadata& m, QString* error) {
     std::unique_ptr<heif_context, void (*)(heif_context*)> ctx(heif_context_alloc(),
                                                                heif_context_free);
-    heif_error err =
-        heif_context_read_from_file(ctx.get(), QFile::encodeName(path).constData(), nullptr);
+    heif_error err = heif_context_read_from_file(ctx.get(), path.c_str(), nullptr);
     if (err.code != heif_error_Ok) {
         *error = QString::fromUtf8(err.message);
         return false;
@@ -272,18 +268,30 @@ bool readHeic(const QString& path, PhotoFileMetadata& m, QString* error) {
     return m.pixelWidth > 0 && m.pixelHeight > 0;
 }
 
-bool readStill(const QString& path, const QString& ext, PhotoFileMetadata& m, QString* error) {
-    m.mediaType = PHAssetMediaType::image;
-    if (!hasEndMarker(path, ext)) {
-        *error = QStringLiteral("truncated or empty file");
-        return false;
-    }
+// A header may claim any size; one above the decoder's limit is kept only
+// when the image manager can still show it through a reduced decode.
+bool renderableAtItsSize(const FilePath& path, const PhotoFileMetadata& m, QString* error) {
+    if (m.pixelWidth * m.pixelHeight <= ImageDecodeOptions::defaultMaxPixelCount)
+        return true;
+    ImageDecodeOptions small;
+    small.minimumSize = QSize(256, 256);
+    small.fast = true;
+    if (ImageDecoder::decode(path, small).status == DecodeStatus::ok)
+        return true;
+    *error = QStringLiteral("%1 x %2 pixels, above the decoder's limit, and no reduced decode")
+                 .arg(m.pixelWidth)
+                 .arg(m.pixelHeight);
+    return false;
+}
+
+bool readStillHeaders(const FilePath& path, const QString& ext, PhotoFileMetadata& m,
+                      QString* error) {
     if (ext == QLatin1String("heic") || ext == QLatin1String("heif"))
         return readHeic(path, m, error);
 
     int orientation = 1;
     try {
-        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        auto image = Exiv2::ImageFactory::open(path.toStdString());
         if (image.get()) {
             image->readMetadata();
             m.pixelWidth = image->pixelWidth();
@@ -295,7 +303,12 @@ bool readStill(const QString& path, const QString& ext, PhotoFileMetadata& m, QS
         // TIFFs); Qt's reader below decides whether the file is an image.
         *error = QString::fromUtf8(e.what());
     }
-    QImageReader reader(path);
+    QFile file;
+    if (!path.open(file, QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot be opened");
+        return false;
+    }
+    QImageReader reader(&file);
     reader.setAutoTransform(false);
     if (m.pixelWidth <= 0 || m.pixelHeight <= 0) {
         const QSize size = reader.size();
@@ -314,7 +327,7 @@ bool readStill(const QString& path, const QString& ext, PhotoFileMetadata& m, QS
         reader.supportsAnimation() && reader.imageCount() > 1)
         m.animated = true;
     if (ext == QLatin1String("png") &&
-        QFileInfo(path).fileName().startsWith(QLatin1String("Screenshot"), Qt::CaseInsensitive))
+        path.fileName().startsWith(QLatin1String("Screenshot"), Qt::CaseInsensitive))
         m.mediaSubtypes |= PHAssetMediaSubtype::photoScreenshot;
     const qint64 longer = std::max(m.pixelWidth, m.pixelHeight);
     const qint64 shorter = std::min(m.pixelWidth, m.pixelHeight);
@@ -323,15 +336,24 @@ bool readStill(const QString& path, const QString& ext, PhotoFileMetadata& m, QS
     return true;
 }
 
+bool readStill(const FilePath& path, const QString& ext, PhotoFileMetadata& m, QString* error) {
+    m.mediaType = PHAssetMediaType::image;
+    if (!hasEndMarker(path, ext)) {
+        *error = QStringLiteral("truncated or empty file");
+        return false;
+    }
+    return readStillHeaders(path, ext, m, error) && renderableAtItsSize(path, m, error);
+}
+
 QString avTag(AVDictionary* dict, const char* key) {
     AVDictionaryEntry* e = av_dict_get(dict, key, nullptr, 0);
     return e ? QString::fromUtf8(e->value) : QString();
 }
 
-bool readVideo(const QString& path, PhotoFileMetadata& m, QString* error) {
+bool readVideo(const FilePath& path, PhotoFileMetadata& m, QString* error) {
     m.mediaType = PHAssetMediaType::video;
     AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
         *error = QStringLiteral("not a readable video");
         return false;
     }
@@ -391,20 +413,25 @@ bool readVideo(const QString& path, PhotoFileMetadata& m, QString* error) {
 
 }  // namespace
 
-PhotoMetadataReader::Kind PhotoMetadataReader::kindOfFile(const QString& path) {
-    static const QStringList stills = {
-        QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
-        QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("webp"),
-        QStringLiteral("tif"),  QStringLiteral("tiff"), QStringLiteral("gif")};
-    static const QStringList videos = {QStringLiteral("mp4"), QStringLiteral("mov"),
-                                       QStringLiteral("m4v"), QStringLiteral("mkv"),
-                                       QStringLiteral("webm")};
-    const QString ext = extensionOf(path);
-    if (stills.contains(ext))
-        return Kind::still;
-    if (videos.contains(ext))
-        return Kind::video;
+PhotoMetadataReader::Kind PhotoMetadataReader::kindOfName(const QByteArray& fileName) {
+    static const QByteArray stills[] = {"jpg",  "jpeg", "png",  "heic", "heif",
+                                        "webp", "tif",  "tiff", "gif"};
+    static const QByteArray videos[] = {"mp4", "mov", "m4v", "mkv", "webm"};
+    const qsizetype dot = fileName.lastIndexOf('.');
+    if (dot < 0 || fileName.size() - dot > 6)
+        return Kind::none;
+    const QByteArray ext = fileName.mid(dot + 1).toLower();
+    for (const QByteArray& e : stills)
+        if (ext == e)
+            return Kind::still;
+    for (const QByteArray& e : videos)
+        if (ext == e)
+            return Kind::video;
     return Kind::none;
+}
+
+PhotoMetadataReader::Kind PhotoMetadataReader::kindOfFile(const FilePath& path) {
+    return kindOfName(path.fileNameBytes());
 }
 
 std::optional<GeoLocation> PhotoMetadataReader::parseIso6709(const QString& text) {
@@ -431,7 +458,7 @@ std::optional<PhotoFileMetadata> PhotoMetadataReader::read(const PhotoFileIdenti
     try {
         switch (kindOfFile(file.path)) {
             case Kind::still:
-                ok = readStill(file.path, extensionOf(file.path), m, &message);
+                ok = readStill(file.path, file.path.extension(), m, &message);
                 break;
             case Kind::video:
                 ok = readVideo(file.path, m, &message);

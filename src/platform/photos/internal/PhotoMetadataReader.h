@@ -1,9 +1,13 @@
 #pragma once
 // Reads what the library needs from one media file: type, dates, location,
 // displayed pixel size, duration, frame rate and the hints smart and people
-// albums use. Reads headers and metadata only, never whole images. Safe to
-// call from several threads at once. Library errors are caught here: a file
-// that is not a readable still or video gives none and a message.
+// albums use. Reads headers and metadata only, never whole images, except for
+// a still whose header claims more pixels than the image decoder's limit:
+// such a still is an asset only when a reduced decode (a JPEG at 1/8, an
+// embedded thumbnail) can show it, so that a file that would never render is
+// skipped like a truncated one. Safe to call from several threads at once.
+// Library errors are caught here: a file that is not a readable still or
+// video gives none and a message.
 
 #include "platform/photos/internal/PhotoRecord.h"
 
@@ -17,7 +21,8 @@ class PhotoMetadataReader {
   public:
     enum class Kind { none, still, video };
     // By the file name's extension (case-insensitive).
-    static Kind kindOfFile(const QString& path);
+    static Kind kindOfFile(const FilePath& path);
+    static Kind kindOfName(const QByteArray& fileName);
 
     static std::optional<PhotoFileMetadata> read(const PhotoFileIdentity& file, QString* error);
 

@@ -27,7 +27,7 @@ PHAsset makePhotoAsset(const PhotoRecord& record, const QString& localIdentifier
     d->duration = p.mediaType == PHAssetMediaType::video ? p.duration : 0;
     d->isFavorite = isFavorite;
     d->isHidden = isHidden;
-    d->originalFilename = p.file.path.section(QLatin1Char('/'), -1);
+    d->originalFilename = p.file.path.fileName();
     d->filePath = p.file.path;
     if (record.paired)
         d->pairedVideoFilePath = record.paired->file.path;

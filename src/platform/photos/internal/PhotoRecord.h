@@ -4,6 +4,7 @@
 // albums and people albums read). Internal to the photo library.
 
 #include "platform/photos/PHAsset.h"
+#include "platform/system/FilePath.h"
 
 #include <QDateTime>
 #include <QString>
@@ -15,7 +16,7 @@ namespace vorla {
 
 // Recognises a file without reading it: path, inode, size, modification time.
 struct PhotoFileIdentity {
-    QString path;
+    FilePath path;
     qint64 inode = 0;
     qint64 size = 0;
     qint64 mtimeNs = 0;

@@ -1,0 +1,274 @@
+// What a desktop does to a library folder: the folder moved away, brought
+// back or replaced by a copy; names that are not UTF-8; links out of the
+// library; files whose headers claim sizes that never render.
+
+#include "PhotoLibraryTestSupport.h"
+#include "platform/photos/PHAssetChangeRequest.h"
+#include "platform/photos/PHAssetCollection.h"
+#include "platform/photos/PHAssetCollectionChangeRequest.h"
+#include "platform/photos/internal/PhotoFolderScanner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtEndian>
+
+#include <cstdio>
+
+namespace vorla {
+namespace {
+
+using test::MediaFixtures;
+using test::TemporaryLibrary;
+using test::utc;
+
+QStringList namesOf(const PHFetchResult<PHAsset>& result) {
+    QStringList names;
+    for (const PHAsset& a : result)
+        names.push_back(a.originalFilename());
+    names.sort();
+    return names;
+}
+
+QStringList identifiersOf(const PHFetchResult<PHAsset>& result) {
+    QStringList ids;
+    for (const PHAsset& a : result)
+        ids.push_back(a.localIdentifier());
+    ids.sort();
+    return ids;
+}
+
+// Counts the changes the observer got from `from` on, and how many of them
+// were resets.
+std::pair<size_t, size_t> changesSince(test::RecordingObserver& observer, size_t from) {
+    std::lock_guard lock(observer.mutex);
+    size_t resets = 0;
+    for (size_t i = from; i < observer.changes.size(); ++i)
+        resets += observer.changes[i].isReset();
+    return {observer.changes.size() - from, resets};
+}
+
+bool copyFolder(const QString& from, const QString& to) {
+    if (!QDir().mkpath(to))
+        return false;
+    const QDir dir(from);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString source = from + QLatin1Char('/') + name;
+        const QString target = to + QLatin1Char('/') + name;
+        if (QFileInfo(source).isDir() ? !copyFolder(source, target) : !QFile::copy(source, target))
+            return false;
+    }
+    return true;
+}
+
+class PhotoLibraryFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg")));
+        ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("sub/b.jpg")));
+        // A sibling of the library: never part of it.
+        ASSERT_TRUE(MediaFixtures::writeJpeg(lib.dir.path() + QStringLiteral("/Other/c.jpg")));
+        lib.open();
+        before = TemporaryLibrary::allAssets();
+        const PHAsset a = *TemporaryLibrary::assetNamed("a.jpg");
+        const PHAsset b = *TemporaryLibrary::assetNamed("b.jpg");
+        auto [ok, error] = lib.change([&] {
+            PHAssetChangeRequest::changeRequestForAsset(a)->setFavorite(true);
+            auto album = PHAssetCollectionChangeRequest::creationRequestForAssetCollection(
+                QStringLiteral("Trip"));
+            album->addAssets({b});
+            albumId = album->placeholderForCreatedAssetCollection()->localIdentifier();
+        });
+        ASSERT_TRUE(ok) << error.toStdString();
+    }
+    // The library as it was set up: same identifiers, favourite and album.
+    void expectAsSetUp() {
+        const auto all = TemporaryLibrary::allAssets();
+        EXPECT_EQ(namesOf(all), (QStringList{"a.jpg", "b.jpg"}));
+        EXPECT_EQ(identifiersOf(all), identifiersOf(before));
+        auto a = TemporaryLibrary::assetNamed("a.jpg");
+        ASSERT_TRUE(a);
+        EXPECT_TRUE(a->isFavorite());
+        EXPECT_TRUE(a->filePath().isInside(FilePath(lib.folder)));
+        const auto album = PHAssetCollection::fetchAssetCollections(QStringList{albumId});
+        ASSERT_EQ(album.count(), 1);
+        EXPECT_EQ(namesOf(PHAsset::fetchAssets(album[0])), QStringList{"b.jpg"});
+    }
+    bool isDeniedAndEmpty() {
+        return lib.library->status() == PHAuthorizationStatus::denied &&
+               TemporaryLibrary::allAssets().isEmpty();
+    }
+
+    TemporaryLibrary lib;
+    PHFetchResult<PHAsset> before;
+    QString albumId;
+};
+
+TEST_F(PhotoLibraryFolder, ARootMovedAwayIsDeniedAndEmptyAndComesBackWhole) {
+    const QString away = lib.dir.path() + QStringLiteral("/Pictures.away");
+    size_t start = lib.observer.count();
+    ASSERT_TRUE(QDir().rename(lib.folder, away));
+    ASSERT_TRUE(test::waitUntil([&] { return isDeniedAndEmpty(); }, 10000));
+    ASSERT_TRUE(lib.library->waitUntilIdle());
+    EXPECT_EQ(changesSince(lib.observer, start), (std::pair<size_t, size_t>{1, 1}));
+    auto gone = lib.observer.last()->changeDetails(before);
+    ASSERT_TRUE(gone);
+    EXPECT_FALSE(gone->hasIncrementalChanges);
+    EXPECT_TRUE(gone->fetchResultAfterChanges.isEmpty());
+
+    start = lib.observer.count();
+    ASSERT_TRUE(QDir().rename(away, lib.folder));
+    ASSERT_TRUE(test::waitUntil([&] { return TemporaryLibrary::allAssets().count() == 2; }, 10000));
+    ASSERT_TRUE(lib.library->waitUntilIdle());
+    EXPECT_EQ(changesSince(lib.observer, start), (std::pair<size_t, size_t>{1, 1}));
+    EXPECT_EQ(lib.library->status(), PHAuthorizationStatus::authorized);
+    expectAsSetUp();
+    lib.open();
+    expectAsSetUp();
+}
+
+TEST_F(PhotoLibraryFolder, ARootReplacedByACopyKeepsItsIdentifiersAndNeverTheParent) {
+    const QString old = lib.dir.path() + QStringLiteral("/Pictures.old");
+    const size_t start = lib.observer.count();
+    ASSERT_TRUE(QDir().rename(lib.folder, old));
+    ASSERT_TRUE(copyFolder(old, lib.folder));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            auto a = TemporaryLibrary::assetNamed("a.jpg");
+            return a && lib.library->status() == PHAuthorizationStatus::authorized &&
+                   TemporaryLibrary::allAssets().count() == 2;
+        },
+        10000));
+    ASSERT_TRUE(lib.library->waitUntilIdle());
+    const auto [changes, resets] = changesSince(lib.observer, start);
+    EXPECT_GE(changes, 1u);
+    EXPECT_EQ(resets, changes) << "a replaced library is told as a whole";
+    expectAsSetUp();
+    for (const PHAsset& asset : TemporaryLibrary::allAssets())
+        EXPECT_FALSE(asset.filePath().isInside(FilePath(old)))
+            << asset.originalFilename().toStdString();
+    lib.open();
+    expectAsSetUp();
+}
+
+TEST(PhotoLibraryScope, AScopeAboveTheRootIsTheRoot) {
+    TemporaryLibrary lib;
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg")));
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.dir.path() + QStringLiteral("/Other/c.jpg")));
+    const QVector<PhotoRecord> none;
+    const PhotoBadFiles noBadFiles;
+    PhotoFolderScanner::Input input;
+    input.root = FilePath(lib.folder);
+    input.scope = {FilePath(lib.dir.path()), FilePath(lib.dir.path() + QStringLiteral("/Other"))};
+    input.previous = &none;
+    input.badFiles = &noBadFiles;
+    const PhotoScanResult result = PhotoFolderScanner::scan(input);
+    ASSERT_EQ(result.records.size(), 1);
+    EXPECT_EQ(result.records[0].primary.file.path, FilePath(lib.path("a.jpg")));
+    for (const FilePath& folder : result.directories)
+        EXPECT_TRUE(folder.isInsideOrEqual(FilePath(lib.folder))) << folder.bytes().constData();
+}
+
+// Makes the file under a UTF-8 name and gives it `name`'s bytes.
+bool renameToBytes(const QString& written, const FilePath& path) {
+    return std::rename(FilePath(written).c_str(), path.c_str()) == 0;
+}
+
+TEST(PhotoLibraryNames, NamesThatAreNotUtf8KeepTheirBytes) {
+    TemporaryLibrary lib;
+    const FilePath folder(lib.folder);
+    const FilePath photo = folder.child(QByteArray("caf\xe9.jpg"));
+    const FilePath video = folder.child(QByteArray("cl\xe9ment.mp4"));
+    test::PhotoSpec spec;
+    spec.dateTaken = utc(2015, 6, 7);
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("photo.jpg"), spec));
+    ASSERT_TRUE(renameToBytes(lib.path("photo.jpg"), photo));
+    test::VideoSpec clip;
+    clip.seconds = 2;
+    ASSERT_TRUE(MediaFixtures::writeVideo(lib.path("video.mp4"), clip));
+    ASSERT_TRUE(renameToBytes(lib.path("video.mp4"), video));
+    lib.open();
+
+    const auto all = TemporaryLibrary::allAssets();
+    ASSERT_EQ(all.count(), 2);
+    QHash<FilePath, PHAsset> byPath;
+    for (const PHAsset& a : all)
+        byPath.insert(a.filePath(), a);
+    ASSERT_TRUE(byPath.contains(photo));
+    ASSERT_TRUE(byPath.contains(video));
+    EXPECT_EQ(byPath[photo].creationDate(), utc(2015, 6, 7)) << "its metadata was read";
+    EXPECT_EQ(byPath[photo].originalFilename(), photo.fileName());
+    EXPECT_EQ(byPath[video].mediaType(), PHAssetMediaType::video);
+    EXPECT_NEAR(byPath[video].duration(), 2, 0.3);
+
+    const QStringList ids = identifiersOf(all);
+    lib.open();
+    EXPECT_EQ(identifiersOf(TemporaryLibrary::allAssets()), ids) << "the catalog keeps the bytes";
+    EXPECT_EQ(lib.observer.count(), 0u);
+}
+
+TEST(PhotoLibraryNames, LinksAreNeverAssetsOfTheirOwn) {
+    TemporaryLibrary lib;
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg")));
+    const QString outside = lib.dir.path() + QStringLiteral("/outside");
+    ASSERT_TRUE(MediaFixtures::writeJpeg(outside + QStringLiteral("/secret.jpg")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/secret.jpg"), lib.path("out.jpg")));
+    ASSERT_TRUE(QFile::link(lib.path("a.jpg"), lib.path("again.jpg")));
+    ASSERT_TRUE(QFile::link(outside, lib.path("folder")));
+    lib.open();
+    EXPECT_EQ(namesOf(TemporaryLibrary::allAssets()), QStringList{"a.jpg"});
+}
+
+quint32 crc32(const QByteArray& data) {
+    quint32 crc = 0xffffffffu;
+    for (char c : data) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
+    QByteArray chunk(4, '\0');
+    qToBigEndian(quint32(data.size()), chunk.data());
+    chunk += type + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian(crc32(type + data), crc.data());
+    return chunk + crc;
+}
+
+// A valid PNG whose header claims 100,000 x 100,000 pixels, with one row.
+QByteArray pngBomb() {
+    QByteArray header(13, '\0');
+    qToBigEndian(quint32(100000), header.data());
+    qToBigEndian(quint32(100000), header.data() + 4);
+    header[8] = 8;  // bit depth
+    header[9] = 2;  // RGB
+    const QByteArray stream = qCompress(QByteArray(64, '\0')).mid(4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
+           pngChunk("IDAT", stream) + pngChunk("IEND", {});
+}
+
+// A GIF whose screen and image claim 65,535 x 65,535 pixels.
+QByteArray gifBomb() {
+    QByteArray gif("GIF89a");
+    gif += QByteArray("\xff\xff\xff\xff\x00\x00\x00", 7);
+    gif += QByteArray(",\x00\x00\x00\x00\xff\xff\xff\xff\x00", 10);
+    gif += QByteArray("\x02\x02\x44\x01\x00;", 6);
+    return gif;
+}
+
+TEST(PhotoLibraryNames, HeaderOnlyBombsAreSkippedLikeDamagedFiles) {
+    TemporaryLibrary lib;
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg")));
+    ASSERT_TRUE(MediaFixtures::writeBytes(lib.path("huge.png"), pngBomb()));
+    ASSERT_TRUE(MediaFixtures::writeBytes(lib.path("huge.gif"), gifBomb()));
+    lib.open();
+    EXPECT_EQ(namesOf(TemporaryLibrary::allAssets()), QStringList{"a.jpg"});
+    lib.open();
+    EXPECT_EQ(namesOf(TemporaryLibrary::allAssets()), QStringList{"a.jpg"});
+    EXPECT_EQ(lib.observer.count(), 0u) << "remembered as unreadable, not tried again";
+}
+
+}  // namespace
+}  // namespace vorla
