@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -74,14 +75,32 @@ long long statusKb(const char* field) {
 long long residentBytes() {
     return statusKb("VmRSS:") * 1024;
 }
-long long peakBytes() {
-    return statusKb("VmHWM:") * 1024;
-}
-void resetPeak() {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
+// The highest resident size while it lives, read every millisecond: the
+// kernel's own high-water mark is only brought up to date at unmaps and exit,
+// so a peak freed within the pass would not show in it.
+class PeakSampler {
+  public:
+    PeakSampler() : peak_(residentBytes()) {
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                peak_ = std::max(peak_.load(), residentBytes());
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~PeakSampler() { stopped(); }
+    long long stopped() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        return std::max(peak_.load(), residentBytes());
+    }
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::atomic<long long> peak_;
+    std::thread thread_;
+};
 
 // Runs `work` on its own thread while the main loop turns (the processing
 // waits for the main queue).
@@ -210,11 +229,11 @@ void benchPass(const QString& work) {
     Setup s;
     s.processor.setFeatureComputation(
         [](ImageInfo& r, const PHAsset& a, bool, std::atomic<bool>&) { instantFeatures(r, a); });
-    resetPeak();
+    PeakSampler sampler;
     double t = nowSeconds();
     s.pass();
     const double cold = nowSeconds() - t;
-    const long long peak = peakBytes();
+    const long long peak = sampler.stopped();
     const long long model = residentBytes() - base;
     const qint64 assets = s.processor.store()->imageInfos().size();
     std::vector<double> warm;
@@ -229,8 +248,9 @@ void benchPass(const QString& work) {
                 median(warm) * 1000);
     std::printf("  resident model: %.1f MB, %.0f bytes per asset (goal 300 MB)\n", model / 1e6,
                 double(model) / double(std::max<qint64>(assets, 1)));
+    // Never below zero: the sampler reads the final size too.
     std::printf("  pass peak above the model: %.1f MB (goal 100 MB)\n",
-                double(std::max(0LL, peak - base - model)) / 1e6);
+                double(peak - base - model) / 1e6);
     PHPhotoLibrary::setShared(nullptr);
 }
 

@@ -1,9 +1,8 @@
 #include "imageviews/ImageViewEnvironment.h"
 
-#include "platform/system/UserDefaults.h"
+#include "model/MapViewSettings.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include "platform/ui/UIScreen.h"
 
 // Resources of a static library are only linked when something refers to them.
 static void initImageViewResources() {
@@ -34,12 +33,9 @@ std::function<QImage(const QString&)>& imageProvider() {
 MainScreen mainScreen() {
     if (screenProvider())
         return screenProvider()();
-    MainScreen screen;
-    if (const QScreen* primary = QGuiApplication::primaryScreen()) {
-        screen.scale = primary->devicePixelRatio();
-        screen.bounds = primary->geometry().size().toSizeF();
-    }
-    return screen;
+    // A desktop program's screen is its main window.
+    const UIScreen& screen = UIScreen::main();
+    return {screen.scale(), screen.bounds().size()};
 }
 
 void setMainScreenProvider(std::function<MainScreen()> provider) {
@@ -47,7 +43,9 @@ void setMainScreenProvider(std::function<MainScreen()> provider) {
 }
 
 bool isPadIdiom() {
-    return idiomProvider() ? idiomProvider()() : true;
+    if (idiomProvider())
+        return idiomProvider()();
+    return UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::pad;
 }
 
 void setPadIdiomProvider(std::function<bool()> provider) {
@@ -55,17 +53,11 @@ void setPadIdiomProvider(std::function<bool()> provider) {
 }
 
 bool isDarkMapMode() {
-    // Read once, as the map reads it: a black map unless "mapMode" holds another mode.
-    static const bool dark = [] {
-        UserDefaults& defaults = UserDefaults::standard();
-        const QString key = QStringLiteral("mapMode");
-        return !defaults.hasObjectForKey(key) || defaults.integerForKey(key) == 1;
-    }();
-    return dark;
+    return MapViewSettings::isDarkMapMode();
 }
 
 double drawingScale() {
-    return 2.0;
+    return MapViewSettings::drawingScale();
 }
 
 QImage namedImage(const QString& name) {

@@ -18,19 +18,19 @@ struct MainScreen {
     QSizeF bounds{0, 0};  // points
 };
 
-// The main screen: by default the primary screen of the running application
-// (scale 1 and no size without one).
+// The main screen: by default UIScreen::main() (the main window's size and
+// scale).
 MainScreen mainScreen();
 void setMainScreenProvider(std::function<MainScreen()> provider);
 
-// Whether the device's user-interface idiom is the pad idiom; by default true,
-// as on the desktop.
+// Whether the device's user-interface idiom is the pad idiom; by default the
+// device's (the pad on the desktop).
 bool isPadIdiom();
 void setPadIdiomProvider(std::function<bool()> provider);
 
-// "mapMode" equals 1: the map is black and its drawings opaque.
+// The map's settings (MapViewSettings): "mapMode" equals 1, so the map is
+// black and its drawings opaque; and the scale of every map drawing.
 bool isDarkMapMode();
-// The scale of every map drawing: 2.
 double drawingScale();
 
 // The application's image of that name; null when there is none.

@@ -182,14 +182,20 @@ void ImgViewCore::requestImage(const PHAsset& asset, bool localFirst,
     }
 }
 
-void ImgViewCore::requestStill(const PHAsset& asset, bool localFirst,
-                               std::function<void()> completion) {
+std::shared_ptr<ImgViewCore::Request> ImgViewCore::startRequest(std::function<void()> completion) {
     auto request = std::make_shared<Request>();
     request->completion = std::move(completion);
     request->target = imgSize;
     current_ = request;
+    // Visible with the first progress report.
     display_.setProgressAlpha(0);
     display_.setProgressHidden(false);
+    return request;
+}
+
+void ImgViewCore::requestStill(const PHAsset& asset, bool localFirst,
+                               std::function<void()> completion) {
+    const std::shared_ptr<Request> request = startRequest(std::move(completion));
 
     PHImageRequestOptions options;
     options.resizeMode = PHImageRequestOptionsResizeMode::fast;
@@ -298,12 +304,7 @@ void ImgViewCore::requestStill(const PHAsset& asset, bool localFirst,
 }
 
 void ImgViewCore::requestLivePhoto(const PHAsset& asset, std::function<void()> completion) {
-    auto request = std::make_shared<Request>();
-    request->completion = std::move(completion);
-    request->target = imgSize;
-    current_ = request;
-    display_.setProgressAlpha(0);
-    display_.setProgressHidden(false);
+    const std::shared_ptr<Request> request = startRequest(std::move(completion));
 
     PHLivePhotoRequestOptions options;
     options.deliveryMode = PHImageRequestOptionsDeliveryMode::opportunistic;

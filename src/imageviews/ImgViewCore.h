@@ -114,6 +114,8 @@ class ImgViewCore {
 
     bool loadAsset(const std::optional<PHAsset>& asset);
     void cancelRunningRequest();
+    // A new request of the view, now its current one, with the indicator reset.
+    std::shared_ptr<Request> startRequest(std::function<void()> completion);
     void requestStill(const PHAsset& asset, bool localFirst, std::function<void()> completion);
     void requestLivePhoto(const PHAsset& asset, std::function<void()> completion);
     PHAssetImageProgressHandler progressHandler(const std::shared_ptr<Request>& request);

@@ -37,11 +37,7 @@ void FeatureImagePrefetch::reached(std::size_t index) {
 
 void FeatureImagePrefetch::run() {
     // The request of ImageInfo::calculateFeatures.
-    PHImageRequestOptions options;
-    options.resizeMode = PHImageRequestOptionsResizeMode::none;
-    options.deliveryMode = PHImageRequestOptionsDeliveryMode::highQualityFormat;
-    options.synchronous = true;
-    options.networkAccessAllowed = true;
+    const PHImageRequestOptions options = ImageInfo::featureRequestOptions(false);
     for (;;) {
         std::size_t index;
         {

@@ -38,11 +38,16 @@ namespace vorla {
 
 class AppDelegate;
 class FeatureGenerator;
+struct PHImageRequestOptions;
 
 class ImageInfo : public KeyedCodable, public MapPlace {
   public:
     // The size in pixels of the image requested for a feature computation.
     static constexpr QSize featureImageSize{128, 128};
+    // The options of a feature computation's request (the opportunistic one
+    // or the synchronous one). Whatever decodes ahead for the computation asks
+    // with the same options, so that the image manager's cache answers it.
+    static PHImageRequestOptions featureRequestOptions(bool opportunistic);
     static inline const QString className = QStringLiteral("Vorla.ImageInfo");
 
     // Set by decoding when a record's vector came from the old key

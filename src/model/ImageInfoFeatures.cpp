@@ -24,7 +24,9 @@ namespace {
 // The tiny picture's size in points.
 constexpr QSizeF tinyImageSize(5, 5);
 
-PHImageRequestOptions featureRequestOptions(bool opportunistic) {
+}  // namespace
+
+PHImageRequestOptions ImageInfo::featureRequestOptions(bool opportunistic) {
     PHImageRequestOptions options;
     options.resizeMode = PHImageRequestOptionsResizeMode::none;
     options.deliveryMode = opportunistic ? PHImageRequestOptionsDeliveryMode::opportunistic
@@ -33,8 +35,6 @@ PHImageRequestOptions featureRequestOptions(bool opportunistic) {
     options.networkAccessAllowed = true;
     return options;
 }
-
-}  // namespace
 
 std::optional<QImage> ImageInfo::requestTinyImage(const PHAsset& asset) {
     // A square target large enough that the shorter side of the fitted

@@ -27,6 +27,11 @@ struct SortRun {
     int threads = 1;
     // When set, the swap variants append one report per pass.
     std::vector<SwapStageReport>* reports = nullptr;
+    // A pass is shared among the threads only when its groups outnumber its
+    // critical path this many times (and the last shared pass solved at most half
+    // of its groups twice); otherwise it runs on the calling thread alone. Either
+    // way the result is the same.
+    double minStageParallelism = 3.0;
 };
 
 }  // namespace vorla

@@ -213,6 +213,7 @@ const char* runScheduleA(Place* places, int rows, int cols, int featuresLen, int
         run.threads > 1 ? std::make_unique<SortPool>(run.threads) : nullptr;
     SortState state(places, rows, cols, featuresLen, wrap, options.firstDims, options.weight,
                     pool.get());
+    state.minStageParallelism = run.minStageParallelism;
     ScheduleA(state, options, run).run();
     state.writeBack(places);
     return name;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace vorla {
@@ -144,6 +145,7 @@ const char* sortSSM4(Place* places, int32_t rows, int32_t cols, int32_t features
     const std::unique_ptr<SortPool> pool =
         run.threads > 1 ? std::make_unique<SortPool>(run.threads) : nullptr;
     SortState state(places, rows, cols, featuresLen, wrap, firstDims, weight, pool.get());
+    state.minStageParallelism = run.minStageParallelism;
 
     // The squared lengths of the records' values do not change during the sort, nor
     // those of the filtered map during a stage: each is computed once, not per group.
@@ -155,18 +157,29 @@ const char* sortSSM4(Place* places, int32_t rows, int32_t cols, int32_t features
 
     ProductSolver solver(state, recordNorms, mapNorms, g);
 
+    // The draws depend only on the generator and the grid, so the groups of the
+    // next stage are drawn (and ordered for the pool) while this one is solved.
+    const std::vector<int> radii = scheduleB(rows, cols);
     CellHashSet hashSet(kHashSlotsB);
-    SwapGroups groups;
-    for (const int radius : scheduleB(rows, cols)) {
+    SwapGroups groups[2];
+    auto draw = [&](size_t stage) {
+        SwapGroups& into = groups[stage % 2];
+        drawGroups(state, scheduleBWindow(radii[stage], rows, cols, g), g, hashSet, into);
+        if (pool)
+            into.order(cellCount);
+    };
+    draw(0);
+    for (size_t stage = 0; stage < radii.size(); ++stage) {
         const auto start = std::chrono::steady_clock::now();
-        state.fillAndFilterPlain(radius);
+        state.fillAndFilterPlain(radii[stage]);
         forEachIndex(pool.get(), cellCount, 1024, [&](int64_t c, int) {
             squaredNorms(state.mapAt(static_cast<int>(c)), 1, featuresLen, &mapNorms[c]);
         });
-        drawGroups(state, scheduleBWindow(radius, rows, cols, g), g, hashSet, groups);
         SwapStageReport report;
-        report.radius = radius;
-        solveGroups(state, groups, solver, run.reports ? &report : nullptr);
+        report.radius = radii[stage];
+        const std::function<void()> drawNext = [&, stage] { draw(stage + 1); };
+        solveGroups(state, groups[stage % 2], solver, run.reports ? &report : nullptr,
+                    stage + 1 < radii.size() ? drawNext : std::function<void()>());
         if (run.reports) {
             report.seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

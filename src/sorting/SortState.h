@@ -74,6 +74,10 @@ struct SortState {
     FilterScratch filter;
     SortRandom random{8};
     SortPool* pool;
+    // Passes on the pool: see SortRun::minStageParallelism. lastRedoneShare is the
+    // share of its groups that the last pass on the pool solved twice.
+    double minStageParallelism = 0;
+    double lastRedoneShare = 0;
 };
 
 }  // namespace vorla

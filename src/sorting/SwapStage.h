@@ -3,19 +3,23 @@
 // stage of the 30-cell one), and their solving. The groups are drawn first, in the
 // order the sorter visits the blocks; solveGroups then leaves the cell table as if
 // each group had been solved and its records moved in turn, in that order.
-// Internal to the sorting engine.
 //
 // A group's solution depends only on the records at its cells and on what stays
-// fixed during the pass (the map buffer, the records' values), so on a pool the
-// groups are solved ahead on the records they see, and each is checked when its
-// turn comes: when an earlier group has since moved a record at one of its cells,
-// it is solved again on the records now there. Whatever the threads, the result is
-// that of solving them one after another.
+// fixed during the pass (the map buffer, the records' values), and groups without a
+// common cell can be solved and moved in either order. So on a pool each group
+// waits only for the earlier groups that hold one of its cells; it is solved ahead
+// on the records it finds while those are still open, and checked once they are in
+// place: when one of them has since moved a record at one of its cells, it is
+// solved again on the records now there. A pass whose groups mostly wait for one
+// another runs on the calling thread alone. Whatever the threads, the result is
+// that of solving the groups one after another.
+// Internal to the sorting engine.
 
 #include "sorting/SortRun.h"
 #include "sorting/SortState.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace vorla {
@@ -25,6 +29,7 @@ class SwapGroups {
     void reset(int size) {
         size_ = size;
         cells_.clear();
+        ordered_ = false;
     }
     // Appends a group of size() cells.
     void add(const int32_t* cells) { cells_.insert(cells_.end(), cells, cells + size_); }
@@ -33,9 +38,28 @@ class SwapGroups {
     int64_t count() const { return size_ == 0 ? 0 : static_cast<int64_t>(cells_.size()) / size_; }
     const int32_t* group(int64_t index) const { return cells_.data() + index * size_; }
 
+    // Works out, once all groups are added, which earlier groups each must come
+    // after (those holding one of its cells) on a grid of `cells` cells; solveGroups
+    // does it when it needs it and it is not yet done.
+    void order(int cells);
+    bool ordered() const { return ordered_; }
+    // The groups that group `index` must come after, each named once.
+    const int32_t* before(int64_t index) const { return before_.data() + first_[index]; }
+    int64_t beforeCount(int64_t index) const { return first_[index + 1] - first_[index]; }
+    // The longest chain of groups each of which shares a cell with the one before.
+    int64_t criticalPath() const { return criticalPath_; }
+
   private:
     int size_ = 0;
     std::vector<int32_t> cells_;
+    bool ordered_ = false;
+    std::vector<int32_t> before_;
+    std::vector<int64_t> first_;
+    int64_t criticalPath_ = 0;
+    // Scratch of order().
+    std::vector<int32_t> lastHolder_;
+    std::vector<int32_t> namedBy_;
+    std::vector<int64_t> depthOf_;
 };
 
 // Solves the groups of one pass for solveGroups. A slot holds what one solve of a
@@ -61,10 +85,13 @@ class GroupSolver {
     virtual void prefetch(const int32_t* cells, const int32_t* records) = 0;
 };
 
-// Solves every group in order on state.pool (on the calling thread without one) and
-// moves the records. When report is given, fills its groups, critical path and
-// speculation counts.
-void solveGroups(SortState& state, const SwapGroups& groups, GroupSolver& solver,
-                 SwapStageReport* report);
+// Solves every group and moves the records, on state.pool when the pass leaves its
+// threads enough to share (see SortRun::minStageParallelism), else on the calling
+// thread. When report is given, fills its groups, critical path and speculation
+// counts. When `beside` is given, a worker of the pool that the pass leaves idle
+// runs it during the pass (without a pool, the calling thread after it); it may
+// touch nothing the pass reads or writes.
+void solveGroups(SortState& state, SwapGroups& groups, GroupSolver& solver, SwapStageReport* report,
+                 const std::function<void()>& beside = {});
 
 }  // namespace vorla

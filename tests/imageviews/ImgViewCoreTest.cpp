@@ -1,5 +1,7 @@
 #include "imageviews/ImgViewCore.h"
 
+#include "model/MapViewSettings.h"
+
 #include "platform/imagemanager/FakeRemoteOriginalsProvider.h"
 
 #include "ImageViewTestSupport.h"
@@ -27,6 +29,8 @@ class ImgViewCoreTest : public ::testing::Test {
         ImageViewRequests::setShared(recorder_);
         // Nothing is remote unless a test says so.
         remote_->setRemoteIdentifiers({"no such asset"});
+        // As in the program, where the map view is made before any image view.
+        MapViewSettings::applyDrawingScaleLimits();
     }
     void TearDown() override { ImageViewRequests::setShared(nullptr); }
 

@@ -292,9 +292,9 @@ TEST(SSM, NonFiniteValuesCountAsZero) {
 }
 
 TEST(SSM, ThreadsDoNotChangeTheArrangement) {
-    // Groups solved ahead on other threads are checked and solved again where an
-    // earlier group moved one of their records: the result is that of one thread,
-    // for every variant, with fixed cells and on both borders.
+    // Through the sorter as the program calls it: the result is that of one thread,
+    // for every variant, with fixed cells and on both borders, whichever passes it
+    // shares among the threads.
     const int rows = 28, cols = 26;
     const auto vectors = test::clusteredVectors(rows * cols, kLength, 9, 100.0f, 14);
     std::vector<bool> movable(rows * cols, true);
@@ -327,6 +327,53 @@ TEST(SSM, ThreadsDoNotChangeTheArrangement) {
                     expected = arrangement(map);
                 else
                     EXPECT_EQ(arrangement(map), expected);
+            }
+        }
+    }
+}
+
+TEST(SSM, PassesSharedAmongThreadsKeepTheArrangement) {
+    // Every pass on the threads, however little its groups leave to share, so that
+    // groups are solved ahead, checked and solved again: the records come back in
+    // the order of one thread.
+    const int rows = 32, cols = 30;
+    const auto vectors = test::clusteredVectors(rows * cols, kLength, 12, 100.0f, 21);
+    std::vector<Place> input(rows * cols);
+    for (int c = 0; c < rows * cols; ++c)
+        input[c] = {c, c % 7 == 0 ? 0 : 1, vectors[c].data(), kLength};
+    using Variant = const char* (*)(Place*, int32_t, int32_t, int32_t, int32_t, const SortRun&);
+    const struct {
+        const char* name;
+        Variant sort;
+    } variants[] = {
+        {"SSM1", sortSSM1},
+        {"SSM2", sortSSM2},
+        {"SSM3", [](Place* p, int32_t r, int32_t c, int32_t l, int32_t w,
+                    const SortRun& run) { return sortSSM3(p, r, c, l, w, 50, 1.5f, run); }},
+        {"SSM4", [](Place* p, int32_t r, int32_t c, int32_t l, int32_t w,
+                    const SortRun& run) { return sortSSM4(p, r, c, l, w, 50, 1.5f, run); }},
+    };
+    auto ids = [](const std::vector<Place>& places) {
+        std::vector<int> out;
+        for (const Place& place : places)
+            out.push_back(place.id);
+        return out;
+    };
+    for (const auto& variant : variants) {
+        for (const int32_t wrap : {1, 0}) {
+            std::vector<Place> single = input;
+            variant.sort(single.data(), rows, cols, kLength, wrap, SortRun{});
+            for (const int threads : {2, 8}) {
+                SCOPED_TRACE(testing::Message()
+                             << variant.name << " wrap " << wrap << " " << threads << " threads");
+                std::vector<Place> places = input;
+                std::vector<SwapStageReport> reports;
+                variant.sort(places.data(), rows, cols, kLength, wrap,
+                             SortRun{threads, &reports, 0.0});
+                EXPECT_EQ(ids(places), ids(single));
+                ASSERT_FALSE(reports.empty());
+                for (const SwapStageReport& report : reports)
+                    EXPECT_LE(report.redone, report.speculative);
             }
         }
     }

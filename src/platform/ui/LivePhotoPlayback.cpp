@@ -51,7 +51,7 @@ int LivePhotoPlayback::framesShown() const {
     return frames_;
 }
 
-void LivePhotoPlayback::start(const QString& videoPath, const QRectF& rect, bool aspectFill) {
+void LivePhotoPlayback::start(const FilePath& videoPath, const QRectF& rect, bool aspectFill) {
     if (impl_)
         stop();
     if (videoPath.isEmpty())
@@ -92,7 +92,7 @@ void LivePhotoPlayback::start(const QString& videoPath, const QRectF& rect, bool
                      [this](QMediaPlayer::Error, const QString&) { finish(); });
     // A file that cannot be read may end the playback within setSource.
     const Impl* starting = impl_.get();
-    impl_->player.setSource(QUrl::fromLocalFile(videoPath));
+    impl_->player.setSource(videoPath.toFileUrl());
     if (impl_.get() == starting)
         impl_->player.play();
 }

@@ -8,6 +8,8 @@
 //
 // Main thread only.
 
+#include "platform/system/FilePath.h"
+
 #include <QRectF>
 #include <QString>
 
@@ -28,7 +30,7 @@ class LivePhotoPlayback {
 
     // Plays `videoPath` from its start within `rect` (the parent's
     // coordinates), aspect fit or aspect fill; a running playback restarts.
-    void start(const QString& videoPath, const QRectF& rect, bool aspectFill);
+    void start(const FilePath& videoPath, const QRectF& rect, bool aspectFill);
     // Back to the still; nothing when no playback runs.
     void stop();
     bool isPlaying() const;
