@@ -28,6 +28,15 @@
 namespace vorla {
 namespace {
 
+// The pixels of two same-sized screens that differ at all.
+int differingPixels(const QImage& a, const QImage& b) {
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
 class FakeHost : public MapViewHost {
   public:
     double viewHeight() const override { return height; }
@@ -408,7 +417,12 @@ TEST_F(MapViewScreen, MiniMapAroundTheShownImageLooksAsInOnePiece) {
     for (UIView* band : background->subviews())
         band->setHidden(true);
     background->layer()->setContents(drawMiniMap(global, true));
-    EXPECT_EQ(render(), banded);
+    // Drawn row by row through the tilt, a band and the whole picture may
+    // pick the neighbouring cell for a pixel on a cell's edge (nearest
+    // filtering); a band out of place would differ over whole rows.
+    const QImage onePiece = render();
+    ASSERT_EQ(onePiece.size(), banded.size());
+    EXPECT_LT(differingPixels(onePiece, banded), onePiece.width() / 2);
 
     // Smoothed, it stays in one piece (bands would show seams).
     MapViewSettings::setSmoothBackground(true);
