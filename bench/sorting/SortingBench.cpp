@@ -5,8 +5,9 @@
 // torus before and after each sort, and a fingerprint of the final arrangement so
 // that a faster build, or more threads, can show it sorts identically. With
 // "stages", a sort prints for each pass the critical path of its groups (the
-// longest chain of groups each sharing a cell with an earlier one) and the share of
-// the groups solved ahead on other threads that had to be solved again.
+// longest chain of groups each sharing a cell with an earlier one), the threads that
+// solved them (1 where the chain leaves too little to share) and the share of the
+// groups solved ahead on other threads that had to be solved again.
 //
 // Each sort runs in a child process of its own so that its peak memory is its own.
 // OpenBLAS runs on one thread, as in the program (the sorter's own threads call it
@@ -159,12 +160,14 @@ int runSort(int rows, int cols, int version, int threads, bool stages) {
         peak, inputMemory, before, neighbourDistance(map, 114),
         static_cast<unsigned long long>(arrangementFingerprint(map)));
     if (stages) {
-        std::printf("      pass  radius  groups  critical path  solved ahead  redone  seconds\n");
+        std::printf(
+            "      pass  radius  groups  critical path  threads  solved ahead  redone  seconds\n");
         int64_t groups = 0, critical = 0, ahead = 0, redone = 0;
         for (size_t i = 0; i < reports.size(); ++i) {
             const auto& r = reports[i];
-            std::printf("      %4zu  %6d  %6lld  %13lld  %12lld  %5.1f%%  %7.3f\n", i, r.radius,
-                        static_cast<long long>(r.groups), static_cast<long long>(r.criticalPath),
+            std::printf("      %4zu  %6d  %6lld  %13lld  %7d  %12lld  %5.1f%%  %7.3f\n", i,
+                        r.radius, static_cast<long long>(r.groups),
+                        static_cast<long long>(r.criticalPath), r.threads,
                         static_cast<long long>(r.speculative),
                         r.speculative ? 100.0 * r.redone / r.speculative : 0.0, r.seconds);
             groups += r.groups;
@@ -172,7 +175,7 @@ int runSort(int rows, int cols, int version, int threads, bool stages) {
             ahead += r.speculative;
             redone += r.redone;
         }
-        std::printf("      all           %6lld  %13lld  %12lld  %5.1f%%\n",
+        std::printf("      all           %6lld  %13lld           %12lld  %5.1f%%\n",
                     static_cast<long long>(groups), static_cast<long long>(critical),
                     static_cast<long long>(ahead), ahead ? 100.0 * redone / ahead : 0.0);
     }

@@ -22,14 +22,20 @@ SortPool::~SortPool() {
 }
 
 void SortPool::run(const std::function<void(int worker)>& task) {
-    if (helpers_.empty()) {
+    run(task, threads());
+}
+
+void SortPool::run(const std::function<void(int worker)>& task, int workers) {
+    workers = std::clamp(workers, 1, threads());
+    if (workers == 1) {
         task(0);
         return;
     }
     {
         std::lock_guard lock(mutex_);
         task_ = &task;
-        running_ = static_cast<int>(helpers_.size());
+        workers_ = workers;
+        running_ = workers - 1;
         ++generation_;
     }
     wake_.notify_all();
@@ -49,6 +55,9 @@ void SortPool::helperLoop(int worker) {
             if (stopping_)
                 return;
             seen = generation_;
+            // A helper the run does not ask for waits for the next one.
+            if (worker >= workers_)
+                continue;
             task = task_;
         }
         (*task)(worker);

@@ -30,6 +30,8 @@ class SortPool {
 
     // Runs task(worker) on every thread, worker 0 on the caller.
     void run(const std::function<void(int worker)>& task);
+    // The same on workers 0 .. workers - 1 only; the others are not waited for.
+    void run(const std::function<void(int worker)>& task, int workers);
 
     // Calls body(index, worker) once for each index in 0 .. count - 1, the indices
     // handed out in chunks of `chunk` to whichever worker is free.
@@ -46,6 +48,7 @@ class SortPool {
     // Guarded by mutex_.
     const std::function<void(int)>* task_ = nullptr;
     uint64_t generation_ = 0;
+    int workers_ = 0;
     int running_ = 0;
     bool stopping_ = false;
 };

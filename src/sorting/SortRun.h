@@ -19,6 +19,9 @@ struct SwapStageReport {
     // solved again because an earlier group moved a record at one of their cells.
     int64_t speculative = 0;
     int64_t redone = 0;
+    // The threads that solved the groups: the pool's, or 1 where the pass ran on
+    // the calling thread alone.
+    int threads = 1;
     double seconds = 0;
 };
 

@@ -64,11 +64,6 @@ class DistanceSolver : public GroupSolver {
 
     void solve(int slot, const int32_t* cells, const int32_t* records,
                int32_t* columnRow) override {
-        const int len = state_.len;
-        for (int j = 0; j < g_; ++j) {
-            prefetchRow(state_.valuesOf(records[j]), len);
-            prefetchRow(state_.mapAt(cells[j]), len);
-        }
         for (int j = 0; j < g_; ++j)
             costRow(slots_[slot], j, cells, records[j]);
         solveLinearAssignment(slots_[slot].data(), columnRow, g_);

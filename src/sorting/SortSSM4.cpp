@@ -45,12 +45,6 @@ class ProductSolver : public GroupSolver {
                int32_t* columnRow) override {
         Slot& s = slots_[slot];
         const int len = state_.len;
-        // The group's rows lie anywhere in memory on a large grid; asking for all of
-        // them first lets their cache misses overlap.
-        for (int j = 0; j < g_; ++j) {
-            prefetchRow(state_.valuesOf(records[j]), len);
-            prefetchRow(state_.map.data() + static_cast<size_t>(cells[j]) * len, len);
-        }
         for (int j = 0; j < g_; ++j) {
             gatherRecord(s, j, records[j]);
             std::copy_n(state_.map.data() + static_cast<size_t>(cells[j]) * len, len,

@@ -59,9 +59,18 @@ void SortState::writeBack(Place* places) const {
 }
 
 void SortState::fillAndFilterPlain(int radius) {
+    // The records of a row lie anywhere in memory: each is asked for a few cells
+    // before it is copied, so that the misses overlap.
+    static constexpr int kAhead = 8;
     const RowSource source = [this](int y, float* line) {
-        for (int x = 0; x < cols; ++x)
-            std::copy_n(valuesAt(y * cols + x), len, line + static_cast<size_t>(x) * len);
+        const int first = y * cols;
+        for (int x = 0; x < std::min(kAhead, cols); ++x)
+            prefetchRow(valuesAt(first + x), len);
+        for (int x = 0; x < cols; ++x) {
+            if (x + kAhead < cols)
+                prefetchRow(valuesAt(first + x + kAhead), len);
+            std::copy_n(valuesAt(first + x), len, line + static_cast<size_t>(x) * len);
+        }
     };
     filterMap(source, map.data(), rows, cols, len, radius, wrap, filter, pool);
 }

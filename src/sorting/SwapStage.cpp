@@ -43,6 +43,11 @@ void solveInTurn(SortState& state, const SwapGroups& groups, GroupSolver& solver
     const int g = groups.size();
     solver.reserve(1);
     std::vector<int32_t> records(g), nextRecords(g), columnRow(g);
+    if (groups.count() > 0) {
+        for (int k = 0; k < g; ++k)
+            records[k] = state.cellRecord[groups.group(0)[k]];
+        solver.prefetch(groups.group(0), records.data());
+    }
     for (int64_t index = 0; index < groups.count(); ++index) {
         const int32_t* cells = groups.group(index);
         for (int k = 0; k < g; ++k)
@@ -114,6 +119,7 @@ SpeculationCounts solveByOrder(SortState& state, const SwapGroups& groups, Group
                 ++waiting;
             for (int k = 0; k < g; ++k)
                 seen[k] = loadRecord(state.cellRecord, cells[k]);
+            solver.prefetch(cells, seen.data());
             solver.solve(worker, cells, seen.data(), columnRow.data());
             if (waiting < beforeCount) {
                 ++workerSpeculative;
@@ -181,6 +187,7 @@ void solveGroups(SortState& state, SwapGroups& groups, GroupSolver& solver, Swap
         report->groups = groups.count();
         report->speculative = 0;
         report->redone = 0;
+        report->threads = 1;
     }
     const bool pool = state.pool && state.pool->threads() > 1;
     if (groups.count() == 0 || groups.size() == 0 || (!pool && !report)) {
@@ -205,12 +212,14 @@ void solveGroups(SortState& state, SwapGroups& groups, GroupSolver& solver, Swap
         return;
     }
     if (parallelism < state.minStageParallelism || state.lastRedoneShare > kMostRedone) {
-        state.pool->run([&](int worker) {
-            if (worker == 0)
-                solveInTurn(state, groups, solver);
-            else if (worker == 1 && beside)
-                beside();
-        });
+        state.pool->run(
+            [&](int worker) {
+                if (worker == 0)
+                    solveInTurn(state, groups, solver);
+                else if (beside)
+                    beside();
+            },
+            beside ? 2 : 1);
         return;
     }
     const SpeculationCounts counts = solveByOrder(state, groups, solver, beside);
@@ -219,6 +228,7 @@ void solveGroups(SortState& state, SwapGroups& groups, GroupSolver& solver, Swap
     if (report) {
         report->speculative = counts.speculative;
         report->redone = counts.redone;
+        report->threads = state.pool->threads();
     }
 }
 

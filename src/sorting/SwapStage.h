@@ -81,7 +81,8 @@ class GroupSolver {
     virtual void resolve(int slot, const int32_t* cells, const int32_t* records,
                          const int32_t* changed, int changedCount, int32_t* columnRow) = 0;
     // A group solved soon, with the records now at its cells: the solver may ask for
-    // the memory it will read.
+    // the memory it will read. solve() does not ask for it itself; callers do, as
+    // early as they know the group.
     virtual void prefetch(const int32_t* cells, const int32_t* records) = 0;
 };
 

@@ -8,9 +8,9 @@
 // The corpus holds a few dozen photographs, too few for a well-conditioned
 // 1280 x 1280 covariance, so each photo contributes 15 views (the whole
 // photo, five crops at three quarters of its size, nine at half) and the
-// mirror image of each. Every view is first reduced so that its shorter side
-// is 128 pixels, as the feature pass receives its images, and then goes
-// through the same scale-fill request as the feature step.
+// mirror image of each. Every view is first reduced to fit 128 x 128, as the
+// feature pass receives its images, and then goes through the same
+// scale-fill request as the feature step.
 #include "platform/ml/MLModel.h"
 #include "platform/ml/VisionCoreMLModel.h"
 #include "platform/ml/VisionCoreMLRequest.h"
@@ -53,8 +53,12 @@ std::vector<QRect> views(QSize size) {
     return rects;
 }
 
+// What the image manager hands the feature pass for its request of
+// 128 x 128 aspect fit: 128 on the longer side, never enlarged.
 QImage asFeatureImage(const QImage& view) {
-    return view.scaled(kFeatureImageSide, kFeatureImageSide, Qt::KeepAspectRatioByExpanding,
+    if (view.width() <= kFeatureImageSide && view.height() <= kFeatureImageSide)
+        return view;
+    return view.scaled(kFeatureImageSide, kFeatureImageSide, Qt::KeepAspectRatio,
                        Qt::SmoothTransformation);
 }
 
@@ -175,6 +179,12 @@ int main(int argc, char** argv) {
         for (size_t j = i; j < d; ++j)
             covariance[i * d + j] /= double(n - 1);
 
+    // The total variance, read before the decomposition overwrites the
+    // matrix's upper triangle.
+    double total = 0;
+    for (size_t i = 0; i < d; ++i)
+        total += covariance[i * d + i];
+
     // The leading eigenvectors of the symmetric matrix (its upper triangle).
     std::vector<double> eigenvalues(d), eigenvectors(d * kComponents);
     std::vector<lapack_int> support(2 * kComponents);
@@ -208,9 +218,7 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < d; ++i)
         negativeMean[i] = float(-mean[i]);
 
-    double total = 0, kept = 0;
-    for (size_t i = 0; i < d; ++i)
-        total += covariance[i * d + i];
+    double kept = 0;
     for (int k = 0; k < kComponents; ++k)
         kept += eigenvalues[k];
     const QString dir = QString::fromLocal8Bit(argv[3]);
