@@ -57,19 +57,20 @@ set(VORLA_THREADED_TESTS
   model_delegate_tests
   mapview_cache_tests)
 
-# vorla_add_test(NAME SOURCES... LIBS ... [TIMEOUT SECONDS]):
+# vorla_add_test(NAME SOURCES... LIBS ... [TIMEOUT SECONDS] [EACH_CASE]):
 # one GoogleTest executable. CTest runs each of its test suites as one test
 # (named after the suite; a parameterised suite by its name generator) in a
 # process of its own, since starting a sanitizer build of a program that links
 # Qt costs about a second; TIMEOUT limits every case (TestMain.cpp stops the
 # process and names the case that ran too long). With
 # -DVORLA_TEST_EACH_CASE=ON, CTest runs every case as a test of its own
-# instead (ctest -R Suite.Case). Tests run on Qt's offscreen platform with a
+# instead (ctest -R Suite.Case); EACH_CASE does so for one program whose cases
+# need a process each (state read once per process). Tests run on Qt's offscreen platform with a
 # private settings file and data folder, so they never touch the user's
 # (TestMain.cpp).
 option(VORLA_TEST_EACH_CASE "One CTest test per test case instead of per test suite" OFF)
 function(vorla_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "EACH_CASE" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   vorla_check_target_name(${name} tests)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT ${VORLA_TEST_TIMEOUT})
@@ -83,7 +84,7 @@ function(vorla_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock vorla_test_main)
   set(environment QT_QPA_PLATFORM=offscreen VORLA_TEST_CASE_TIMEOUT=${T_TIMEOUT})
-  if(VORLA_TEST_EACH_CASE)
+  if(VORLA_TEST_EACH_CASE OR T_EACH_CASE)
     if(labels)
       set(labels LABELS ${labels})
     endif()
