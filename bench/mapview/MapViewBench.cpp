@@ -10,7 +10,8 @@
 //
 // The photos are hard links of one JPEG, so every photo has its own file
 // name, identifier and thumbnail while the file data stays in the page cache.
-// VORLA_BENCH_RUNS sets the runs per figure (default 5).
+// VORLA_BENCH_RUNS sets the runs per figure (default 5). "--only PART" runs
+// one part (redraw, strip, hits, memory, presentation, frames), for profiling.
 
 #include "MapViewBenchSupport.h"
 
@@ -102,15 +103,17 @@ std::vector<std::shared_ptr<ImageInfo>> makeLibrary(const QTemporaryDir& dir, in
 }
 
 // A window of `columns` x `rows` cells over a global grid of `global`
-// records per side (or distinct records when `global` is 0).
+// records per side (or distinct records when `global` is 0, the window's
+// left column at `firstColumn` of the rows laid one after the other).
 MapDrawingSnapshot window(const std::vector<std::shared_ptr<ImageInfo>>& records, long long columns,
-                          long long rows, long long global, const ImageCacheDictionary& caches) {
+                          long long rows, long long global, const ImageCacheDictionary& caches,
+                          long long firstColumn = 0) {
     auto map = std::make_shared<Map>();
     for (long long y = 0; y < rows; ++y) {
         Map::Row row;
         for (long long x = 0; x < columns; ++x) {
             const long long index =
-                global > 0 ? (y % global) * global + (x % global) : y * columns + x;
+                global > 0 ? (y % global) * global + (x % global) : y * columns + x + firstColumn;
             row.push_back(records[static_cast<std::size_t>(index) % records.size()]);
         }
         map->places.push_back(std::move(row));
@@ -131,6 +134,24 @@ CellImageSource thumbnails(const MapDrawingSnapshot& snapshot) {
         return cellThumbnail(snapshot, cell, scale);
     };
 }
+
+// Full redraws as the map view makes them: each into the image the one
+// before replaced.
+struct ShownImage {
+    bool redraw(const MapDrawingSnapshot& snapshot) {
+        const std::atomic<bool> keepGoing{false};
+        std::optional<DrawnMap> drawn =
+            drawMapImage(snapshot, keepGoing, thumbnails(snapshot), &spare);
+        if (!drawn)
+            return false;
+        if (shown)
+            spare = std::move(shown->image);
+        shown = std::move(drawn);
+        return true;
+    }
+    std::optional<DrawnMap> shown;
+    QImage spare;
+};
 
 // The share of a redraw's lookups that the cache of `width` answers.
 double hitRate(const MapDrawingSnapshot& snapshot, int width) {
@@ -155,10 +176,11 @@ void fullRedraws(const std::vector<std::shared_ptr<ImageInfo>>& records, AppDele
         createImageCaches(caches, delegate);
         const MapDrawingSnapshot snapshot = window(records, cells.width, cells.height, 0, caches);
         std::vector<double> redraw, requests;
+        ShownImage shown;
         for (int run = 0; run < runs() + 1; ++run) {
             QElapsedTimer timer;
             timer.start();
-            if (!drawMapImage(snapshot, keepGoing, thumbnails(snapshot)))
+            if (!shown.redraw(snapshot))
                 std::fprintf(stderr, "redraw failed\n");
             const double drawMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
             // The same thumbnail requests alone, in the same order, through
@@ -191,10 +213,11 @@ void fullRedraws(const std::vector<std::shared_ptr<ImageInfo>>& records, AppDele
     createImageCaches(caches, delegate);
     const MapDrawingSnapshot snapshot = window(records, cells.width, cells.height, 24, caches);
     std::vector<double> redraw;
+    ShownImage shown;
     for (int run = 0; run < runs() + 1; ++run) {
         QElapsedTimer timer;
         timer.start();
-        drawMapImage(snapshot, keepGoing, thumbnails(snapshot));
+        shown.redraw(snapshot);
         if (run > 0)
             redraw.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
@@ -207,21 +230,32 @@ void stripRedraw(const std::vector<std::shared_ptr<ImageInfo>>& records, AppDele
     const GridSize cells = windowFor(1920, 1080);
     ImageCacheDictionary caches;
     createImageCaches(caches, delegate);
-    const MapDrawingSnapshot snapshot = window(records, cells.width, cells.height, 0, caches);
+    const long long start = 1000;
+    MapDrawingSnapshot snapshot = window(records, cells.width, cells.height, 0, caches, start);
     std::optional<DrawnMap> drawn = drawMapImage(snapshot, keepGoing, thumbnails(snapshot));
-    std::vector<double> strip;
-    for (int run = 0; run < runs(); ++run) {
+    // As the map view does: the image a strip replaces is the next one's
+    // buffer. Each run moves the window one column on, so the strip's cells
+    // are new ones (cache misses, thumbnails from the disk), as in a pan;
+    // then the same strip again, its cells in the cache.
+    QImage spare;
+    std::vector<double> strip, cached;
+    for (int run = 0; run < 2 * runs(); ++run) {
+        const bool moving = run < runs();
+        if (moving)
+            snapshot = window(records, cells.width, cells.height, 0, caches, start - run - 1);
         QElapsedTimer timer;
         timer.start();
         std::optional<DrawnMap> shifted = drawShiftedMapImage(
-            snapshot, drawn->image, drawn->size, 1, 0, keepGoing, thumbnails(snapshot));
-        strip.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            snapshot, drawn->image, drawn->size, 1, 0, keepGoing, thumbnails(snapshot), &spare);
+        (moving ? strip : cached).push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        spare = std::move(drawn->image);
         drawn = std::move(shifted);
     }
     char name[128];
     std::snprintf(name, sizeof name, "one-cell strip 1920 x 1080 (%lld x %lld cells, %.0f MB)",
                   cells.width, cells.height, static_cast<double>(drawn->image.sizeInBytes()) / 1e6);
     printFigure(name, strip);
+    printFigure("  the same strip with its cells in the cache", cached);
 }
 
 void cacheHits(const QTemporaryDir& dir, AppDelegate& delegate) {
@@ -313,28 +347,42 @@ int main(int argc, char** argv) {
         showForScreenshot(arguments.value(show + 1, "10").toDouble());
         return 0;
     }
-    if (!arguments.contains("--frames")) {
+    const int only = static_cast<int>(arguments.indexOf("--only"));
+    const QString part = only > 0 ? arguments.value(only + 1) : QString();
+    const auto wanted = [&](const char* name) { return part.isEmpty() || part == name; };
+    const bool frames = arguments.contains("--frames");
+    if (!frames && (wanted("redraw") || wanted("strip") || wanted("hits") || wanted("memory"))) {
         AppDelegate delegate;
         QTemporaryDir photos(home.filePath("photos-XXXXXX"));
+        const bool library = wanted("redraw") || wanted("strip");
         const std::vector<std::shared_ptr<ImageInfo>> records =
-            makeLibrary(photos, 3400, {1600, 1200});
-        QElapsedTimer timer;
-        timer.start();
-        {
-            // The disk thumbnails, made once.
-            ImageCacheLocalId warm(1, delegate, QSizeF(40, 40), 2);
-            for (const auto& record : records)
-                warm.imageFor(*record);
+            library ? makeLibrary(photos, 3400, {1600, 1200})
+                    : std::vector<std::shared_ptr<ImageInfo>>();
+        if (library) {
+            QElapsedTimer timer;
+            timer.start();
+            {
+                // The disk thumbnails, made once.
+                ImageCacheLocalId warm(1, delegate, QSizeF(40, 40), 2);
+                for (const auto& record : records)
+                    warm.imageFor(*record);
+            }
+            std::printf("made %zu disk thumbnails in %.1f s\n\n", records.size(),
+                        static_cast<double>(timer.nsecsElapsed()) / 1e9);
         }
-        std::printf("made %zu disk thumbnails in %.1f s\n\n", records.size(),
-                    static_cast<double>(timer.nsecsElapsed()) / 1e9);
-        fullRedraws(records, delegate);
-        stripRedraw(records, delegate);
-        cacheHits(photos, delegate);
-        memoryAtScale(photos, delegate);
+        if (wanted("redraw"))
+            fullRedraws(records, delegate);
+        if (wanted("strip"))
+            stripRedraw(records, delegate);
+        if (wanted("hits"))
+            cacheHits(photos, delegate);
+        if (wanted("memory"))
+            memoryAtScale(photos, delegate);
     }
-    presentationCost();
-    framesPerSecond();
+    if (wanted("presentation"))
+        presentationCost();
+    if (wanted("frames"))
+        framesPerSecond();
     std::printf("\nload average %.1f at the end\n", loadAverage());
     return 0;
 }

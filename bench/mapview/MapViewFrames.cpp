@@ -184,6 +184,17 @@ void framesPerSecond() {
                     map.setOffset(offset);
                 }));
             }
+            // Without the mini-map: what the map view costs beyond it.
+            std::vector<double> aloneFps;
+            scene.background->setHidden(true);
+            for (int run = 0; run < runs(); ++run) {
+                aloneFps.push_back(scene.frames(count, [&](QPointF offset, double angle) {
+                    map.setAngle(angle);
+                    map.limitAngle();
+                    map.setOffset(offset);
+                }));
+            }
+            scene.background->setHidden(false);
             // The baseline: a plain view with an image of the same pixel size,
             // through the same transforms, without the mini-map.
             map.setHidden(true);
@@ -204,10 +215,10 @@ void framesPerSecond() {
             }
             std::printf(
                 "frames %s %d x %d (%.0f MB image): map view %.1f fps, plain view %.1f fps,"
-                " ratio %.2f\n",
+                " ratio %.2f (without the mini-map %.1f fps)\n",
                 kind == UIViewport::Kind::raster ? "raster" : "OpenGL", size.width(), size.height(),
                 static_cast<double>(image.sizeInBytes()) / 1e6, median(mapFps), median(plainFps),
-                median(mapFps) / median(plainFps));
+                median(mapFps) / median(plainFps), median(aloneFps));
         }
     }
 }

@@ -7,6 +7,11 @@
 // and an OpenGL frame is waited for (glFinish), so a figure is the real cost of
 // a frame.
 //
+// The raster viewport is measured twice per round: as the layer draws (a
+// tilted image row by row) and with VORLA_PERSPECTIVE_ROWS=0 (the image in one
+// drawImage call through the projection), so that the two figures come from
+// the same run.
+//
 // The contents image is given once; after the run the program checks that the
 // layer still holds the very same pixels (no copy on the CPU side) and prints
 // the first OpenGL frame's time, which includes the image's upload into a
@@ -206,13 +211,20 @@ int main(int argc, char** argv) {
         framesPerSecond(gl, 0.5);
 
     std::vector<double> rasterFps, rasterProcessorFps;
+    std::vector<double> directFps, directProcessorFps;
     std::vector<double> glFps, glProcessorFps;
     for (int round = 0; round < rounds; ++round) {
+        qputenv("VORLA_PERSPECTIVE_ROWS", "0");
         Rate rate = framesPerSecond(raster, seconds);
+        qunsetenv("VORLA_PERSPECTIVE_ROWS");
+        directFps.push_back(rate.wall);
+        directProcessorFps.push_back(rate.processor);
+        std::printf("round %d: raster in one call %.1f fps (%.1f per processor second)", round + 1,
+                    rate.wall, rate.processor);
+        rate = framesPerSecond(raster, seconds);
         rasterFps.push_back(rate.wall);
         rasterProcessorFps.push_back(rate.processor);
-        std::printf("round %d: raster %.1f fps (%.1f per processor second)", round + 1, rate.wall,
-                    rate.processor);
+        std::printf(", raster %.1f fps (%.1f per processor second)", rate.wall, rate.processor);
         if (withGL) {
             rate = framesPerSecond(gl, seconds);
             glFps.push_back(rate.wall);
@@ -222,6 +234,8 @@ int main(int argc, char** argv) {
         std::printf("\n");
         std::fflush(stdout);
     }
+    std::printf("median raster in one call: %.1f fps (%.1f per processor second)\n",
+                median(directFps), median(directProcessorFps));
     std::printf("median raster: %.1f fps (%.1f per processor second)\n", median(rasterFps),
                 median(rasterProcessorFps));
     if (withGL) {

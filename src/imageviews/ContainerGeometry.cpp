@@ -12,8 +12,10 @@ double zoomOf(QSizeF frame, QSizeF imageSize) {
 }
 
 bool containsRect(const QRectF& outer, const QRectF& inner) {
-    return inner.left() >= outer.left() && inner.top() >= outer.top() &&
-           inner.right() <= outer.right() && inner.bottom() <= outer.bottom();
+    return inner.left() >= outer.left() - edgeTolerance &&
+           inner.top() >= outer.top() - edgeTolerance &&
+           inner.right() <= outer.right() + edgeTolerance &&
+           inner.bottom() <= outer.bottom() + edgeTolerance;
 }
 
 QRectF fitImageSize(const QRectF& rect, double a, QSizeF container) {
@@ -45,15 +47,17 @@ FittedFrame fittedCenterFrame(const QRectF& rect, QSizeF imgSize, double imgRati
                    r.height() * k);
     }
     r = fitImageSize(r, imgRatio, container.size());
-    const double w = std::max(cw, r.width());
-    const double h = std::max(ch, r.height());
+    // A size within rounding of the container's is the container's: the
+    // frame is fitted again, not zoomed by a hair.
+    const double w = r.width() > cw + edgeTolerance ? r.width() : cw;
+    const double h = r.height() > ch + edgeTolerance ? r.height() : ch;
     FittedFrame fitted;
     fitted.autoresizingMask = (w == cw && h == ch) ? fittedCenterMask : zoomedCenterMask;
     double x = std::min(container.x(), r.x());
-    if (x + w < cw)
+    if (x + w < cw + edgeTolerance)
         x = cw - w;
     double y = std::min(container.y(), r.y());
-    if (y + h < ch)
+    if (y + h < ch + edgeTolerance)
         y = ch - h;
     fitted.frame = QRectF(x, y, w, h);
     return fitted;
@@ -61,10 +65,10 @@ FittedFrame fittedCenterFrame(const QRectF& rect, QSizeF imgSize, double imgRati
 
 CenterAlignment centerAlignment(const QRectF& c, const QRectF& f) {
     CenterAlignment a;
-    a.left = c.x() >= f.x();
-    a.right = f.x() + f.width() >= c.x() + c.width();
-    a.top = c.y() >= f.y();
-    a.bottom = f.y() + f.height() >= c.y() + c.height();
+    a.left = c.x() >= f.x() - edgeTolerance;
+    a.right = f.x() + f.width() + edgeTolerance >= c.x() + c.width();
+    a.top = c.y() >= f.y() - edgeTolerance;
+    a.bottom = f.y() + f.height() + edgeTolerance >= c.y() + c.height();
     return a;
 }
 

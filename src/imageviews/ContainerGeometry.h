@@ -38,10 +38,17 @@ inline constexpr double minimumFlickSpeed = 50;
 inline constexpr double browseFlickSpeed = 200;
 inline constexpr double swipeDownSpeed = 200;
 inline constexpr double byExtentMinimumWidthRatio = 0.6;
+// How far apart (in points) two edges or sizes may lie and still count as
+// the same: a pinch back to the fitted size or a settled pan leaves frames
+// off by rounding (1e-13 and the like), and the view tree keeps such a size
+// when it is set again. Comparisons of the centre view's frame with the
+// container's (containment, alignment, fitting, the full-screen step) use it.
+inline constexpr double edgeTolerance = 1e-6;
 
 double zoomOf(QSizeF frame, QSizeF imageSize);
 
-// True when `outer` contains `inner` entirely, edges included.
+// True when `outer` contains `inner` entirely, edges included (within
+// edgeTolerance).
 bool containsRect(const QRectF& outer, const QRectF& inner);
 
 // `rect` shortened to the image's aspect ratio `imgRatio` (width / height)

@@ -365,7 +365,9 @@ void ImgContainerCore::fullScreenStep() {
         return;
     const QRectF image = centerView->bounds();
     const QRectF own = containerBounds();
-    if (!(image.width() > own.width() || image.height() > own.height()))
+    using ContainerGeometry::edgeTolerance;
+    if (!(image.width() > own.width() + edgeTolerance ||
+          image.height() > own.height() + edgeTolerance))
         return;
     browsingDidBegan = true;
     ImgContainerViewDelegate* d = delegate();

@@ -147,23 +147,31 @@ class Heap {
 
     // Moves the element at `index` towards the leaves, among the elements
     // before `end`, while a child orders before it; between two children
-    // that order alike the left one is taken.
+    // that order alike the left one is taken. Moves a hole as shiftUp does,
+    // so each level records one position, not two.
     void shiftDown(Index index, Index end) {
-        if (index < 0 || end > count())
+        if (index < 0 || end > count() || index >= end)
             return;
+        T moving = std::move(elements_[index]);
         for (;;) {
             const Index left = 2 * index + 1;
             const Index right = left + 1;
             Index first = index;
-            if (left < end && isOrderedBefore_(elements_[left], elements_[first]))
+            const T* best = &moving;
+            if (left < end && isOrderedBefore_(elements_[left], *best)) {
                 first = left;
-            if (right < end && isOrderedBefore_(elements_[right], elements_[first]))
+                best = &elements_[left];
+            }
+            if (right < end && isOrderedBefore_(elements_[right], *best))
                 first = right;
             if (first == index)
-                return;
-            swapAt(index, first);
+                break;
+            elements_[index] = std::move(elements_[first]);
+            positions_[elements_[index]] = index;
             index = first;
         }
+        elements_[index] = std::move(moving);
+        positions_[elements_[index]] = index;
     }
     void shiftDown() { shiftDown(0, count()); }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace vorla {
 
@@ -75,9 +76,88 @@ double fittingScale(QSizeF points, double scale) {
     return scale;
 }
 
-QImage beginContext(const MapDrawingSnapshot& snapshot, QSizeF points) {
-    return makeImageContext(points, snapshot.darkMapMode,
-                            fittingScale(points, snapshot.drawingScale));
+struct Context {
+    QImage image;
+    bool filled = false;  // the background is in every pixel already
+};
+
+QImage::Format contextFormat(bool opaque) {
+    return opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+}
+
+QRgb backgroundPixel(bool opaque) {
+    return opaque ? qRgb(0, 0, 0) : 0;
+}
+
+// The context of a drawing: the spare image when nobody else holds its pixels
+// and it has the size and format needed, else a new one. Reusing the image
+// the last drawing replaced spares faulting in and clearing a fresh buffer
+// of up to 192 MB, which costs more than drawing a strip. The rounding is
+// makeImageContext's; a mismatch only costs the reuse.
+Context beginContext(const MapDrawingSnapshot& snapshot, QSizeF points, QImage* spare) {
+    const double scale = fittingScale(points, snapshot.drawingScale);
+    if (spare != nullptr) {
+        QImage reused = std::exchange(*spare, QImage());
+        const QSize pixels(static_cast<int>(std::ceil(points.width() * scale - 1e-6)),
+                           static_cast<int>(std::ceil(points.height() * scale - 1e-6)));
+        if (!reused.isNull() && reused.isDetached() &&
+            reused.format() == contextFormat(snapshot.darkMapMode) && reused.size() == pixels &&
+            points.width() > 0 && points.height() > 0) {
+            reused.setDevicePixelRatio(scale);
+            return {std::move(reused), false};
+        }
+        // Released before a new buffer is taken, so that the two never add up.
+    }
+    return {makeImageContext(points, snapshot.darkMapMode, scale), true};
+}
+
+// A whole number of pixels for `value`, or none when it is not one.
+std::optional<long long> wholePixels(double value) {
+    const double rounded = std::round(value);
+    if (!std::isfinite(value) || std::abs(value - rounded) > 1e-6 || std::abs(rounded) > 1e9)
+        return std::nullopt;
+    return static_cast<long long>(rounded);
+}
+
+// Writes every pixel of `target`: `source` (of `sourcePoints`) moved by
+// `shift` points where it lands, the background elsewhere. One copy per row
+// instead of a painter's blit over a cleared image; false (nothing written)
+// when the shift or the sizes are no whole pixels or the formats differ, and
+// the painter has to do it.
+bool copyShifted(QImage& target, const QImage& source, QSizeF sourcePoints, QPointF shift,
+                 QRgb background) {
+    const double scale = target.devicePixelRatio();
+    if (source.format() != target.format() || source.depth() != 32 || target.depth() != 32 ||
+        source.devicePixelRatio() != scale) {
+        return false;
+    }
+    const std::optional<long long> x = wholePixels(shift.x() * scale);
+    const std::optional<long long> y = wholePixels(shift.y() * scale);
+    const std::optional<long long> width = wholePixels(sourcePoints.width() * scale);
+    const std::optional<long long> height = wholePixels(sourcePoints.height() * scale);
+    if (!x || !y || width != source.width() || height != source.height())
+        return false;
+    const long long columns = target.width();
+    const long long left = std::clamp(*x, 0LL, columns);
+    const long long right = std::clamp(*x + *width, left, columns);
+    const long long top = std::max(*y, 0LL);
+    const long long bottom = std::min<long long>(*y + *height, target.height());
+    uchar* bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    for (long long row = 0; row < target.height(); ++row) {
+        auto* line = reinterpret_cast<QRgb*>(bits + row * stride);
+        if (row < top || row >= bottom || left == right) {
+            std::fill_n(line, columns, background);
+            continue;
+        }
+        std::fill(line, line + left, background);
+        const auto* from =
+            reinterpret_cast<const QRgb*>(source.constScanLine(static_cast<int>(row - *y)));
+        std::memcpy(line + left, from + (left - *x),
+                    static_cast<std::size_t>(right - left) * sizeof(QRgb));
+        std::fill(line + right, line + columns, background);
+    }
+    return true;
 }
 
 // Packs a clamped colour component; NaN counts as 0.
@@ -184,36 +264,42 @@ bool drawImages(QPainter& painter, const MapDrawingSnapshot& snapshot, CellRange
 
 std::optional<DrawnMap> drawMapImage(const MapDrawingSnapshot& snapshot,
                                      const std::atomic<bool>& abort,
-                                     const CellImageSource& imageForCell) {
+                                     const CellImageSource& imageForCell, QImage* spare) {
     debugLog(QStringLiteral("drawMap: %1 x %2 cells")
                  .arg(snapshot.windowSize().width)
                  .arg(snapshot.windowSize().height));
-    return drawShiftedMapImage(snapshot, QImage(), {}, 0, 0, abort, imageForCell);
+    return drawShiftedMapImage(snapshot, QImage(), {}, 0, 0, abort, imageForCell, spare);
 }
 
 std::optional<DrawnMap> drawShiftedMapImage(const MapDrawingSnapshot& snapshot,
                                             const QImage& previous, QSizeF previousSize,
                                             long long dx, long long dy,
                                             const std::atomic<bool>& abort,
-                                            const CellImageSource& imageForCell) {
+                                            const CellImageSource& imageForCell, QImage* spare) {
     const QSizeF points = snapshot.mapSize();
-    QImage context = beginContext(snapshot, points);
-    if (context.isNull()) {
+    Context context = beginContext(snapshot, points, spare);
+    if (context.image.isNull()) {
         if (!points.isEmpty())
             debugLog("MapDrawing: no context for the backing image");
         return std::nullopt;
     }
     const QSizeF pitch = cellPitch(snapshot.imageSize, snapshot.border);
     const GridSize window = snapshot.windowSize();
-    QPainter painter(&context);
+    const QPointF shift(static_cast<double>(dx) * pitch.width(),
+                        static_cast<double>(dy) * pitch.height());
+    const bool copied =
+        !previous.isNull() && copyShifted(context.image, previous, previousSize, shift,
+                                          backgroundPixel(snapshot.darkMapMode));
+    if (!copied && !context.filled)
+        context.image.fill(snapshot.darkMapMode ? Qt::black : Qt::transparent);
+    QPainter painter(&context.image);
     bool complete = true;
     if (!previous.isNull()) {
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QRectF(QPointF(static_cast<double>(dx) * pitch.width(),
-                                         static_cast<double>(dy) * pitch.height()),
-                                 previousSize),
-                          previous);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (!copied) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(QRectF(shift, previousSize), previous);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
         const ShiftStrips strips = shiftStrips(dx, dy, window);
         complete = drawImages(painter, snapshot, strips.rows, abort, imageForCell) &&
                    drawImages(painter, snapshot, strips.columns, abort, imageForCell);
@@ -222,9 +308,13 @@ std::optional<DrawnMap> drawShiftedMapImage(const MapDrawingSnapshot& snapshot,
             drawImages(painter, snapshot, {0, window.width, 0, window.height}, abort, imageForCell);
     }
     painter.end();
-    if (!complete || abort.load())
+    if (!complete || abort.load()) {
+        // The next drawing can have the buffer.
+        if (spare != nullptr)
+            *spare = std::move(context.image);
         return std::nullopt;
-    return DrawnMap{std::move(context), points};
+    }
+    return DrawnMap{std::move(context.image), points};
 }
 
 QImage drawMiniMap(const Map& globalMap, bool opaque) {

@@ -94,17 +94,23 @@ bool drawImages(QPainter& painter, const MapDrawingSnapshot& snapshot, CellRange
                 const std::atomic<bool>& abort, const CellImageSource& imageForCell);
 
 // The whole window; none when aborted or when no context could be had.
+// `spare`, when given, is an image its caller no longer shows: the drawing
+// happens in it when nobody else holds its pixels and it has the size and
+// format needed (else it is released first, before a new one is taken); an
+// aborted drawing leaves its context there for the next one.
 std::optional<DrawnMap> drawMapImage(const MapDrawingSnapshot& snapshot,
                                      const std::atomic<bool>& abort,
-                                     const CellImageSource& imageForCell);
+                                     const CellImageSource& imageForCell, QImage* spare = nullptr);
 // The window from the previous backing image shifted by (dx, dy) cells plus
 // the strips it leaves uncovered; the whole window when there is no previous
-// image (`previous` null). None when aborted or without a context.
+// image (`previous` null). None when aborted or without a context; `spare`
+// as for drawMapImage.
 std::optional<DrawnMap> drawShiftedMapImage(const MapDrawingSnapshot& snapshot,
                                             const QImage& previous, QSizeF previousSize,
                                             long long dx, long long dy,
                                             const std::atomic<bool>& abort,
-                                            const CellImageSource& imageForCell);
+                                            const CellImageSource& imageForCell,
+                                            QImage* spare = nullptr);
 
 // The mini-map: one pixel per global cell in the record's mean colour
 // (feature slots 114 to 116, clamped to 0..1, NaN as 0), filler copies

@@ -28,8 +28,9 @@
 //   mapOffestInGlobalMap, the host reference and the cache dictionary. It
 //   is held for short steps only, never while drawing, calling the host,
 //   waiting or touching a view.
-// - drawingSemaphore (value 1) guards backingImage, backingImageSize and the
-//   window the image was drawn from; it is held for the swap of a finished
+// - drawingSemaphore (value 1) guards backingImage, backingImageSize, the
+//   window the image was drawn from and the spare image (the one the last
+//   drawing replaced, which the next drawing draws into); it is held for the swap of a finished
 //   image, each presentation, adjustScale and dropBackingImage, never while
 //   cells are drawn, and nobody waits for it while holding another lock here.
 // - drawMap and translateMapBy draw on the caller's thread (the map screen's
@@ -58,6 +59,7 @@
 #include <QPointer>
 #include <QSizeF>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -212,14 +214,24 @@ class MapView : public UIView {
     // context.
     std::optional<QPointF> drawTranslated(long long dx, long long dy);
     void storeBackingImage(DrawnMap drawn, const MapDrawingSnapshot& snapshot);
+    // The buffer for the next drawing (the image the last one replaced), and
+    // its return after an abort.
+    QImage takeSpareImage();
+    void keepSpareImage(QImage image);
     void presentFullRedraw();
     void presentTranslation();
     // Presentation steps 1 to 4, under drawingSemaphore.
     void showBackingImage();
+    // Shows the mini-map as bands around the part the shown image hides, or
+    // in one piece in the background view's layer (see the .cpp).
+    void updateMiniMapBands(QSizeF pitch);
+    void hideMiniMapBands();
     CATransform3D layerTransform() const;
 
     std::weak_ptr<MapViewHost> viewController_;  // guarded by geometryMutex_
     QPointer<UIView> backgroundView_;
+    QImage miniMap_;                                // main thread; the bands share its pixels
+    std::array<QPointer<UIView>, 4> miniMapBands_;  // main thread; subviews of backgroundView_
     QPointF backgroundMapOffset_{0, 0};
     ImageCacheDictionary imageCache_;  // guarded by geometryMutex_
     AppDelegate* appDelegate_ = nullptr;
@@ -232,6 +244,7 @@ class MapView : public UIView {
     GridPosition visibleMapOffestInGlobalMap_;
     GridSize visibleMapSize_;
     std::optional<QImage> backingImage_;   // guarded by drawingSemaphore
+    QImage spareImage_;                    // guarded by drawingSemaphore
     QSizeF backingImageSize_{0, 0};        // guarded by drawingSemaphore
     DrawnWindow drawnWindow_;              // guarded by drawingSemaphore
     double backingImageScale_ = 1;         // guarded by geometryMutex_

@@ -7,8 +7,10 @@
 #include "model/MapViewSettings.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/system/DebugLog.h"
+#include "platform/ui/UIViewport.h"
 
 #include <cmath>
+#include <utility>
 
 namespace vorla {
 
@@ -38,8 +40,12 @@ std::optional<QImage> MapView::backingImage() {
 }
 
 void MapView::dropBackingImage() {
+    // Freed after the semaphore is let go.
+    std::optional<QImage> shown;
+    QImage spare;
     SemaphoreHold hold(drawingSemaphore);
-    backingImage_.reset();
+    shown = std::exchange(backingImage_, std::nullopt);
+    spare = std::exchange(spareImage_, QImage());
 }
 
 QSizeF MapView::backingImageSize() {
@@ -47,10 +53,27 @@ QSizeF MapView::backingImageSize() {
     return backingImageSize_;
 }
 
+QImage MapView::takeSpareImage() {
+    SemaphoreHold hold(drawingSemaphore);
+    return std::exchange(spareImage_, QImage());
+}
+
+void MapView::keepSpareImage(QImage image) {
+    SemaphoreHold hold(drawingSemaphore);
+    if (spareImage_.isNull())
+        spareImage_ = std::exchange(image, QImage());
+}
+
 void MapView::storeBackingImage(DrawnMap drawn, const MapDrawingSnapshot& snapshot) {
+    // The image this one replaces becomes the next drawing's buffer; the
+    // layer still shows it until the presentation, so no buffer is freed on
+    // the main thread. What is let go here is freed after the semaphore.
+    QImage released;
     SemaphoreHold hold(drawingSemaphore);
     backingImageSize_ = drawn.image.isNull() ? QSizeF(0, 0) : drawn.size;
+    QImage replaced = backingImage_ ? std::move(*backingImage_) : QImage();
     backingImage_ = std::move(drawn.image);
+    released = std::exchange(spareImage_, std::move(replaced));
     drawnWindow_ = {snapshot.mapOffsetInGlobalMap, snapshot.windowSize()};
     setBackingImageScale(1);
 }
@@ -60,8 +83,10 @@ void MapView::drawMap() {
     const auto source = [this, &snapshot](GridPosition at, double scale) {
         return imageForCell(snapshot, at.x, at.y, scale);
     };
-    std::optional<DrawnMap> drawn = drawMapImage(snapshot, abortImageFetching, source);
+    QImage spare = takeSpareImage();
+    std::optional<DrawnMap> drawn = drawMapImage(snapshot, abortImageFetching, source, &spare);
     if (!drawn) {
+        keepSpareImage(std::move(spare));
         debugLog("drawMap: aborted, the old image stays");
         return;
     }
@@ -82,19 +107,24 @@ std::optional<QPointF> MapView::drawTranslated(long long dx, long long dy) {
     // thread cannot release it while it is copied; the copy shares its pixels.
     QImage previous;
     QSizeF previousSize;
+    QImage spare;
     {
         SemaphoreHold hold(drawingSemaphore);
         if (backingImage_) {
             previous = *backingImage_;
             previousSize = backingImageSize_;
         }
+        spare = std::exchange(spareImage_, QImage());
     }
     const auto source = [this, &snapshot](GridPosition at, double scale) {
         return imageForCell(snapshot, at.x, at.y, scale);
     };
-    std::optional<DrawnMap> drawn =
-        drawShiftedMapImage(snapshot, previous, previousSize, dx, dy, abortImageFetching, source);
+    std::optional<DrawnMap> drawn = drawShiftedMapImage(snapshot, previous, previousSize, dx, dy,
+                                                        abortImageFetching, source, &spare);
+    // Let go of the shown image before it becomes the spare.
+    previous = QImage();
     if (!drawn) {
+        keepSpareImage(std::move(spare));
         debugLog("translateBackingImageBy: aborted, the old image stays");
         return std::nullopt;
     }
@@ -207,11 +237,103 @@ void MapView::updateBackgroundTransform() {
         CATransform3DScale(layer()->transform(), pitch.width(), pitch.height(), 1);
     backgroundView_->layer()->setTransform(
         CATransform3DTranslate(scaled, backgroundMapOffset_.x(), backgroundMapOffset_.y(), -0.01));
+    updateMiniMapBands(pitch);
+}
+
+void MapView::hideMiniMapBands() {
+    for (const QPointer<UIView>& band : miniMapBands_) {
+        if (band) {
+            band->setHidden(true);
+            band->layer()->setContents(QImage());
+        }
+    }
+}
+
+void MapView::updateMiniMapBands(QSizeF pitch) {
+    // Behind the opaque backing image the mini-map cannot be seen. Drawn in
+    // one piece it would still be drawn there, through the perspective, for
+    // most of the screen: a clip path does not spare that work under a
+    // perspective, smaller images do. So the mini-map is shown as four bands
+    // around the part the shown image covers, each sharing the mini-map's
+    // pixels. The mini-map's pixels are cells: the shown image covers
+    // bounds / pitch of them around the mini-map's centre, moved by
+    // backgroundMapOffset. A cell of margin stays drawn on every side (the
+    // mini-map lies a little behind the map), so no seam can open; bands of
+    // whole pixels drawn by nearest neighbour show the very pixels the whole
+    // image would. Smoothed, or with a backing image that lets the mini-map
+    // through, it stays in one piece; so it does on an OpenGL viewport, which
+    // pays for each further image and not for the hidden pixels.
+    if (!backgroundView_)
+        return;
+    const int width = miniMap_.width();
+    const int height = miniMap_.height();
+    std::array<QRect, 4> bands;
+    bool split = false;
+    const QSizeF shown = bounds().size();
+    const UIViewport* surface = viewport();
+    if (surface != nullptr && surface->kind() == UIViewport::Kind::raster && !miniMap_.isNull() &&
+        miniMap_.depth() == 32 && MapViewSettings::isDarkMapMode() &&
+        !MapViewSettings::smoothBackground() && !layer()->contents().isNull() &&
+        pitch.width() > 0 && pitch.height() > 0 && !shown.isEmpty()) {
+        const double columns = shown.width() / pitch.width();
+        const double rows = shown.height() / pitch.height();
+        const double left = width / 2.0 - columns / 2 - backgroundMapOffset_.x() + 1;
+        const double top = height / 2.0 - rows / 2 - backgroundMapOffset_.y() + 1;
+        const double right = left + columns - 2;
+        const double bottom = top + rows - 2;
+        if (std::isfinite(left) && std::isfinite(top) && std::isfinite(right) &&
+            std::isfinite(bottom) && right > left && bottom > top) {
+            const auto inside = [](double value, int size) {
+                return static_cast<int>(std::clamp(value, 0.0, static_cast<double>(size)));
+            };
+            const int x0 = inside(std::ceil(left), width);
+            const int x1 = inside(std::floor(right), width);
+            const int y0 = inside(std::ceil(top), height);
+            const int y1 = inside(std::floor(bottom), height);
+            if (x1 > x0 && y1 > y0) {
+                bands = {QRect(0, 0, width, y0), QRect(0, y1, width, height - y1),
+                         QRect(0, y0, x0, y1 - y0), QRect(x1, y0, width - x1, y1 - y0)};
+                split = true;
+            }
+        }
+    }
+    if (!split) {
+        hideMiniMapBands();
+        if (backgroundView_->layer()->contents().cacheKey() != miniMap_.cacheKey())
+            backgroundView_->layer()->setContents(miniMap_);
+        return;
+    }
+    if (!backgroundView_->layer()->contents().isNull())
+        backgroundView_->layer()->setContents(QImage());
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        QPointer<UIView>& band = miniMapBands_[i];
+        if (!band || band->superview() != backgroundView_) {
+            band = new UIView;
+            band->setUserInteractionEnabled(false);
+            backgroundView_->addSubview(band);
+        }
+        const QRect part = bands[i];
+        if (part.isEmpty()) {
+            band->setHidden(true);
+            band->layer()->setContents(QImage());
+            continue;
+        }
+        band->setFrame(QRectF(part));
+        band->layer()->setContents(QImage(miniMap_.constScanLine(part.top()) + part.left() * 4,
+                                          part.width(), part.height(), miniMap_.bytesPerLine(),
+                                          miniMap_.format()));
+        band->layer()->setMagnificationFilter(CALayerContentsFilter::nearest);
+        band->layer()->setMinificationFilter(backgroundView_->layer()->minificationFilter());
+        band->setHidden(false);
+    }
 }
 
 void MapView::drawBackground() {
     if (!backgroundView_)
         return;
+    // The bands share the old mini-map's pixels: they let go first.
+    hideMiniMapBands();
+    miniMap_ = QImage();
     if (!MapViewSettings::drawBackground()) {
         backgroundView_->setHidden(true);
         backgroundView_->layer()->setContents(QImage());
@@ -230,15 +352,20 @@ void MapView::drawBackground() {
         return;
     debugLog(
         QStringLiteral("drawBackground: %1 x %2 copies").arg(layout.copiesX).arg(layout.copiesY));
-    const QImage tiled = drawMiniMap(global, MapViewSettings::isDarkMapMode());
-    if (tiled.isNull())
+    miniMap_ = drawMiniMap(global, MapViewSettings::isDarkMapMode());
+    if (miniMap_.isNull())
         return;
     backgroundView_->setBounds(
         QRectF(0, 0, static_cast<double>(layout.width), static_cast<double>(layout.height)));
-    backgroundView_->layer()->setContents(tiled);
     backgroundView_->layer()->setMagnificationFilter(MapViewSettings::smoothBackground()
                                                          ? CALayerContentsFilter::linear
                                                          : CALayerContentsFilter::nearest);
+    QSizeF pitch;
+    {
+        std::lock_guard lock(geometryMutex_);
+        pitch = cellPitch(imageSize_, border_);
+    }
+    updateMiniMapBands(pitch);
     debugLog("drawBackground: mini-map placed");
 }
 

@@ -126,7 +126,11 @@ QImage resizeImageToFill(QSizeF target, const QImage& image) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(drawn, image);
     painter.end();
-    return context;
+    // A painted image keeps its paint engine, some kilobytes, for as long as
+    // its pixels live. The thumbnail caches hold tens of thousands of these
+    // images of a few hundred bytes each, so the pixels go on in a copy of
+    // their own and the engine goes with the context.
+    return context.copy();
 }
 
 }  // namespace vorla

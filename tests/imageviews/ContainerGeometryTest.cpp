@@ -86,6 +86,33 @@ TEST(ContainerGeometry, AlignmentFlags) {
     EXPECT_TRUE(atRightEdge.right && atRightEdge.top && atRightEdge.bottom);
 }
 
+// A pinch back to the fitted size leaves the centre's frame off by rounding.
+TEST(ContainerGeometry, RoundingNoiseCountsAsTheContainersEdges) {
+    const QSizeF imgSize(1000, 750);
+    const QRectF noisy[] = {
+        {-4.54747e-13, -3.41061e-13, 1000 + 9.1e-13, 750 + 6.8e-13},
+        {2e-12, 1e-12, 1000 - 2e-12, 750 - 1e-12},
+        {-1e-9, 0, 1000 + 1e-9, 750},
+    };
+    for (const QRectF& f : noisy) {
+        EXPECT_TRUE(containsRect(container, f)) << f.x();
+        const CenterAlignment a = centerAlignment(f, container);
+        EXPECT_TRUE(a.left && a.right && a.top && a.bottom) << f.x();
+        const FittedFrame fitted = fittedCenterFrame(f, imgSize, 4.0 / 3, container, 1.5);
+        EXPECT_EQ(fitted.frame, container) << f.x();
+        EXPECT_EQ(fitted.autoresizingMask, fittedCenterMask) << f.x();
+        // A double tap zooms in (1.05 / 1), not "back" to the container.
+        EXPECT_NEAR(doubleTapTarget(f, container, imgSize, 1.05, {500, 375}).width(), 1050, 1e-6)
+            << f.x();
+    }
+    // A thousandth of a point is a real zoom.
+    const QRectF zoomed(-0.001, -0.00075, 1000.002, 750.0015);
+    EXPECT_FALSE(containsRect(container, zoomed));
+    EXPECT_FALSE(centerAlignment(zoomed, container).left);
+    EXPECT_EQ(fittedCenterFrame(zoomed, imgSize, 4.0 / 3, container, 1.5).autoresizingMask,
+              zoomedCenterMask);
+}
+
 TEST(ContainerGeometry, NeighboursSitBesideTheCentreLevelWithTheContainer) {
     const QRectF box(0, 0, 400, 300);
     // (520, 150) beside a 300-point centre; with its frame fitted to ratio

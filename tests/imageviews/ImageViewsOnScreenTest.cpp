@@ -57,6 +57,19 @@ class ContainerOnScreen : public ::testing::Test {
     void press(QPoint p) { QTest::mousePress(surface(), Qt::LeftButton, {}, p); }
     void move(QPoint p) { QTest::mouseMove(surface(), p); }
     void release(QPoint p) { QTest::mouseRelease(surface(), Qt::LeftButton, {}, p); }
+    void doubleClick(QPoint p) {
+        press(p);
+        release(p);
+        press(p);
+        release(p);
+    }
+    // A double click zooms the fitted 800 x 600 photo to touchZoom 2.1 at
+    // scale 1: 2.1 screen points per image pixel.
+    void expectZoomedByDoubleClick() {
+        ASSERT_TRUE(delegate_.calls.contains("willZoom"));
+        EXPECT_NEAR(container_->centerView->frame().width(), 800 * 2.1, 0.01);
+        ASSERT_TRUE(waitUntil([&] { return !container_->animationRunning; }));
+    }
     QColor shownAt(QPoint p) { return viewport_.grab().toImage().pixelColor(p); }
 
     double now_ = 100;
@@ -122,21 +135,26 @@ TEST_F(ContainerOnScreen, AFastDragToTheLeftBrowsesToTheNextPhoto) {
 }
 
 TEST_F(ContainerOnScreen, ADoubleClickZoomsInAndAnotherBackOut) {
-    press({500, 375});
-    release({500, 375});
-    press({500, 375});
-    release({500, 375});
-    ASSERT_TRUE(delegate_.calls.contains("willZoom"));
-    // touchZoom 2.1 at scale 1: 2.1 screen points per image pixel.
-    EXPECT_NEAR(container_->centerView->frame().width(), 800 * 2.1, 0.01);
-    ASSERT_TRUE(waitUntil([&] { return !container_->animationRunning; }));
+    doubleClick({500, 375});
+    expectZoomedByDoubleClick();
     // A second later: a new pair of clicks, not the third and fourth of one.
     now_ += 1;
-    press({500, 375});
-    release({500, 375});
-    press({500, 375});
-    release({500, 375});
+    doubleClick({500, 375});
     EXPECT_EQ(container_->centerView->frame(), QRectF(0, 0, 1000, 750));
+}
+
+TEST_F(ContainerOnScreen, AFrameOffByRoundingIsFittedAndADoubleClickZoomsIn) {
+    // What the last step of a pinch back leaves; the view tree keeps a size
+    // that close when it is set again.
+    container_->centerView->setFrame({5, 4, 990, 742.5});
+    container_->centerView->setFrame({-4.5e-13, 0, 1000 + 9e-13, 750});
+    container_->centerView->setFrame(container_->containerFrame());
+    ASSERT_NE(container_->centerView->frame().width(), 1000.0);
+    container_->setNeedsLayout();
+    container_->layoutIfNeeded();
+    EXPECT_EQ(container_->centerView->autoresizingMask(), 47u);
+    doubleClick({500, 375});
+    expectZoomedByDoubleClick();
 }
 
 TEST_F(ContainerOnScreen, TheIndicatorFollowsTheFrameToTheImagesCorner) {

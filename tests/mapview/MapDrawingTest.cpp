@@ -124,6 +124,75 @@ TEST(MapDrawing, ShiftedRedrawDrawsTheStripsAndMatchesAFullRedraw) {
     EXPECT_EQ(grid.requested.size(), 80u);
 }
 
+TEST(MapDrawing, ADrawingReusesASpareNobodyElseHoldsAndMatchesAFreshOne) {
+    ColourGrid grid({20, 20});
+    const std::atomic<bool> keepGoing{false};
+    for (const bool dark : {true, false}) {
+        for (const auto& [dx, dy] : std::vector<std::pair<long long, long long>>{
+                 {2, -1}, {-3, 2}, {0, 0}, {15, 0}, {0, -9}, {-1, 7}}) {
+            SCOPED_TRACE(testing::Message() << "dark " << dark << " shift " << dx << ", " << dy);
+            MapDrawingSnapshot before = grid.window(5, 5, 10, 8);
+            // The record at (x, y) is now at (x + dx, y + dy).
+            MapDrawingSnapshot after = grid.window((25 - dx) % 20, (25 - dy) % 20, 10, 8);
+            before.darkMapMode = after.darkMapMode = dark;
+            const auto old = drawMapImage(before, keepGoing, grid.source(before));
+            ASSERT_TRUE(old);
+            // The spare still shows another picture; every pixel is drawn anew.
+            MapDrawingSnapshot other = grid.window(11, 2, 10, 8);
+            other.darkMapMode = dark;
+            QImage spare = drawMapImage(other, keepGoing, grid.source(other))->image;
+            const uchar* buffer = spare.constBits();
+            const auto shifted = drawShiftedMapImage(after, old->image, old->size, dx, dy,
+                                                     keepGoing, grid.source(after), &spare);
+            ASSERT_TRUE(shifted);
+            EXPECT_TRUE(spare.isNull());
+            EXPECT_EQ(shifted->image.constBits(), buffer);
+            const auto full = drawMapImage(after, keepGoing, grid.source(after));
+            ASSERT_TRUE(full);
+            EXPECT_EQ(shifted->image, full->image);
+            // A full redraw into a spare clears it first.
+            spare = shifted->image;
+            const auto again = drawMapImage(before, keepGoing, grid.source(before), &spare);
+            ASSERT_TRUE(again);
+            EXPECT_EQ(again->image, old->image);
+        }
+    }
+}
+
+TEST(MapDrawing, ASpareHeldElsewhereOrOfAnotherSizeIsNeverDrawnInto) {
+    ColourGrid grid({20, 20});
+    const std::atomic<bool> keepGoing{false};
+    const MapDrawingSnapshot before = grid.window(5, 5, 10, 8);
+    const MapDrawingSnapshot after = grid.window(3, 6, 10, 8);
+    const auto old = drawMapImage(before, keepGoing, grid.source(before));
+    ASSERT_TRUE(old);
+    // Still on screen (the layer holds a copy): left as it is.
+    QImage spare = drawMapImage(after, keepGoing, grid.source(after))->image;
+    const QImage shown = spare;
+    const QImage picture = shown.copy();
+    const auto shifted = drawShiftedMapImage(after, old->image, old->size, 2, -1, keepGoing,
+                                             grid.source(after), &spare);
+    ASSERT_TRUE(shifted);
+    EXPECT_TRUE(spare.isNull());
+    EXPECT_EQ(shown, picture);
+    EXPECT_NE(shifted->image.constBits(), shown.constBits());
+    EXPECT_EQ(shifted->image, picture);
+    // Another size or format: let go, a new image drawn.
+    for (const QImage& wrong : {QImage(840, 671, QImage::Format_RGB32),
+                                QImage(840, 672, QImage::Format_ARGB32_Premultiplied)}) {
+        spare = wrong.copy();
+        const auto drawn = drawMapImage(before, keepGoing, grid.source(before), &spare);
+        ASSERT_TRUE(drawn);
+        EXPECT_TRUE(spare.isNull());
+        EXPECT_EQ(drawn->image, old->image);
+    }
+    // An aborted drawing leaves its context for the next one.
+    const std::atomic<bool> abort{true};
+    spare = QImage();
+    EXPECT_FALSE(drawMapImage(before, abort, grid.source(before), &spare));
+    EXPECT_EQ(spare.size(), QSize(840, 672));
+}
+
 TEST(MapDrawing, AbortStopsBeforeTheNextCell) {
     ColourGrid grid({6, 6});
     std::atomic<bool> abort{false};

@@ -4,6 +4,7 @@
 // observer keeps the zoom centre, translations and aborts, the mini-map's
 // place, and drawings racing pans and drops on other threads.
 
+#include "features/FeatureVector.h"
 #include "mapview/MapView.h"
 #include "model/ImageInfo.h"
 #include "model/MapViewSettings.h"
@@ -26,6 +27,15 @@
 
 namespace vorla {
 namespace {
+
+// The pixels of two same-sized screens that differ at all.
+int differingPixels(const QImage& a, const QImage& b) {
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
 
 class FakeHost : public MapViewHost {
   public:
@@ -338,6 +348,94 @@ TEST_F(MapViewScreen, TranslationTakesTheShiftOffAndAbortsChangeNothing) {
     EXPECT_EQ(mapView->backingImage()->devicePixelRatio(), 1);
     EXPECT_EQ(mapView->backingImageSize(), QSizeF(420, 336));
     EXPECT_EQ(mapView->bounds().size(), QSizeF(420, 336));
+}
+
+TEST_F(MapViewScreen, TranslationsReuseTheReplacedImageButNeverOneStillHeld) {
+    const Map global = colourGrid(20, 16);
+    showWindow(global, {10, 5}, 10, 8);
+    // Each translation after the first draws into the image the one before
+    // replaced, once the layer has let go of it.
+    std::vector<const uchar*> buffers{mapView->layer()->contents().constBits()};
+    const auto translate = [&](long long column) {
+        mapView->setMap(windowOf(global, column, 5, 10, 8), {column, 5});
+        mapView->translateMapBy(1, 0);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return mapView->visibleMapOffestInGlobalMap() == GridPosition{column, 5};
+        }));
+        buffers.push_back(mapView->layer()->contents().constBits());
+    };
+    for (long long column = 9; column >= 6; --column)
+        translate(column);
+    EXPECT_EQ(buffers[2], buffers[0]);
+    EXPECT_EQ(buffers[3], buffers[1]);
+    EXPECT_EQ(buffers[4], buffers[2]);
+    const QImage translated = *mapView->backingImage();
+    mapView->drawMap();
+    EXPECT_EQ(*mapView->backingImage(), translated);
+
+    // An image someone still holds keeps its pixels.
+    const QImage held = *mapView->backingImage();
+    const QImage picture = held.copy();
+    for (long long column = 5; column >= 3; --column)
+        translate(column);
+    EXPECT_EQ(held, picture);
+    mapView->dropBackingImage();
+    EXPECT_FALSE(mapView->backingImage());
+}
+
+TEST_F(MapViewScreen, MiniMapAroundTheShownImageLooksAsInOnePiece) {
+    const Map global = colourGrid(100, 40);
+    // Mean colours for the mini-map: the cells' own.
+    for (long long y = 0; y < global.rows(); ++y) {
+        for (long long x = 0; x < global.cols(); ++x) {
+            const QColor colour = test::cellColour(x, y);
+            std::vector<float> features(featureVectorLength, 0.0f);
+            features[meanColorFeatureIndex] = static_cast<float>(colour.redF());
+            features[meanColorFeatureIndex + 1] = static_cast<float>(colour.greenF());
+            features[meanColorFeatureIndex + 2] = static_cast<float>(colour.blueF());
+            std::static_pointer_cast<ImageInfo>(
+                global.places[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)])
+                ->setFeatures(std::move(features));
+        }
+    }
+    mapView->setZoom(1);
+    mapView->setAngle(40);
+    mapView->limitAngle();
+    showWindow(global, {8, 17}, 11, 9);  // narrower than the screen
+    mapView->setOffset({30, -20});
+    const QImage banded = render();
+    EXPECT_TRUE(background->layer()->contents().isNull());
+    // Nothing of it is drawn behind the image: hidden, the middle of the
+    // screen shows the root's black.
+    mapView->setHidden(true);
+    EXPECT_EQ(render().pixel(400, 300), qRgb(0, 0, 0));
+    mapView->setHidden(false);
+    background->setHidden(true);
+    EXPECT_NE(render(), banded);  // the mini-map shows around the image
+    background->setHidden(false);
+    // The very pixels of the mini-map drawn in one piece.
+    for (UIView* band : background->subviews())
+        band->setHidden(true);
+    background->layer()->setContents(drawMiniMap(global, true));
+    // Drawn row by row through the tilt, a band and the whole picture may
+    // pick the neighbouring cell for a pixel on a cell's edge (nearest
+    // filtering); a band out of place would differ over whole rows.
+    const QImage onePiece = render();
+    ASSERT_EQ(onePiece.size(), banded.size());
+    EXPECT_LT(differingPixels(onePiece, banded), onePiece.width() / 2);
+
+    // Smoothed, it stays in one piece (bands would show seams).
+    MapViewSettings::setSmoothBackground(true);
+    mapView->drawBackground();
+    mapView->updateBackgroundTransform();
+    MapViewSettings::setSmoothBackground(false);
+    EXPECT_FALSE(background->layer()->contents().isNull());
+    for (UIView* band : background->subviews())
+        EXPECT_TRUE(band->isHidden());
+    // Back to bands, sharing the new mini-map's pixels.
+    mapView->drawBackground();
+    EXPECT_TRUE(background->layer()->contents().isNull());
+    EXPECT_EQ(render(), banded);
 }
 
 TEST_F(MapViewScreen, MiniMapPlacedUnderTheWindow) {

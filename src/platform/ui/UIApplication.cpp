@@ -51,11 +51,6 @@ void UIApplication::setRootViewController(QWidget* window, UIViewController* con
         window->layout()->addWidget(page);
     }
     UIScreen::main().setWindow(window);
-    if (auto* navigation = dynamic_cast<UINavigationController*>(controller))
-        connect(navigation, &UINavigationController::topViewControllerChanged, this, [this] {
-            updateKeyCommands();
-            emit visibleViewControllerChanged();
-        });
     if (window->isVisible()) {
         rootAppeared_ = true;
         controller->beginAppearanceTransition(true, false);
@@ -92,8 +87,16 @@ UIViewController* UIApplication::visibleViewController() const {
 
 void UIApplication::updateKeyCommands() {
     VORLA_UI_ASSERT_MAIN_THREAD();
-    for (const QPointer<QAction>& action : keyActions_)
-        delete action.data();
+    // The old actions may be the ones whose shortcut runs right now: they
+    // leave the window and go dead at once, and are deleted later.
+    for (const QPointer<QAction>& action : keyActions_) {
+        if (action == nullptr)
+            continue;
+        if (window_ != nullptr)
+            window_->removeAction(action);
+        action->setEnabled(false);
+        action->deleteLater();
+    }
     keyActions_.clear();
     if (window_ == nullptr)
         return;
@@ -121,6 +124,12 @@ void UIApplication::updateKeyCommands() {
             keyActions_.emplace_back(action);
         }
     }
+}
+
+void UIApplication::responderChainChanged() {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    updateKeyCommands();
+    emit visibleViewControllerChanged();
 }
 
 void UIApplication::beginIgnoringInteractionEvents() {

@@ -67,10 +67,14 @@ class UIApplication : public QObject, public UIResponder {
 
     // Rebuilds the live key commands (after the visible controller changed).
     void updateKeyCommands();
+    // Containers call this when the chain may start elsewhere (a push or pop
+    // ended, a presentation or dismissal ended): the live key commands are
+    // rebuilt and visibleViewControllerChanged is emitted.
+    void responderChainChanged();
 
   signals:
-    // The visible controller may have changed (a transition ended, a new
-    // root).
+    // The visible controller may have changed (a push, pop, presentation or
+    // dismissal ended, a new root).
     void visibleViewControllerChanged();
 
   protected:

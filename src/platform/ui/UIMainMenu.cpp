@@ -6,6 +6,8 @@
 #include "platform/ui/UIViewController.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -27,6 +29,17 @@ UIMainMenu::UIMainMenu(QMainWindow* window) : QObject(window), window_(window) {
     VORLA_UI_ASSERT_MAIN_THREAD();
     connect(&UIApplication::shared(), &UIApplication::visibleViewControllerChanged, this,
             [this] { validate(); });
+    // The desktop offers every key press to the focus widget as a shortcut
+    // override before it looks for a shortcut; validating there lets the
+    // shortcut map see the commands' present state.
+    if (qApp != nullptr)
+        qApp->installEventFilter(this);
+}
+
+bool UIMainMenu::eventFilter(QObject*, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && !commands_.empty())
+        validate();
+    return false;
 }
 
 QMenu* UIMainMenu::addMenu(const QString& title) {
@@ -40,8 +53,12 @@ QAction* UIMainMenu::addCommand(QMenu* menu, const QString& title, const QString
                                 const QKeySequence& shortcut) {
     VORLA_UI_ASSERT_MAIN_THREAD();
     QAction* item = menu->addAction(title);
-    if (!shortcut.isEmpty())
+    if (!shortcut.isEmpty()) {
         item->setShortcut(shortcut);
+        // Live in the window as well: a hidden menu bar (or one the desktop
+        // shows in its own panel) would otherwise take the shortcut along.
+        window_->addAction(item);
+    }
     connect(item, &QAction::triggered, this, [item, action] {
         UIResponder* target = chainStart()->targetForAction(action, item);
         if (target != nullptr)

@@ -4,8 +4,11 @@
 // navigation stack): the first responder that implements the action and
 // agrees (`canPerformAction`) performs it. A command is enabled when there is
 // such a responder and its `validateCommand` does not set the disabled
-// attribute; this is decided when a menu opens and whenever the visible
-// controller changes.
+// attribute. This is decided again whenever the answer may have changed for
+// the user: when a menu opens, when the responder chain changes (a push, pop,
+// presentation or dismissal ended), and before every key press reaches the
+// shortcuts, so that a command's shortcut follows the state that its
+// validation reads.
 //
 // Main thread only (asserted in test builds).
 
@@ -31,6 +34,9 @@ class UIMainMenu : public QObject {
                         const QKeySequence& shortcut);
     // Enables and titles every command for the visible controller now.
     void validate();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     struct Command {

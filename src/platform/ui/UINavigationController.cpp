@@ -2,6 +2,7 @@
 
 #include "platform/system/DebugLog.h"
 #include "platform/ui/MainThread.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationItem.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QEasingCurve>
 #include <QMouseEvent>
+#include <QTouchEvent>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -373,31 +375,64 @@ void UINavigationController::finishTransition() {
             controller, [controller] { delete controller; }, Qt::QueuedConnection);
     }
     emit topViewControllerChanged();
+    UIApplication::shared().responderChainChanged();
     runPending();
 }
 
 bool UINavigationController::eventFilter(QObject* watched, QEvent* event) {
-    // The back swipe from the left edge.
+    // The back swipe from the left edge, by the mouse or by a finger: Qt
+    // hands the pages' touches to the widget that accepts them (a viewport)
+    // and turns those of widgets that do not into mouse presses.
     auto type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
-        type != QEvent::MouseButtonRelease)
+    bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
+                 type == QEvent::MouseButtonRelease;
+    bool touch = type == QEvent::TouchBegin || type == QEvent::TouchUpdate ||
+                 type == QEvent::TouchEnd || type == QEvent::TouchCancel;
+    if (!mouse && !touch)
         return false;
     if (area_ == nullptr || !area_->isVisible())
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget == nullptr || (widget != area_ && !area_->isAncestorOf(widget)))
         return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    QPointF at = area_->mapFromGlobal(mouse->globalPosition());
-    if (type == QEvent::MouseButtonPress) {
-        edgeTracking_ = mouse->button() == Qt::LeftButton && at.x() <= 20 && stack_.size() > 1 &&
-                        transition_ == nullptr && popGesture_->isEnabled();
+    auto* pointer = static_cast<QPointerEvent*>(event);
+    if (pointer->pointCount() == 0)
+        return false;
+    bool starting = false;
+    bool ending = type == QEvent::TouchCancel;
+    int id = edgePointId;
+    QPointF at;
+    if (mouse) {
+        auto* press = static_cast<QMouseEvent*>(event);
+        starting = type == QEvent::MouseButtonPress && press->button() == Qt::LeftButton;
+        ending = type == QEvent::MouseButtonRelease;
+        at = area_->mapFromGlobal(press->globalPosition());
+    } else {
+        // The first finger of a touch sequence; a second one ends the swipe.
+        const QEventPoint* point = &pointer->point(0);
+        if (edgeTracking_ && !edgeByMouse_) {
+            point = pointer->pointById(edgeTouch_);
+            if (point == nullptr || pointer->pointCount() > 1) {
+                edgeTracking_ = false;
+                return false;
+            }
+        }
+        id = point->id();
+        starting = type == QEvent::TouchBegin && pointer->pointCount() == 1;
+        ending = ending || point->state() == QEventPoint::Released;
+        at = area_->mapFromGlobal(point->globalPosition());
+    }
+    if (starting) {
+        edgeTracking_ =
+            at.x() <= 20 && stack_.size() > 1 && transition_ == nullptr && popGesture_->isEnabled();
+        edgeByMouse_ = mouse;
+        edgeTouch_ = id;
         edgeStart_ = at;
         return false;
     }
-    if (!edgeTracking_)
+    if (!edgeTracking_ || edgeByMouse_ != mouse || (!mouse && id != edgeTouch_))
         return false;
-    if (type == QEvent::MouseButtonRelease) {
+    if (ending) {
         edgeTracking_ = false;
         return false;
     }

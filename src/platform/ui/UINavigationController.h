@@ -13,8 +13,10 @@
 // - The bar's back button asks `navigationBarShouldPopItem`; by default it
 //   pops the top controller, animated. Pops made in code are not asked.
 // - `interactivePopGestureRecognizer`: a press within 20 points of the left
-//   edge dragged to the right by more than a third of the width pops the top
-//   controller; disabling it turns the edge swipe off.
+//   edge (the mouse's left button, or a single finger on a touch screen)
+//   dragged to the right by more than a third of the width pops the top
+//   controller, animated, and cancels the touches that the pages' views saw;
+//   disabling it turns the edge swipe off.
 // - The controllers on the stack are owned by the navigation controller.
 //
 // Main thread only (asserted in test builds).
@@ -102,7 +104,12 @@ class UINavigationController : public UIViewController {
     QPointer<UINavigationBar> bar_;
     bool barHidden_ = false;
     UIGestureRecognizer* popGesture_ = nullptr;
+    // The edge swipe being followed: by the mouse, or by the touch point
+    // `edgeTouch_`.
+    static constexpr int edgePointId = -1;
     bool edgeTracking_ = false;
+    bool edgeByMouse_ = true;
+    int edgeTouch_ = edgePointId;
     QPointF edgeStart_;
 };
 

@@ -242,6 +242,18 @@ void UIViewController::present(UIViewController* controller, bool animated,
     VORLA_UI_ASSERT_MAIN_THREAD();
     if (controller == nullptr)
         return;
+    if (internal::ModalPresentation::isTransitioning(*this)) {
+        // After the running presentation or dismissal; until then the
+        // controller is kept as a child.
+        controller->setParent(this);
+        QPointer<UIViewController> waiting(controller);
+        internal::ModalPresentation::whenTransitionEnds(
+            *this, [this, waiting, animated, completion = std::move(completion)]() mutable {
+                if (waiting != nullptr)
+                    present(waiting, animated, std::move(completion));
+            });
+        return;
+    }
     if (presented_ != nullptr) {
         debugLog("UIViewController: already presenting; the new presentation is dropped");
         delete controller;
@@ -261,6 +273,18 @@ void UIViewController::dismiss(bool animated, std::function<void()> completion) 
     VORLA_UI_ASSERT_MAIN_THREAD();
     // Asked of the presented controller, the presenting one dismisses it.
     UIViewController* presenter = presented_ != nullptr ? this : presenting_.data();
+    if (presenter != nullptr && internal::ModalPresentation::isTransitioning(*presenter)) {
+        QPointer<UIViewController> asked(this);
+        internal::ModalPresentation::whenTransitionEnds(
+            *presenter, [asked, animated, completion = std::move(completion)]() mutable {
+                if (asked != nullptr) {
+                    asked->dismiss(animated, std::move(completion));
+                } else if (completion) {
+                    completion();
+                }
+            });
+        return;
+    }
     if (presenter == nullptr || presenter->presented_ == nullptr) {
         if (completion)
             completion();

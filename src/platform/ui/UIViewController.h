@@ -22,8 +22,11 @@
 // Modal presentation: `present` shows another controller's page over this
 // one's window area (full screen, or a sheet or the current context, which
 // leave this screen visible and do not make it disappear); `dismiss` removes
-// the presented controller (asked of either side). Completions run after the
-// appearance calls.
+// the presented controller (asked of either side). Animated, the page slides
+// up from the bottom edge and down again (0.3 s); the will- calls come at the
+// start, the did- calls at the end, and the completion once, after them. A
+// present or dismiss asked while one of this presenter's transitions runs
+// waits for its end.
 //
 // Ownership: a controller is a QObject. A navigation controller owns the
 // controllers on its stack and a presenting controller the one it presents;
@@ -46,6 +49,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -206,6 +210,10 @@ class UIViewController : public QObject, public UIResponder {
     QPointer<UIView> view_;
     bool loading_ = false;
     bool presentedOwnWay_ = false;
+    // A presentation or dismissal of this presenter is under way; what was
+    // asked meanwhile waits.
+    bool modalTransitioning_ = false;
+    std::deque<std::function<void()>> modalWaiting_;
     std::vector<std::pair<QString, std::function<void(UIStoryboardSegue&)>>> unwindActions_;
 };
 

@@ -1,25 +1,33 @@
 // Controllers in a shown window: the life-cycle order of push, pop, pop to the
-// root, segues, unwinds and modal presentation, requests made during a
-// transition, the back button's question, key commands and responder-chain
-// actions with menu validation, memory warnings and size transitions.
+// root, segues, unwinds and modal presentation (animated: stepped by a test
+// animation driver), requests made during a transition, the back button's
+// question, the edge swipe by mouse and by touch, key commands and
+// responder-chain actions with menu validation, memory warnings and size
+// transitions.
 #include "platform/ui/ApplicationWindow.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIMainMenu.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIStoryboard.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIViewController.h"
+#include "platform/ui/UIViewport.h"
 
 #include "TestSupport.h"
 
 #include <QAction>
+#include <QAnimationDriver>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointingDevice>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,11 +77,42 @@ class Screen : public UIViewController {
         });
     }
     std::vector<UIKeyCommand> keyCommands() const override { return commands; }
+    bool canPerformAction(const QString& action, QObject* sender) const override {
+        return UIViewController::canPerformAction(action, sender) && (!gate || gate(action));
+    }
 
     std::string name_;
+    // What the screen's state allows now (none: all it implements).
+    std::function<bool(const QString&)> gate;
     std::vector<UIKeyCommand> commands;
     QSizeF sizeInAlongside;
 };
+
+// Time moves only when the test says so; installed for its lifetime.
+class SteppingDriver : public QAnimationDriver {
+  public:
+    SteppingDriver() { install(); }
+    ~SteppingDriver() override { uninstall(); }
+    qint64 elapsed() const override { return now_; }
+    // Qt counts a restarted driver's time from its restart.
+    void start() override {
+        now_ = 0;
+        QAnimationDriver::start();
+    }
+    void advanceBy(qint64 ms) {
+        now_ += ms;
+        advance();
+    }
+
+  private:
+    qint64 now_ = 0;
+};
+
+// Lets queued work run (an animation timer's start, completions).
+void turn() {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
 
 class Navigation : public ::testing::Test {
   protected:
@@ -224,17 +263,17 @@ TEST_F(Navigation, PresentAndDismiss) {
     auto* modal = new Screen("modal");
     bool presented = false;
     root->present(modal, true, [&] { presented = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return presented; }));
     EXPECT_EQ(journal(), (Log{"modal.load", "root.willDisappear", "modal.willAppear",
                               "root.didDisappear", "modal.didAppear"}));
-    ASSERT_TRUE(test::waitUntil([&] { return presented; }));
     EXPECT_EQ(root->presentedViewController(), modal);
     EXPECT_EQ(modal->presentingViewController(), root);
     journal().clear();
     bool dismissed = false;
     modal->dismiss(true, [&] { dismissed = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return dismissed; }));
     EXPECT_EQ(journal(), (Log{"modal.willDisappear", "root.willAppear", "modal.didDisappear",
                               "root.didAppear"}));
-    ASSERT_TRUE(test::waitUntil([&] { return dismissed; }));
     EXPECT_EQ(root->presentedViewController(), nullptr);
     // Over the current context the presenter stays.
     journal().clear();
@@ -243,6 +282,149 @@ TEST_F(Navigation, PresentAndDismiss) {
     root->present(sheet, false);
     EXPECT_EQ(journal(), (Log{"sheet.load", "sheet.willAppear", "sheet.didAppear"}));
     sheet->dismiss(false);
+}
+
+TEST_F(Navigation, AnimatedPresentationSlidesAndCompletesOnceAfterTheDidCalls) {
+    SteppingDriver driver;
+    auto* modal = new Screen("modal");
+    int completions = 0;
+    root->present(modal, true, [&] {
+        ++completions;
+        journal().push_back("presented");
+    });
+    EXPECT_EQ(journal(), (Log{"modal.load", "root.willDisappear", "modal.willAppear"}));
+    QWidget* page = modal->pageWidget();
+    int height = page->parentWidget()->height();
+    ASSERT_GT(height, 100);
+    EXPECT_EQ(page->y(), height);  // just below the bottom edge
+    turn();
+    driver.advanceBy(150);
+    // Half way (the default curve is symmetric); the presenter is still drawn
+    // under the sliding page and nothing has ended.
+    EXPECT_NEAR(page->y(), height / 2, 2);
+    EXPECT_TRUE(root->pageWidget()->isVisible());
+    EXPECT_EQ(journal().size(), 3u);
+    driver.advanceBy(200);
+    turn();
+    EXPECT_EQ(journal(), (Log{"modal.load", "root.willDisappear", "modal.willAppear",
+                              "root.didDisappear", "modal.didAppear", "presented"}));
+    EXPECT_EQ(page->y(), 0);
+    EXPECT_FALSE(root->pageWidget()->isVisible());
+    turn();
+    EXPECT_EQ(completions, 1);
+
+    // Dismissing slides down; a presentation asked meanwhile waits for the
+    // end, and the presented controller stays presented until then.
+    journal().clear();
+    QPointer<UIViewController> gone(modal);
+    modal->dismiss(true, [&] { journal().push_back("dismissed"); });
+    root->present(new Screen("next"), false);
+    EXPECT_EQ(journal(), (Log{"modal.willDisappear", "root.willAppear"}));
+    EXPECT_TRUE(root->pageWidget()->isVisible());
+    EXPECT_EQ(root->presentedViewController(), modal);
+    turn();
+    driver.advanceBy(150);
+    EXPECT_NEAR(page->y(), height / 2, 2);
+    driver.advanceBy(200);
+    turn();
+    EXPECT_EQ(journal(), (Log{"modal.willDisappear", "root.willAppear", "modal.didDisappear",
+                              "root.didAppear", "dismissed", "next.load", "root.willDisappear",
+                              "next.willAppear", "root.didDisappear", "next.didAppear"}));
+    EXPECT_EQ(gone, nullptr);
+    ASSERT_NE(root->presentedViewController(), nullptr);
+    root->dismiss(false);
+    turn();
+}
+
+TEST_F(Navigation, EdgeSwipeFromTheLeftPopsByMouseAndByTouch) {
+    auto device = std::unique_ptr<QPointingDevice>(QTest::createTouchDevice());
+    struct Case {
+        const char* name;
+        int from;
+        int to;
+        bool enabled;
+        bool pops;
+    };
+    const Case cases[] = {
+        {"from the edge past a third", 5, 400, true, true},
+        {"from the edge, too short", 5, 200, true, false},
+        {"away from the edge", 60, 600, true, false},
+        {"turned off", 5, 400, false, false},
+    };
+    for (bool touch : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(touch ? "touch: " : "mouse: ") + c.name);
+            auto* top = new Screen("top");
+            navigation->pushViewController(top, false);
+            settle();
+            ASSERT_EQ(navigation->topViewController(), top);
+            navigation->interactivePopGestureRecognizer()->setEnabled(c.enabled);
+            QWidget* surface = top->viewport()->viewport();
+            QPoint start(c.from, 200);
+            QPoint middle((c.from + c.to) / 2, 205);
+            QPoint end(c.to, 210);
+            if (touch) {
+                QTest::touchEvent(surface, device.get()).press(0, start, surface);
+                QTest::touchEvent(surface, device.get()).move(0, middle, surface);
+                QTest::touchEvent(surface, device.get()).move(0, end, surface);
+                QTest::touchEvent(surface, device.get()).release(0, end, surface);
+            } else {
+                QTest::mousePress(surface, Qt::LeftButton, {}, start);
+                QTest::mouseMove(surface, middle);
+                QTest::mouseMove(surface, end);
+                QTest::mouseRelease(surface, Qt::LeftButton, {}, end);
+            }
+            settle();
+            EXPECT_EQ(navigation->viewControllers().size(), c.pops ? 1u : 2u);
+            navigation->interactivePopGestureRecognizer()->setEnabled(true);
+            if (!c.pops)
+                navigation->popViewController(false);
+            settle();
+        }
+    }
+}
+
+TEST_F(Navigation, MenuShortcutsFollowTheStateTheirValidationReads) {
+    auto* top = new Screen("top");
+    top->expose("nextPhoto:");
+    bool allowed = false;
+    top->gate = [&](const QString&) { return allowed; };
+    navigation->pushViewController(top, false);
+    UIMainMenu menu(window);
+    QAction* next = menu.addCommand(menu.addMenu("Go"), "Next",
+                                    "nextPhoto:", QKeySequence(Qt::CTRL | Qt::Key_J));
+    EXPECT_FALSE(next->isEnabled());
+    journal().clear();
+    // The state changes with no menu opened and the same screen on top: the
+    // key press itself sees it.
+    allowed = true;
+    QTest::keyClick(window, Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(journal(), (Log{"top.nextPhoto:"}));
+    EXPECT_TRUE(next->isEnabled());
+    allowed = false;
+    journal().clear();
+    QTest::keyClick(window, Qt::Key_J, Qt::ControlModifier);
+    EXPECT_TRUE(journal().empty());
+    EXPECT_FALSE(next->isEnabled());
+    // A presented controller starts the chain from the moment it is shown,
+    // and its key commands are live; after its dismissal the old chain is
+    // back.
+    auto* modal = new Screen("modal");
+    modal->expose("nextPhoto:");
+    modal->expose("zoomIn:");
+    modal->commands = {{UIKeyInput::upArrow, UIKeyModifierFlags::shift, "zoomIn:", ""}};
+    top->present(modal, false);
+    journal().clear();
+    EXPECT_TRUE(next->isEnabled());
+    QTest::keyClick(window, Qt::Key_J, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(journal(), (Log{"modal.nextPhoto:", "modal.zoomIn:"}));
+    modal->dismiss(false);
+    EXPECT_FALSE(next->isEnabled());
+    journal().clear();
+    QTest::keyClick(window, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_TRUE(journal().empty());
+    turn();
 }
 
 TEST_F(Navigation, ActionsGoDownTheResponderChainAndValidateMenus) {

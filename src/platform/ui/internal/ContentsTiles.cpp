@@ -1,5 +1,7 @@
 #include "platform/ui/internal/ContentsTiles.h"
 
+#include "platform/ui/internal/ProjectedRows.h"
+
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPaintEngine>
@@ -90,6 +92,14 @@ void ContentsTiles::draw(QPainter& painter, const QImage& image, const QRectF& t
             return;
         }
     }
+    // Through a tilt the raster engine would sample every pixel through the
+    // projection; row by row it scales instead (VORLA_PERSPECTIVE_ROWS=0
+    // turns that off, to compare).
+    // Read at every draw, so that a benchmark can switch within one run.
+    bool set = false;
+    bool rows = qEnvironmentVariableIntValue("VORLA_PERSPECTIVE_ROWS", &set) != 0 || !set;
+    if (rows && drawProjectedRows(painter, image, target))
+        return;
     painter.drawImage(target, image);
 }
 

@@ -1,13 +1,17 @@
 #include "platform/ui/internal/ModalPresentation.h"
 
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIView.h"
 #include "platform/ui/UIViewController.h"
+#include "platform/ui/internal/ViewAnimations.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QVBoxLayout>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace vorla::internal {
 
@@ -26,7 +30,8 @@ bool coversPresenter(UIModalPresentationStyle style) {
 }
 
 // The layer above the presenter: it follows the size of what it covers, dims
-// it for sheets, and centres a sheet's page.
+// it for sheets, and places the page (centred for a sheet), lowered by what
+// is left of a slide.
 class PresentationLayer : public QWidget {
   public:
     PresentationLayer(QWidget* covered, QWidget* page, UIModalPresentationStyle style)
@@ -34,10 +39,21 @@ class PresentationLayer : public QWidget {
         page->setParent(this);
         page->show();
         covered->window()->installEventFilter(this);
+        // A presenter that goes without dismissing takes its presented page
+        // along; the layer follows it.
+        QObject::connect(page, &QObject::destroyed, this, &QObject::deleteLater);
         follow();
         show();
         raise();
     }
+
+    // 0: the page lies below the bottom edge, 1: in place.
+    void setShown(double fraction) {
+        shown_ = std::clamp(fraction, 0.0, 1.0);
+        placePage();
+        update();
+    }
+    QWidget* page() const { return page_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -48,7 +64,7 @@ class PresentationLayer : public QWidget {
     void paintEvent(QPaintEvent*) override {
         if (style_ == UIModalPresentationStyle::formSheet) {
             QPainter painter(this);
-            painter.fillRect(rect(), QColor(0, 0, 0, 90));
+            painter.fillRect(rect(), QColor(0, 0, 0, int(90 * shown_ + 0.5)));
         }
     }
     void resizeEvent(QResizeEvent*) override { placePage(); }
@@ -67,18 +83,21 @@ class PresentationLayer : public QWidget {
     void placePage() {
         if (page_ == nullptr)
             return;
+        QRect place = rect();
         if (style_ == UIModalPresentationStyle::formSheet) {
             QSize size(std::min(540, width()), std::min(620, height()));
-            page_->setGeometry(
-                QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
-        } else {
-            page_->setGeometry(rect());
+            place =
+                QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
         }
+        // Sliding, the page travels from just below the bottom edge.
+        int lowered = int((1 - shown_) * (height() - place.y()) + 0.5);
+        page_->setGeometry(place.translated(0, lowered));
     }
 
     QPointer<QWidget> covered_;
     QPointer<QWidget> page_;
     UIModalPresentationStyle style_;
+    double shown_ = 1;
 };
 
 void later(std::function<void()> block) {
@@ -89,22 +108,93 @@ void later(std::function<void()> block) {
 
 }  // namespace
 
+bool ModalPresentation::isTransitioning(const UIViewController& presenter) {
+    return presenter.modalTransitioning_;
+}
+
+void ModalPresentation::whenTransitionEnds(UIViewController& presenter,
+                                           std::function<void()> request) {
+    presenter.modalWaiting_.push_back(std::move(request));
+}
+
+// The requests that waited for `presenter`'s transition, in order; one that
+// starts a new transition leaves the rest waiting for that one.
+void ModalPresentation::runWaiting(UIViewController* presenter) {
+    QPointer<UIViewController> guard(presenter);
+    while (guard != nullptr && !guard->modalTransitioning_ && !guard->modalWaiting_.empty()) {
+        auto request = std::move(guard->modalWaiting_.front());
+        guard->modalWaiting_.pop_front();
+        request();
+    }
+}
+
+// Runs a transition of `presenter`: `step` follows the slide (at once to 1
+// without animation), `end` makes the did- calls; then the completion, then
+// the requests that waited.
+void ModalPresentation::runTransition(UIViewController& presenter, bool animated,
+                                      std::function<void(double)> step, std::function<void()> end,
+                                      std::function<void()> completion) {
+    presenter.modalTransitioning_ = true;
+    QPointer<UIViewController> guard(&presenter);
+    auto finish = [guard, end = std::move(end)] {
+        end();
+        if (guard != nullptr)
+            guard->modalTransitioning_ = false;
+        // The chain now starts at another controller.
+        UIApplication::shared().responderChainChanged();
+    };
+    auto afterwards = [guard, completion = std::move(completion)] {
+        if (completion)
+            completion();
+        runWaiting(guard.data());
+    };
+    if (!animated) {
+        step(1);
+        finish();
+        later(std::move(afterwards));
+        return;
+    }
+    ViewAnimations::animateProgress(
+        ModalPresentation::duration, UIViewAnimationOptions::curveEaseInOut, std::move(step),
+        [finish = std::move(finish), afterwards = std::move(afterwards)](bool) {
+            // Already a later turn: the completion follows the did- calls
+            // directly.
+            finish();
+            afterwards();
+        });
+}
+
 void ModalPresentation::present(UIViewController& presenter, UIViewController& presented,
                                 bool animated, std::function<void()> completion) {
     UIModalPresentationStyle style = presented.modalPresentationStyle();
     bool covers = coversPresenter(style);
     QWidget* page = presented.pageWidget();
-    new PresentationLayer(presenter.pageWidget(), page, style);
     bool shown = presenter.isShown() || presenter.isAppearing();
+    bool slide = animated && shown && presenter.pageWidget()->isVisible();
+    QPointer<PresentationLayer> layer = new PresentationLayer(presenter.pageWidget(), page, style);
+    layer->setShown(slide ? 0 : 1);
     if (covers && shown)
-        presenter.beginAppearanceTransition(false, animated);
-    presented.beginAppearanceTransition(true, animated);
-    if (covers && shown) {
-        presenter.endAppearanceTransition();
-        presenter.pageWidget()->hide();
-    }
-    presented.endAppearanceTransition();
-    later(std::move(completion));
+        presenter.beginAppearanceTransition(false, slide);
+    presented.beginAppearanceTransition(true, slide);
+    QPointer<UIViewController> from(&presenter);
+    QPointer<UIViewController> to(&presented);
+    runTransition(
+        presenter, slide,
+        [layer](double fraction) {
+            if (layer != nullptr)
+                layer->setShown(fraction);
+        },
+        [from, to, covers, shown] {
+            // The presenter stays drawn under the sliding page until it is
+            // covered.
+            if (from != nullptr && covers && shown) {
+                from->endAppearanceTransition();
+                from->pageWidget()->hide();
+            }
+            if (to != nullptr)
+                to->endAppearanceTransition();
+        },
+        std::move(completion));
 }
 
 void ModalPresentation::dismiss(UIViewController& presenter, UIViewController& presented,
@@ -122,29 +212,46 @@ void ModalPresentation::dismiss(UIViewController& presenter, UIViewController& p
         return;
     }
     bool covers = coversPresenter(presented.modalPresentationStyle());
-    presented.beginAppearanceTransition(false, animated);
+    QPointer<PresentationLayer> layer =
+        dynamic_cast<PresentationLayer*>(presented.pageWidget()->parentWidget());
+    bool slide = animated && layer != nullptr && layer->isVisible() &&
+                 (presented.isShown() || presented.isAppearing());
+    presented.beginAppearanceTransition(false, slide);
     if (covers) {
         presenter.pageWidget()->show();
-        presenter.beginAppearanceTransition(true, animated);
+        presenter.beginAppearanceTransition(true, slide);
     }
-    presented.endAppearanceTransition();
-    if (covers)
-        presenter.endAppearanceTransition();
-    QWidget* layer = presented.pageWidget()->parentWidget();
-    presented.pageWidget()->hide();
     if (layer != nullptr)
-        layer->hide();
-    presenter.presented_ = nullptr;
-    presented.presenting_ = nullptr;
-    // The completion first, then the controller and its layer go.
+        layer->raise();
+    QPointer<UIViewController> from(&presenter);
     QPointer<UIViewController> gone(&presented);
-    QPointer<QWidget> layerGone(layer);
-    later([completion = std::move(completion), gone, layerGone] {
-        if (completion)
-            completion();
-        delete gone.data();
-        delete layerGone.data();
-    });
+    runTransition(
+        presenter, slide,
+        [layer](double fraction) {
+            if (layer != nullptr)
+                layer->setShown(1 - fraction);
+        },
+        [from, gone, covers, layer] {
+            if (gone != nullptr) {
+                gone->endAppearanceTransition();
+                gone->pageWidget()->hide();
+                gone->presenting_ = nullptr;
+            }
+            if (from != nullptr) {
+                if (covers)
+                    from->endAppearanceTransition();
+                from->presented_ = nullptr;
+            }
+            if (layer != nullptr)
+                layer->hide();
+        },
+        // The completion first, then the controller and its layer go.
+        [completion = std::move(completion), gone, layer] {
+            if (completion)
+                completion();
+            delete gone.data();
+            delete layer.data();
+        });
 }
 
 }  // namespace vorla::internal

@@ -88,6 +88,7 @@ struct Track {
 // One call of UIView::animate: its tracks, the driver and the completion.
 struct Group {
     std::vector<Track> tracks;
+    std::function<void(double)> progress;  // a value animation's own step
     UIView::AnimationCompletion completion;
     std::unique_ptr<QVariantAnimation> driver;
     QEasingCurve curve;
@@ -167,6 +168,8 @@ void step(const std::shared_ptr<Group>& group, double fraction) {
         ViewAnimations::present(*track.view, track.property,
                                 interpolate(track.property, track.from, track.to, fraction));
     }
+    if (group->progress)
+        group->progress(fraction);
 }
 
 void finish(const std::shared_ptr<Group>& group) {
@@ -178,11 +181,13 @@ void finish(const std::shared_ptr<Group>& group) {
         owners.erase({track.view.data(), track.property});
     }
     group->tracks.clear();
+    if (auto progress = std::move(group->progress))
+        progress(1.0);
     queueCompletion(group, !group->removed);
 }
 
 void start(const std::shared_ptr<Group>& group, double duration, double delay, unsigned options) {
-    if (group->tracks.empty() && !group->removed) {
+    if (group->tracks.empty() && !group->removed && !group->progress) {
         // Nothing to animate: the completion follows at once.
         queueCompletion(group, true);
         return;
@@ -317,6 +322,22 @@ void ViewAnimations::animate(double duration, double delay, unsigned options,
         return;
     }
     start(group, duration, delay, options);
+}
+
+void ViewAnimations::animateProgress(double duration, unsigned options,
+                                     std::function<void(double)> progress,
+                                     UIView::AnimationCompletion completion) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    auto group = std::make_shared<Group>();
+    group->completion = std::move(completion);
+    if (duration <= 0 || engine().disabled > 0) {
+        if (progress)
+            progress(1.0);
+        queueCompletion(group, true);
+        return;
+    }
+    group->progress = std::move(progress);
+    start(group, duration, 0, options);
 }
 
 void ViewAnimations::withoutAnimation(const UIView::AnimationBlock& block) {

@@ -8,6 +8,8 @@
 
 #include <QVariant>
 
+#include <functional>
+
 namespace vorla::internal {
 
 enum class AnimatedProperty { bounds, center, alpha, backgroundColor, transform };
@@ -28,6 +30,13 @@ class ViewAnimations {
                         const UIView::AnimationBlock& animations,
                         UIView::AnimationCompletion completion);
     static void withoutAnimation(const UIView::AnimationBlock& block);
+    // An animation of something that is not a view property (a page of
+    // widgets): `progress` gets the curve's value from 0 to 1 on the same
+    // clock and curves as view animations, 1 last; the completion runs once,
+    // queued, after the last step (with true). Duration 0 steps to 1 at once.
+    static void animateProgress(double duration, unsigned options,
+                                std::function<void(double)> progress,
+                                UIView::AnimationCompletion completion);
 
     // Draws `value` as the property's presentation.
     static void present(UIView& view, AnimatedProperty property, const QVariant& value);
