@@ -58,14 +58,20 @@ set(VORLA_THREADED_TESTS
   mapview_cache_tests
   mapview_view_tests)
 
-# vorla_add_test(NAME SOURCES... LIBS ... [TIMEOUT SECONDS] [PROPERTIES ...]):
-# one GoogleTest executable whose cases CTest discovers, each named as
-# GoogleTest names it (a parameterised case by its name generator). Tests run
-# on Qt's offscreen platform with a private settings file and data folder, so
-# they never touch the user's (TestMain.cpp). A property value is one word:
-# the discovery splits lists, so a second variable would become a property.
+# vorla_add_test(NAME SOURCES... LIBS ... [TIMEOUT SECONDS] [EACH_CASE]):
+# one GoogleTest executable. CTest runs each of its test suites as one test
+# (named after the suite; a parameterised suite by its name generator) in a
+# process of its own, since starting a sanitizer build of a program that links
+# Qt costs about a second; TIMEOUT limits every case (TestMain.cpp stops the
+# process and names the case that ran too long). With
+# -DVORLA_TEST_EACH_CASE=ON, CTest runs every case as a test of its own
+# instead (ctest -R Suite.Case); EACH_CASE does so for one program whose cases
+# need a process each (state read once per process). Tests run on Qt's offscreen platform with a
+# private settings file and data folder, so they never touch the user's
+# (TestMain.cpp).
+option(VORLA_TEST_EACH_CASE "One CTest test per test case instead of per test suite" OFF)
 function(vorla_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "EACH_CASE" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   vorla_check_target_name(${name} tests)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT ${VORLA_TEST_TIMEOUT})
@@ -74,15 +80,41 @@ function(vorla_add_test name)
   endif()
   set(labels "")
   if(name IN_LIST VORLA_THREADED_TESTS)
-    set(labels LABELS threads)
+    set(labels threads)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock vorla_test_main)
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    NO_PRETTY_VALUES
-    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen ${labels}
-               ${T_PROPERTIES})
+  set(environment QT_QPA_PLATFORM=offscreen VORLA_TEST_CASE_TIMEOUT=${T_TIMEOUT})
+  if(VORLA_TEST_EACH_CASE OR T_EACH_CASE)
+    if(labels)
+      set(labels LABELS ${labels})
+    endif()
+    gtest_discover_tests(${name}
+      DISCOVERY_TIMEOUT 60
+      NO_PRETTY_VALUES
+      PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen ${labels})
+    return()
+  endif()
+  set(suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${include}
+    "if(EXISTS \"${suites}\")\n"
+    "  include(\"${suites}\")\n"
+    "else()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\n"
+    "endif()\n")
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND}
+            -D PROGRAM=$<TARGET_FILE:${name}>
+            -D OUT=${suites}
+            -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}
+            -D CASE_TIMEOUT=${T_TIMEOUT}
+            "-D ENVIRONMENT=${environment}"
+            -D LABELS=${labels}
+            -P ${CMAKE_SOURCE_DIR}/cmake/VorlaTestSuites.cmake
+    BYPRODUCTS ${suites}
+    VERBATIM)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
 
 # vorla_add_benchmark(NAME SOURCES... LIBS ...): one benchmark program (Google
