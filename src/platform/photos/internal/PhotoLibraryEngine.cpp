@@ -200,14 +200,7 @@ PHAuthorizationStatus PhotoLibraryEngine::requestAccess() {
         // wait for it.
         post([this] {
             catalog_.setMeta(QStringLiteral("accessRequested"), QStringLiteral("1"));
-            PhotoLibraryContent content = published()->content();
-            const bool authorized = authorizedNow();
-            if (content.authorized == authorized)
-                return;
-            content.authorized = authorized;
-            auto changes = std::make_shared<PhotoChangeSet>();
-            changes->reset = true;
-            commit(std::move(content), changes, {}, {}, {});
+            publishAuthorization();
         });
     }
     return status();
@@ -215,16 +208,18 @@ PHAuthorizationStatus PhotoLibraryEngine::requestAccess() {
 
 void PhotoLibraryEngine::setAuthorization(PHAuthorizationStatus status) {
     givenStatus_ = int(status);
-    post([this] {
-        PhotoLibraryContent content = published()->content();
-        const bool authorized = authorizedNow();
-        if (content.authorized == authorized)
-            return;
-        content.authorized = authorized;
-        auto changes = std::make_shared<PhotoChangeSet>();
-        changes->reset = true;
-        commit(std::move(content), changes, {}, {}, {});
-    });
+    post([this] { publishAuthorization(); });
+}
+
+void PhotoLibraryEngine::publishAuthorization() {
+    PhotoLibraryContent content = published()->content();
+    const bool authorized = authorizedNow();
+    if (content.authorized == authorized)
+        return;
+    content.authorized = authorized;
+    auto changes = std::make_shared<PhotoChangeSet>();
+    changes->reset = true;
+    commit(std::move(content), changes, {}, {}, {});
 }
 
 void PhotoLibraryEngine::postEdit(Edit edit) {

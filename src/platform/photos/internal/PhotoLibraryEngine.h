@@ -128,6 +128,9 @@ class PhotoLibraryEngine {
     mutable std::mutex badFilesMutex_;
     PhotoBadFiles badFiles_;
     PhotoBadFiles badFilesNow() const;
+    // Library thread: a change of the access answer reaches the observers as
+    // a reset.
+    void publishAuthorization();
     std::atomic<bool> accessRequested_{false};
     // Memory libraries: the status a test gave (-1: none).
     std::atomic<int> givenStatus_{-1};
