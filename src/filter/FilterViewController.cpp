@@ -2,9 +2,9 @@
 
 #include "model/CollectionSelection.h"
 #include "platform/ui/Localization.h"
+#include "platform/ui/OpaquePage.h"
 
 #include <QLabel>
-#include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -17,13 +17,7 @@ bool FilterViewController::selectionHasChanged() {
 
 void FilterViewController::loadView() {
     setTitle(NSLocalizedString(QStringLiteral("Filter")));
-    auto* page = new QWidget;
-    // Its own light background: the window behind the screens is black.
-    page->setAutoFillBackground(true);
-    QPalette colours = page->palette();
-    colours.setColor(QPalette::Window, Qt::white);
-    colours.setColor(QPalette::WindowText, Qt::black);
-    page->setPalette(colours);
+    auto* page = makeOpaquePage(Qt::white, Qt::black);
     auto* layout = new QVBoxLayout(page);
     auto* note = new QLabel(NSLocalizedString(QStringLiteral("Every image is on the map.")));
     auto* grid = new QPushButton(NSLocalizedString(QStringLiteral("Show Collection")));

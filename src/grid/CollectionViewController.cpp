@@ -1,10 +1,10 @@
 #include "grid/CollectionViewController.h"
 
 #include "platform/ui/Localization.h"
+#include "platform/ui/OpaquePage.h"
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QPalette>
 #include <QPushButton>
 #include <QWidget>
 
@@ -12,13 +12,7 @@ namespace vorla {
 
 void CollectionViewController::loadView() {
     setTitle(NSLocalizedString(QStringLiteral("Collection")));
-    auto* page = new QWidget;
-    // Its own light background: the window behind the screens is black.
-    page->setAutoFillBackground(true);
-    QPalette colours = page->palette();
-    colours.setColor(QPalette::Window, Qt::white);
-    colours.setColor(QPalette::WindowText, Qt::black);
-    page->setPalette(colours);
+    auto* page = makeOpaquePage(Qt::white, Qt::black);
     auto* layout = new QGridLayout(page);
     auto* back = new QPushButton(NSLocalizedString(QStringLiteral("Map")));
     layout->addWidget(new QLabel(NSLocalizedString(QStringLiteral("No images"))), 0, 0);

@@ -1,9 +1,9 @@
 #include "settings/SettingsViewController.h"
 
 #include "platform/ui/Localization.h"
+#include "platform/ui/OpaquePage.h"
 
 #include <QFormLayout>
-#include <QPalette>
 #include <QPushButton>
 #include <QWidget>
 
@@ -11,13 +11,7 @@ namespace vorla {
 
 void SettingsViewController::loadView() {
     setTitle(NSLocalizedString(QStringLiteral("Settings")));
-    auto* page = new QWidget;
-    // Its own light background: the window behind the screens is black.
-    page->setAutoFillBackground(true);
-    QPalette colours = page->palette();
-    colours.setColor(QPalette::Window, Qt::white);
-    colours.setColor(QPalette::WindowText, Qt::black);
-    page->setPalette(colours);
+    auto* page = makeOpaquePage(Qt::white, Qt::black);
     auto* form = new QFormLayout(page);
     auto* back = new QPushButton(NSLocalizedString(QStringLiteral("Map")));
     form->addRow(back);

@@ -1,6 +1,7 @@
 #include "viewer/ImageViewController.h"
 
 #include "platform/ui/Localization.h"
+#include "platform/ui/OpaquePage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,12 +35,7 @@ void ImageViewController::reloadCurrentCollection(bool keepCenterImage) {
 }
 
 void ImageViewController::loadView() {
-    auto* page = new QWidget;
-    page->setAutoFillBackground(true);
-    QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    palette.setColor(QPalette::WindowText, Qt::white);
-    page->setPalette(palette);
+    auto* page = makeOpaquePage(Qt::black, Qt::white);
 
     auto* buttons = new QHBoxLayout;
     auto* back = new QPushButton(NSLocalizedString(QStringLiteral("Map")));
