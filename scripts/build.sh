@@ -13,9 +13,13 @@ shift
 dir="$root/build-$kind"
 # The sanitizer builds: -O1 as the sanitizers advise, and line tables only
 # (-g1), which keep the stack traces' files and lines; together about a
-# quarter cheaper to compile than -O2 -g.
+# quarter cheaper to compile than -O2 -g. They compile with clang, which
+# compiles sanitized code about twice as fast as GCC and writes a quarter of
+# the object code, and link our libraries as shared libraries, so that the
+# test programs' links are small.
 sanitized=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
-           -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
+           -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
+           -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBUILD_SHARED_LIBS=ON)
 case "$kind" in
     release) flags=(-DCMAKE_BUILD_TYPE=Release -DVORLA_BUILD_TESTS=OFF) ;;
     test)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "${sanitized[@]}" -DVORLA_SANITIZE=ON
