@@ -40,6 +40,15 @@ function(vorla_check_target_name name kind)
   endif()
 endfunction()
 
+# In the sanitizer builds the test and benchmark programs' own sources
+# compile without optimisation: they are the scaffolding around the code under
+# test, which keeps -O1, and unoptimised they compile in about half the time.
+function(vorla_compile_unoptimised target)
+  if(VORLA_SANITIZE OR VORLA_TSAN)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # How long one test case may run before CTest stops it (the ThreadSanitizer
 # build, several times slower, raises it).
 set(VORLA_TEST_TIMEOUT 120 CACHE STRING "Seconds one test case may run")
@@ -83,6 +92,7 @@ function(vorla_add_test name)
     set(labels threads)
   endif()
   add_executable(${name} ${T_SOURCES})
+  vorla_compile_unoptimised(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock vorla_test_main)
   set(environment QT_QPA_PLATFORM=offscreen VORLA_TEST_CASE_TIMEOUT=${T_TIMEOUT})
   if(VORLA_TEST_EACH_CASE OR T_EACH_CASE)
@@ -123,6 +133,7 @@ function(vorla_add_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   vorla_check_target_name(${name} bench)
   add_executable(${name} ${B_SOURCES})
+  vorla_compile_unoptimised(${name})
   target_link_libraries(${name} PRIVATE ${B_LIBS})
 endfunction()
 
