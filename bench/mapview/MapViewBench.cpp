@@ -169,7 +169,6 @@ double hitRate(const MapDrawingSnapshot& snapshot, int width) {
 }
 
 void fullRedraws(const std::vector<std::shared_ptr<ImageInfo>>& records, AppDelegate& delegate) {
-    const std::atomic<bool> keepGoing{false};
     for (const auto& [width, height] : {std::pair{1200.0, 800.0}, std::pair{1440.0, 900.0}}) {
         const GridSize cells = windowFor(width, height);
         ImageCacheDictionary caches;
