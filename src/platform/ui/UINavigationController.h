@@ -37,7 +37,7 @@
 // Main thread only (asserted in test builds).
 
 #include "platform/ui/UIViewController.h"
-#include "platform/ui/internal/VelocityTracker.h"
+#include "platform/ui/VelocityTracker.h"
 
 #include <QEasingCurve>
 #include <QPointer>
@@ -149,7 +149,7 @@ class UINavigationController : public UIViewController {
     bool edgeByMouse_ = true;
     int edgeTouch_ = edgePointId;
     QPointF edgeStart_;
-    internal::VelocityTracker edgeVelocity_;
+    VelocityTracker edgeVelocity_;
 };
 
 }  // namespace vorla

@@ -18,7 +18,7 @@
 // Main thread only (asserted in test builds).
 
 #include "platform/ui/UIGestureRecognizer.h"
-#include "platform/ui/internal/VelocityTracker.h"
+#include "platform/ui/VelocityTracker.h"
 
 #include <climits>
 
@@ -58,7 +58,7 @@ class UIPanGestureRecognizer : public UIGestureRecognizer {
     QPointF start_;
     QPointF anchor_;
     bool tracking_ = false;
-    internal::VelocityTracker samples_;
+    VelocityTracker samples_;
 };
 
 class UIScreenEdgePanGestureRecognizer : public UIPanGestureRecognizer {

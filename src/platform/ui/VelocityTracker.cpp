@@ -1,8 +1,8 @@
-#include "platform/ui/internal/VelocityTracker.h"
+#include "platform/ui/VelocityTracker.h"
 
 #include <cmath>
 
-namespace vorla::internal {
+namespace vorla {
 
 void VelocityTracker::add(double time, const QPointF& point) {
     samples_.emplace_back(time, point);
@@ -28,4 +28,4 @@ QPointF VelocityTracker::velocity(const std::function<QPointF(const QPointF&)>& 
     return (b - a) / dt;
 }
 
-}  // namespace vorla::internal
+}  // namespace vorla

@@ -11,7 +11,7 @@
 #include <functional>
 #include <utility>
 
-namespace vorla::internal {
+namespace vorla {
 
 class VelocityTracker {
   public:
@@ -29,4 +29,4 @@ class VelocityTracker {
     std::deque<std::pair<double, QPointF>> samples_;
 };
 
-}  // namespace vorla::internal
+}  // namespace vorla
