@@ -10,9 +10,9 @@
 // pinch to half the width with the neighbours fading, "download" a photo
 // that comes from the network (its placeholder and the ring at a quarter),
 // "failed" a download that reported an error (the ring's exclamation mark),
-// "slideshow" a slideshow whose animations run ten times slower, so that its
-// first cross-fade (from photo 2 to photo 3, about 3.5 to 9.5 seconds after
-// the start) can be caught half-way.
+// "slideshow" a slideshow whose animations run four times slower, so that
+// its first cross-fade (from photo 2 to photo 3: 2.4 seconds from about 4
+// seconds after the start, each 3 seconds) can be caught half-way.
 // The photos are written into a temporary folder when the program starts.
 #include "imageviews/ImageViewRequests.h"
 #include "imageviews/ImgContainerView.h"
@@ -86,16 +86,27 @@ QImage drawnPhoto(QSize size, int number, double hue) {
     return image;
 }
 
-// The animations' clock at a fraction of the real one.
+// The animations' clock at a fraction of the real one. Like Qt's own
+// driver, it counts from the moment animations start running.
 class SlowAnimationDriver : public QAnimationDriver {
   public:
     explicit SlowAnimationDriver(int slowdown) : slowdown_(slowdown) {
-        clock_.start();
         ticker_.setInterval(16);
         QObject::connect(&ticker_, &QTimer::timeout, this, [this] { advance(); });
+    }
+    qint64 elapsed() const override { return clock_.isValid() ? clock_.elapsed() / slowdown_ : 0; }
+
+  protected:
+    void start() override {
+        clock_.start();
+        QAnimationDriver::start();
         ticker_.start();
     }
-    qint64 elapsed() const override { return clock_.elapsed() / slowdown_; }
+    void stop() override {
+        ticker_.stop();
+        QAnimationDriver::stop();
+        clock_.invalidate();
+    }
 
   private:
     int slowdown_;
@@ -110,6 +121,7 @@ class PreviewViewer : public ImgContainerViewDelegate {
     std::vector<PHAsset> photos;
     int index = 0;
     ImgContainerView* container = nullptr;
+    QElapsedTimer clock;
 
     const PHAsset& photo(int at) const {
         const int n = int(photos.size());
@@ -124,8 +136,11 @@ class PreviewViewer : public ImgContainerViewDelegate {
     }
 
     void containerViewWillZoom() override {}
-    void containerViewWillBrowse() override { std::printf("browsing from photo %d\n", index + 1); }
+    void containerViewWillBrowse() override {
+        std::printf("%.1f s: browsing from photo %d\n", double(clock.elapsed()) / 1000, index + 1);
+    }
     void containerViewDidBrowse(BorderType type) override {
+        std::printf("%.1f s: browsed\n", double(clock.elapsed()) / 1000);
         if (type == BorderType::right) {
             ++index;
             container->rightView->setAsset(photo(index + 1));
@@ -177,11 +192,12 @@ void sendMouse(UIViewport& viewport, QEvent::Type type, QPointF at) {
 
 int main(int argc, char** argv) {
     setUpProcess();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication application(argc, argv);
     const QString what = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("rest");
     std::unique_ptr<SlowAnimationDriver> slow;
     if (what == QLatin1String("slideshow")) {
-        slow = std::make_unique<SlowAnimationDriver>(10);
+        slow = std::make_unique<SlowAnimationDriver>(4);
         slow->install();
     }
 
@@ -222,6 +238,7 @@ int main(int argc, char** argv) {
                                    UIViewAutoresizing::flexibleHeight);
     root->addSubview(container);
     PreviewViewer viewer;
+    viewer.clock.start();
     viewer.photos = photos;
     viewer.container = container;
     container->setDelegate(&viewer);
