@@ -40,11 +40,12 @@ function(vorla_check_target_name name kind)
   endif()
 endfunction()
 
-# In the sanitizer builds the test and benchmark programs' own sources
-# compile without optimisation: they are the scaffolding around the code under
-# test, which keeps -O1, and unoptimised they compile in about half the time.
+# In the sanitizer build of the tests the test and benchmark programs' own
+# sources compile without optimisation: they are the scaffolding around the
+# code under test, which keeps -O1, and unoptimised they compile in about
+# half the time.
 function(vorla_compile_unoptimised target)
-  if(VORLA_SANITIZE OR VORLA_TSAN)
+  if(VORLA_SANITIZE)
     target_compile_options(${target} PRIVATE -O0)
   endif()
 endfunction()
