@@ -207,14 +207,17 @@ void MapViewController::viewDidLoad() {
     if (!appDelegate_)
         return;
     runInBackground([this] {
-        // On a first start the catalog is empty until the first scan has
-        // read the folder: an empty library then only means "not read yet",
-        // and the pass must not show "No Images" for it.
-        if (auto library = PHPhotoLibrary::shared()) {
-            if (!library->hasScanned() && PHAsset::fetchAssets().count() == 0)
-                library->waitUntilScanned();
-        }
-        library_->loadAndProcessLibrary();
+        // The archives load while the library reads its catalog (a fetch
+        // waits for that); only the pass needs the catalog. On a first start
+        // the catalog is empty until the first scan has read the folder: an
+        // empty library then only means "not read yet", and the pass must
+        // not show "No Images" for it.
+        library_->loadAndProcessLibrary([] {
+            if (auto library = PHPhotoLibrary::shared()) {
+                if (!library->hasScanned() && PHAsset::fetchAssets().count() == 0)
+                    library->waitUntilScanned();
+            }
+        });
     });
 }
 
