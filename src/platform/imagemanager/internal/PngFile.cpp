@@ -12,6 +12,9 @@
 
 #include <png.h>
 #include <zlib.h>
+#if VORLA_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 namespace vorla::PngFile {
 
@@ -47,10 +50,44 @@ quint32 bigEndian32(const uchar* at) {
     return quint32(at[0]) << 24 | quint32(at[1]) << 16 | quint32(at[2]) << 8 | quint32(at[3]);
 }
 
+using Pieces = std::vector<std::pair<const uchar*, std::size_t>>;
+
+#if VORLA_HAVE_LIBDEFLATE
+// libdeflate inflates about twice as fast as zlib; a decompressor per
+// thread, made on first use.
+libdeflate_decompressor* threadDecompressor() {
+    struct Owner {
+        libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+        ~Owner() { libdeflate_free_decompressor(decompressor); }
+    };
+    thread_local Owner owner;
+    return owner.decompressor;
+}
+#endif
+
 // A whole zlib stream, fed from `pieces`, into exactly `out`; false unless
-// the stream ends (its checksum right) where `out` does.
-bool inflateExactly(const std::vector<std::pair<const uchar*, std::size_t>>& pieces, uchar* out,
-                    std::size_t outSize) {
+// the stream ends (its checksum right) where `out` and the pieces do.
+bool inflateExactly(const Pieces& pieces, uchar* out, std::size_t outSize) {
+#if VORLA_HAVE_LIBDEFLATE
+    libdeflate_decompressor* decompressor = threadDecompressor();
+    if (!decompressor)
+        return false;
+    // libdeflate takes the stream in one piece.
+    std::vector<uchar> joined;
+    const uchar* in = pieces.empty() ? nullptr : pieces.front().first;
+    std::size_t inSize = pieces.empty() ? 0 : pieces.front().second;
+    if (pieces.size() > 1) {
+        for (const auto& [data, size] : pieces)
+            joined.insert(joined.end(), data, data + size);
+        in = joined.data();
+        inSize = joined.size();
+    }
+    std::size_t read = 0, written = 0;
+    return in &&
+           libdeflate_zlib_decompress_ex(decompressor, in, inSize, out, outSize, &read, &written) ==
+               LIBDEFLATE_SUCCESS &&
+           read == inSize && written == outSize;
+#else
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
         return false;
@@ -73,6 +110,7 @@ bool inflateExactly(const std::vector<std::pair<const uchar*, std::size_t>>& pie
     }
     inflateEnd(&stream);
     return ended && !failed && stream.avail_out == 0;
+#endif
 }
 
 // A compressed text's value, at most `limit` bytes; none when damaged.
@@ -220,7 +258,7 @@ Outcome decodeDirectly(const QByteArray& data, const TextCheck& check, QImage& i
     std::optional<std::pair<quint32, quint32>> density;
     TextList texts;
     std::size_t textsBeforePixels = 0;
-    std::vector<std::pair<const uchar*, std::size_t>> pixelData;
+    Pieces pixelData;
     while (!seenEnd) {
         if (size - at < 12)
             return Outcome::notHandled;
