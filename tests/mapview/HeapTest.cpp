@@ -156,29 +156,36 @@ TEST(PriorityQueue, ChildrenThatOrderAlikeMoveTheLeftOneUp) {
     EXPECT_EQ(alike.heap.elements()[0].id, 1);
 }
 
-// Random pushes, pops and later priorities; slots are handed out as the
-// caches do, the popped ones reused first.
+// Slots handed out as the caches do: the freed ones first.
+struct Slots {
+    int take() {
+        if (freed.empty())
+            return next++;
+        const int slot = freed.back();
+        freed.pop_back();
+        return slot;
+    }
+    void give(int slot) { freed.push_back(slot); }
+
+    std::vector<int> freed;
+    int next = 0;
+};
+
+// Random pushes, pops and later priorities.
 template <class Queue>
 void runRandomOperations(unsigned seed) {
     std::mt19937 random(seed);
     Queue queue(byPriority);
     std::unordered_map<int, int> live;   // id -> priority
     std::unordered_map<int, int> slots;  // id -> slot
-    std::vector<int> freeSlots;
-    int nextSlot = 0;
+    Slots slotSource;
     int nextPriority = 0;
     int nextId = 0;
     for (int step = 0; step < 5000; ++step) {
         const int action = static_cast<int>(random() % 4);
         if (action <= 1 || live.empty()) {
             const int priority = static_cast<int>(random() % 1000);
-            int slot = nextSlot;
-            if (freeSlots.empty()) {
-                ++nextSlot;
-            } else {
-                slot = freeSlots.back();
-                freeSlots.pop_back();
-            }
+            const int slot = slotSource.take();
             queue.push({nextId, priority, slot});
             slots[nextId] = slot;
             live[nextId++] = priority;
@@ -190,7 +197,7 @@ void runRandomOperations(unsigned seed) {
             for (const auto& [id, priority] : live)
                 EXPECT_GE(priority, popped->priority);
             EXPECT_FALSE(queue.heap.indexOf(*popped));
-            freeSlots.push_back(popped->slot);
+            slotSource.give(popped->slot);
             live.erase(popped->id);
         } else {
             // A later priority for a random live entry, found by identity.
@@ -230,8 +237,7 @@ TEST(PriorityQueue, SlotPositionsFollowHitsAndEvictionsLikeACache) {
     // that evicts the root when full and gives its slot to the new entry.
     SlotItemQueue queue(byPriority);
     std::unordered_map<int, int> slotOf;
-    std::vector<int> freeSlots;
-    int nextSlot = 0;
+    Slots slots;
     int priority = 0;
     const struct {
         int id;
@@ -252,16 +258,10 @@ TEST(PriorityQueue, SlotPositionsFollowHitsAndEvictionsLikeACache) {
             if (queue.count() >= 3) {
                 const auto evicted = queue.pop();
                 ASSERT_TRUE(evicted);
-                freeSlots.push_back(evicted->slot);
+                slots.give(evicted->slot);
                 slotOf.erase(evicted->id);
             }
-            int slot = nextSlot;
-            if (freeSlots.empty()) {
-                ++nextSlot;
-            } else {
-                slot = freeSlots.back();
-                freeSlots.pop_back();
-            }
+            const int slot = slots.take();
             slotOf[step.id] = slot;
             queue.push({step.id, priority, slot});
         }
@@ -273,7 +273,7 @@ TEST(PriorityQueue, SlotPositionsFollowHitsAndEvictionsLikeACache) {
             byAge.push_back(item->id);
         EXPECT_EQ(byAge, step.cachedByAge);
     }
-    EXPECT_EQ(nextSlot, 3);  // evicted slots were reused, never a fourth
+    EXPECT_EQ(slots.next, 3);  // evicted slots were reused, never a fourth
 }
 
 }  // namespace
