@@ -260,18 +260,21 @@ void benchAddedPhoto(const QString& libraryFolder, const QString& catalog, const
     auto library = openLibrary(libraryFolder, catalog);
     Setup s;
     std::atomic<double> computeStart{0}, computeEnd{0};
-    QSet<QString> known;
     s.processor.setFeatureComputation(
         [&](ImageInfo& r, const PHAsset& a, bool opportunistic, std::atomic<bool>& error) {
             const bool added = a.originalFilename().startsWith(QLatin1String("added-"));
-            if (added)
-                computeStart = nowSeconds();
+            // The library's own photos count as analysed at an earlier
+            // start; computing 100,000 vectors first would take half an hour.
+            if (!added) {
+                instantFeatures(r, a);
+                return;
+            }
+            computeStart = nowSeconds();
             if (opportunistic)
                 r.calculateFeaturesOpportunistic(a, error, s.delegate.featureGenerator, s.delegate);
             else
                 r.calculateFeatures(a, error, s.delegate.featureGenerator, s.delegate);
-            if (added)
-                computeEnd = nowSeconds();
+            computeEnd = nowSeconds();
         });
     s.pass();
     s.host.sortMap = sortMap;
@@ -304,6 +307,10 @@ void benchAddedPhoto(const QString& libraryFolder, const QString& catalog, const
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     library->unregisterChangeObserver(&observer);
+    // The processor's main-queue blocks hold it: they run before it goes.
+    while (!s.processor.isIdle())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents();
     std::printf("%s (median of %d):\n", title, rounds);
     std::printf("  folder event to notification: %.0f ms (goal 2000)\n", median(event) * 1000);
     std::printf("  analysis without features and map: %.1f ms (goal 100)\n",

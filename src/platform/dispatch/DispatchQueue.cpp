@@ -189,6 +189,12 @@ bool DispatchQueue::isMainThread() {
     return std::this_thread::get_id() == loadingThread;
 }
 
+void DispatchQueue::runQueuedMainBlocks() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && isMainThread())
+        QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
+}
+
 void DispatchQueue::async(const std::shared_ptr<DispatchWorkItem>& item) {
     if (!item)
         return;

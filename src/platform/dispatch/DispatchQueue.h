@@ -47,6 +47,10 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
 
     // True when the calling thread is the main thread.
     static bool isMainThread();
+    // On the main thread, runs the main-queue blocks queued so far; elsewhere
+    // does nothing. For a main-thread caller that waits for a thread which
+    // may itself be waiting in a `sync` to main.
+    static void runQueuedMainBlocks();
 
     const std::string& label() const { return label_; }
 

@@ -104,7 +104,9 @@ class PHPhotoLibrary {
     PHAuthorizationStatus requestAccess();
 
     // The observer is not called after unregister returns (unless it is the
-    // notification thread itself that unregisters, from inside a call).
+    // notification thread itself that unregisters, from inside a call). On
+    // the main thread, the wait runs the main queue's blocks, which a call
+    // in progress may be waiting for.
     void registerChangeObserver(PHPhotoLibraryChangeObserver* observer);
     void unregisterChangeObserver(PHPhotoLibraryChangeObserver* observer);
 
@@ -121,7 +123,8 @@ class PHPhotoLibrary {
     // Compares the folder with the catalog again (asynchronous).
     void rescan();
     // Waits until the library's thread and the notification thread have no
-    // work left (scan, changes, deliveries); false on time-out.
+    // work left (scan, changes, deliveries); false on time-out. On the main
+    // thread it runs the main queue's blocks meanwhile, as unregister does.
     bool waitUntilIdle(int timeoutMs = 30000);
     // True once the folder has been compared with the catalog since the
     // start (on a first start: once the whole folder has been read), and the

@@ -3,14 +3,19 @@
 // change requests work on it.
 
 #include "PhotoLibraryTestSupport.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/photos/FakePhotoLibrary.h"
 #include "platform/photos/PHAssetChangeRequest.h"
 #include "platform/photos/PHAssetCollectionChangeRequest.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace vorla {
 namespace {
@@ -257,6 +262,52 @@ TEST_F(FakePhotoLibraryTest, ChangeRequestsWorkAndDeletionForgetsTheAssets) {
                                                        PHAssetCollectionSubtype::albumRegular)
                   .count(),
               1);
+}
+
+// An observer that hands each change to the main queue and waits for it, as
+// the screens' observers do.
+class MainQueueObserver : public PHPhotoLibraryChangeObserver {
+  public:
+    void photoLibraryDidChange(const PHChange&) override {
+        delivering = true;
+        DispatchQueue::main().sync([this] { ranOnMain = true; });
+    }
+    std::atomic<bool> delivering{false};
+    std::atomic<bool> ranOnMain{false};
+};
+
+TEST_F(FakePhotoLibraryTest, TheMainThreadWaitingForADeliveryLetsItsMainQueueBlocksRun) {
+    // A main thread that waits for the delivery in progress, while that
+    // delivery waits for the main thread: before, neither went on.
+    struct Case {
+        const char* name;
+        std::function<void(FakePhotoLibrary&, MainQueueObserver&)> wait;
+    };
+    const Case cases[] = {
+        {"unregistering", [](FakePhotoLibrary& f,
+                             MainQueueObserver& o) { f.library()->unregisterChangeObserver(&o); }},
+        {"waiting until idle",
+         [](FakePhotoLibrary& f, MainQueueObserver& o) {
+             EXPECT_TRUE(f.waitUntilIdle(10000));
+             f.library()->unregisterChangeObserver(&o);
+         }},
+    };
+    PHAuthorizationStatus next = PHAuthorizationStatus::denied;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainQueueObserver waiting;
+        fake->library()->registerChangeObserver(&waiting);
+        fake->setAuthorization(next);
+        next = next == PHAuthorizationStatus::denied ? PHAuthorizationStatus::authorized
+                                                     : PHAuthorizationStatus::denied;
+        QElapsedTimer timer;
+        timer.start();
+        while (!waiting.delivering && timer.elapsed() < 10000)
+            std::this_thread::yield();
+        ASSERT_TRUE(waiting.delivering);
+        c.wait(*fake, waiting);
+        EXPECT_TRUE(waiting.ranOnMain);
+    }
 }
 
 }  // namespace

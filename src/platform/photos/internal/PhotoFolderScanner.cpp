@@ -109,9 +109,16 @@ QByteArray lowerBaseName(const QByteArray& name) {
 // the shared stack, lists it and puts its subfolders back.
 class FolderWalk {
   public:
+    // What the walk keeps of a file, under a quarter of a FoundFile, so the listed
+    // folders add little to the peak while the scan gathers them into one
+    // list.
+    struct Entry {
+        PhotoFileIdentity identity;
+        Kind kind = Kind::none;
+    };
     struct Listed {
         FilePath path;
-        QVector<FoundFile> files;
+        QVector<Entry> files;
     };
 
     FolderWalk(const QList<FilePath>& roots, int threads) {
@@ -150,7 +157,7 @@ class FolderWalk {
         }
     }
 
-    static bool list(const FilePath& folder, int depth, QVector<FoundFile>& files,
+    static bool list(const FilePath& folder, int depth, QVector<Entry>& files,
                      std::vector<std::pair<FilePath, int>>& subfolders) {
         DIR* d = opendir(folder.c_str());
         if (!d)
@@ -180,10 +187,8 @@ class FolderWalk {
             }
             if (!S_ISREG(st.st_mode) || kind == Kind::none)
                 continue;
-            FoundFile f;
-            f.identity = {folder.child(name), qint64(st.st_ino), qint64(st.st_size), mtimeOf(st)};
-            f.kind = kind;
-            files.push_back(std::move(f));
+            files.push_back(
+                {{folder.child(name), qint64(st.st_ino), qint64(st.st_size), mtimeOf(st)}, kind});
         }
         closedir(d);
         return true;
@@ -273,10 +278,13 @@ void Scan::listFolders() {
                   [](const auto& a, const auto& b) { return a.identity.path < b.identity.path; });
         Folder f{folder.path, sharedAlbumOf(root, folder.path), int(files_.size()),
                  int(folder.files.size())};
-        for (FoundFile& file : folder.files) {
+        for (FolderWalk::Entry& entry : folder.files) {
+            FoundFile& file = files_.emplace_back();
+            file.identity = std::move(entry.identity);
+            file.kind = entry.kind;
             file.folder = int(folders_.size());
-            files_.push_back(std::move(file));
         }
+        folder.files = {};
         out_.directories.push_back(folder.path);
         folders_.push_back(std::move(f));
     }

@@ -1,5 +1,6 @@
 #include "platform/photos/internal/PhotoLibraryEngine.h"
 
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/photos/PHPhotoLibraryChangeObserver.h"
 #include "platform/photos/internal/PhotoChangeTransaction.h"
 #include "platform/photos/internal/PhotoFolderScanner.h"
@@ -14,6 +15,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
 
 namespace vorla {
 
@@ -266,6 +269,7 @@ bool PhotoLibraryEngine::waitUntilIdle(int timeoutMs) {
             return true;
         if (timer.elapsed() > timeoutMs)
             return false;
+        DispatchQueue::runQueuedMainBlocks();
         QThread::msleep(2);
     }
 }
@@ -448,7 +452,19 @@ void PhotoLibraryEngine::unregisterObserver(PHPhotoLibraryChangeObserver* observ
     observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
     if (std::this_thread::get_id() == notifier_.get_id())
         return;
-    observerDone_.wait(lock, [&] { return delivering_ != observer; });
+    if (!DispatchQueue::isMainThread()) {
+        observerDone_.wait(lock, [&] { return delivering_ != observer; });
+        return;
+    }
+    // Observers hop to the main queue from their delivery, so the main thread
+    // runs the main queue's blocks while it waits, or neither would go on.
+    while (delivering_ == observer) {
+        lock.unlock();
+        DispatchQueue::runQueuedMainBlocks();
+        lock.lock();
+        observerDone_.wait_for(lock, std::chrono::milliseconds(1),
+                               [&] { return delivering_ != observer; });
+    }
 }
 
 void PhotoLibraryEngine::setMyPhotoStream(QStringList members, QSet<QString> outsideLibrary) {
