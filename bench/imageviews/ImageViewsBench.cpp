@@ -19,8 +19,10 @@
 // - the image memory the five views hold, fitted and with the centre at full
 //   resolution, and the process size over 200 steps.
 //
-// Run it under `taskset -c 0` for one core. The machine may be shared: the
-// load average is printed first.
+// The local stage's goals hold with all cores; `taskset -c 0 imageviews_bench
+// heic local` gives the one-core figure beside them (the cores the run has
+// are printed first, with the load average: the machine may be shared).
+// "jpeg" or "heic" limits the run to that kind, "local" to the local stage.
 
 #include "imageviews/ImageViewRequests.h"
 #include "imageviews/ImgContainerView.h"
@@ -28,6 +30,7 @@
 
 #include "platform/imagemanager/FakeRemoteOriginalsProvider.h"
 #include "platform/imagemanager/PHImageManager.h"
+#include "platform/system/ProcessSetup.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIViewport.h"
 
@@ -46,6 +49,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <vector>
@@ -92,6 +96,12 @@ double msSince(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 double residentMegabytes() {
     std::ifstream statm("/proc/self/statm");
     long pages = 0, resident = 0;
@@ -99,8 +109,8 @@ double residentMegabytes() {
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
-void printRow(const char* name, double value, const char* unit) {
-    std::printf("%-62s %10.1f %s\n", name, value, unit);
+void printRow(const QByteArray& name, double value, const char* unit) {
+    std::printf("%-70s %10.1f %s\n", name.constData(), value, unit);
 }
 
 // The viewer's part: a list of photos, the centre at `index`; after every
@@ -210,7 +220,7 @@ double imageMegabytes(const ImgContainerView& container) {
 }
 
 void benchKind(const char* name, const std::vector<PHAsset>& assets, PHImageManager& manager,
-               Window& window) {
+               Window& window, bool localOnly) {
     std::printf("\n%s\n", name);
     // The local stage of one view alone: a new view each time (its image
     // memory fresh from the system), and one view given photo after photo,
@@ -226,18 +236,31 @@ void benchKind(const char* name, const std::vector<PHAsset>& assets, PHImageMana
             std::fprintf(stderr, "unexpected local image %dx%d\n", view.image().width(),
                          view.image().height());
     }
+    // The processor time it takes on all threads: the work itself, which a
+    // shared machine's load does not change.
+    std::vector<double> aloneCpu;
     {
         ImgView view(QRectF(QPointF(0, 0), QSizeF(windowSize)));
         for (int run = 0; run < 11; ++run) {
             QElapsedTimer timer;
             timer.start();
+            const double cpuBefore = processCpuMs();
             view.setAsset(assets[std::size_t(run) % assets.size()]);
-            if (run >= 2)
+            if (run >= 2) {
                 alone.push_back(msSince(timer));
+                aloneCpu.push_back(processCpuMs() - cpuBefore);
+            }
         }
     }
-    printRow("local stage of one view alone, a new view each time, median", median(fresh), "ms");
-    printRow("local stage of one view alone, the view reused, median", median(alone), "ms");
+    const QByteArray cores = QByteArray::number(QThread::idealThreadCount());
+    printRow("local stage at 1920 x 1080 on " + cores + " cores, a new view each time, median",
+             median(fresh), "ms");
+    printRow("local stage at 1920 x 1080 on " + cores + " cores, the view reused, median",
+             median(alone), "ms");
+    printRow("local stage: processor time on all threads, the view reused, median",
+             median(aloneCpu), "ms");
+    if (localOnly)
+        return;
 
     auto* container = new ImgContainerView(window.root()->bounds());
     window.root()->addSubview(container);
@@ -409,6 +432,7 @@ void benchKind(const char* name, const std::vector<PHAsset>& assets, PHImageMana
 }  // namespace
 
 int main(int argc, char** argv) {
+    setUpProcess();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -419,8 +443,8 @@ int main(int argc, char** argv) {
     std::printf("cores %d, load average %.1f %.1f %.1f, platform %s\n", QThread::idealThreadCount(),
                 load[0], load[1], load[2], qPrintable(QGuiApplication::platformName()));
 
-    // "jpeg" or "heic" on the command line limits the run to that kind.
     const QStringList arguments = app.arguments();
+    const bool localOnly = arguments.contains("local");
     const bool all = !arguments.contains("jpeg") && !arguments.contains("heic");
     struct Kind {
         const char* name;
@@ -469,7 +493,9 @@ int main(int argc, char** argv) {
                 window.viewport().kind() == UIViewport::Kind::openGL ? "OpenGL" : "raster");
 
     for (const Kind& kind : kinds) {
-        benchKind(kind.name, kind.assets, manager, window);
+        benchKind(kind.name, kind.assets, manager, window, localOnly);
+        if (localOnly)
+            continue;
 
         // A remote original whose fetch reports four steps: time to its full
         // image (the placeholder shows at once).

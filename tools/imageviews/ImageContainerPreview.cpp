@@ -2,14 +2,17 @@
 // generated photos, for looking at it under a real display server (not a
 // test):
 //
-//     vorla_image_container_preview [rest|browse|zoom|pinch|download|failed]
+//     vorla_image_container_preview [rest|browse|zoom|pinch|download|failed|slideshow]
 //
 // "rest" shows a portrait photo fitted between its neighbours, "browse" the
 // same photo dragged half-way towards the next one with the mouse (the
 // button still down), "zoom" a double click's zoom, "pinch" a two-finger
 // pinch to half the width with the neighbours fading, "download" a photo
 // that comes from the network (its placeholder and the ring at a quarter),
-// "failed" a download that reported an error (the ring's exclamation mark).
+// "failed" a download that reported an error (the ring's exclamation mark),
+// "slideshow" a slideshow whose animations run four times slower, so that
+// its first cross-fade (from photo 2 to photo 3: 2.4 seconds from about 4
+// seconds after the start, each 3 seconds) can be caught half-way.
 // The photos are written into a temporary folder when the program starts.
 #include "imageviews/ImageViewRequests.h"
 #include "imageviews/ImgContainerView.h"
@@ -18,11 +21,14 @@
 #include "platform/imagemanager/FakeRemoteOriginalsProvider.h"
 #include "platform/imagemanager/PHImageManager.h"
 #include "platform/photos/PHAsset.h"
+#include "platform/system/ProcessSetup.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIViewport.h"
 
+#include <QAnimationDriver>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -31,6 +37,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -79,6 +86,34 @@ QImage drawnPhoto(QSize size, int number, double hue) {
     return image;
 }
 
+// The animations' clock at a fraction of the real one. Like Qt's own
+// driver, it counts from the moment animations start running.
+class SlowAnimationDriver : public QAnimationDriver {
+  public:
+    explicit SlowAnimationDriver(int slowdown) : slowdown_(slowdown) {
+        ticker_.setInterval(16);
+        QObject::connect(&ticker_, &QTimer::timeout, this, [this] { advance(); });
+    }
+    qint64 elapsed() const override { return clock_.isValid() ? clock_.elapsed() / slowdown_ : 0; }
+
+  protected:
+    void start() override {
+        clock_.start();
+        QAnimationDriver::start();
+        ticker_.start();
+    }
+    void stop() override {
+        ticker_.stop();
+        QAnimationDriver::stop();
+        clock_.invalidate();
+    }
+
+  private:
+    int slowdown_;
+    QElapsedTimer clock_;
+    QTimer ticker_;
+};
+
 // The viewer's part: a row of photos, the centre one at `index`; after a
 // browse it gives the emptied far view its photo, as the viewer does.
 class PreviewViewer : public ImgContainerViewDelegate {
@@ -86,6 +121,7 @@ class PreviewViewer : public ImgContainerViewDelegate {
     std::vector<PHAsset> photos;
     int index = 0;
     ImgContainerView* container = nullptr;
+    QElapsedTimer clock;
 
     const PHAsset& photo(int at) const {
         const int n = int(photos.size());
@@ -100,8 +136,11 @@ class PreviewViewer : public ImgContainerViewDelegate {
     }
 
     void containerViewWillZoom() override {}
-    void containerViewWillBrowse() override {}
+    void containerViewWillBrowse() override {
+        std::printf("%.1f s: browsing from photo %d\n", double(clock.elapsed()) / 1000, index + 1);
+    }
     void containerViewDidBrowse(BorderType type) override {
+        std::printf("%.1f s: browsed\n", double(clock.elapsed()) / 1000);
         if (type == BorderType::right) {
             ++index;
             container->rightView->setAsset(photo(index + 1));
@@ -152,8 +191,15 @@ void sendMouse(UIViewport& viewport, QEvent::Type type, QPointF at) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    setUpProcess();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication application(argc, argv);
     const QString what = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("rest");
+    std::unique_ptr<SlowAnimationDriver> slow;
+    if (what == QLatin1String("slideshow")) {
+        slow = std::make_unique<SlowAnimationDriver>(4);
+        slow->install();
+    }
 
     QTemporaryDir dir;
     std::vector<PHAsset> photos = {
@@ -192,6 +238,7 @@ int main(int argc, char** argv) {
                                    UIViewAutoresizing::flexibleHeight);
     root->addSubview(container);
     PreviewViewer viewer;
+    viewer.clock.start();
     viewer.photos = photos;
     viewer.container = container;
     container->setDelegate(&viewer);
@@ -219,6 +266,8 @@ int main(int argc, char** argv) {
                                {middle + QPointF(200, 0), 1, Phase::began}});
             core.touchesMovedEvent({{middle - QPointF(100, 0), 1, Phase::moved},
                                     {middle + QPointF(100, 0), 1, Phase::moved}});
+        } else if (what == QLatin1String("slideshow")) {
+            container->startSlideshow();
         }
     });
     return application.exec();

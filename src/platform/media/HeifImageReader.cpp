@@ -105,15 +105,40 @@ void releaseDecoded(void* image) {
     heif_image_release(static_cast<heif_image*>(image));
 }
 
-// Converts a decoded image in its own Y'CbCr (or grey) planes to RGB32,
-// reduced by the largest factor that still covers `minimumSize`: libheif
-// would first convert every pixel to RGB, which for a 12-megapixel photo
-// costs more than decoding it on all cores. Nothing when the planes are of a
-// kind left to libheif (more than 8 bits, RGB, an unusual matrix).
+std::optional<QImage> convertRgbPlanes(heif_image* image, QSize minimumSize) {
+    YCbCrConversion::RgbPlanes planes;
+    constexpr heif_channel channels[] = {heif_channel_R, heif_channel_G, heif_channel_B};
+    for (std::size_t c = 0; c < 3; ++c) {
+        int stride = 0;
+        planes.rgb[c] = heif_image_get_plane_readonly(image, channels[c], &stride);
+        planes.strides[c] = stride;
+        const QSize size(heif_image_get_width(image, channels[c]),
+                         heif_image_get_height(image, channels[c]));
+        if (!planes.rgb[c] || heif_image_get_bits_per_pixel_range(image, channels[c]) != 8 ||
+            (c > 0 && size != planes.size)) {
+            return std::nullopt;
+        }
+        planes.size = size;
+    }
+    const int factor = YCbCrConversion::reductionFactor(planes.size, minimumSize);
+    QImage converted = YCbCrConversion::toRgb32(planes, factor, decodingThreads());
+    if (converted.isNull())
+        return std::nullopt;
+    return converted;
+}
+
+// Converts a decoded image in its own planes (Y'CbCr or grey of a coded
+// picture, R, G and B of a composed grid) to RGB32, reduced by the largest
+// factor that still covers `minimumSize`: libheif would first convert every
+// pixel to interleaved RGB, which for a 12-megapixel photo costs more than
+// decoding it on all cores. Nothing when the planes are of a kind left to
+// libheif (more than 8 bits, an unusual matrix).
 std::optional<QImage> convertPlanes(heif_image* image, heif_image_handle* handle,
                                     QSize minimumSize) {
     const heif_colorspace space = heif_image_get_colorspace(image);
     const heif_chroma chroma = heif_image_get_chroma_format(image);
+    if (space == heif_colorspace_RGB && chroma == heif_chroma_444)
+        return convertRgbPlanes(image, minimumSize);
     YCbCrConversion::Planes planes;
     int stride = 0;
     planes.y = heif_image_get_plane_readonly(image, heif_channel_Y, &stride);
@@ -190,14 +215,15 @@ std::optional<QImage> convertPlanes(heif_image* image, heif_image_handle* handle
 QImage decodeHandle(heif_image_handle* handle, QSize minimumSize) {
     const bool alpha = heif_image_handle_has_alpha_channel(handle);
     if (!alpha && heif_image_handle_get_luma_bits_per_pixel(handle) == 8) {
-        // Asked for in 4:2:0, the form cameras store: libheif then composes
-        // a grid's tiles without converting them (asked for nothing in
-        // particular, it converts a grid to planar RGB first).
+        // In the form libheif has it: a coded picture's Y'CbCr as stored, a
+        // grid as it composes the tiles (this libheif converts each tile to
+        // planar RGB on its decoding threads; asked for 4:2:0, it would then
+        // convert the whole picture back, on one thread).
         heif_image* native = nullptr;
-        const heif_error error =
-            heif_decode_image(handle, &native, heif_colorspace_YCbCr, heif_chroma_420, nullptr);
+        const heif_error error = heif_decode_image(handle, &native, heif_colorspace_undefined,
+                                                   heif_chroma_undefined, nullptr);
         Image planar(native);
-        // Otherwise (a form libheif cannot give as 4:2:0) its own RGB below.
+        // Otherwise (planes of a kind left to libheif) its own RGB below.
         if (error.code == heif_error_Ok && planar) {
             if (std::optional<QImage> converted =
                     convertPlanes(planar.get(), handle, minimumSize)) {

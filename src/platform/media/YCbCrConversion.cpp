@@ -148,6 +148,80 @@ void convertRows(const Planes& p, const Tables& t, int factor, const Output& out
     }
 }
 
+void convertRgbRows(const RgbPlanes& p, int factor, const Output& out, int firstRow, int endRow) {
+    const int width = out.width;
+    const int area = factor * factor;
+    for (int oy = firstRow; oy < endRow; ++oy) {
+        auto* line = reinterpret_cast<QRgb*>(out.bits + oy * out.stride);
+        const int ly = oy * factor;
+        std::array<const std::uint8_t*, 3> rows{};
+        for (std::size_t c = 0; c < 3; ++c)
+            rows[c] = p.rgb[c] + std::ptrdiff_t(ly) * p.strides[c];
+        if (factor == 1) {
+            for (int x = 0; x < width; ++x)
+                line[x] = 0xff000000u | (std::uint32_t(rows[0][x]) << 16) |
+                          (std::uint32_t(rows[1][x]) << 8) | rows[2][x];
+            continue;
+        }
+        if (factor == 2) {
+            // The screen-sized case of a 12-megapixel photo.
+            const auto mean = [&](std::size_t c, int lx) {
+                const std::uint8_t* row0 = rows[c] + lx;
+                const std::uint8_t* row1 = row0 + p.strides[c];
+                return std::uint32_t((row0[0] + row0[1] + row1[0] + row1[1] + 2) >> 2);
+            };
+            for (int ox = 0; ox < width; ++ox) {
+                const int lx = 2 * ox;
+                line[ox] = 0xff000000u | (mean(0, lx) << 16) | (mean(1, lx) << 8) | mean(2, lx);
+            }
+            continue;
+        }
+        for (int ox = 0; ox < width; ++ox) {
+            const int lx = ox * factor;
+            std::array<int, 3> sums{};
+            for (std::size_t c = 0; c < 3; ++c) {
+                for (int dy = 0; dy < factor; ++dy) {
+                    const std::uint8_t* row = rows[c] + std::ptrdiff_t(dy) * p.strides[c] + lx;
+                    for (int dx = 0; dx < factor; ++dx)
+                        sums[c] += row[dx];
+                }
+            }
+            line[ox] = 0xff000000u | (std::uint32_t((sums[0] + area / 2) / area) << 16) |
+                       (std::uint32_t((sums[1] + area / 2) / area) << 8) |
+                       std::uint32_t((sums[2] + area / 2) / area);
+        }
+    }
+}
+
+// An RGB32 image of `size` / `factor`, its rows converted by
+// `convert(output, firstRow, endRow)` in bands on up to `threads` threads.
+template <typename Convert>
+QImage convertInBands(QSize size, int factor, int threads, const Convert& convert) {
+    const QSize outSize(size.width() / factor, size.height() / factor);
+    if (outSize.isEmpty())
+        return {};
+    QImage out(outSize, QImage::Format_RGB32);
+    if (out.isNull())
+        return {};
+    // Taken once: the threads write disjoint rows of the one buffer.
+    const Output target{out.bits(), out.bytesPerLine(), outSize.width()};
+    // Threads pay off only for large images; each takes a band of rows.
+    const int bands = std::clamp(int(qint64(outSize.width()) * outSize.height() / (256 * 1024)), 1,
+                                 std::max(1, threads));
+    const int rowsPerBand = (outSize.height() + bands - 1) / bands;
+    std::vector<std::thread> workers;
+    for (int b = 1; b < bands; ++b) {
+        const int first = b * rowsPerBand;
+        const int end = std::min(outSize.height(), first + rowsPerBand);
+        if (first < end)
+            workers.emplace_back([&, first, end] { convert(target, first, end); });
+    }
+    convert(target, 0, std::min(outSize.height(), rowsPerBand));
+    for (std::thread& worker : workers)
+        worker.join();
+    return out;
+}
+
 }  // namespace
 
 std::optional<Matrix> Matrix::forCoefficients(int code, bool fullRange) {
@@ -180,36 +254,18 @@ QImage toRgb32(const Planes& p, const Matrix& matrix, int factor, int threads) {
         p.chromaShiftX > 1 || p.chromaShiftY < 0 || p.chromaShiftY > 1) {
         return {};
     }
-    const QSize size(p.lumaSize.width() / factor, p.lumaSize.height() / factor);
-    if (size.isEmpty())
-        return {};
-    QImage out(size, QImage::Format_RGB32);
-    if (out.isNull())
-        return {};
     const Tables tables(matrix);
-    // Taken once: the threads write disjoint rows of the one buffer.
-    const Output target{out.bits(), out.bytesPerLine(), size.width()};
-    // Threads pay off only for large images; each takes a band of rows.
-    const int bands = std::clamp(int(qint64(size.width()) * size.height() / (256 * 1024)), 1,
-                                 std::max(1, threads));
-    if (bands == 1) {
-        convertRows(p, tables, factor, target, 0, size.height());
-        return out;
-    }
-    std::vector<std::thread> workers;
-    const int rowsPerBand = (size.height() + bands - 1) / bands;
-    for (int b = 1; b < bands; ++b) {
-        const int first = b * rowsPerBand;
-        const int end = std::min(size.height(), first + rowsPerBand);
-        if (first < end) {
-            workers.emplace_back(
-                [&, first, end] { convertRows(p, tables, factor, target, first, end); });
-        }
-    }
-    convertRows(p, tables, factor, target, 0, std::min(size.height(), rowsPerBand));
-    for (std::thread& worker : workers)
-        worker.join();
-    return out;
+    return convertInBands(p.lumaSize, factor, threads, [&](const Output& out, int first, int end) {
+        convertRows(p, tables, factor, out, first, end);
+    });
+}
+
+QImage toRgb32(const RgbPlanes& p, int factor, int threads) {
+    if (!p.rgb[0] || !p.rgb[1] || !p.rgb[2] || p.size.isEmpty() || factor < 1)
+        return {};
+    return convertInBands(p.size, factor, threads, [&](const Output& out, int first, int end) {
+        convertRgbRows(p, factor, out, first, end);
+    });
 }
 
 }  // namespace vorla::YCbCrConversion

@@ -1,6 +1,7 @@
 #include "platform/system/ProcessSetup.h"
 
 #include <cblas.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +11,10 @@ namespace vorla {
 
 void setUpProcess() {
     openblas_set_num_threads(blasThreadCount);
+    // Fixed thresholds end glibc's own adjustment, which would only raise
+    // them this far once the first large buffer has been freed.
+    mallopt(M_MMAP_THRESHOLD, mmapThresholdBytes);
+    mallopt(M_TRIM_THRESHOLD, trimThresholdBytes);
 }
 
 std::optional<std::string> tunablesWithHugePageHeap(const char* current) {

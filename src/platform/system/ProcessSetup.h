@@ -8,7 +8,12 @@
 //   feature projection call it from their own worker threads on small
 //   matrices, where OpenBLAS's threads would only spin beside them and slow
 //   every call down.
-
+//
+// - glibc's heap keeps freed buffers of decoded photos (about 10 MB at screen
+//   size, 12 MB a plane of a 12-megapixel decode) for the next photo
+//   (mmapThresholdBytes): by default each is mapped afresh, and the kernel
+//   zeroes its every page again on first touch, until a freed large buffer
+//   has raised glibc's thresholds. They start where glibc would raise them.
 //
 // - The program (and a benchmark that times it) keeps glibc's heap on
 //   transparent huge pages (useHugePageHeap): a fresh process spends most of
@@ -20,6 +25,11 @@
 namespace vorla {
 
 inline constexpr int blasThreadCount = 1;
+
+// Requests of this size or more get their own mapping (glibc's largest
+// threshold on 64 bits); the heap's free top is given back from this size on.
+inline constexpr int mmapThresholdBytes = 32 << 20;
+inline constexpr int trimThresholdBytes = 2 * mmapThresholdBytes;
 
 void setUpProcess();
 

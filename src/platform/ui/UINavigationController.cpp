@@ -2,10 +2,12 @@
 
 #include "platform/system/DebugLog.h"
 #include "platform/ui/MainThread.h"
+#include "platform/ui/MediaTime.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UIPanGestureRecognizer.h"
 #include "platform/ui/internal/ControllerPage.h"
 #include "platform/ui/internal/TouchDispatcher.h"
 
@@ -17,6 +19,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorla {
 
@@ -37,13 +40,31 @@ class NavigationStackArea : public QWidget {
     std::function<void()> relayout_;
 };
 
+// The back swipe's recogniser. The navigation controller follows the pointer
+// itself (pages may be widget screens without a view tree) and tells the
+// recogniser's targets how the swipe goes; disabling it calls the swipe off.
+class InteractivePopRecognizer : public UIGestureRecognizer {
+  public:
+    using UIGestureRecognizer::UIGestureRecognizer;
+    void moveTo(UIGestureRecognizerState state) { setState(state); }
+    void finish() { resetToPossible(); }
+    bool isActive() const {
+        return state() == UIGestureRecognizerState::began ||
+               state() == UIGestureRecognizerState::changed;
+    }
+};
+
 }  // namespace internal
 
 struct UINavigationController::Transition {
     UIViewController* from = nullptr;
     UIViewController* to = nullptr;
     std::vector<UIViewController*> removed;
+    // The stack before it, for a pop that is cancelled.
+    std::vector<UIViewController*> before;
     bool animated = false;
+    // The pages follow the finger.
+    bool interactive = false;
     bool forward = true;
     bool callsBegun = false;
     std::unique_ptr<QVariantAnimation> animation;
@@ -51,7 +72,14 @@ struct UINavigationController::Transition {
 };
 
 UINavigationController::UINavigationController(UIViewController* root) {
-    popGesture_ = new UIGestureRecognizer;
+    popGesture_ = new internal::InteractivePopRecognizer([this](UIGestureRecognizer* gesture) {
+        // Disabled mid-swipe.
+        if (gesture->state() == UIGestureRecognizerState::cancelled &&
+            edgeSwipe_ == EdgeSwipe::dragging) {
+            edgeSwipe_ = EdgeSwipe::idle;
+            releaseInteractivePop(false);
+        }
+    });
     popGesture_->setParent(this);
     if (root != nullptr) {
         adopt(root);
@@ -168,7 +196,7 @@ void UINavigationController::layoutPages() {
         double p = transition_->progress;
         auto place = [&](UIViewController* controller, double x) {
             if (controller != nullptr && controller->page_ != nullptr)
-                controller->page_->move(int(x), 0);
+                controller->page_->move(int(std::lround(x)), 0);
         };
         if (transition_->forward) {
             place(transition_->from, -0.3 * w * p);
@@ -294,9 +322,21 @@ void UINavigationController::setViewControllers(std::vector<UIViewController*> c
 
 void UINavigationController::transition(std::vector<UIViewController*> next, bool animated,
                                         bool forward) {
+    beginTransition(std::move(next), animated, forward);
+    if (!transition_->animated) {
+        finishTransition();
+        return;
+    }
+    slide(1.0, transitionDuration, QEasingCurve::InOutCubic,
+          &UINavigationController::finishTransition);
+}
+
+void UINavigationController::beginTransition(std::vector<UIViewController*> next, bool animated,
+                                             bool forward) {
     auto t = std::make_unique<Transition>();
     t->from = topViewController();
     t->to = next.back();
+    t->before = stack_;
     for (UIViewController* controller : stack_)
         if (std::find(next.begin(), next.end(), controller) == next.end())
             t->removed.push_back(controller);
@@ -322,15 +362,24 @@ void UINavigationController::transition(std::vector<UIViewController*> next, boo
         if (!current.forward && current.from != nullptr && current.from->page_ != nullptr)
             current.from->page_->raise();
     }
-    if (!current.animated) {
-        finishTransition();
+    layoutPages();
+}
+
+void UINavigationController::slide(double target, double seconds, QEasingCurve::Type curve,
+                                   void (UINavigationController::*done)()) {
+    Transition& current = *transition_;
+    int ms = int(std::lround(seconds * 1000));
+    if (ms <= 0) {
+        current.progress = target;
+        layoutPages();
+        (this->*done)();
         return;
     }
     current.animation = std::make_unique<QVariantAnimation>();
-    current.animation->setStartValue(0.0);
-    current.animation->setEndValue(1.0);
-    current.animation->setDuration(int(transitionDuration * 1000));
-    current.animation->setEasingCurve(QEasingCurve::InOutCubic);
+    current.animation->setStartValue(current.progress);
+    current.animation->setEndValue(target);
+    current.animation->setDuration(ms);
+    current.animation->setEasingCurve(curve);
     QObject::connect(current.animation.get(), &QVariantAnimation::valueChanged, this,
                      [this](const QVariant& value) {
                          if (transition_ == nullptr)
@@ -338,18 +387,24 @@ void UINavigationController::transition(std::vector<UIViewController*> next, boo
                          transition_->progress = value.toDouble();
                          layoutPages();
                      });
-    QObject::connect(current.animation.get(), &QAbstractAnimation::finished, this, [this] {
-        // Not inside the animation's own signal: it is deleted on the way.
-        QMetaObject::invokeMethod(
-            this, [this] { finishTransition(); }, Qt::QueuedConnection);
-    });
-    layoutPages();
+    Transition* sliding = &current;
+    QObject::connect(current.animation.get(), &QAbstractAnimation::finished, this,
+                     [this, sliding, done] {
+                         // Not inside the animation's own signal: it is
+                         // deleted on the way.
+                         QMetaObject::invokeMethod(
+                             this,
+                             [this, sliding, done] {
+                                 if (transition_.get() == sliding)
+                                     (this->*done)();
+                             },
+                             Qt::QueuedConnection);
+                     });
     current.animation->start();
 }
 
-void UINavigationController::finishTransition() {
-    if (transition_ == nullptr)
-        return;
+std::unique_ptr<UINavigationController::Transition> UINavigationController::endTransition(
+    UIViewController* visible) {
     std::unique_ptr<Transition> done = std::move(transition_);
     if (done->animation != nullptr) {
         done->animation->stop();
@@ -357,8 +412,15 @@ void UINavigationController::finishTransition() {
     }
     for (UIViewController* controller : stack_)
         if (controller->page_ != nullptr)
-            controller->page_->setVisible(controller == done->to);
+            controller->page_->setVisible(controller == visible);
     layoutPages();
+    return done;
+}
+
+void UINavigationController::finishTransition() {
+    if (transition_ == nullptr)
+        return;
+    std::unique_ptr<Transition> done = endTransition(transition_->to);
     if (done->callsBegun) {
         if (done->from != nullptr && done->from != done->to)
             done->from->endAppearanceTransition();
@@ -379,10 +441,28 @@ void UINavigationController::finishTransition() {
     runPending();
 }
 
+void UINavigationController::revertTransition() {
+    if (transition_ == nullptr)
+        return;
+    stack_ = transition_->before;
+    std::unique_ptr<Transition> undone = endTransition(transition_->from);
+    updateBar();
+    // As the platform answers a cancelled swipe: the controller below leaves
+    // again, then the top one comes back.
+    if (undone->callsBegun) {
+        undone->to->beginAppearanceTransition(false, true);
+        undone->to->endAppearanceTransition();
+        undone->from->beginAppearanceTransition(true, true);
+        undone->from->endAppearanceTransition();
+    }
+    runPending();
+}
+
 bool UINavigationController::eventFilter(QObject* watched, QEvent* event) {
     // The back swipe from the left edge, by the mouse or by a finger: Qt
     // hands the pages' touches to the widget that accepts them (a viewport)
-    // and turns those of widgets that do not into mouse presses.
+    // and turns those of widgets that do not into mouse presses. An event may
+    // come here once for each widget it propagates to.
     auto type = event->type();
     bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
                  type == QEvent::MouseButtonRelease;
@@ -399,49 +479,134 @@ bool UINavigationController::eventFilter(QObject* watched, QEvent* event) {
     if (pointer->pointCount() == 0)
         return false;
     bool starting = false;
-    bool ending = type == QEvent::TouchCancel;
+    bool ending = false;
+    bool cancelled = type == QEvent::TouchCancel;
     int id = edgePointId;
     QPointF at;
     if (mouse) {
         auto* press = static_cast<QMouseEvent*>(event);
         starting = type == QEvent::MouseButtonPress && press->button() == Qt::LeftButton;
-        ending = type == QEvent::MouseButtonRelease;
+        // A move without the button: its release went elsewhere.
+        ending = (type == QEvent::MouseButtonRelease && press->button() == Qt::LeftButton) ||
+                 (type == QEvent::MouseMove && !(press->buttons() & Qt::LeftButton));
         at = area_->mapFromGlobal(press->globalPosition());
     } else {
-        // The first finger of a touch sequence; a second one ends the swipe.
+        // The first finger of a touch sequence; a second one calls the swipe
+        // off.
         const QEventPoint* point = &pointer->point(0);
-        if (edgeTracking_ && !edgeByMouse_) {
+        if (edgeSwipe_ != EdgeSwipe::idle && !edgeByMouse_ && type != QEvent::TouchBegin) {
             point = pointer->pointById(edgeTouch_);
             if (point == nullptr || pointer->pointCount() > 1) {
-                edgeTracking_ = false;
+                bool dragging = edgeSwipe_ == EdgeSwipe::dragging;
+                edgeSwipe_ = EdgeSwipe::idle;
+                if (dragging)
+                    releaseInteractivePop(false);
                 return false;
             }
         }
         id = point->id();
-        starting = type == QEvent::TouchBegin && pointer->pointCount() == 1;
-        ending = ending || point->state() == QEventPoint::Released;
+        starting = type == QEvent::TouchBegin;
+        ending = point->state() == QEventPoint::Released;
         at = area_->mapFromGlobal(point->globalPosition());
     }
     if (starting) {
-        edgeTracking_ =
-            at.x() <= 20 && stack_.size() > 1 && transition_ == nullptr && popGesture_->isEnabled();
+        if (edgeSwipe_ == EdgeSwipe::dragging) {
+            // A new press of the kind that drags: the end of the old one was
+            // lost.
+            if (mouse == edgeByMouse_) {
+                edgeSwipe_ = EdgeSwipe::idle;
+                releaseInteractivePop(false);
+            }
+            return false;
+        }
+        bool may = at.x() <= UIScreenEdgePanGestureRecognizer::edgeWidth && stack_.size() > 1 &&
+                   transition_ == nullptr && popGesture_->isEnabled() && isShown() &&
+                   pointer->pointCount() == 1;
+        edgeSwipe_ = may ? EdgeSwipe::possible : EdgeSwipe::idle;
         edgeByMouse_ = mouse;
         edgeTouch_ = id;
         edgeStart_ = at;
+        edgeVelocity_.clear();
+        edgeVelocity_.add(mediaTime(), at);
         return false;
     }
-    if (!edgeTracking_ || edgeByMouse_ != mouse || (!mouse && id != edgeTouch_))
+    if (edgeSwipe_ == EdgeSwipe::idle || edgeByMouse_ != mouse || (!mouse && id != edgeTouch_))
         return false;
-    if (ending) {
-        edgeTracking_ = false;
+    edgeVelocity_.add(mediaTime(), at);
+    bool dragging = edgeSwipe_ == EdgeSwipe::dragging;
+    if (cancelled || ending) {
+        edgeSwipe_ = EdgeSwipe::idle;
+        if (!dragging)
+            return false;
+        double speed = edgeVelocity_.velocity().x();
+        bool complete = !cancelled && (speed > interactivePopFlickVelocity ||
+                                       (transition_ != nullptr && transition_->progress > 0.5 &&
+                                        speed >= -interactivePopFlickVelocity));
+        releaseInteractivePop(complete);
         return false;
     }
-    if (at.x() - edgeStart_.x() > area_->width() / 3.0) {
-        edgeTracking_ = false;
-        internal::TouchDispatcher::shared().cancelAll();
-        popViewController(true);
+    if (!dragging) {
+        QPointF moved = at - edgeStart_;
+        if (std::hypot(moved.x(), moved.y()) <= UIPanGestureRecognizer::hysteresis)
+            return false;
+        // Only a drag to the right is a back swipe.
+        if (moved.x() <= std::abs(moved.y()) || transition_ != nullptr ||
+            !popGesture_->isEnabled()) {
+            edgeSwipe_ = EdgeSwipe::idle;
+            return false;
+        }
+        beginInteractivePop();
+        if (edgeSwipe_ != EdgeSwipe::dragging)
+            return true;
     }
-    return false;
+    followInteractivePop(at);
+    // The drag is the swipe's alone; the press and the release still reach
+    // the page, whose touches the swipe has cancelled.
+    return true;
+}
+
+void UINavigationController::beginInteractivePop() {
+    internal::TouchDispatcher::shared().cancelAll();
+    edgeSwipe_ = EdgeSwipe::dragging;
+    beginTransition(std::vector<UIViewController*>(stack_.begin(), stack_.end() - 1), true, false);
+    transition_->interactive = true;
+    // A will- call may have turned the swipe off.
+    if (!popGesture_->isEnabled()) {
+        edgeSwipe_ = EdgeSwipe::idle;
+        releaseInteractivePop(false);
+        return;
+    }
+    popGesture_->moveTo(UIGestureRecognizerState::began);
+}
+
+void UINavigationController::followInteractivePop(const QPointF& at) {
+    if (transition_ == nullptr || !transition_->interactive || area_ == nullptr)
+        return;
+    double width = area_->width();
+    transition_->progress = width > 0 ? std::clamp((at.x() - edgeStart_.x()) / width, 0.0, 1.0) : 0;
+    layoutPages();
+    if (popGesture_->isActive())
+        popGesture_->moveTo(UIGestureRecognizerState::changed);
+}
+
+void UINavigationController::releaseInteractivePop(bool complete) {
+    if (transition_ == nullptr || !transition_->interactive)
+        return;
+    transition_->interactive = false;
+    // Disabling the recogniser tells its targets and resets it itself.
+    if (popGesture_->isActive()) {
+        popGesture_->moveTo(complete ? UIGestureRecognizerState::ended
+                                     : UIGestureRecognizerState::cancelled);
+        popGesture_->finish();
+    }
+    if (transition_ == nullptr)
+        return;
+    double target = complete ? 1.0 : 0.0;
+    // The page goes on at about the pace of an animated pop.
+    slide(target, transitionDuration * std::abs(target - transition_->progress),
+          QEasingCurve::OutQuad,
+          complete ? &UINavigationController::finishTransition
+                   : &UINavigationController::revertTransition);
 }
 
 }  // namespace vorla

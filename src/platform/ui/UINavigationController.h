@@ -12,17 +12,34 @@
 //   order.
 // - The bar's back button asks `navigationBarShouldPopItem`; by default it
 //   pops the top controller, animated. Pops made in code are not asked.
-// - `interactivePopGestureRecognizer`: a press within 20 points of the left
-//   edge (the mouse's left button, or a single finger on a touch screen)
-//   dragged to the right by more than a third of the width pops the top
-//   controller, animated, and cancels the touches that the pages' views saw;
-//   disabling it turns the edge swipe off.
+// - `interactivePopGestureRecognizer`: the back swipe. A press within 20
+//   points of the left edge (the mouse's left button, or a single finger on a
+//   touch screen) that moves more than 10 points to the right, more than it
+//   moves up or down, begins an interactive pop of the top controller: the
+//   touches the pages' views saw are cancelled, the stack loses its top, the
+//   top controller will disappear and the one below will appear, and the top
+//   page follows the finger with the page below showing from behind it as in
+//   the animated pop. On release the pop completes when the page was dragged
+//   past half the width or the finger moved right faster than
+//   `interactivePopFlickVelocity` (unless it moved left that fast), and is
+//   cancelled otherwise; either way the page slides on from where the finger
+//   left it, for the share of `transitionDuration` that its remaining way
+//   takes of the width. A completed pop ends as an animated one (did
+//   disappear, did appear); a cancelled one puts the top controller back on
+//   the stack and tells the one below will disappear, did disappear, then the
+//   top one will appear, did appear. A second finger, a cancelled touch or
+//   disabling the recogniser cancels the pop. It never begins with a single
+//   controller on the stack, during another transition, or while disabled.
+//   The recogniser's targets see began, changed, ended or cancelled as the
+//   finger goes.
 // - The controllers on the stack are owned by the navigation controller.
 //
 // Main thread only (asserted in test builds).
 
 #include "platform/ui/UIViewController.h"
+#include "platform/ui/VelocityTracker.h"
 
+#include <QEasingCurve>
 #include <QPointer>
 
 #include <deque>
@@ -37,8 +54,9 @@ class UIGestureRecognizer;
 class UINavigationBar;
 
 namespace internal {
+class InteractivePopRecognizer;
 class NavigationStackArea;
-}
+}  // namespace internal
 
 class UINavigationController : public UIViewController {
     Q_OBJECT
@@ -75,6 +93,9 @@ class UINavigationController : public UIViewController {
 
     // How long an animated push or pop slides.
     static constexpr double transitionDuration = 0.3;
+    // Points per second to the right that complete a back swipe released
+    // before half the width.
+    static constexpr double interactivePopFlickVelocity = 500;
 
   signals:
     // After every change of the top controller (its transition finished).
@@ -91,11 +112,26 @@ class UINavigationController : public UIViewController {
     void enqueue(std::function<void()> request);
     void runPending();
     void transition(std::vector<UIViewController*> newStack, bool animated, bool forward);
+    // The new stack is set, the pages are in place and the will- calls made.
+    void beginTransition(std::vector<UIViewController*> newStack, bool animated, bool forward);
+    // Moves the pages from the transition's progress to `target` in
+    // `seconds` (on the animation clock), then runs `done`.
+    void slide(double target, double seconds, QEasingCurve::Type curve,
+               void (UINavigationController::*done)());
     void finishTransition();
+    // Takes the transition away, showing only `visible`'s page.
+    std::unique_ptr<Transition> endTransition(UIViewController* visible);
     void layoutPages();
     void updateBar();
     void adopt(UIViewController* controller);
     void attachPage(UIViewController& controller);
+
+    // The back swipe.
+    void beginInteractivePop();
+    void followInteractivePop(const QPointF& at);
+    void releaseInteractivePop(bool complete);
+    // A cancelled pop: the stack as before, and the calls that undo it.
+    void revertTransition();
 
     std::vector<UIViewController*> stack_;
     std::deque<std::function<void()>> pending_;
@@ -103,14 +139,17 @@ class UINavigationController : public UIViewController {
     QPointer<internal::NavigationStackArea> area_;
     QPointer<UINavigationBar> bar_;
     bool barHidden_ = false;
-    UIGestureRecognizer* popGesture_ = nullptr;
+    internal::InteractivePopRecognizer* popGesture_ = nullptr;
     // The edge swipe being followed: by the mouse, or by the touch point
-    // `edgeTouch_`.
+    // `edgeTouch_`; possible while the press may still become a swipe,
+    // dragging once the pop follows it.
+    enum class EdgeSwipe { idle, possible, dragging };
     static constexpr int edgePointId = -1;
-    bool edgeTracking_ = false;
+    EdgeSwipe edgeSwipe_ = EdgeSwipe::idle;
     bool edgeByMouse_ = true;
     int edgeTouch_ = edgePointId;
     QPointF edgeStart_;
+    VelocityTracker edgeVelocity_;
 };
 
 }  // namespace vorla

@@ -33,26 +33,12 @@ void UIPanGestureRecognizer::setTranslation(const QPointF& translation, const UI
 }
 
 QPointF UIPanGestureRecognizer::velocityInView(const UIView* view) const {
-    if (samples_.size() < 2)
-        return {0, 0};
-    const auto& [lastTime, lastPoint] = samples_.back();
-    const auto& [firstTime, firstPoint] = samples_.front();
-    double dt = lastTime - firstTime;
-    if (dt <= 0)
-        return {0, 0};
-    QPointF a = viewportPointInView(firstPoint, view);
-    QPointF b = viewportPointInView(lastPoint, view);
-    if (!isFinite(a) || !isFinite(b))
-        return {0, 0};
-    return (b - a) / dt;
+    return samples_.velocity(
+        [view](const QPointF& point) { return viewportPointInView(point, view); });
 }
 
 void UIPanGestureRecognizer::sample() {
-    double now = mediaTime();
-    samples_.emplace_back(now, centroid());
-    // Keep one sample at or beyond 100 ms back, so that the window is full.
-    while (samples_.size() > 2 && now - samples_[1].first >= 0.1)
-        samples_.pop_front();
+    samples_.add(mediaTime(), centroid());
 }
 
 void UIPanGestureRecognizer::keepAnchorThroughTouchChange(const QPointF& centroidBefore) {
@@ -139,7 +125,7 @@ void UIPanGestureRecognizer::touchesEnded(const UITouchSet& touches, UIEvent*) {
     anchor_ += after - before;
     start_ += after - before;
     samples_.clear();
-    samples_.emplace_back(mediaTime(), after);
+    samples_.add(mediaTime(), after);
 }
 
 void UIPanGestureRecognizer::touchesCancelled(const UITouchSet&, UIEvent*) {

@@ -18,9 +18,9 @@
 // Main thread only (asserted in test builds).
 
 #include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ui/VelocityTracker.h"
 
 #include <climits>
-#include <deque>
 
 namespace vorla {
 
@@ -58,7 +58,7 @@ class UIPanGestureRecognizer : public UIGestureRecognizer {
     QPointF start_;
     QPointF anchor_;
     bool tracking_ = false;
-    std::deque<std::pair<double, QPointF>> samples_;
+    VelocityTracker samples_;
 };
 
 class UIScreenEdgePanGestureRecognizer : public UIPanGestureRecognizer {

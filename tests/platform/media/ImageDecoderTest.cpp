@@ -149,6 +149,11 @@ TEST_F(ImageDecoderTest, GridHeicOfCameraTilesDecodesWholeCroppedAndReduced) {
         ASSERT_EQ(reduced.status, DecodeStatus::ok);
         EXPECT_EQ(reduced.image.size(), QSize(650, 450));
         EXPECT_TRUE(showsQuadrantsUpright(reduced.image));
+        EXPECT_LT(test::meanDifference(
+                      reduced.image.convertToFormat(QImage::Format_RGB32),
+                      picture.scaled(650, 450, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)),
+                  3.0)
+            << fast;
     }
     EXPECT_EQ(ImageDecoder::decode(path, withLimit({650, 450}, 1300 * 900 - 1)).status,
               DecodeStatus::tooLarge);

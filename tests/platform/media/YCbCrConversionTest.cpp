@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 namespace vorla {
@@ -85,6 +86,40 @@ TEST(YCbCrConversion, ReductionAveragesBlocksAndThreadsChangeNothing) {
     const QImage reduced = toRgb32(flat.planes(), m, 2, 1);
     expectColor(reduced.pixel(0, 0), 25, 25, 25, "mean of the block");
     expectColor(reduced.pixel(1, 1), 0, 0, 0, "dark block");
+
+    // Planar R, G, B with padded rows of their own: each colour keeps its
+    // place and every factor gives the rounded block means, on any threads.
+    const QSize size(1030, 770);
+    std::array<std::vector<std::uint8_t>, 3> colours;
+    RgbPlanes rgb{{}, {1040, 1032, 1036}, size};
+    for (std::size_t c = 0; c < 3; ++c) {
+        colours[c].resize(std::size_t(rgb.strides[c]) * size.height());
+        for (std::size_t i = 0; i < colours[c].size(); ++i)
+            colours[c][i] = std::uint8_t((i * (c + 3) + c * 70) % 251);
+        rgb.rgb[c] = colours[c].data();
+    }
+    for (int factor : {1, 2, 3, 4}) {
+        const QImage one = toRgb32(rgb, factor, 1);
+        ASSERT_EQ(one.size(), QSize(size.width() / factor, size.height() / factor));
+        EXPECT_EQ(one, toRgb32(rgb, factor, 8)) << factor;
+        for (QPoint at : {QPoint(0, 0), QPoint(one.width() - 1, one.height() - 1),
+                          QPoint(one.width() / 2, 7)}) {
+            std::array<int, 3> mean{};
+            for (std::size_t c = 0; c < 3; ++c) {
+                int sum = 0;
+                for (int dy = 0; dy < factor; ++dy)
+                    for (int dx = 0; dx < factor; ++dx)
+                        sum += colours[c][std::size_t(at.y() * factor + dy) * rgb.strides[c] +
+                                          std::size_t(at.x() * factor + dx)];
+                mean[c] = (sum + factor * factor / 2) / (factor * factor);
+            }
+            const QRgb got = one.pixel(at);
+            EXPECT_EQ(qRed(got), mean[0]) << factor;
+            EXPECT_EQ(qGreen(got), mean[1]) << factor;
+            EXPECT_EQ(qBlue(got), mean[2]) << factor;
+        }
+    }
+    EXPECT_TRUE(toRgb32(RgbPlanes{}, 1, 1).isNull());
 
     EXPECT_EQ(reductionFactor({4032, 3024}, {1920, 1440}), 2);
     EXPECT_EQ(reductionFactor({4032, 3024}, {2880, 2160}), 1);

@@ -5,6 +5,7 @@
 // responder-chain actions with menu validation, memory warnings and size
 // transitions.
 #include "platform/ui/ApplicationWindow.h"
+#include "platform/ui/MediaTime.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIMainMenu.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -336,52 +338,284 @@ TEST_F(Navigation, AnimatedPresentationSlidesAndCompletesOnceAfterTheDidCalls) {
     turn();
 }
 
-TEST_F(Navigation, EdgeSwipeFromTheLeftPopsByMouseAndByTouch) {
-    auto device = std::unique_ptr<QPointingDevice>(QTest::createTouchDevice());
+// The back swipe on the top page by the mouse or by a finger, at points of the
+// stack area (the page moves under the pointer), with the media clock moved
+// between the events so that the swipe's speed is the test's.
+class EdgeSwipe {
+  public:
+    EdgeSwipe(UIViewController& page, bool touch) : touch_(touch) {
+        surface_ = page.viewport()->viewport();
+        area_ = page.pageWidget()->parentWidget();
+        setMediaTimeSourceForTesting([this] { return now_; });
+    }
+    ~EdgeSwipe() { setMediaTimeSourceForTesting({}); }
+
+    void press(QPoint at) {
+        at_ = at;
+        if (touch_) {
+            QTest::touchEvent(surface_, device_.get()).press(0, local(at), surface_);
+        } else {
+            QTest::mousePress(surface_, Qt::LeftButton, {}, local(at));
+        }
+    }
+    // Moves by `dx` in `seconds`, in steps of 10 ms.
+    void drag(int dx, double seconds, int dy = 0) {
+        int steps = std::max(1, int(seconds * 100));
+        QPoint from = at_;
+        for (int i = 1; i <= steps; ++i) {
+            now_ += seconds / steps;
+            moveTo(from + QPoint(dx * i / steps, dy * i / steps));
+        }
+    }
+    void secondFinger() {
+        second_ = true;
+        QTest::touchEvent(surface_, device_.get())
+            .stationary(0)
+            .press(1, local(second()), surface_);
+    }
+    void release() {
+        now_ += 0.01;
+        if (touch_ && second_) {
+            QTest::touchEvent(surface_, device_.get())
+                .release(0, local(at_), surface_)
+                .release(1, local(second()), surface_);
+        } else if (touch_) {
+            QTest::touchEvent(surface_, device_.get()).release(0, local(at_), surface_);
+        } else {
+            QTest::mouseRelease(surface_, Qt::LeftButton, {}, local(at_));
+        }
+    }
+
+  private:
+    void moveTo(QPoint at) {
+        at_ = at;
+        if (touch_ && second_) {
+            QTest::touchEvent(surface_, device_.get()).move(0, local(at), surface_).stationary(1);
+        } else if (touch_) {
+            QTest::touchEvent(surface_, device_.get()).move(0, local(at), surface_);
+        } else {
+            QTest::mouseMove(surface_, local(at));
+        }
+    }
+    QPoint local(QPoint at) const { return surface_->mapFromGlobal(area_->mapToGlobal(at)); }
+    QPoint second() const { return {600, 400}; }
+
+    bool touch_;
+    bool second_ = false;
+    QPoint at_;
+    QWidget* surface_;
+    QWidget* area_;
+    std::unique_ptr<QPointingDevice> device_{QTest::createTouchDevice()};
+    double now_ = 100;
+};
+
+const Log popped{"top.willDisappear", "root.willAppear", "top.didDisappear", "root.didAppear"};
+const Log cancelled{"top.willDisappear", "root.willAppear", "root.willDisappear",
+                    "root.didDisappear", "top.willAppear",  "top.didAppear"};
+
+TEST_F(Navigation, EdgeSwipeCompletesOrCancelsOnRelease) {
+    // The stack area is 800 points wide: half is 400; the flick speed 500
+    // points per second.
+    struct Drag {
+        int dx;
+        double seconds;
+        int dy = 0;
+    };
     struct Case {
         const char* name;
         int from;
-        int to;
+        std::vector<Drag> drags;
         bool enabled;
-        bool pops;
+        const Log* calls;
     };
     const Case cases[] = {
-        {"from the edge past a third", 5, 400, true, true},
-        {"from the edge, too short", 5, 200, true, false},
-        {"away from the edge", 60, 600, true, false},
-        {"turned off", 5, 400, false, false},
+        {"short, slow", 5, {{200, 1.0}}, true, &cancelled},
+        {"past half, slow", 5, {{450, 2.0}}, true, &popped},
+        {"short, fast flick", 5, {{60, 0.5}, {80, 0.04}}, true, &popped},
+        {"short, resting before the release", 5, {{60, 0.05}, {0, 0.3}}, true, &cancelled},
+        {"past half, dragged back", 5, {{600, 1.0}, {-400, 1.0}}, true, &cancelled},
+        {"past half, flicked back", 5, {{600, 1.0}, {-100, 0.04}}, true, &cancelled},
+        {"past half, still moving on", 5, {{600, 0.5}}, true, &popped},
+        {"downwards first", 5, {{8, 0.1, 30}, {600, 1.0}}, true, nullptr},
+        {"away from the edge", 60, {{600, 1.0}}, true, nullptr},
+        {"turned off", 5, {{600, 1.0}}, false, nullptr},
     };
+    SteppingDriver driver;
     for (bool touch : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(touch ? "touch: " : "mouse: ") + c.name);
             auto* top = new Screen("top");
             navigation->pushViewController(top, false);
-            settle();
             ASSERT_EQ(navigation->topViewController(), top);
+            ASSERT_EQ(top->pageWidget()->parentWidget()->width(), 800);
             navigation->interactivePopGestureRecognizer()->setEnabled(c.enabled);
-            QWidget* surface = top->viewport()->viewport();
-            QPoint start(c.from, 200);
-            QPoint middle((c.from + c.to) / 2, 205);
-            QPoint end(c.to, 210);
-            if (touch) {
-                QTest::touchEvent(surface, device.get()).press(0, start, surface);
-                QTest::touchEvent(surface, device.get()).move(0, middle, surface);
-                QTest::touchEvent(surface, device.get()).move(0, end, surface);
-                QTest::touchEvent(surface, device.get()).release(0, end, surface);
-            } else {
-                QTest::mousePress(surface, Qt::LeftButton, {}, start);
-                QTest::mouseMove(surface, middle);
-                QTest::mouseMove(surface, end);
-                QTest::mouseRelease(surface, Qt::LeftButton, {}, end);
+            journal().clear();
+            {
+                EdgeSwipe swipe(*top, touch);
+                swipe.press({c.from, 200});
+                for (const Drag& drag : c.drags)
+                    swipe.drag(drag.dx, drag.seconds, drag.dy);
+                swipe.release();
             }
-            settle();
-            EXPECT_EQ(navigation->viewControllers().size(), c.pops ? 1u : 2u);
+            turn();
+            driver.advanceBy(400);
+            turn();
+            EXPECT_FALSE(navigation->isTransitioning());
+            EXPECT_EQ(journal(), c.calls != nullptr ? *c.calls : Log{});
+            bool pops = c.calls == &popped;
+            EXPECT_EQ(navigation->viewControllers().size(), pops ? 1u : 2u);
+            EXPECT_EQ(navigation->topViewController(), pops ? root : top);
+            EXPECT_EQ(navigation->topViewController()->pageWidget()->pos(), QPoint(0, 0));
             navigation->interactivePopGestureRecognizer()->setEnabled(true);
-            if (!c.pops)
+            if (!pops)
                 navigation->popViewController(false);
-            settle();
+            turn();
         }
     }
+}
+
+TEST_F(Navigation, EdgeSwipeMovesThePagesAndRequestsWaitForItsEnd) {
+    struct Case {
+        const char* name;
+        int dx;  // from the press to the release
+        bool pops;
+    };
+    const Case cases[] = {{"cancelled", 240, false}, {"completed", 560, true}};
+    SteppingDriver driver;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* top = new Screen("top");
+        navigation->pushViewController(top, false);
+        QWidget* topPage = top->pageWidget();
+        QWidget* rootPage = root->pageWidget();
+        journal().clear();
+        EdgeSwipe swipe(*top, false);
+        swipe.press({5, 200});
+        swipe.drag(c.dx, 2.0, 20);
+        // The top page follows the finger; the page below shows from behind
+        // it, a third of the way out.
+        EXPECT_EQ(topPage->x(), c.dx);
+        EXPECT_NEAR(rootPage->x(), -0.3 * 800 * (1 - c.dx / 800.0), 1);
+        EXPECT_EQ(topPage->y(), 0);
+        EXPECT_TRUE(rootPage->isVisible());
+        EXPECT_TRUE(topPage->isVisible());
+        EXPECT_TRUE(navigation->isTransitioning());
+        EXPECT_EQ(navigation->viewControllers(), (std::vector<UIViewController*>{root}));
+        EXPECT_EQ(journal(), (Log{"top.willDisappear", "root.willAppear"}));
+        // A request made now waits for the swipe.
+        auto* next = new Screen("next");
+        navigation->pushViewController(next, false);
+        EXPECT_EQ(journal().size(), 2u);
+        swipe.release();
+        turn();
+        // The rest of the way at the pace of an animated pop: 0.3 s for the
+        // whole width.
+        double remaining = c.pops ? 800 - c.dx : c.dx;
+        double duration = 300 * remaining / 800;
+        driver.advanceBy(qint64(duration / 2));
+        EXPECT_TRUE(navigation->isTransitioning());
+        int x = topPage->x();
+        if (c.pops) {
+            EXPECT_GT(x, c.dx);
+            EXPECT_LT(x, 800);
+        } else {
+            EXPECT_GT(x, 0);
+            EXPECT_LT(x, c.dx);
+        }
+        EXPECT_EQ(journal().size(), 2u);
+        driver.advanceBy(qint64(duration / 2) + 20);
+        turn();
+        EXPECT_FALSE(navigation->isTransitioning());
+        Log expected = c.pops ? popped : cancelled;
+        const char* below = c.pops ? "root" : "top";
+        for (const char* call : {"next.load", "@.willDisappear", "next.willAppear",
+                                 "@.didDisappear", "next.didAppear"}) {
+            std::string entry = call;
+            if (entry[0] == '@')
+                entry = below + entry.substr(1);
+            expected.push_back(entry);
+        }
+        EXPECT_EQ(journal(), expected);
+        std::vector<UIViewController*> stack{root};
+        if (!c.pops)
+            stack.push_back(top);
+        stack.push_back(next);
+        EXPECT_EQ(navigation->viewControllers(), stack);
+        EXPECT_EQ(next->pageWidget()->pos(), QPoint(0, 0));
+        navigation->popToRootViewController(false);
+        turn();
+    }
+}
+
+TEST_F(Navigation, EdgeSwipeIsCalledOffAndTheRootNeverLeaves) {
+    struct Case {
+        const char* name;
+        bool touch;
+        std::function<void(EdgeSwipe&, UINavigationController&)> callOff;
+        std::vector<UIGestureRecognizerState> states;
+    };
+    using S = UIGestureRecognizerState;
+    const Case cases[] = {
+        {"a second finger",
+         true,
+         [](EdgeSwipe& swipe, auto&) { swipe.secondFinger(); },
+         {S::began, S::changed, S::cancelled}},
+        {"disabled",
+         false,
+         [](EdgeSwipe&, UINavigationController& navigation) {
+             navigation.interactivePopGestureRecognizer()->setEnabled(false);
+         },
+         {S::began, S::changed, S::cancelled}},
+    };
+    SteppingDriver driver;
+    std::vector<UIGestureRecognizerState> states;
+    navigation->interactivePopGestureRecognizer()->addTarget(
+        [&](UIGestureRecognizer* gesture) { states.push_back(gesture->state()); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* top = new Screen("top");
+        navigation->pushViewController(top, false);
+        journal().clear();
+        states.clear();
+        EdgeSwipe swipe(*top, c.touch);
+        swipe.press({5, 200});
+        // Past half: only the calling off keeps the top controller.
+        swipe.drag(600, 0.2);
+        std::vector<S> dragging(states.begin(),
+                                states.begin() + std::min<std::size_t>(2, states.size()));
+        EXPECT_EQ(dragging, (std::vector<S>{S::began, S::changed}));
+        c.callOff(swipe, *navigation);
+        swipe.drag(100, 0.1);
+        swipe.release();
+        turn();
+        driver.advanceBy(400);
+        turn();
+        EXPECT_EQ(journal(), cancelled);
+        EXPECT_EQ(navigation->topViewController(), top);
+        EXPECT_EQ(top->pageWidget()->pos(), QPoint(0, 0));
+        states.erase(std::unique(states.begin(), states.end()), states.end());
+        EXPECT_EQ(states, c.states);
+        EXPECT_EQ(navigation->interactivePopGestureRecognizer()->state(), S::possible);
+        navigation->interactivePopGestureRecognizer()->setEnabled(true);
+        navigation->popViewController(false);
+        turn();
+    }
+    // With the root alone nothing moves and nobody is told.
+    journal().clear();
+    states.clear();
+    for (bool touch : {false, true}) {
+        EdgeSwipe swipe(*root, touch);
+        swipe.press({5, 200});
+        swipe.drag(600, 0.2);
+        EXPECT_FALSE(navigation->isTransitioning());
+        EXPECT_EQ(root->pageWidget()->pos(), QPoint(0, 0));
+        swipe.release();
+    }
+    turn();
+    driver.advanceBy(400);
+    EXPECT_TRUE(journal().empty());
+    EXPECT_TRUE(states.empty());
+    EXPECT_EQ(navigation->viewControllers(), (std::vector<UIViewController*>{root}));
 }
 
 TEST_F(Navigation, MenuShortcutsFollowTheStateTheirValidationReads) {
