@@ -37,6 +37,7 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -102,6 +103,16 @@ class PeakSampler {
     std::thread thread_;
 };
 
+// Turns the main loop until `done` holds, sleeping between events as the
+// program's own loop does: a loop that polls without waiting would take a
+// whole core from the work measured on the other.
+void runMainLoopUntil(const std::function<bool()>& done) {
+    QTimer tick;
+    tick.start(1);
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 // Runs `work` on its own thread while the main loop turns (the processing
 // waits for the main queue).
 void offMain(const std::function<void()>& work) {
@@ -110,8 +121,7 @@ void offMain(const std::function<void()>& work) {
         work();
         done = true;
     });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    runMainLoopUntil([&] { return done.load(); });
     thread.join();
 }
 
@@ -213,8 +223,7 @@ struct Setup {
             LibraryProcessingHold hold(processor.processLibrarySemaphore());
             processor.processLibrary();
         });
-        while (!processor.isIdle())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        runMainLoopUntil([&] { return processor.isIdle(); });
     }
 };
 
@@ -291,8 +300,7 @@ void benchAddedPhoto(const QString& libraryFolder, const QString& catalog, const
         const int updates = s.host.mapUpdates;
         const double t0 = nowSeconds();
         std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(target).constData());
-        while (s.host.mapUpdates == updates)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        runMainLoopUntil([&] { return s.host.mapUpdates != updates; });
         const double t5 = s.host.mapEnd;
         event.push_back(observer.notified - t0);
         analysis.push_back((computeStart - observer.notified) + (s.host.mapStart - computeEnd));
@@ -303,13 +311,11 @@ void benchAddedPhoto(const QString& libraryFolder, const QString& catalog, const
         QFile::remove(target);
         library->rescan();
         library->waitUntilIdle();
-        while (!s.processor.isIdle())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        runMainLoopUntil([&] { return s.processor.isIdle(); });
     }
     library->unregisterChangeObserver(&observer);
     // The processor's main-queue blocks hold it: they run before it goes.
-    while (!s.processor.isIdle())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    runMainLoopUntil([&] { return s.processor.isIdle(); });
     QCoreApplication::sendPostedEvents();
     std::printf("%s (median of %d):\n", title, rounds);
     std::printf("  folder event to notification: %.0f ms (goal 2000)\n", median(event) * 1000);
@@ -385,18 +391,23 @@ void benchThroughput(const QString& work, const QString& cache) {
     const PHFetchResult<PHAsset> assets = PHAsset::fetchAssets();
 
     // The whole computation, as the feature passes run it.
-    std::vector<double> rates;
-    for (int round = 0; round < 3; ++round) {
+    auto rate = [&](bool decodeAhead) {
         clearThumbnails(cache);
         Setup s;
+        s.processor.setDecodeAhead(decodeAhead);
         const double t = nowSeconds();
         s.pass();
         const double elapsed = nowSeconds() - t;
         int valid = 0;
         for (const auto& r : s.processor.store()->imageInfos())
             valid += r->isFeatureVectorValid();
-        rates.push_back(valid / elapsed);
-    }
+        return valid / elapsed;
+    };
+    std::vector<double> rates;
+    for (int round = 0; round < 3; ++round)
+        rates.push_back(rate(true));
+    // What the decoding ahead gains: the same pass one photo at a time.
+    const double oneAtATime = rate(false);
 
     // The stages one by one over the same photos, from a cold thumbnail cache.
     clearThumbnails(cache);
@@ -432,6 +443,7 @@ void benchThroughput(const QString& work, const QString& cache) {
     std::printf("missing-feature throughput, %lld photos of 4000 x 3000:\n",
                 (long long)assets.count());
     std::printf("  %.1f photos/s, median of 3 passes (goal 56)\n", median(rates));
+    std::printf("  without decoding ahead: %.1f photos/s\n", oneAtATime);
     std::printf(
         "  split per photo: decode %.1f ms, tiny image %.1f ms, network %.1f ms, "
         "descriptor %.1f ms\n",

@@ -21,6 +21,7 @@
 #include "model/AppDelegate.h"
 #include "model/ImageInfo.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/photos/PHAsset.h"
 #include "platform/photos/PHPhotoLibrary.h"
 #include "platform/system/ProcessSetup.h"
 #include "platform/ui/ApplicationWindow.h"
@@ -35,7 +36,9 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace vorla::bench {
@@ -73,8 +76,10 @@ struct Screen {
     ApplicationWindow window;
     MapViewController* map = nullptr;
 
-    explicit Screen(bool syntheticFeatures) {
+    // The hook is set before the view loads, which starts the pass.
+    explicit Screen(bool syntheticFeatures, LibraryProcessor::StepHook hook = {}) {
         map = new MapViewController(&delegate);
+        map->library().setStepHook(std::move(hook));
         if (syntheticFeatures)
             map->library().setFeatureComputation(
                 [](ImageInfo& record, const PHAsset& asset, bool, std::atomic<bool>&) {
@@ -102,6 +107,33 @@ void useLibrary(const QString& folder, const QString& data) {
     QStandardPaths::setTestModeEnabled(false);
 }
 
+// Milliseconds since main began: the program's start.
+QElapsedTimer& processClock() {
+    static QElapsedTimer clock;
+    return clock;
+}
+
+double sinceStart() {
+    return double(processClock().nsecsElapsed()) / 1e6;
+}
+
+// The first paint of a widget after `ready` holds: the moment the map is on
+// screen rather than only in the backing image.
+struct PresentationWatch : QObject {
+    std::function<bool()> ready;
+    double presented = -1;
+    double firstPaint = -1;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            if (firstPaint < 0)
+                firstPaint = sinceStart();
+            if (presented < 0 && ready())
+                presented = sinceStart();
+        }
+        return false;
+    }
+};
+
 int firstMap(int count) {
     const QString source = workDir() + QStringLiteral("/source");
     const QString folder = workDir() + QStringLiteral("/linked-%1").arg(count);
@@ -110,41 +142,87 @@ int firstMap(int count) {
     generateLinked(folder, source, std::min(count, 2000), count);
     useLibrary(folder, data);
 
-    QElapsedTimer total;
-    total.start();
     if (!QFile::exists(data + QStringLiteral("/.warm"))) {
-        std::printf("warm-up start (scan, features, sort, save)...\n");
+        QElapsedTimer total;
+        total.start();
+        std::printf("warm-up start (scan, features, sort, thumbnails, save)...\n");
         Screen warmUp(true);
         warmUp.window.show();
         if (!spinUntil([&] { return warmUp.mapShown(); }, 3600)) {
             std::printf("warm-up: no map\n");
             return 1;
         }
+        // The thumbnails the first window needs are written by the drawing;
+        // the scan's comparison and the key photos end before the save.
+        spinUntil([&] { return warmUp.map->isIdle(); }, 3600);
         warmUp.delegate.saveData(true);
-        std::printf("warm-up took %.1f s\n", double(total.restart()) / 1000);
+        std::printf("warm-up took %.1f s; run again for the measured start\n",
+                    double(total.elapsed()) / 1000);
         QFile(data + QStringLiteral("/.warm")).open(QIODevice::WriteOnly);
         return 0;  // the measured start runs in a fresh process
     }
 
-    QElapsedTimer stage;
-    stage.start();
-    total.restart();
-    Screen screen(true);
-    std::vector<std::pair<const char*, double>> stages;
-    screen.map->library().setStepHook([&](LibraryProcessor::PassStep step) {
-        if (step == LibraryProcessor::PassStep::started)
-            stages.push_back({"catalog + loadData", double(stage.restart())});
-        if (step == LibraryProcessor::PassStep::photosFetched)
-            stages.push_back({"pass", double(stage.restart())});
+    // The stages, as moments since the program's start: the catalog read
+    // (a fetch waits for it), the archives loaded (the pass starts right
+    // after loadData), the pass's fetches done, the sorted map published to
+    // the window (built, or taken from the archive), the backing image
+    // drawn, and the first paint that shows it.
+    std::atomic<double> passStarted{-1}, photosFetched{-1};
+    double built = -1, drawn = -1;
+    const double setUp = sinceStart();
+    Screen screen(true, [&](LibraryProcessor::PassStep step) {
+        if (step == LibraryProcessor::PassStep::started && passStarted.load() < 0)
+            passStarted = sinceStart();
+        if (step == LibraryProcessor::PassStep::photosFetched && photosFetched.load() < 0)
+            photosFetched = sinceStart();
     });
+    PresentationWatch watch;
+    watch.ready = [&] {
+        if (drawn < 0 && screen.mapShown())
+            drawn = sinceStart();
+        return drawn >= 0;
+    };
+    // The view loads as the window shows; its first paint comes later.
     screen.window.show();
-    const bool shown = spinUntil([&] { return screen.mapShown(); }, 600);
-    const double first = double(total.elapsed());
-    stages.push_back({"build + draw", double(stage.restart())});
-    std::printf("first map for %d photos with cached state: %s %.0f ms (goal 3000)\n", count,
-                shown ? "" : "NOT SHOWN after", first);
-    for (const auto& [name, ms] : stages)
-        std::printf("  %-20s %8.0f ms\n", name, ms);
+    screen.map->viewport()->viewport()->installEventFilter(&watch);
+    std::atomic<double> catalogRead{-1};
+    std::thread catalogProbe([&] {
+        PHAsset::fetchAssets(QStringList{});
+        catalogRead = sinceStart();
+    });
+    const bool shown = spinUntil(
+        [&] {
+            if (built < 0 && !screen.map->window().globalSize.isEmpty())
+                built = sinceStart();
+            if (drawn < 0 && screen.mapShown())
+                drawn = sinceStart();
+            return watch.presented >= 0;
+        },
+        600);
+    catalogProbe.join();
+    screen.map->viewport()->viewport()->removeEventFilter(&watch);
+    std::printf(
+        "first map for %d photos with cached state: %s%.0f ms from the program's start "
+        "to the first presented map (goal 3000)\n",
+        count, shown ? "" : "NOT SHOWN after ", shown ? watch.presented : sinceStart());
+    // The catalog and the archives load side by side from the window's
+    // set-up; the pass starts when both are there.
+    std::printf("  %-36s %8s %8s\n", "stage (ms)", "ends at", "takes");
+    const auto line = [](const char* name, double from, double at) {
+        if (at < 0)
+            std::printf("  %-36s %8s\n", name, "-");
+        else
+            std::printf("  %-36s %8.0f %8.0f\n", name, at, std::max(0.0, at - from));
+    };
+    const double catalog = catalogRead.load(), archives = passStarted.load();
+    line("process, application, window set-up", 0, setUp);
+    line("first paint of the window", setUp, watch.firstPaint);
+    line("catalog (the library's thread)", setUp, catalog);
+    line("loadData (then the catalog's wait)", setUp, archives);
+    line("pass", std::max(catalog, archives), photosFetched.load());
+    line("build (stored map to the window)", photosFetched.load(), built);
+    line("draw (the backing image)", built, drawn);
+    line("presented (first paint with it)", drawn, watch.presented);
     return shown ? 0 : 1;
 }
 
@@ -190,8 +268,10 @@ int pan() {
     const int step = 4;
     const int distance = 20 * 1440;
     QPoint at(1300, 450);
+    long long blockedSteps = 0;  // event-loop turns while the input was blocked
     QTest::mousePress(surface, Qt::LeftButton, {}, at);
     timer.restart();
+    const qint64 dragStart = frameClock.clock.nsecsElapsed();
     for (int moved = 0; moved < distance; moved += step) {
         at.rx() -= step;
         if (at.x() < 140) {
@@ -201,20 +281,32 @@ int pan() {
         }
         QTest::mouseMove(surface, at);
         const qint64 due = qint64(moved / step + 1) * 16;
-        while (timer.elapsed() < due)
+        while (timer.elapsed() < due) {
+            if (!screen.map->mouseEnabled())
+                ++blockedSteps;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
     }
     QTest::mouseRelease(surface, Qt::LeftButton, {}, at);
     const double seconds = double(timer.elapsed()) / 1000;
     surface->removeEventFilter(&frameClock);
     double worst = 0;
-    for (std::size_t i = 1; i < frameClock.frames.size(); ++i)
-        worst = std::max(worst, double(frameClock.frames[i] - frameClock.frames[i - 1]) / 1e6);
+    std::vector<std::pair<double, double>> slow;  // (ms into the drag, frame length)
+    for (std::size_t i = 1; i < frameClock.frames.size(); ++i) {
+        const double gap = double(frameClock.frames[i] - frameClock.frames[i - 1]) / 1e6;
+        worst = std::max(worst, gap);
+        if (gap > 100)
+            slow.push_back({double(frameClock.frames[i - 1] - dragStart) / 1e6, gap});
+    }
     std::printf(
         "pan across 20 screens at zoom 2, tilt 25: %.1f fps, worst frame %.0f ms "
         "(goals 30 fps, 100 ms)\n",
         double(frameClock.frames.size()) / seconds, worst);
     std::printf("  painting the backing image alone: %.1f ms per frame\n", paintMs);
+    std::printf("  %zu frames over 100 ms; input blocked in %lld event-loop turns\n", slow.size(),
+                blockedSteps);
+    for (std::size_t i = 0; i < std::min<std::size_t>(slow.size(), 8); ++i)
+        std::printf("    at %6.0f ms: %5.0f ms\n", slow[i].first, slow[i].second);
     return 0;
 }
 
@@ -227,18 +319,26 @@ int newPhotos(int count) {
     QElapsedTimer timer;
     timer.start();
     Screen screen(false);
+    // The window appears with its first paint.
+    PresentationWatch watch;
+    watch.ready = [] { return false; };
+    // The view loads as the window shows; its first paint comes later.
     screen.window.show();
-    if (!QTest::qWaitForWindowExposed(&screen.window)) {
+    screen.map->viewport()->viewport()->installEventFilter(&watch);
+    if (!spinUntil([&] { return watch.firstPaint >= 0; }, 60)) {
         std::printf("new-photos: the window did not appear\n");
         return 1;
     }
     const double appeared = double(timer.elapsed());
+    screen.map->viewport()->viewport()->removeEventFilter(&watch);
     // The progress box: when it first shows, and the gaps between its texts.
     MapInfoView* box = screen.map->mapInfoView();
     double firstBox = -1;
     QString lastText;
     double lastChange = 0;
     std::vector<double> gaps;
+    double longest = 0;
+    QString longestText;
     const bool shown = spinUntil(
         [&] {
             const double now = double(timer.elapsed());
@@ -246,8 +346,13 @@ int newPhotos(int count) {
                 if (firstBox < 0)
                     firstBox = now;
                 if (box->message != lastText) {
-                    if (!lastText.isEmpty())
+                    if (!lastText.isEmpty()) {
                         gaps.push_back(now - lastChange);
+                        if (gaps.back() > longest) {
+                            longest = gaps.back();
+                            longestText = lastText;
+                        }
+                    }
                     lastText = box->message;
                     lastChange = now;
                 }
@@ -267,6 +372,8 @@ int newPhotos(int count) {
         std::printf(
             "  %zu text updates, gaps median %.0f ms, longest %.0f ms (goal: every second)\n",
             gaps.size(), gaps[gaps.size() / 2], gaps.back());
+        std::printf("  the longest gap followed \"%s\"\n",
+                    qPrintable(longestText.simplified().left(100)));
     }
     return shown ? 0 : 1;
 }
@@ -276,6 +383,7 @@ int newPhotos(int count) {
 }  // namespace vorla::bench
 
 int main(int argc, char** argv) {
+    vorla::bench::processClock().start();
     vorla::setUpProcess();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorla"));

@@ -37,12 +37,19 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 using namespace vorla;
 using namespace vorla::bench;
 
 namespace {
+
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 double loadAverage() {
     double load[1] = {0};
@@ -174,14 +181,16 @@ void fullRedraws(const std::vector<std::shared_ptr<ImageInfo>>& records, AppDele
         ImageCacheDictionary caches;
         createImageCaches(caches, delegate);
         const MapDrawingSnapshot snapshot = window(records, cells.width, cells.height, 0, caches);
-        std::vector<double> redraw, requests;
+        std::vector<double> redraw, requests, redrawCpu;
         ShownImage shown;
         for (int run = 0; run < runs() + 1; ++run) {
             QElapsedTimer timer;
+            const double cpuStart = threadCpuMs();
             timer.start();
             if (!shown.redraw(snapshot))
                 std::fprintf(stderr, "redraw failed\n");
             const double drawMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+            const double drawCpuMs = threadCpuMs() - cpuStart;
             // The same thumbnail requests alone, in the same order, through
             // a cache of the same capacity (so missing just as often).
             ImageCacheLocalId alone(caches.at(40)->maxImageCount, delegate, QSizeF(40, 40), 2);
@@ -193,12 +202,15 @@ void fullRedraws(const std::vector<std::shared_ptr<ImageInfo>>& records, AppDele
             if (run == 0)
                 continue;  // the first redraw fills the cache
             redraw.push_back(drawMs);
+            redrawCpu.push_back(drawCpuMs);
             requests.push_back(requestMs);
         }
         char name[128];
         std::snprintf(name, sizeof name, "full redraw %.0f x %.0f (%lld x %lld cells)", width,
                       height, cells.width, cells.height);
         printFigure(name, redraw);
+        // On a loaded machine the wall time counts the waits for a core too.
+        printFigure("  its thread's CPU time", redrawCpu);
         printFigure("  the same requests alone", requests);
         std::printf(
             "  ratio %.3f; hit rate of a repeated redraw %.1f %% (40-point cache of %lld)\n",

@@ -64,12 +64,30 @@ void LibraryProcessor::processLibraryChange(const PHChange& change, bool process
     const double requested = now();
     DispatchQueue::main().sync(
         [&] { takeDisplayedItemsSnapshot(a.viewedImageIds, a.shownCollectionIds, requested); });
-    if (!analyseAlbums(change, a) || !analyseSmartAlbums(change, a) ||
-        !analyseAlbumContents(change, a) || !analyseKeyPhotos(change, a) ||
-        !analyseImages(change, a) || !analysePhotoStream(change, a))
+    // Each section timed, for the debug log: a change in a large library
+    // must stay quick, and this names the section that is not.
+    QStringList times;
+    auto timed = [&](const char* name,
+                     bool (LibraryProcessor::*section)(const PHChange&, LibraryChangeAnalysis&)) {
+        const double begin = now();
+        const bool done = (this->*section)(change, a);
+        times.push_back(QStringLiteral("%1 %2")
+                            .arg(QLatin1String(name))
+                            .arg((now() - begin) * 1000, 0, 'f', 1));
+        return done;
+    };
+    if (!timed("albums", &LibraryProcessor::analyseAlbums) ||
+        !timed("smart albums", &LibraryProcessor::analyseSmartAlbums) ||
+        !timed("contents", &LibraryProcessor::analyseAlbumContents) ||
+        !timed("key photos", &LibraryProcessor::analyseKeyPhotos) ||
+        !timed("images", &LibraryProcessor::analyseImages) ||
+        !timed("photo stream", &LibraryProcessor::analysePhotoStream))
         return;
+    const double publish = now();
     if (a.recordsChanged)
         store()->setImageInfos(a.records);
+    times.push_back(QStringLiteral("publish %1").arg((now() - publish) * 1000, 0, 'f', 1));
+    debugLog(QStringLiteral("processLibraryChange: %1 ms").arg(times.join(QStringLiteral(", "))));
 
     if (a.imagesRemovedOrReanalysed) {
         a.hasSmartCollectionViewChanges = true;

@@ -12,9 +12,11 @@ bool FeatureImagePrefetch::usable() {
 }
 
 FeatureImagePrefetch::FeatureImagePrefetch(std::vector<PHAsset> assets, std::size_t ahead)
-    : assets_(std::move(assets)), ahead_(ahead) {
-    if (!assets_.empty() && ahead_ > 0)
-        worker_ = std::thread([this] { run(); });
+    : assets_(std::move(assets)), ahead_(ahead), decoding_(assets_.size(), false) {
+    if (assets_.empty() || ahead_ == 0)
+        return;
+    for (std::size_t i = 0; i < std::min(workerCount, ahead_); ++i)
+        workers_.emplace_back([this] { run(); });
 }
 
 FeatureImagePrefetch::~FeatureImagePrefetch() {
@@ -23,8 +25,8 @@ FeatureImagePrefetch::~FeatureImagePrefetch() {
         stopping_ = true;
     }
     changed_.notify_all();
-    if (worker_.joinable())
-        worker_.join();
+    for (std::thread& worker : workers_)
+        worker.join();
 }
 
 void FeatureImagePrefetch::reached(std::size_t index) {
@@ -32,7 +34,7 @@ void FeatureImagePrefetch::reached(std::size_t index) {
     reached_ = std::max(reached_, index);
     changed_.notify_all();
     // Two decodes of one photo at once would only slow both down.
-    changed_.wait(lock, [&] { return !(busy_ && next_ == index + 1); });
+    changed_.wait(lock, [&] { return index >= decoding_.size() || !decoding_[index]; });
 }
 
 void FeatureImagePrefetch::run() {
@@ -52,14 +54,14 @@ void FeatureImagePrefetch::run() {
             if (next_ > reached_ + ahead_)
                 continue;
             index = next_++;
-            busy_ = true;
+            decoding_[index] = true;
         }
         PHImageManager::defaultManager().requestImage(assets_[index], ImageInfo::featureImageSize,
                                                       PHImageContentMode::aspectFit, options,
                                                       [](const QImage&, const QVariantMap&) {});
         {
             std::lock_guard lock(mutex_);
-            busy_ = false;
+            decoding_[index] = false;
         }
         changed_.notify_all();
     }

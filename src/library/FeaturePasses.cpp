@@ -88,9 +88,11 @@ void LibraryProcessor::calculateMissingFeatureVectors(long long missing) {
         return;
     }
     AppDelegate& d = *appDelegate_;
-    debugLog(QStringLiteral("calculateMissingFeatureVectors: %1 missing, %2 to compute")
+    debugLog(QStringLiteral("calculateMissingFeatureVectors: %1 missing, %2 to compute, counted "
+                            "in %3 ms")
                  .arg(missing)
-                 .arg(progress.toCompute));
+                 .arg(progress.toCompute)
+                 .arg((now() - start) * 1000, 0, 'f', 1));
     if (progress.toCompute > 0)
         d.imageInfosAndSortedMapNeedSave = true;
     infoTextRemainingMessage.set(QString());

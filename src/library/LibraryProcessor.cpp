@@ -85,11 +85,13 @@ bool LibraryProcessor::enqueueChanges() const {
     return enqueueChanges_;
 }
 
-void LibraryProcessor::loadAndProcessLibrary() {
+void LibraryProcessor::loadAndProcessLibrary(const std::function<void()>& beforePass) {
     if (!appDelegate_)
         return;
     appDelegate_->loadData();
     setStore(appDelegate_->store.get());
+    if (beforePass)
+        beforePass();
     LibraryProcessingHold hold(processLibrarySemaphore_);
     processLibrary();
 }

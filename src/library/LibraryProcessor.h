@@ -144,8 +144,8 @@ class LibraryProcessor : public PHPhotoLibraryChangeObserver {
     // --- the start-up work and the other ways into a pass ---
 
     // Background queue: the delegate's loadData, store = the delegate's
-    // store, then a pass under the semaphore.
-    void loadAndProcessLibrary();
+    // store, `beforePass` (when given), then a pass under the semaphore.
+    void loadAndProcessLibrary(const std::function<void()>& beforePass = {});
     // Any thread: queues a pass under the semaphore on the global queue of
     // user-initiated quality, unless one queued this way is still waiting or
     // running (the application becomes active often on a desktop).

@@ -4,19 +4,37 @@
 #include "library/LibraryProcessor.h"
 
 #include "model/AppDelegate.h"
+#include "platform/system/DateOrder.h"
 #include "platform/system/DebugLog.h"
 
 #include <algorithm>
 
 namespace vorla {
 
+namespace {
+
+// A record with its creation date converted once for the sort.
+struct KeyedRecord {
+    CreationOrderKey key;
+    std::shared_ptr<ImageInfo> record;
+};
+
+void sortByCreationDate(std::vector<KeyedRecord>& list) {
+    std::stable_sort(list.begin(), list.end(),
+                     [](const KeyedRecord& a, const KeyedRecord& b) { return a.key < b.key; });
+}
+
+}  // namespace
+
 void LibraryProcessor::sortImageInfosByCreationDate(
     std::vector<std::shared_ptr<ImageInfo>>& infos) {
-    std::stable_sort(infos.begin(), infos.end(), [](const auto& a, const auto& b) {
-        const std::optional<QDateTime>& da = a->creationDate();
-        const std::optional<QDateTime>& db = b->creationDate();
-        return da && (!db || *da < *db);
-    });
+    std::vector<KeyedRecord> keyed;
+    keyed.reserve(infos.size());
+    for (std::shared_ptr<ImageInfo>& info : infos)
+        keyed.push_back({CreationOrderKey(info->creationDate()), std::move(info)});
+    sortByCreationDate(keyed);
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        infos[i] = std::move(keyed[i].record);
 }
 
 void LibraryProcessor::createYearInfos() {
@@ -26,7 +44,7 @@ void LibraryProcessor::createYearInfos() {
     const ImageInfoDictionary infos = store()->imageInfos();
     const YearInfoDictionary previous = appDelegate_->yearInfos.get();
     YearInfoDictionary years;
-    QHash<long long, std::vector<std::shared_ptr<ImageInfo>>> lists;
+    QHash<long long, std::vector<KeyedRecord>> lists;
     for (auto it = infos.constBegin(); it != infos.constEnd(); ++it) {
         const long long year = (*it)->year();
         // Compared unsigned, so negative years are skipped too.
@@ -40,11 +58,15 @@ void LibraryProcessor::createYearInfos() {
             years.insert(year, record);
             list = lists.insert(year, {});
         }
-        list->push_back(*it);
+        list->push_back({CreationOrderKey((*it)->creationDate()), *it});
     }
     for (auto it = years.begin(); it != years.end(); ++it) {
-        std::vector<std::shared_ptr<ImageInfo>>& list = lists[it.key()];
-        sortImageInfosByCreationDate(list);
+        std::vector<KeyedRecord>& keyed = lists[it.key()];
+        sortByCreationDate(keyed);
+        std::vector<std::shared_ptr<ImageInfo>> list;
+        list.reserve(keyed.size());
+        for (KeyedRecord& entry : keyed)
+            list.push_back(std::move(entry.record));
         if (!list.empty())
             (*it)->setKeyAsset(list.front()->asset());
         (*it)->setImageInfos(std::move(list));

@@ -176,10 +176,7 @@ void MapViewController::viewDidLoad() {
     usageOverlayView_->layer()->setZPosition(usageOverlayZ);
     mapInfoView_->layer()->setZPosition(mapInfoViewZ);
 
-    // On small screens the box sits lower until the launch view goes.
-    const double shift = messageBoxShift(screenWidth(), screenHeight());
-    debugLog(QStringLiteral("MapViewController: message box shift %1").arg(shift));
-    mapInfoView_->effectViewCenterYConstraint->setConstant(shift);
+    applyMessageBoxShift();
     mapInfoView_->mapViewController = this;
 
     updateFilterButton(true);
@@ -210,14 +207,17 @@ void MapViewController::viewDidLoad() {
     if (!appDelegate_)
         return;
     runInBackground([this] {
-        // On a first start the catalog is empty until the first scan has
-        // read the folder: an empty library then only means "not read yet",
-        // and the pass must not show "No Images" for it.
-        if (auto library = PHPhotoLibrary::shared()) {
-            if (!library->hasScanned() && PHAsset::fetchAssets().count() == 0)
-                library->waitUntilScanned();
-        }
-        library_->loadAndProcessLibrary();
+        // The archives load while the library reads its catalog (a fetch
+        // waits for that); only the pass needs the catalog. On a first start
+        // the catalog is empty until the first scan has read the folder: an
+        // empty library then only means "not read yet", and the pass must
+        // not show "No Images" for it.
+        library_->loadAndProcessLibrary([] {
+            if (auto library = PHPhotoLibrary::shared()) {
+                if (!library->hasScanned() && PHAsset::fetchAssets().count() == 0)
+                    library->waitUntilScanned();
+            }
+        });
     });
 }
 
@@ -293,6 +293,17 @@ void MapViewController::layoutOverlayViews() {
     }
 }
 
+void MapViewController::applyMessageBoxShift() {
+    // On small screens the box sits lower until the launch view goes. The
+    // view only has its provisional size when it loads and takes the
+    // window's at its first layout, so the shift follows the size until then.
+    if (!launchView_ || launchView_->isHidden())
+        return;
+    const double shift = messageBoxShift(screenWidth(), screenHeight());
+    debugLog(QStringLiteral("MapViewController: message box shift %1").arg(shift));
+    mapInfoView_->effectViewCenterYConstraint->setConstant(shift);
+}
+
 void MapViewController::viewDidLayoutSubviews() {
     UIViewController::viewDidLayoutSubviews();
     if (!mapView_)
@@ -309,6 +320,7 @@ void MapViewController::viewDidLayoutSubviews() {
 void MapViewController::followScreenSize(const QSizeF& size) {
     screenWidth_.store(size.width());
     screenHeight_.store(size.height());
+    applyMessageBoxShift();
     mapView_->updateFixedOffsetY(size.height());
     mapView_->setCenter(mapViewCenter());
     mapView_->updateTransform();
@@ -465,6 +477,7 @@ void MapViewController::viewWillTransitionToSize(
     UIViewController::viewWillTransitionToSize(size, coordinator);
     screenWidth_.store(size.width());
     screenHeight_.store(size.height());
+    applyMessageBoxShift();
     coordinator.animateAlongsideTransition(
         [this, size] {
             if (!mapView_)

@@ -21,8 +21,10 @@
 //   viewMapPositionCenter_, viewMapWidth_, viewMapHeight_) are guarded by
 //   windowMutex_, which each of those three writers holds around its cut and
 //   its drawing. The main thread never takes it: it reads `window()`, a
-//   snapshot the writers publish whole after every change (an atomically
-//   swapped shared pointer). Order: processLibrarySemaphore before
+//   snapshot the writers publish whole after every change (a shared pointer
+//   swapped under a leaf lock held only for the copy; the standard library's
+//   atomic shared pointer here ends its read with a relaxed store, which
+//   orders nothing against the next writer). Order: processLibrarySemaphore before
 //   windowMutex_; nothing else is taken while holding it but the map view's
 //   own leaf locks; a holder may wait for the main queue (which never waits
 //   for it).
@@ -37,6 +39,7 @@
 #include "mapscreen/MapScreenGeometry.h"
 #include "mapview/MapViewHost.h"
 #include "model/DelegateScreens.h"
+#include "model/Guarded.h"
 #include "platform/dispatch/DispatchWorkItem.h"
 #include "platform/photos/PHAsset.h"
 #include "platform/system/NotificationCenter.h"
@@ -223,6 +226,8 @@ class MapViewController : public UIViewController,
     // The screen's new size: geometry at once, then the zoom floor and a
     // normalisation when there is a map.
     void followScreenSize(const QSizeF& size);
+    // The message box's start-up shift for the current screen size.
+    void applyMessageBoxShift();
 
     // The window: called with windowMutex_ held.
     void fillViewMapLocked();
@@ -295,7 +300,7 @@ class MapViewController : public UIViewController,
     long long viewMapWidth_ = 0;                                // guarded by windowMutex_
     long long viewMapHeight_ = 0;                               // guarded by windowMutex_
     GridPosition viewMapPositionCenter_{-1, -1};                // guarded by windowMutex_
-    std::atomic<std::shared_ptr<const MapWindowSnapshot>> window_{
+    Guarded<std::shared_ptr<const MapWindowSnapshot>> window_{
         std::make_shared<const MapWindowSnapshot>()};
 
     std::atomic<double> screenWidth_{0};

@@ -17,7 +17,7 @@ GridSize MapViewController::viewMapSizeForScreen() const {
 }
 
 MapWindowSnapshot MapViewController::window() const {
-    return *window_.load();
+    return *window_.get();
 }
 
 GridSize MapViewController::globalSizeLocked() const {
@@ -30,7 +30,10 @@ void MapViewController::publishWindowLocked() {
     snapshot->globalSize = globalSizeLocked();
     snapshot->viewMapMaxSize = viewMapMaxSize_;
     snapshot->viewMapPositionCenter = viewMapPositionCenter_;
-    window_.store(std::move(snapshot));
+    // The old snapshot (maybe the last holder of a large map) goes after the
+    // lock, so a reader never waits for its destruction.
+    std::shared_ptr<const MapWindowSnapshot> old = std::move(snapshot);
+    window_.update([&](std::shared_ptr<const MapWindowSnapshot>& current) { current.swap(old); });
 }
 
 void MapViewController::fillViewMapLocked() {
@@ -80,11 +83,11 @@ void MapViewController::storeImageShownInMapCenter() {
 }
 
 GridSize MapViewController::globalMapSize() const {
-    return window_.load()->globalSize;
+    return window_.get()->globalSize;
 }
 
 Map MapViewController::globalMap() const {
-    return *window_.load()->globalMap;
+    return *window_.get()->globalMap;
 }
 
 double MapViewController::minimumZoom(double pitch) const {

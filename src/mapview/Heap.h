@@ -3,10 +3,14 @@
 // element to its place in the array, so that an element is found by identity
 // and re-sifted after its priority changed, each in logarithmic time.
 //
-// Identity (Hash and Equal) and order (the ordering given at construction)
-// are independent: the thumbnail caches identify entries by local identifier
-// and order them by priority. Elements must be distinct by identity, since the
-// index holds one position per identity.
+// Identity and order (the ordering given at construction) are independent:
+// the thumbnail caches identify entries by local identifier and order them by
+// priority. Elements must be distinct by identity, since the index holds one
+// position per identity. The index is a policy: HashedPositions (the
+// default) finds an element's place through Hash and Equal; SlotPositions
+// through a small slot number that each element carries, in a plain array,
+// for heaps that re-sift on every access (a cache hit's reorder then costs no
+// hashing and no search).
 //
 // Invariants, after every public operation:
 // - for every i > 0, isOrderedBefore(elements[i], elements[parent(i)]) is
@@ -25,10 +29,72 @@
 
 namespace vorla {
 
-template <class T, class Hash, class Equal>
+// Positions in a hash map keyed by the element's identity.
+template <class T, class Hash = std::hash<T>, class Equal = std::equal_to<T>>
+class HashedPositions {
+  public:
+    using Index = long long;
+
+    std::optional<Index> find(const T& value) const {
+        const auto it = positions_.find(value);
+        if (it == positions_.end())
+            return std::nullopt;
+        return it->second;
+    }
+    void set(const T& value, Index index) { positions_[value] = index; }
+    void erase(const T& value) { positions_.erase(value); }
+    void reserve(std::size_t count) { positions_.reserve(count); }
+    std::size_t size() const { return positions_.size(); }
+    bool empty() const { return positions_.empty(); }
+
+  private:
+    std::unordered_map<T, Index, Hash, Equal> positions_;
+};
+
+// Positions in an array indexed by SlotOf()(element), a number from 0 that
+// stays small (the owner reuses the slots of removed elements) and that
+// identifies the element: two elements of one heap never share a slot.
+template <class T, class SlotOf>
+class SlotPositions {
+  public:
+    using Index = long long;
+
+    std::optional<Index> find(const T& value) const {
+        const std::size_t slot = slotOf(value);
+        if (slot >= positions_.size() || positions_[slot] < 0)
+            return std::nullopt;
+        return positions_[slot];
+    }
+    void set(const T& value, Index index) {
+        const std::size_t slot = slotOf(value);
+        if (slot >= positions_.size())
+            positions_.resize(slot + 1, -1);
+        if (positions_[slot] < 0)
+            ++count_;
+        positions_[slot] = index;
+    }
+    void erase(const T& value) {
+        const std::size_t slot = slotOf(value);
+        if (slot < positions_.size() && positions_[slot] >= 0) {
+            positions_[slot] = -1;
+            --count_;
+        }
+    }
+    void reserve(std::size_t count) { positions_.reserve(count); }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+
+  private:
+    static std::size_t slotOf(const T& value) { return static_cast<std::size_t>(SlotOf()(value)); }
+
+    std::vector<Index> positions_;  // -1: no element in that slot
+    std::size_t count_ = 0;
+};
+
+template <class T, class Positions>
 class PriorityQueue;
 
-template <class T, class Hash = std::hash<T>, class Equal = std::equal_to<T>>
+template <class T, class Positions = HashedPositions<T>>
 class Heap {
   public:
     using Ordering = std::function<bool(const T&, const T&)>;
@@ -39,7 +105,7 @@ class Heap {
         : elements_(std::move(array)), isOrderedBefore_(std::move(isOrderedBefore)) {
         positions_.reserve(elements_.size());
         for (Index i = 0; i < count(); ++i)
-            positions_[elements_[i]] = i;
+            positions_.set(elements_[i], i);
         buildHeap();
     }
     explicit Heap(Ordering isOrderedBefore) : Heap({}, std::move(isOrderedBefore)) {}
@@ -54,14 +120,9 @@ class Heap {
 
     // The heap in level order, and where each element stands in it.
     const std::vector<T>& elements() const { return elements_; }
-    const std::unordered_map<T, Index, Hash, Equal>& positions() const { return positions_; }
+    const Positions& positions() const { return positions_; }
     // The index of the element equal by identity to `value`, if any.
-    std::optional<Index> indexOf(const T& value) const {
-        const auto it = positions_.find(value);
-        if (it == positions_.end())
-            return std::nullopt;
-        return it->second;
-    }
+    std::optional<Index> indexOf(const T& value) const { return positions_.find(value); }
 
     void buildHeap() {
         for (Index i = count() / 2 - 1; i >= 0; --i)
@@ -70,7 +131,7 @@ class Heap {
 
     void insert(T value) {
         elements_.push_back(std::move(value));
-        positions_[elements_.back()] = count() - 1;
+        positions_.set(elements_.back(), count() - 1);
         shiftUp(count() - 1);
     }
     // Inserts the values one by one, in sequence order.
@@ -87,7 +148,7 @@ class Heap {
             return;
         positions_.erase(elements_[index]);
         elements_[index] = std::move(value);
-        positions_[elements_[index]] = index;
+        positions_.set(elements_[index], index);
         shiftUp(index);
     }
 
@@ -105,7 +166,7 @@ class Heap {
         T root = std::move(elements_.front());
         elements_.front() = std::move(elements_.back());
         elements_.pop_back();
-        positions_[elements_.front()] = 0;
+        positions_.set(elements_.front(), 0);
         shiftDown(0, count());
         return root;
     }
@@ -138,11 +199,11 @@ class Heap {
             if (!isOrderedBefore_(child, elements_[parent]))
                 break;
             elements_[index] = std::move(elements_[parent]);
-            positions_[elements_[index]] = index;
+            positions_.set(elements_[index], index);
             index = parent;
         }
         elements_[index] = std::move(child);
-        positions_[elements_[index]] = index;
+        positions_.set(elements_[index], index);
     }
 
     // Moves the element at `index` towards the leaves, among the elements
@@ -167,26 +228,26 @@ class Heap {
             if (first == index)
                 break;
             elements_[index] = std::move(elements_[first]);
-            positions_[elements_[index]] = index;
+            positions_.set(elements_[index], index);
             index = first;
         }
         elements_[index] = std::move(moving);
-        positions_[elements_[index]] = index;
+        positions_.set(elements_[index], index);
     }
     void shiftDown() { shiftDown(0, count()); }
 
   private:
-    friend class PriorityQueue<T, Hash, Equal>;
+    friend class PriorityQueue<T, Positions>;
 
     bool isValidIndex(Index index) const { return index >= 0 && index < count(); }
     void swapAt(Index a, Index b) {
         std::swap(elements_[a], elements_[b]);
-        positions_[elements_[a]] = a;
-        positions_[elements_[b]] = b;
+        positions_.set(elements_[a], a);
+        positions_.set(elements_[b], b);
     }
 
     std::vector<T> elements_;
-    std::unordered_map<T, Index, Hash, Equal> positions_;
+    Positions positions_;
     Ordering isOrderedBefore_;
 };
 

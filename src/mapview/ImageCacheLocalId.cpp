@@ -29,26 +29,38 @@ std::optional<QImage> ImageCacheLocalId::imageFor(const ImageInfo& info) {
         return std::nullopt;
     const QString& id = asset->localIdentifier();
     SemaphoreHold hold(cachingSemaphore_);
-    PriorityObject access{id, highestPriority_};
+    const long long priority = highestPriority_;
     if (highestPriority_ < std::numeric_limits<long long>::max())
         ++highestPriority_;
 
     if (const auto cached = imageCache_.constFind(id); cached != imageCache_.constEnd()) {
+        PriorityObject access{id, priority, cached->slot};
         if (const auto index = priorityQueue_.heap.indexOf(access))
             priorityQueue_.changePriority(*index, std::move(access));
-        return *cached;
+        return cached->image;
     }
 
     std::optional<QImage> result = request(info);
     if (!result)
         return std::nullopt;
     while (priorityQueue_.count() >= maxImageCount && !priorityQueue_.isEmpty()) {
-        if (const std::optional<PriorityObject> evicted = priorityQueue_.pop())
+        if (const std::optional<PriorityObject> evicted = priorityQueue_.pop()) {
             imageCache_.remove(evicted->localIdentifier);
+            freeSlots_.push_back(evicted->slot);
+        }
     }
-    priorityQueue_.push(std::move(access));
-    imageCache_.insert(id, *result);
+    const int slot = takeSlot();
+    priorityQueue_.push(PriorityObject{id, priority, slot});
+    imageCache_.insert(id, CachedImage{*result, slot});
     return result;
+}
+
+int ImageCacheLocalId::takeSlot() {
+    if (freeSlots_.empty())
+        return nextSlot_++;
+    const int slot = freeSlots_.back();
+    freeSlots_.pop_back();
+    return slot;
 }
 
 std::optional<QImage> ImageCacheLocalId::request(const ImageInfo& info) {
@@ -69,6 +81,8 @@ void ImageCacheLocalId::removeAll() {
     imageCache_.clear();
     priorityQueue_ = Queue([](const PriorityObject& a, const PriorityObject& b) { return a < b; });
     highestPriority_ = 0;
+    freeSlots_.clear();
+    nextSlot_ = 0;
 }
 
 long long ImageCacheLocalId::count() {
@@ -83,7 +97,11 @@ bool ImageCacheLocalId::contains(const QString& localIdentifier) {
 
 std::optional<long long> ImageCacheLocalId::priorityOf(const QString& localIdentifier) {
     SemaphoreHold hold(cachingSemaphore_);
-    const auto index = priorityQueue_.heap.indexOf(PriorityObject{localIdentifier, 0});
+    const auto cached = imageCache_.constFind(localIdentifier);
+    if (cached == imageCache_.constEnd())
+        return std::nullopt;
+    const auto index =
+        priorityQueue_.heap.indexOf(PriorityObject{localIdentifier, 0, cached->slot});
     if (!index)
         return std::nullopt;
     return priorityQueue_.heap.elements()[*index].priority;

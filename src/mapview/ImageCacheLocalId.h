@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vorla {
 
@@ -32,11 +33,12 @@ class ImageInfo;
 class ImageCacheLocalId : public ImageCacheShared {
   public:
     // One cache entry's last access. Ordered by priority; equal and hashed
-    // by identifier, so the heap's position index finds an entry whatever its
-    // priority.
+    // by identifier. The heap finds an entry's place by its slot, a number
+    // the cache gives each entry while it is cached (freed ones are reused).
     struct PriorityObject {
         QString localIdentifier;
         long long priority = 0;
+        int slot = 0;
 
         friend bool operator==(const PriorityObject& a, const PriorityObject& b) {
             return a.localIdentifier == b.localIdentifier;
@@ -49,8 +51,12 @@ class ImageCacheLocalId : public ImageCacheShared {
                 return qHash(object.localIdentifier);
             }
         };
+        struct Slot {
+            int operator()(const PriorityObject& object) const { return object.slot; }
+        };
     };
-    using Queue = PriorityQueue<PriorityObject, PriorityObject::Hash>;
+    using Queue =
+        PriorityQueue<PriorityObject, SlotPositions<PriorityObject, PriorityObject::Slot>>;
 
     // A cache of `imageSize` points fetched at imageSize x drawingScale
     // pixels (the global scale, not `scale`). Sets the shared request options
@@ -81,11 +87,20 @@ class ImageCacheLocalId : public ImageCacheShared {
     AppDelegate& delegate;
 
   private:
-    std::optional<QImage> request(const ImageInfo& info);
+    struct CachedImage {
+        QImage image;
+        int slot = 0;  // its PriorityObject's
+    };
 
-    Queue priorityQueue_;                // guarded by cachingSemaphore_
-    long long highestPriority_ = 1;      // guarded by cachingSemaphore_
-    QHash<QString, QImage> imageCache_;  // guarded by cachingSemaphore_
+    std::optional<QImage> request(const ImageInfo& info);
+    int takeSlot();
+
+    // All guarded by cachingSemaphore_.
+    Queue priorityQueue_;
+    long long highestPriority_ = 1;
+    QHash<QString, CachedImage> imageCache_;
+    std::vector<int> freeSlots_;  // slots of evicted entries, for the next ones
+    int nextSlot_ = 0;            // the lowest slot never given
     DispatchSemaphore cachingSemaphore_{1};
 };
 

@@ -9,10 +9,10 @@
 
 namespace vorla {
 
-template <class T, class Hash = std::hash<T>, class Equal = std::equal_to<T>>
+template <class T, class Positions = HashedPositions<T>>
 class PriorityQueue {
   public:
-    using HeapType = Heap<T, Hash, Equal>;
+    using HeapType = Heap<T, Positions>;
     using Index = typename HeapType::Index;
 
     explicit PriorityQueue(typename HeapType::Ordering isOrderedBefore)

@@ -34,8 +34,10 @@ void buildIndex(std::vector<int32_t>& index, int n, int radius, int wrap) {
 // dst + dstStride * p. The sums are kept in double so that adding and removing
 // values along a long side loses nothing. Where the CPU has AVX2 the loops run four
 // doubles to an instruction; each sum is the same sequence of additions either way
-// (no fused operations), so the means are the same to the bit.
-#if defined(__x86_64__)
+// (no fused operations), so the means are the same to the bit. Not under
+// ThreadSanitizer: the clones' resolver runs while the program is relocated,
+// before the sanitizer's runtime is up, and its instrumented entry crashes.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 [[gnu::target_clones("avx2", "default")]]
 #endif
 void meanPass(const float* src, size_t srcStride, float* dst, size_t dstStride, size_t width,

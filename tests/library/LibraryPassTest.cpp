@@ -7,6 +7,10 @@
 #include "platform/photos/PHAssetChangeRequest.h"
 #include "platform/photos/PHAssetCollectionChangeRequest.h"
 
+#include <QTimeZone>
+
+#include <algorithm>
+
 namespace vorla {
 namespace {
 
@@ -253,6 +257,38 @@ TEST(CreationDateOrder, IsStableWithUndatedLast) {
     std::vector<std::shared_ptr<ImageInfo>> list{a, b, c, d, e};
     LibraryProcessor::sortImageInfosByCreationDate(list);
     EXPECT_EQ(list, (std::vector<std::shared_ptr<ImageInfo>>{c, a, e, b, d}));
+}
+
+// The order is QDateTime's, for dates of any zone: by instant, an invalid
+// date first, equal instants and undated records in their given order.
+TEST(CreationDateOrder, GoesByTheInstantInEveryZone) {
+    const QTimeZone east(5 * 3600), west(-8 * 3600);
+    const std::vector<std::optional<QDateTime>> dates = {
+        QDateTime(QDate(2004, 1, 1), QTime(12, 0), Qt::UTC),
+        QDateTime(QDate(2004, 1, 1), QTime(17, 0), east),  // the same instant
+        QDateTime(QDate(2004, 1, 1), QTime(16, 59), east),
+        QDateTime(QDate(2004, 1, 1), QTime(4, 1), west),
+        std::nullopt,
+        QDateTime(QDate(1960, 5, 1), QTime(0, 0), Qt::UTC),
+        QDateTime(),  // invalid
+        QDateTime(QDate(2020, 3, 29), QTime(1, 30), QTimeZone::systemTimeZone()),
+        QDateTime(QDate(2020, 3, 29), QTime(1, 30), QTimeZone::systemTimeZone()),
+        std::nullopt,
+        QDateTime(),
+    };
+    std::vector<std::shared_ptr<ImageInfo>> list;
+    for (const auto& date : dates)
+        list.push_back(std::make_shared<ImageInfo>(std::nullopt, date, std::nullopt));
+    std::vector<std::shared_ptr<ImageInfo>> expected = list;
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+        const std::optional<QDateTime>& da = a->creationDate();
+        const std::optional<QDateTime>& db = b->creationDate();
+        return da && (!db || *da < *db);
+    });
+    LibraryProcessor::sortImageInfosByCreationDate(list);
+    EXPECT_EQ(list, expected);
+    EXPECT_EQ(list.front()->creationDate(), QDateTime());
+    EXPECT_FALSE(list.back()->creationDate());
 }
 
 TEST_F(LibraryPass, YearRecordsKeepTheirFlagWhileTheyHaveImages) {

@@ -84,6 +84,42 @@ TEST_F(MapScreen, AnAuthorisedEmptyLibraryShowsNoMapButTheNoImagesBox) {
     EXPECT_FALSE(box->isBoxHidden());
 }
 
+// While the launch view shows, the box sits lower by the shift of the
+// window's size (not of the view's size before its first layout); once the
+// launch view has gone, the next box is centred.
+TEST_F(MapScreen, TheMessageBoxSitsLowerOnlyWhileTheLaunchViewShows) {
+    start(QSize(1440, 900));
+    MapInfoView* box = screen->mapInfoView();
+    ASSERT_TRUE(waitUntil([&] { return !box->isBoxHidden(); }));
+    ASSERT_FALSE(screen->launchView()->isHidden());
+    const auto shiftOfBox = [&] {
+        QCoreApplication::processEvents();
+        return box->effectView->frame().center().y() - box->bounds().height() / 2;
+    };
+    const struct {
+        QSize size;
+        double shift;
+    } cases[] = {{{1440, 900}, 0}, {{667, 375}, 10}, {{568, 320}, 19}, {{1024, 768}, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 x %2").arg(c.size.width()).arg(c.size.height()).toStdString());
+        window->resize(c.size);
+        EXPECT_TRUE(waitUntil([&] { return box->bounds().size() == QSizeF(c.size); }));
+        EXPECT_TRUE(waitUntil([&] { return shiftOfBox() == c.shift; })) << shiftOfBox();
+    }
+    window->resize(568, 320);
+    ASSERT_TRUE(waitUntil([&] { return shiftOfBox() == 19; }));
+    screen->showIntroOrUsage();
+    ASSERT_TRUE(screen->launchView()->isHidden());
+    box->show(QStringLiteral("after the launch view"), MapInfoView::ButtonMode::none,
+              MapInfoView::BackgroundMode::clear, QStringLiteral("Title"), false, false);
+    EXPECT_TRUE(waitUntil([&] { return shiftOfBox() == 0; })) << shiftOfBox();
+    // A later size change leaves it centred.
+    window->resize(667, 375);
+    EXPECT_TRUE(waitUntil([&] { return box->bounds().size() == QSizeF(667, 375); }));
+    EXPECT_EQ(shiftOfBox(), 0);
+}
+
 // The rebuild's tables run on synthetic records once the start-up pass of
 // the empty library has ended.
 class MapRebuild : public MapScreenFixture {

@@ -14,17 +14,23 @@
 namespace vorla {
 namespace {
 
-// An element whose identity (id) and order (priority) differ, like a cache entry.
+// An element whose identity (id) and order (priority) differ, like a cache
+// entry; the slot is its place in a slot-indexed heap's array.
 struct Item {
     int id = 0;
     int priority = 0;
+    int slot = 0;
     friend bool operator==(const Item& a, const Item& b) { return a.id == b.id; }
     struct Hash {
         std::size_t operator()(const Item& item) const { return std::hash<int>()(item.id); }
     };
+    struct Slot {
+        int operator()(const Item& item) const { return item.slot; }
+    };
 };
-using ItemHeap = Heap<Item, Item::Hash>;
-using ItemQueue = PriorityQueue<Item, Item::Hash>;
+using ItemHeap = Heap<Item, HashedPositions<Item, Item::Hash>>;
+using ItemQueue = PriorityQueue<Item, HashedPositions<Item, Item::Hash>>;
+using SlotItemQueue = PriorityQueue<Item, SlotPositions<Item, Item::Slot>>;
 
 bool byValue(const int& a, const int& b) {
     return a < b;
@@ -33,8 +39,8 @@ bool byPriority(const Item& a, const Item& b) {
     return a.priority < b.priority;
 }
 
-template <class T, class Hash, class Equal>
-void expectInvariants(const Heap<T, Hash, Equal>& heap) {
+template <class HeapType>
+void expectInvariants(const HeapType& heap) {
     const auto& elements = heap.elements();
     ASSERT_EQ(heap.positions().size(), elements.size());
     for (std::size_t i = 0; i < elements.size(); ++i) {
@@ -44,7 +50,8 @@ void expectInvariants(const Heap<T, Hash, Equal>& heap) {
     }
 }
 
-void expectHeapOrder(const ItemHeap& heap) {
+template <class HeapType>
+void expectHeapOrder(const HeapType& heap) {
     const auto& elements = heap.elements();
     for (std::size_t i = 1; i < elements.size(); ++i)
         EXPECT_FALSE(byPriority(elements[i], elements[(i - 1) / 2])) << "index " << i;
@@ -149,17 +156,38 @@ TEST(PriorityQueue, ChildrenThatOrderAlikeMoveTheLeftOneUp) {
     EXPECT_EQ(alike.heap.elements()[0].id, 1);
 }
 
-TEST(PriorityQueue, RandomOperationsKeepInvariantsAndPopInOrder) {
-    std::mt19937 random(17);
-    ItemQueue queue(byPriority);
-    std::unordered_map<int, int> live;  // id -> priority
+// Slots handed out as the caches do: the freed ones first.
+struct Slots {
+    int take() {
+        if (freed.empty())
+            return next++;
+        const int slot = freed.back();
+        freed.pop_back();
+        return slot;
+    }
+    void give(int slot) { freed.push_back(slot); }
+
+    std::vector<int> freed;
+    int next = 0;
+};
+
+// Random pushes, pops and later priorities.
+template <class Queue>
+void runRandomOperations(unsigned seed) {
+    std::mt19937 random(seed);
+    Queue queue(byPriority);
+    std::unordered_map<int, int> live;   // id -> priority
+    std::unordered_map<int, int> slots;  // id -> slot
+    Slots slotSource;
     int nextPriority = 0;
     int nextId = 0;
     for (int step = 0; step < 5000; ++step) {
         const int action = static_cast<int>(random() % 4);
         if (action <= 1 || live.empty()) {
             const int priority = static_cast<int>(random() % 1000);
-            queue.push({nextId, priority});
+            const int slot = slotSource.take();
+            queue.push({nextId, priority, slot});
+            slots[nextId] = slot;
             live[nextId++] = priority;
         } else if (action == 2) {
             const int before = queue.peek()->priority;
@@ -168,15 +196,17 @@ TEST(PriorityQueue, RandomOperationsKeepInvariantsAndPopInOrder) {
             EXPECT_EQ(popped->priority, before);
             for (const auto& [id, priority] : live)
                 EXPECT_GE(priority, popped->priority);
+            EXPECT_FALSE(queue.heap.indexOf(*popped));
+            slotSource.give(popped->slot);
             live.erase(popped->id);
         } else {
             // A later priority for a random live entry, found by identity.
             auto it = live.begin();
             std::advance(it, static_cast<long>(random() % live.size()));
-            const auto index = queue.heap.indexOf({it->first, 0});
+            const auto index = queue.heap.indexOf({it->first, 0, slots.at(it->first)});
             ASSERT_TRUE(index);
             it->second += 1 + nextPriority++ % 50;
-            queue.changePriority(*index, {it->first, it->second});
+            queue.changePriority(*index, {it->first, it->second, slots.at(it->first)});
         }
         if (step % 97 == 0) {
             expectInvariants(queue.heap);
@@ -191,6 +221,59 @@ TEST(PriorityQueue, RandomOperationsKeepInvariantsAndPopInOrder) {
         EXPECT_EQ(live.at(item->id), item->priority);
         last = item->priority;
     }
+    EXPECT_TRUE(queue.heap.positions().empty());
+}
+
+TEST(PriorityQueue, RandomOperationsKeepInvariantsAndPopInOrder) {
+    for (unsigned seed : {17u, 4u}) {
+        SCOPED_TRACE(seed);
+        runRandomOperations<ItemQueue>(seed);
+        runRandomOperations<SlotItemQueue>(seed);
+    }
+}
+
+TEST(PriorityQueue, SlotPositionsFollowHitsAndEvictionsLikeACache) {
+    // A cache of three: each access is a hit (a later priority) or a miss
+    // that evicts the root when full and gives its slot to the new entry.
+    SlotItemQueue queue(byPriority);
+    std::unordered_map<int, int> slotOf;
+    Slots slots;
+    int priority = 0;
+    const struct {
+        int id;
+        std::vector<int> cachedByAge;  // oldest first, after the access
+    } steps[] = {
+        {1, {1}},       {2, {1, 2}},    {3, {1, 2, 3}}, {1, {2, 3, 1}},
+        {4, {3, 1, 4}}, {2, {1, 4, 2}}, {4, {1, 2, 4}}, {5, {2, 4, 5}},
+        {1, {4, 5, 1}}, {1, {4, 5, 1}}, {3, {5, 1, 3}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.id);
+        ++priority;
+        if (const auto hit = slotOf.find(step.id); hit != slotOf.end()) {
+            const auto index = queue.heap.indexOf({step.id, 0, hit->second});
+            ASSERT_TRUE(index);
+            queue.changePriority(*index, {step.id, priority, hit->second});
+        } else {
+            if (queue.count() >= 3) {
+                const auto evicted = queue.pop();
+                ASSERT_TRUE(evicted);
+                slots.give(evicted->slot);
+                slotOf.erase(evicted->id);
+            }
+            const int slot = slots.take();
+            slotOf[step.id] = slot;
+            queue.push({step.id, priority, slot});
+        }
+        expectInvariants(queue.heap);
+        expectHeapOrder(queue.heap);
+        SlotItemQueue copy = queue;
+        std::vector<int> byAge;
+        while (const auto item = copy.pop())
+            byAge.push_back(item->id);
+        EXPECT_EQ(byAge, step.cachedByAge);
+    }
+    EXPECT_EQ(slots.next, 3);  // evicted slots were reused, never a fourth
 }
 
 }  // namespace

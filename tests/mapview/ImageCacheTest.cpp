@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -57,6 +59,44 @@ TEST_F(ImageCache, CapacityTwoEvictsTheLeastRecentlyUsed) {
     EXPECT_EQ(image->deviceIndependentSize(), QSizeF(40, 40));
     EXPECT_EQ(image->devicePixelRatio(), 2);
     EXPECT_GT(qRed(image->pixel(40, 40)), 200);
+}
+
+TEST_F(ImageCache, HitsAndEvictionsKeepEveryEntryAndItsImage) {
+    // Three entries; each evicted entry's place goes to the next miss, so
+    // an entry that took it must still answer with its own image.
+    ImageCacheLocalId cache(3, delegate, QSizeF(20, 20), 2);
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::magenta};
+    std::vector<std::shared_ptr<ImageInfo>> records;
+    for (int i = 0; i < 5; ++i)
+        records.push_back(photo(QStringLiteral("p%1.jpg").arg(i), colours[i]));
+    const struct {
+        int record;
+        std::vector<int> cached;  // after the access
+    } steps[] = {
+        {0, {0}},       {1, {0, 1}},    {2, {0, 1, 2}}, {0, {0, 1, 2}}, {3, {0, 2, 3}},
+        {1, {0, 3, 1}}, {3, {0, 3, 1}}, {4, {3, 1, 4}}, {0, {3, 4, 0}}, {2, {4, 0, 2}},
+    };
+    long long priority = 1;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.record);
+        const std::optional<QImage> image = cache.imageFor(*records[std::size_t(step.record)]);
+        ASSERT_TRUE(image);
+        const QColor shown = image->pixelColor(20, 20);  // JPEG: near the colour
+        const QColor wanted = colours[step.record];
+        EXPECT_LE(std::abs(shown.red() - wanted.red()) + std::abs(shown.green() - wanted.green()) +
+                      std::abs(shown.blue() - wanted.blue()),
+                  24);
+        EXPECT_EQ(cache.count(), static_cast<long long>(step.cached.size()));
+        for (int i = 0; i < 5; ++i) {
+            const QString id = records[std::size_t(i)]->asset()->localIdentifier();
+            const bool expected =
+                std::find(step.cached.begin(), step.cached.end(), i) != step.cached.end();
+            EXPECT_EQ(cache.contains(id), expected) << i;
+            EXPECT_EQ(cache.priorityOf(id).has_value(), expected) << i;
+        }
+        EXPECT_EQ(cache.priorityOf(records[std::size_t(step.record)]->asset()->localIdentifier()),
+                  priority++);
+    }
 }
 
 TEST_F(ImageCache, PrioritiesStartAtZeroAfterClearing) {

@@ -14,6 +14,13 @@ bool isAssetQuery(PHFetchQuery::Kind kind) {
            kind == PHFetchQuery::Kind::assetsWithIdentifiers;
 }
 
+// Copies of one object share its data: comparing where it lies spares
+// reading both identifiers, which for a large result is most of the diff.
+template <class T>
+bool sameIdentifier(const T& a, const T& b) {
+    return &a.data() == &b.data() || a.localIdentifier() == b.localIdentifier();
+}
+
 template <class T, class Changed>
 std::optional<PHFetchResultChangeDetails<T>> diff(const PHFetchResult<T>& before,
                                                   PHFetchResult<T> after, Changed isChanged) {
@@ -25,11 +32,10 @@ std::optional<PHFetchResultChangeDetails<T>> diff(const PHFetchResult<T>& before
     const QVector<T>& b = after.objects();
     const qsizetype n = a.size(), m = b.size();
     qsizetype head = 0;
-    while (head < n && head < m && a[head].localIdentifier() == b[head].localIdentifier())
+    while (head < n && head < m && sameIdentifier(a[head], b[head]))
         ++head;
     qsizetype tail = 0;
-    while (tail < n - head && tail < m - head &&
-           a[n - 1 - tail].localIdentifier() == b[m - 1 - tail].localIdentifier())
+    while (tail < n - head && tail < m - head && sameIdentifier(a[n - 1 - tail], b[m - 1 - tail]))
         ++tail;
 
     QHash<QString, qsizetype> middleBefore, middleAfter;

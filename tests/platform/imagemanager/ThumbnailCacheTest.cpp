@@ -99,6 +99,8 @@ TEST_F(ThumbnailCacheTest, StoredThumbnailIsPrivateAtomicAndValid) {
 
     const QImage found = cache_.find(source(), ThumbnailSize::normal);
     EXPECT_EQ(found.size(), QSize(128, 96));
+    EXPECT_TRUE(found == png);
+    EXPECT_TRUE(found == thumb.convertToFormat(QImage::Format_ARGB32));
     EXPECT_TRUE(test::showsQuadrantsUpright(found));
     EXPECT_TRUE(cache_.find(source(), ThumbnailSize::large).isNull());
     // Larger than its class, or a file inside the cache itself: not stored.

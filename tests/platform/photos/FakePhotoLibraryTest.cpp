@@ -6,9 +6,12 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/photos/FakePhotoLibrary.h"
 #include "platform/photos/PHAssetChangeRequest.h"
+#include "platform/photos/PHAssetCollection.h"
 #include "platform/photos/PHAssetCollectionChangeRequest.h"
+#include "platform/photos/PHFetchOptions.h"
 
 #include <QElapsedTimer>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -308,6 +311,94 @@ TEST_F(FakePhotoLibraryTest, TheMainThreadWaitingForADeliveryLetsItsMainQueueBlo
         c.wait(*fake, waiting);
         EXPECT_TRUE(waiting.ranOnMain);
     }
+}
+
+// The smart albums list their members by creation instant, whatever zone a
+// date was taken in; equal instants keep the library's order. Their date
+// range and a limited fetch follow the same members.
+TEST(FakePhotoLibraryOrder, SmartAlbumsGoByTheCreationInstantAcrossZones) {
+    struct Case {
+        const char* name;
+        QDateTime date;
+        bool favorite;
+        bool hidden;
+    };
+    const QTimeZone east(5 * 3600);
+    const QVector<Case> cases = {
+        {"noon-utc", QDateTime(QDate(2004, 1, 1), QTime(12, 0), Qt::UTC), true, false},
+        // The same instant: after noon-utc, as in the library.
+        {"same-instant-east", QDateTime(QDate(2004, 1, 1), QTime(17, 0), east), false, false},
+        // Its clock reads later, its instant is earlier.
+        {"earlier-instant-east", QDateTime(QDate(2004, 1, 1), QTime(16, 0), east), true, false},
+        {"before-1970", QDateTime(QDate(1960, 5, 1), QTime(0, 0), Qt::UTC), false, false},
+        {"hidden-oldest", QDateTime(QDate(1950, 1, 1), QTime(0, 0), Qt::UTC), true, true},
+        {"newest-local", QDateTime(QDate(2020, 3, 1), QTime(9, 30), QTimeZone::systemTimeZone()),
+         true, false},
+    };
+    QVector<FakeAsset> assets;
+    for (const Case& c : cases) {
+        FakeAsset a;
+        a.creationDate = c.date;
+        a.isFavorite = c.favorite;
+        a.isHidden = c.hidden;
+        assets.push_back(a);
+    }
+    FakePhotoLibrary fake(assets);
+    PHPhotoLibrary::setShared(fake.library());
+    ASSERT_TRUE(fake.waitUntilIdle());
+    QHash<QString, QString> names;
+    for (int i = 0; i < cases.size(); ++i)
+        names.insert(fake.initialIdentifiers()[i], QString::fromLatin1(cases[i].name));
+    auto namesOf = [&](const PHFetchResult<PHAsset>& result) {
+        QStringList list;
+        for (const PHAsset& a : result)
+            list.push_back(names.value(a.localIdentifier()));
+        return list;
+    };
+    auto smartAlbum = [](PHAssetCollectionSubtype subtype) {
+        const auto found =
+            PHAssetCollection::fetchAssetCollections(PHAssetCollectionType::smartAlbum, subtype);
+        EXPECT_EQ(found.count(), 1);
+        return found[0];
+    };
+    auto limited = [](qint64 limit) {
+        PHFetchOptions options;
+        options.fetchLimit = limit;
+        return options;
+    };
+
+    struct Expected {
+        PHAssetCollectionSubtype subtype;
+        QStringList members;
+        QDateTime start, end;
+    };
+    const QVector<Expected> albums = {
+        {PHAssetCollectionSubtype::smartAlbumUserLibrary,
+         {"before-1970", "earlier-instant-east", "noon-utc", "same-instant-east", "newest-local"},
+         cases[3].date,
+         cases[5].date},
+        {PHAssetCollectionSubtype::smartAlbumFavorites,
+         {"earlier-instant-east", "noon-utc", "newest-local"},
+         cases[2].date,
+         cases[5].date},
+        {PHAssetCollectionSubtype::smartAlbumAllHidden,
+         {"hidden-oldest"},
+         cases[4].date,
+         cases[4].date},
+    };
+    for (const Expected& e : albums) {
+        SCOPED_TRACE(e.members.join(' ').toStdString());
+        const PHAssetCollection album = smartAlbum(e.subtype);
+        EXPECT_EQ(namesOf(PHAsset::fetchAssets(album)), e.members);
+        EXPECT_EQ(album.startDate(), e.start);
+        EXPECT_EQ(album.endDate(), e.end);
+        for (qint64 limit : {1, 2}) {
+            const PHFetchOptions options = limited(limit);
+            EXPECT_EQ(namesOf(PHAsset::fetchKeyAssets(album, &options)), e.members.mid(0, limit));
+            EXPECT_EQ(namesOf(PHAsset::fetchAssets(album, &options)), e.members.mid(0, limit));
+        }
+    }
+    PHPhotoLibrary::setShared(nullptr);
 }
 
 }  // namespace

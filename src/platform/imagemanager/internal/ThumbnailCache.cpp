@@ -1,15 +1,18 @@
 #include "platform/imagemanager/internal/ThumbnailCache.h"
 
-#include <QBuffer>
+#include "platform/imagemanager/internal/PngFile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -28,6 +31,36 @@ bool makePrivateFolder(const QString& path) {
     if (!dir.mkpath(path))
         return false;
     return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// No thumbnail comes near this; a file that does is not read.
+constexpr qint64 largestThumbnailFile = qint64(64) << 20;
+
+// The whole file in one read: thumbnails are read thousands of times a
+// second while a map is drawn, and QFile's layers cost more than the read.
+// Empty when the file is missing, unreadable, empty or too large.
+QByteArray readSmallFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray bytes;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        st.st_size <= largestThumbnailFile) {
+        bytes.resize(qsizetype(st.st_size));
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got = ::read(fd, bytes.data() + done, std::size_t(bytes.size() - done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        bytes.truncate(done);
+    }
+    ::close(fd);
+    return bytes;
 }
 
 }  // namespace
@@ -85,19 +118,33 @@ std::optional<ThumbnailCache::Source> ThumbnailCache::describe(const FilePath& p
 }
 
 QImage ThumbnailCache::find(const Source& source, ThumbnailSize size) const {
-    QImageReader reader(thumbnailPath(source.path, size), "png");
-    QImage image;
-    if (!reader.read(&image))
+    const QByteArray uri = uriForPath(source.path);
+    const auto namesSource = [&](const QString& storedUri, const QString& storedMTime,
+                                 const QString& storedSize) {
+        if (storedUri.toUtf8() != uri)
+            return false;
+        // Some programs write the time with a fraction; only whole seconds count.
+        bool ok = false;
+        const double mtime = storedMTime.toDouble(&ok);
+        if (!ok || static_cast<qint64>(mtime) != source.mtime)
+            return false;
+        return storedSize.isEmpty() || source.size < 0 || storedSize.toLongLong() == source.size;
+    };
+    // Thumbnails name their file before their pixels, so a stale or foreign
+    // one is refused without decoding it; the full check follows in any case.
+    const auto stillValid = [&](const PngFile::Texts& texts) {
+        const auto storedUri = texts.constFind(QStringLiteral("Thumb::URI"));
+        const auto storedMTime = texts.constFind(QStringLiteral("Thumb::MTime"));
+        if (storedUri == texts.constEnd() || storedMTime == texts.constEnd())
+            return true;
+        return namesSource(*storedUri, *storedMTime, texts.value(QStringLiteral("Thumb::Size")));
+    };
+    const QByteArray bytes = readSmallFile(thumbnailPath(source.path, size));
+    if (bytes.isEmpty())
         return {};
-    if (image.text("Thumb::URI").toUtf8() != uriForPath(source.path))
-        return {};
-    // Some programs write the time with a fraction; only whole seconds count.
-    bool ok = false;
-    const double mtime = image.text("Thumb::MTime").toDouble(&ok);
-    if (!ok || static_cast<qint64>(mtime) != source.mtime)
-        return {};
-    const QString storedSize = image.text("Thumb::Size");
-    if (!storedSize.isEmpty() && source.size >= 0 && storedSize.toLongLong() != source.size) {
+    QImage image = PngFile::read(bytes, stillValid);
+    if (image.isNull() || !namesSource(image.text("Thumb::URI"), image.text("Thumb::MTime"),
+                                       image.text("Thumb::Size"))) {
         return {};
     }
     if (image.width() > pixels(size) || image.height() > pixels(size))
@@ -135,8 +182,8 @@ bool ThumbnailCache::store(const Source& source, ThumbnailSize size, const QImag
     temp.setAutoRemove(true);
     if (!temp.open())
         return false;
-    QImageWriter writer(&temp, "png");
-    if (!writer.write(png) || !temp.flush())
+    const QByteArray bytes = PngFile::write(png);
+    if (bytes.isEmpty() || temp.write(bytes) != bytes.size() || !temp.flush())
         return false;
     const QString target = thumbnailPath(source.path, size);
     // rename(2) replaces an old or stale thumbnail in one step; QFile::rename

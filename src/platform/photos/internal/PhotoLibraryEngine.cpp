@@ -384,6 +384,10 @@ void PhotoLibraryEngine::commit(PhotoLibraryContent content,
                                 const QSet<QString>& dirtyAssets, const QSet<QString>& dirtyAlbums,
                                 const QSet<FilePath>& badFilesChanged) {
     auto after = std::make_shared<const PhotoLibraryState>(std::move(content));
+    // Observers look at a change through fetches of the new state: what they
+    // fetched before is worked out here, on the library's thread, and not on
+    // the thread that delivers the change and waits for its observers.
+    after->derive(state().get());
     // A failed write is logged and kept for the next one by the catalog; the
     // library goes on with the new state, which is the truth.
     catalog_.save(*after, dirtyAssets, dirtyAlbums, badFilesNow(), badFilesChanged);

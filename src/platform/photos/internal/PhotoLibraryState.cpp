@@ -1,12 +1,15 @@
 #include "platform/photos/internal/PhotoLibraryState.h"
 
 #include "platform/photos/PHFetchOptions.h"
+#include "platform/system/DateOrder.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QMap>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <numeric>
 
 namespace vorla {
@@ -85,17 +88,6 @@ QString hashedIdentifier(const char* prefix, const QString& name) {
     return QString::fromLatin1(prefix) + QString::fromLatin1(digest.toHex().left(20));
 }
 
-// Undated objects sort after dated ones in either direction.
-int compareDates(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b) {
-    if (!a && !b)
-        return 0;
-    if (!a)
-        return 1;
-    if (!b)
-        return -1;
-    return *a < *b ? -1 : (*b < *a ? 1 : 0);
-}
-
 }  // namespace
 
 PhotoLibraryState::PhotoLibraryState(PhotoLibraryContent content) : content_(std::move(content)) {
@@ -142,12 +134,16 @@ const PhotoLibraryState::Derived& PhotoLibraryState::derived() const {
         auto d = std::make_unique<Derived>();
         const QVector<PhotoRecord>& records = content_.records;
 
+        // Each date converted once: comparing the dates themselves would
+        // convert two of them for each of the sort's comparisons.
+        std::vector<CreationOrderKey> keys;
+        keys.reserve(records.size());
+        for (const PhotoRecord& record : records)
+            keys.emplace_back(record.asset.creationDate());
         d->creationOrder.resize(records.size());
         std::iota(d->creationOrder.begin(), d->creationOrder.end(), 0);
-        std::stable_sort(d->creationOrder.begin(), d->creationOrder.end(), [&](int a, int b) {
-            return compareDates(records[a].asset.creationDate(), records[b].asset.creationDate()) <
-                   0;
-        });
+        std::stable_sort(d->creationOrder.begin(), d->creationOrder.end(),
+                         [&](int a, int b) { return keys[a] < keys[b]; });
 
         auto add = [&](PHAssetCollectionType type, Subtype subtype, const QString& id,
                        std::optional<QString> title, QVector<int> members, bool hiddenAlbum) {
@@ -156,22 +152,28 @@ const PhotoLibraryState::Derived& PhotoLibraryState::derived() const {
             data->assetCollectionType = type;
             data->assetCollectionSubtype = subtype;
             data->localizedTitle = std::move(title);
-            qint64 visible = 0;
+            QVector<PHAsset> shown;
+            int first = -1, last = -1;
             for (int m : members) {
                 const PHAssetData& a = records[m].asset.data();
                 if (a.isHidden != hiddenAlbum)
                     continue;
-                ++visible;
+                shown.push_back(records[m].asset);
                 if (a.creationDate) {
-                    if (!data->startDate || *a.creationDate < *data->startDate)
-                        data->startDate = a.creationDate;
-                    if (!data->endDate || *data->endDate < *a.creationDate)
-                        data->endDate = a.creationDate;
+                    if (first < 0 || keys[m].instant < keys[first].instant)
+                        first = m;
+                    if (last < 0 || keys[last].instant < keys[m].instant)
+                        last = m;
                 }
             }
-            data->estimatedAssetCount = visible;
+            if (first >= 0) {
+                data->startDate = records[first].asset.creationDate();
+                data->endDate = records[last].asset.creationDate();
+            }
+            data->estimatedAssetCount = shown.size();
             d->collectionIndex.insert(id, d->collections.size());
-            d->collections.push_back({PHAssetCollection(std::move(data)), std::move(members)});
+            d->collections.push_back(
+                {PHAssetCollection(std::move(data)), std::move(members), std::move(shown)});
         };
 
         for (const PhotoUserAlbum& album : content_.albums) {
@@ -213,15 +215,22 @@ const PhotoLibraryState::Derived& PhotoLibraryState::derived() const {
         for (auto it = people.begin(); it != people.end(); ++it)
             add(PHAssetCollectionType::album, Subtype::albumSyncedFaces,
                 peopleAlbumIdentifier(it.key()), it.key(), it.value(), false);
-        for (const SmartAlbumKind& kind : smartAlbumKinds) {
-            QVector<int> members;
-            for (int i : d->creationOrder)
-                if (inLibrary(records[i]) &&
-                    smartAlbumContains(kind.subtype, records[i], content_.nowMs))
-                    members.push_back(i);
+        // All smart albums in one walk of the records: one visit of each
+        // record's data instead of one per album.
+        constexpr std::size_t kindCount = std::size(smartAlbumKinds);
+        std::array<QVector<int>, kindCount> smartMembers;
+        for (int i : d->creationOrder) {
+            if (!inLibrary(records[i]))
+                continue;
+            for (std::size_t k = 0; k < kindCount; ++k)
+                if (smartAlbumContains(smartAlbumKinds[k].subtype, records[i], content_.nowMs))
+                    smartMembers[k].push_back(i);
+        }
+        for (std::size_t k = 0; k < kindCount; ++k) {
+            const SmartAlbumKind& kind = smartAlbumKinds[k];
             add(PHAssetCollectionType::smartAlbum, kind.subtype, smartAlbumIdentifier(kind.subtype),
-                QCoreApplication::translate("PHPhotoLibrary", kind.title), std::move(members),
-                kind.subtype == Subtype::smartAlbumAllHidden);
+                QCoreApplication::translate("PHPhotoLibrary", kind.title),
+                std::move(smartMembers[k]), kind.subtype == Subtype::smartAlbumAllHidden);
         }
         derived_ = std::move(d);
     });
@@ -259,9 +268,20 @@ QVector<PHAsset> PhotoLibraryState::filterAndSort(const QVector<int>& indexes,
                                                   bool hiddenOnly) const {
     const quint32 sources = options.includeAssetSourceTypes ? options.includeAssetSourceTypes
                                                             : PHAssetSourceType::userLibrary;
+    auto sortsBy = [](const PHSortDescriptor& sort) {
+        return sort.key == QLatin1String("creationDate") ||
+               sort.key == QLatin1String("modificationDate");
+    };
+    // Unsorted, the limit takes the first matches: a key photo's fetch stops
+    // at one instead of copying every member first.
+    const bool sorted =
+        std::any_of(options.sortDescriptors.begin(), options.sortDescriptors.end(), sortsBy);
+    const qsizetype limit = !sorted && options.fetchLimit > 0 ? options.fetchLimit : -1;
     QVector<PHAsset> result;
-    result.reserve(indexes.size());
+    result.reserve(limit > 0 ? std::min<qsizetype>(limit, indexes.size()) : indexes.size());
     for (int i : indexes) {
+        if (result.size() == limit)
+            break;
         const PHAsset& asset = content_.records[i].asset;
         if (hiddenOnly ? !asset.isHidden() : (asset.isHidden() && !options.includeHiddenAssets))
             continue;
@@ -275,8 +295,7 @@ QVector<PHAsset> PhotoLibraryState::filterAndSort(const QVector<int>& indexes,
             return sort.key == QLatin1String("modificationDate") ? a.modificationDate()
                                                                  : a.creationDate();
         };
-        if (sort.key != QLatin1String("creationDate") &&
-            sort.key != QLatin1String("modificationDate"))
+        if (!sortsBy(sort))
             continue;
         std::stable_sort(result.begin(), result.end(), [&](const PHAsset& a, const PHAsset& b) {
             const auto& ka = key(a);
@@ -291,6 +310,41 @@ QVector<PHAsset> PhotoLibraryState::filterAndSort(const QVector<int>& indexes,
     return result;
 }
 
+void PhotoLibraryState::derive(const PhotoLibraryState* previous) const {
+    derived();
+    if (!previous || !content_.authorized)
+        return;
+    std::vector<PHFetchOptions> used;
+    {
+        std::lock_guard lock(previous->allAssetsMutex_);
+        for (const auto& entry : previous->allAssets_)
+            used.push_back(entry.first);
+    }
+    for (const PHFetchOptions& options : used)
+        allAssets(options);
+}
+
+QVector<PHAsset> PhotoLibraryState::allAssets(const PHFetchOptions& options) const {
+    constexpr std::size_t kept = 4;
+    {
+        std::lock_guard lock(allAssetsMutex_);
+        for (const auto& entry : allAssets_)
+            if (entry.first == options)
+                return entry.second;
+    }
+    QVector<int> indexes(content_.records.size());
+    std::iota(indexes.begin(), indexes.end(), 0);
+    if (!content_.outsideLibrary.isEmpty())
+        indexes.removeIf([&](int i) { return !inLibrary(content_.records[i]); });
+    QVector<PHAsset> result = filterAndSort(indexes, options, true, false);
+    std::lock_guard lock(allAssetsMutex_);
+    const bool known = std::any_of(allAssets_.begin(), allAssets_.end(),
+                                   [&](const auto& entry) { return entry.first == options; });
+    if (!known && allAssets_.size() < kept)
+        allAssets_.emplace_back(options, result);
+    return result;
+}
+
 PHFetchResult<PHAsset> PhotoLibraryState::fetchAssets(const PHFetchQuery& query) const {
     if (!content_.authorized)
         return PHFetchResult<PHAsset>({}, query);
@@ -299,17 +353,17 @@ PHFetchResult<PHAsset> PhotoLibraryState::fetchAssets(const PHFetchQuery& query)
     bool hiddenOnly = false;
     switch (query.kind) {
         case PHFetchQuery::Kind::allAssets:
-            indexes.resize(content_.records.size());
-            std::iota(indexes.begin(), indexes.end(), 0);
-            if (!content_.outsideLibrary.isEmpty())
-                indexes.removeIf([&](int i) { return !inLibrary(content_.records[i]); });
-            sourceFilter = true;
-            break;
+            return PHFetchResult<PHAsset>(allAssets(query.options), query);
         case PHFetchQuery::Kind::assetsInCollection:
         case PHFetchQuery::Kind::keyAssetsInCollection:
             if (const Collection* c = collection(query.collectionIdentifier)) {
-                indexes = c->members;
                 hiddenOnly = c->collection.assetCollectionSubtype() == Subtype::smartAlbumAllHidden;
+                const PHFetchOptions& o = query.options;
+                if (o.includeAssetSourceTypes == PHAssetSourceType::none &&
+                    o.sortDescriptors.empty() && o.fetchLimit == 0 &&
+                    (hiddenOnly || !o.includeHiddenAssets))
+                    return PHFetchResult<PHAsset>(c->shownAssets, query);
+                indexes = c->members;
             }
             break;
         case PHFetchQuery::Kind::assetsWithIdentifiers:

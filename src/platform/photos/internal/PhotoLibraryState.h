@@ -6,6 +6,7 @@
 // and after. Safe to read from any thread once published.
 
 #include "platform/photos/PHAssetCollection.h"
+#include "platform/photos/PHFetchOptions.h"
 #include "platform/photos/PHFetchQuery.h"
 #include "platform/photos/PHFetchResult.h"
 #include "platform/photos/internal/PhotoRecord.h"
@@ -18,6 +19,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace vorla {
 
@@ -57,11 +60,21 @@ class PhotoLibraryState {
     struct Collection {
         PHAssetCollection collection;
         QVector<int> members;
+        // What a fetch of its assets without options gives: the members
+        // that are not hidden (in the hidden album, those that are). Shared
+        // by every such fetch of this state.
+        QVector<PHAsset> shownAssets;
     };
     const Collection* collection(const QString& collectionIdentifier) const;
     // Whether the record is a member of the collection (by the collection's
     // rule; for user albums by the album's list).
     bool isMember(const Collection& collection, const PhotoRecord& record) const;
+
+    // Works out the derived collections now instead of at the first fetch,
+    // and the fetches of all assets that were made of `previous` (the state
+    // this one follows, if any), so that the library's thread does it before
+    // observers see the state; their first look at a change makes them.
+    void derive(const PhotoLibraryState* previous) const;
 
     static QString smartAlbumIdentifier(PHAssetCollectionSubtype subtype);
     static QString peopleAlbumIdentifier(const QString& name);
@@ -77,6 +90,9 @@ class PhotoLibraryState {
         QVector<int> creationOrder;
     };
     const Derived& derived() const;
+    // The fetch of all assets with these options, kept for the next fetch
+    // with the same options (a few sets of options at most).
+    QVector<PHAsset> allAssets(const PHFetchOptions& options) const;
     QVector<PHAsset> filterAndSort(const QVector<int>& indexes, const PHFetchOptions& options,
                                    bool sourceFilter, bool hiddenOnly) const;
 
@@ -84,6 +100,8 @@ class PhotoLibraryState {
     QHash<QString, int> indexById_;
     mutable std::once_flag derivedOnce_;
     mutable std::unique_ptr<Derived> derived_;
+    mutable std::mutex allAssetsMutex_;
+    mutable std::vector<std::pair<PHFetchOptions, QVector<PHAsset>>> allAssets_;  // guarded
 };
 
 }  // namespace vorla
