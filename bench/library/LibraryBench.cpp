@@ -17,6 +17,7 @@
 // Run it on two cores with `taskset -c 0,1`; it prints medians.
 
 #include "GeneratedLibraries.h"
+#include "MainLoop.h"
 #include "features/FeatureGenerator.h"
 #include "features/FeatureVector.h"
 #include "features/MobileNetFeatures.h"
@@ -37,7 +38,6 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTextStream>
-#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -49,6 +49,7 @@
 #include <thread>
 
 using namespace vorla;
+using bench::runMainLoopUntil;
 
 namespace {
 
@@ -102,16 +103,6 @@ class PeakSampler {
     std::atomic<long long> peak_;
     std::thread thread_;
 };
-
-// Turns the main loop until `done` holds, sleeping between events as the
-// program's own loop does: a loop that polls without waiting would take a
-// whole core from the work measured on the other.
-void runMainLoopUntil(const std::function<bool()>& done) {
-    QTimer tick;
-    tick.start(1);
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-}
 
 // Runs `work` on its own thread while the main loop turns (the processing
 // waits for the main queue).

@@ -13,6 +13,7 @@
 // (VORLA_BENCH_DIR, default /tmp/vorla-mapscreen-bench) kept between runs.
 
 #include "GeneratedLibraries.h"
+#include "MainLoop.h"
 
 #include "features/FeatureVector.h"
 #include "mapscreen/MapInfoView.h"
@@ -50,18 +51,6 @@ QString workDir() {
     return dir.isEmpty() ? QStringLiteral("/tmp/vorla-mapscreen-bench") : dir;
 }
 
-// Runs the main loop until `done` or `seconds` pass; false on time-out.
-bool spinUntil(const std::function<bool()>& done, double seconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > seconds * 1000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 std::vector<float> syntheticVector(const QString& id) {
     std::vector<float> v(featureVectorLength, 0.0f);
     const unsigned h = qHash(id);
@@ -93,7 +82,7 @@ struct Screen {
     }
     ~Screen() {
         map->waitForNormalizingQueue();
-        spinUntil([&] { return map->library().isIdle(); }, 120);
+        runMainLoopUntil([&] { return map->library().isIdle(); }, 120);
         delegate.window = nullptr;
     }
     bool mapShown() {
@@ -148,13 +137,13 @@ int firstMap(int count) {
         std::printf("warm-up start (scan, features, sort, thumbnails, save)...\n");
         Screen warmUp(true);
         warmUp.window.show();
-        if (!spinUntil([&] { return warmUp.mapShown(); }, 3600)) {
+        if (!runMainLoopUntil([&] { return warmUp.mapShown(); }, 3600)) {
             std::printf("warm-up: no map\n");
             return 1;
         }
         // The thumbnails the first window needs are written by the drawing;
         // the scan's comparison and the key photos end before the save.
-        spinUntil([&] { return warmUp.map->isIdle(); }, 3600);
+        runMainLoopUntil([&] { return warmUp.map->isIdle(); }, 3600);
         warmUp.delegate.saveData(true);
         std::printf("warm-up took %.1f s; run again for the measured start\n",
                     double(total.elapsed()) / 1000);
@@ -190,7 +179,7 @@ int firstMap(int count) {
         PHAsset::fetchAssets(QStringList{});
         catalogRead = sinceStart();
     });
-    const bool shown = spinUntil(
+    const bool shown = runMainLoopUntil(
         [&] {
             if (built < 0 && !screen.map->window().globalSize.isEmpty())
                 built = sinceStart();
@@ -233,7 +222,7 @@ int pan() {
     Screen screen(true);
     screen.window.show();
     if (!QTest::qWaitForWindowExposed(&screen.window) ||
-        !spinUntil([&] { return screen.mapShown(); }, 3600)) {
+        !runMainLoopUntil([&] { return screen.mapShown(); }, 3600)) {
         std::printf("pan: no map\n");
         return 1;
     }
@@ -242,7 +231,7 @@ int pan() {
     view->setAngle(25);
     view->limitAngle();
     screen.map->normalizeMapView(false, false);
-    spinUntil([&] { return screen.map->pendingNormalizations() == 0; }, 60);
+    runMainLoopUntil([&] { return screen.map->pendingNormalizations() == 0; }, 60);
     UIViewport* viewport = screen.map->viewport();
     QWidget* surface = viewport->viewport();
 
@@ -325,7 +314,7 @@ int newPhotos(int count) {
     // The view loads as the window shows; its first paint comes later.
     screen.window.show();
     screen.map->viewport()->viewport()->installEventFilter(&watch);
-    if (!spinUntil([&] { return watch.firstPaint >= 0; }, 60)) {
+    if (!runMainLoopUntil([&] { return watch.firstPaint >= 0; }, 60)) {
         std::printf("new-photos: the window did not appear\n");
         return 1;
     }
@@ -339,7 +328,7 @@ int newPhotos(int count) {
     std::vector<double> gaps;
     double longest = 0;
     QString longestText;
-    const bool shown = spinUntil(
+    const bool shown = runMainLoopUntil(
         [&] {
             const double now = double(timer.elapsed());
             if (!box->isBoxHidden()) {
