@@ -1,6 +1,7 @@
 // The start of a library: the catalog is read on the library's own thread,
 // authorization answers at once, fetches wait for the catalog, and a caller
-// can wait for the first scan of a folder that has no catalog yet.
+// can wait for the first scan of a folder that has no catalog yet. And its
+// end while that scan still runs.
 
 #include "PhotoLibraryTestSupport.h"
 #include "platform/photos/internal/PhotoLibraryEngine.h"
@@ -74,6 +75,39 @@ TEST(PhotoLibraryStart, OnAFirstStartACallerWaitsForTheFirstScan) {
     EXPECT_TRUE(library->waitUntilIdle());
     library->unregisterChangeObserver(&lib.observer);
     PHPhotoLibrary::setShared(nullptr);
+}
+
+// Quitting while the first scan of a large folder runs: the scan's last steps
+// (its watches, the catalog write) still find the library's thread, and what
+// it found is in the catalog at the next start.
+TEST(PhotoLibraryStart, ClosingDuringTheFirstScanKeepsWhatItFound) {
+    TemporaryLibrary lib;
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg")));
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("sub/b.jpg")));
+    std::atomic<bool> walked{false};
+    std::atomic<bool> stopSeen{false};
+    PhotoLibraryEngineHooks hooks;
+    hooks.afterWalk = [&] {
+        walked = true;
+        // Held until the library is being closed.
+        stopSeen = test::waitUntil(
+            [] { return QThread::currentThread()->isInterruptionRequested(); }, 20000);
+    };
+    auto library = PhotoLibraryEngine::makeLibrary({lib.folder, lib.catalog, true}, hooks);
+    library->requestAccess();
+    ASSERT_TRUE(test::waitUntil([&] { return walked.load(); }, 20000));
+    library.reset();
+    EXPECT_TRUE(stopSeen.load()) << "the scan went on before the library was closed";
+
+    // The next start's catalog, before its own scan could add anything.
+    std::binary_semaphore gate{0};
+    PhotoLibraryEngineHooks next;
+    next.afterWalk = [&] { gate.acquire(); };
+    library = PhotoLibraryEngine::makeLibrary({lib.folder, lib.catalog, true}, next);
+    EXPECT_EQ(library->fetchAssets({PHFetchQuery::Kind::allAssets, {}, {}, {}, {}, {}, {}}).count(),
+              2);
+    gate.release();
+    EXPECT_TRUE(library->waitUntilIdle());
 }
 
 }  // namespace

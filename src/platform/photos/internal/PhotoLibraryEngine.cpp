@@ -64,6 +64,9 @@ PhotoLibraryEngine::PhotoLibraryEngine(PHPhotoLibraryConfiguration configuration
 }
 
 PhotoLibraryEngine::~PhotoLibraryEngine() {
+    // The task still running may use the thread (a scan sets its watches):
+    // the thread ends before the pointer to it goes.
+    thread_->stop();
     thread_.reset();
     // The library's thread is gone: what a failed write left pending gets a
     // last try from here.
@@ -304,6 +307,8 @@ void PhotoLibraryEngine::runScan(const QList<FilePath>& scope, bool reset) {
     input.rereadAll = reset || rereadPending_;
     input.nowMs = nowMs();
     PhotoScanResult result = PhotoFolderScanner::scan(input);
+    if (hooks_.afterWalk)
+        hooks_.afterWalk();
     if (!result.rootReadable) {
         rootMissing(before);
         debugLog(QStringLiteral("PhotoLibrary: %1 cannot be read").arg(root_.displayString()));

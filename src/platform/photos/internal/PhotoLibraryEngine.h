@@ -42,6 +42,9 @@ struct PhotoLibraryEngineHooks {
     // Runs on the library's thread once the catalog is open, before its rows
     // are read.
     std::function<void()> beforeRead;
+    // Runs on the library's thread when a scan has walked the folder, before
+    // its result is taken up.
+    std::function<void()> afterWalk;
     // A library without a folder (FakePhotoLibrary): it starts with this
     // content, keeps its catalog in memory, never scans or watches, answers
     // the authorization it is given, forgets deleted assets' files instead of

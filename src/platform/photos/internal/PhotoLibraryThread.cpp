@@ -37,6 +37,12 @@ PhotoLibraryThread::PhotoLibraryThread(FilePath root, bool watch, ChangedFolders
 }
 
 PhotoLibraryThread::~PhotoLibraryThread() {
+    stop();
+}
+
+void PhotoLibraryThread::stop() {
+    // Seen by the task that runs meanwhile, if it looks.
+    requestInterruption();
     quit();
     wait();
     acquireHandOver(this);

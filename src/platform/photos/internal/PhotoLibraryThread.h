@@ -33,6 +33,10 @@ class PhotoLibraryThread : public QThread {
     PhotoLibraryThread(FilePath root, bool watch, ChangedFolders changed, int settleMs);
     ~PhotoLibraryThread() override;
 
+    // Any thread but this one: asks for an interruption, ends the thread's
+    // loop once the task it runs returns, and waits until the thread has
+    // ended. The destructor stops it too.
+    void stop();
     // Runs `task` on the thread, after the tasks posted before it.
     void post(std::function<void()> task);
     // On the thread: watch exactly these folders (full) or these in addition.
