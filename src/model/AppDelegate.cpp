@@ -6,12 +6,10 @@
 #include "model/ExpertAccess.h"
 #include "model/GregorianCalendar.h"
 #include "model/YearsImage.h"
+#include "platform/dispatch/UsableCores.h"
 #include "platform/system/DebugLog.h"
 #include "platform/system/FileLocations.h"
 #include "platform/system/UserDefaults.h"
-
-#include <algorithm>
-#include <thread>
 
 namespace vorla {
 namespace {
@@ -20,7 +18,7 @@ AppDelegate* sharedDelegate = nullptr;
 
 AppDelegate::AppDelegate() {
     sharedDelegate = this;
-    ssm.threadCount = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    ssm.threadCount = usableCores();
     debugLog("AppDelegate: feature generator made");
     // Missing or malformed resources leave the zero-filled buffers in place.
     MobileNetFeatures::loadPrincipalComponentResources();

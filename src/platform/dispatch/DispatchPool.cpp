@@ -1,7 +1,8 @@
 #include "DispatchPool.h"
 
+#include "UsableCores.h"
+
 #include <pthread.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,16 +15,6 @@ namespace {
 
 thread_local DispatchPool* currentPool = nullptr;
 thread_local int blockingDepth = 0;
-
-// The cores this process may run on: a CPU set (taskset, a container) can
-// give it fewer than the machine has.
-int usableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
 
 int levelOf(DispatchQoS qos) {
     return std::clamp(static_cast<int>(qos), 0, 4);

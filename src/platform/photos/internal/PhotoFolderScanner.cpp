@@ -1,5 +1,6 @@
 #include "platform/photos/internal/PhotoFolderScanner.h"
 
+#include "platform/dispatch/UsableCores.h"
 #include "platform/photos/internal/PhotoMetadataReader.h"
 #include "platform/system/DebugLog.h"
 
@@ -71,7 +72,7 @@ qint64 mtimeOf(const struct stat& st) {
 }
 
 int threadCount(const PhotoFolderScanner::Input& in) {
-    return in.threads > 0 ? in.threads : int(std::max(1u, std::thread::hardware_concurrency()));
+    return in.threads > 0 ? in.threads : usableCores();
 }
 
 // Runs `work(i)` for i in [0, n) on up to `threads` threads.

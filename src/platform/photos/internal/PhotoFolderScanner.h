@@ -57,7 +57,7 @@ class PhotoFolderScanner {
         const PhotoBadFiles* badFiles = nullptr;
         bool rereadAll = false;
         qint64 nowMs = 0;
-        int threads = 0;  // 0: one per core
+        int threads = 0;  // 0: one per core the process may use
     };
     static PhotoScanResult scan(const Input& input);
 };
