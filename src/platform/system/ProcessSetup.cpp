@@ -15,6 +15,7 @@ void setUpProcess() {
     // them this far once the first large buffer has been freed.
     mallopt(M_MMAP_THRESHOLD, mmapThresholdBytes);
     mallopt(M_TRIM_THRESHOLD, trimThresholdBytes);
+    mallopt(M_TOP_PAD, heapGrowthBytes);
 }
 
 std::optional<std::string> tunablesWithHugePageHeap(const char* current) {

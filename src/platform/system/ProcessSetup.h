@@ -18,6 +18,14 @@
 // - The program (and a benchmark that times it) keeps glibc's heap on
 //   transparent huge pages (useHugePageHeap): a fresh process spends most of
 //   its first large load or save faulting in new memory page by page.
+//
+// - The heap grows by whole huge-page spans (heapGrowthBytes). The heap of
+//   each thread but the main one is a region of 64 MB that glibc opens up
+//   only as far as the allocations need, page by page: no huge page fits in
+//   such a step, so without this the huge-page heap served the main thread
+//   alone, and the start-up's loads on the library's and the pool's threads
+//   made tens of thousands of page faults and protection changes, each of
+//   which holds up the other thread's faults.
 
 #include <optional>
 #include <string>
@@ -30,6 +38,10 @@ inline constexpr int blasThreadCount = 1;
 // threshold on 64 bits); the heap's free top is given back from this size on.
 inline constexpr int mmapThresholdBytes = 32 << 20;
 inline constexpr int trimThresholdBytes = 2 * mmapThresholdBytes;
+// What the heap grows by beyond a request, and keeps when it gives memory
+// back: a thread's whole heap region at once (glibc's region size on 64
+// bits), no more than the free top it keeps anyway below the trim threshold.
+inline constexpr int heapGrowthBytes = 64 << 20;
 
 void setUpProcess();
 
