@@ -36,6 +36,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -96,14 +98,29 @@ void useLibrary(const QString& folder, const QString& data) {
     QStandardPaths::setTestModeEnabled(false);
 }
 
-// Milliseconds since main began: the program's start.
-QElapsedTimer& processClock() {
-    static QElapsedTimer clock;
-    return clock;
+qint64 monotonicNs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+// The program's start: when main first began, before the process started
+// itself again for its heap set-up (the restart is part of the start). The
+// first process hands the moment on in the environment.
+constexpr const char* startVariable = "VORLA_BENCH_START_NS";
+
+qint64 startNs() {
+    static const qint64 start = [] {
+        bool ok = false;
+        const qint64 given = qEnvironmentVariable(startVariable).toLongLong(&ok);
+        return ok ? given : monotonicNs();
+    }();
+    return start;
+}
+
+// Milliseconds since the program's start.
 double sinceStart() {
-    return double(processClock().nsecsElapsed()) / 1e6;
+    return double(monotonicNs() - startNs()) / 1e6;
 }
 
 // The first paint of a widget after `ready` holds: the moment the map is on
@@ -372,7 +389,9 @@ int newPhotos(int count) {
 }  // namespace vorla::bench
 
 int main(int argc, char** argv) {
-    vorla::bench::processClock().start();
+    // Timed as the program starts: its heap set-up first, restart included.
+    qputenv(vorla::bench::startVariable, QByteArray::number(vorla::bench::startNs()));
+    vorla::useHugePageHeap(argv);
     vorla::setUpProcess();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorla"));
