@@ -3,6 +3,7 @@
 #include "platform/photos/internal/PhotoLibraryEngine.h"
 #include "platform/system/FileLocations.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QStandardPaths>
@@ -15,6 +16,17 @@ namespace {
 std::mutex sharedMutex;
 std::shared_ptr<PHPhotoLibrary> sharedLibrary;
 bool sharedMade = false;
+bool closesWithApplication = false;
+
+// The shared library closes with the application, before the process's
+// static objects go: a scan still running at the end would otherwise go on
+// while the tables it reads are destroyed beneath it. Under sharedMutex.
+void closeWithApplicationLocked() {
+    if (closesWithApplication)
+        return;
+    closesWithApplication = true;
+    qAddPostRoutine([] { PHPhotoLibrary::setShared(nullptr); });
+}
 }  // namespace
 
 PHPhotoLibrary::PHPhotoLibrary(PHPhotoLibraryConfiguration configuration)
@@ -30,6 +42,7 @@ std::shared_ptr<PHPhotoLibrary> PHPhotoLibrary::shared() {
     if (!sharedLibrary && !sharedMade) {
         sharedMade = true;
         sharedLibrary = std::make_shared<PHPhotoLibrary>(defaultConfiguration());
+        closeWithApplicationLocked();
     }
     return sharedLibrary;
 }
@@ -41,6 +54,8 @@ void PHPhotoLibrary::setShared(std::shared_ptr<PHPhotoLibrary> library) {
         old = std::move(sharedLibrary);
         sharedLibrary = std::move(library);
         sharedMade = true;
+        if (sharedLibrary)
+            closeWithApplicationLocked();
     }
     // `old` goes away here, outside the lock: its threads may still fetch.
 }

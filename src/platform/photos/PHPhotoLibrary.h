@@ -86,7 +86,9 @@ class PHPhotoLibrary {
     PHPhotoLibrary& operator=(const PHPhotoLibrary&) = delete;
 
     // The library the program uses. Made on first use from
-    // defaultConfiguration() unless setShared gave one.
+    // defaultConfiguration() unless setShared gave one. The application
+    // object's destruction lets go of it (as setShared(nullptr) does), so
+    // that it closes before the process's static objects are destroyed.
     static std::shared_ptr<PHPhotoLibrary> shared();
     static void setShared(std::shared_ptr<PHPhotoLibrary> library);
     // Library folder: VORLA_LIBRARY, else the user's Pictures folder; the

@@ -1,7 +1,7 @@
 // The start of a library: the catalog is read on the library's own thread,
 // authorization answers at once, fetches wait for the catalog, and a caller
 // can wait for the first scan of a folder that has no catalog yet. And its
-// end while that scan still runs.
+// end while a scan still runs.
 
 #include "PhotoLibraryTestSupport.h"
 #include "platform/photos/internal/PhotoLibraryEngine.h"
@@ -77,13 +77,26 @@ TEST(PhotoLibraryStart, OnAFirstStartACallerWaitsForTheFirstScan) {
     PHPhotoLibrary::setShared(nullptr);
 }
 
-// Quitting while the first scan of a large folder runs: the scan's last steps
-// (its watches, the catalog write) still find the library's thread, and what
-// it found is in the catalog at the next start.
-TEST(PhotoLibraryStart, ClosingDuringTheFirstScanKeepsWhatItFound) {
+// Quitting while a scan runs: the scan's last steps no longer find the
+// library's thread gone, and what the scan saw is dropped, not written (at the
+// end of a process its view of the folder cannot be trusted), so that every
+// known photo keeps its identifier and the next start finds the rest.
+TEST(PhotoLibraryStart, ClosingDuringAScanDropsItsResult) {
     TemporaryLibrary lib;
     ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg")));
     ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("sub/b.jpg")));
+    lib.open();
+    const auto identifiers = [](const PHFetchResult<PHAsset>& assets) {
+        QMap<QString, QString> byName;
+        for (const PHAsset& asset : assets)
+            byName.insert(asset.originalFilename(), asset.localIdentifier());
+        return byName;
+    };
+    const QMap<QString, QString> known = identifiers(TemporaryLibrary::allAssets());
+    ASSERT_EQ(known.size(), 2);
+    lib.close();
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("c.jpg")));
+
     std::atomic<bool> walked{false};
     std::atomic<bool> stopSeen{false};
     PhotoLibraryEngineHooks hooks;
@@ -94,20 +107,23 @@ TEST(PhotoLibraryStart, ClosingDuringTheFirstScanKeepsWhatItFound) {
             [] { return QThread::currentThread()->isInterruptionRequested(); }, 20000);
     };
     auto library = PhotoLibraryEngine::makeLibrary({lib.folder, lib.catalog, true}, hooks);
-    library->requestAccess();
     ASSERT_TRUE(test::waitUntil([&] { return walked.load(); }, 20000));
     library.reset();
     EXPECT_TRUE(stopSeen.load()) << "the scan went on before the library was closed";
 
-    // The next start's catalog, before its own scan could add anything.
+    // The next start's catalog, before its own scan can add anything.
     std::binary_semaphore gate{0};
     PhotoLibraryEngineHooks next;
     next.afterWalk = [&] { gate.acquire(); };
     library = PhotoLibraryEngine::makeLibrary({lib.folder, lib.catalog, true}, next);
-    EXPECT_EQ(library->fetchAssets({PHFetchQuery::Kind::allAssets, {}, {}, {}, {}, {}, {}}).count(),
-              2);
+    const PHFetchQuery all{PHFetchQuery::Kind::allAssets, {}, {}, {}, {}, {}, {}};
+    EXPECT_EQ(identifiers(library->fetchAssets(all)), known);
     gate.release();
     EXPECT_TRUE(library->waitUntilIdle());
+    QMap<QString, QString> now = identifiers(library->fetchAssets(all));
+    EXPECT_TRUE(now.contains(QStringLiteral("c.jpg")));
+    now.remove(QStringLiteral("c.jpg"));
+    EXPECT_EQ(now, known);
 }
 
 }  // namespace

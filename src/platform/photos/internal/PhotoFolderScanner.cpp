@@ -122,7 +122,8 @@ class FolderWalk {
         QVector<Entry> files;
     };
 
-    FolderWalk(const QList<FilePath>& roots, int threads) {
+    FolderWalk(const QList<FilePath>& roots, int threads, const std::function<bool()>& cancelled)
+        : cancelled_(cancelled) {
         for (const FilePath& root : roots)
             stack_.push_back({root, 0});
         std::vector<std::thread> pool;
@@ -142,6 +143,10 @@ class FolderWalk {
             changed_.wait(lock, [&] { return !stack_.empty() || busy_ == 0; });
             if (stack_.empty())
                 return;
+            if (cancelled_ && cancelled_()) {
+                stack_.clear();
+                continue;
+            }
             auto [folder, depth] = std::move(stack_.back());
             stack_.pop_back();
             ++busy_;
@@ -195,6 +200,7 @@ class FolderWalk {
         return true;
     }
 
+    const std::function<bool()>& cancelled_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::pair<FilePath, int>> stack_;
@@ -263,7 +269,8 @@ void Scan::listFolders() {
                         ::access(root.c_str(), R_OK | X_OK) == 0;
     if (!out_.rootReadable)
         return;
-    FolderWalk walk(scope_.isEmpty() ? QList<FilePath>{root} : scope_, threadCount(in_));
+    FolderWalk walk(scope_.isEmpty() ? QList<FilePath>{root} : scope_, threadCount(in_),
+                    in_.cancelled);
     std::vector<FolderWalk::Listed> listed;
     for (auto& part : walk.results())
         for (auto& folder : part)
@@ -364,6 +371,8 @@ void Scan::readNewFiles() {
         toRead_.push_back(i);
     }
     parallelFor(int(toRead_.size()), threadCount(in_), [&](int i) {
+        if (in_.cancelled && in_.cancelled())
+            return;
         FoundFile& f = files_[toRead_[i]];
         QString error;
         f.meta = PhotoMetadataReader::read(f.identity, &error);

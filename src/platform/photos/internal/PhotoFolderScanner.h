@@ -26,6 +26,8 @@
 #include <QSet>
 #include <QVector>
 
+#include <functional>
+
 namespace vorla {
 
 struct PhotoScanResult {
@@ -58,6 +60,9 @@ class PhotoFolderScanner {
         bool rereadAll = false;
         qint64 nowMs = 0;
         int threads = 0;  // 0: one per core the process may use
+        // Asked from the scan's threads; once it answers true the scan stops
+        // early, and its result is incomplete (the caller drops it).
+        std::function<bool()> cancelled;
     };
     static PhotoScanResult scan(const Input& input);
 };

@@ -64,8 +64,8 @@ PhotoLibraryEngine::PhotoLibraryEngine(PHPhotoLibraryConfiguration configuration
 }
 
 PhotoLibraryEngine::~PhotoLibraryEngine() {
-    // The task still running may use the thread (a scan sets its watches):
-    // the thread ends before the pointer to it goes.
+    // The task still running may use the thread (a scan asks whether it
+    // should stop): the thread ends before the pointer to it goes.
     thread_->stop();
     thread_.reset();
     // The library's thread is gone: what a failed write left pending gets a
@@ -306,9 +306,20 @@ void PhotoLibraryEngine::runScan(const QList<FilePath>& scope, bool reset) {
     input.badFiles = &badFiles;
     input.rereadAll = reset || rereadPending_;
     input.nowMs = nowMs();
+    PhotoLibraryThread* thread = thread_.get();
+    input.cancelled = [thread] { return thread->isInterruptionRequested(); };
     PhotoScanResult result = PhotoFolderScanner::scan(input);
     if (hooks_.afterWalk)
         hooks_.afterWalk();
+    // The library is closing: the scan may have stopped early, and at the
+    // end of the process the tables it reads (the kinds of file among them)
+    // may already be gone, so that every file looks removed. What it saw is
+    // not the folder; the next start scans again.
+    if (thread->isInterruptionRequested()) {
+        debugLog("PhotoLibrary: the library is closing; the scan's result is dropped");
+        reachStage(StartStage::scanned);
+        return;
+    }
     if (!result.rootReadable) {
         rootMissing(before);
         debugLog(QStringLiteral("PhotoLibrary: %1 cannot be read").arg(root_.displayString()));

@@ -41,7 +41,7 @@ PhotoLibraryThread::~PhotoLibraryThread() {
 }
 
 void PhotoLibraryThread::stop() {
-    // Seen by the task that runs meanwhile, if it looks.
+    // A scan that runs meanwhile sees it, stops and drops what it found.
     requestInterruption();
     quit();
     wait();

@@ -33,9 +33,10 @@ class PhotoLibraryThread : public QThread {
     PhotoLibraryThread(FilePath root, bool watch, ChangedFolders changed, int settleMs);
     ~PhotoLibraryThread() override;
 
-    // Any thread but this one: asks for an interruption, ends the thread's
-    // loop once the task it runs returns, and waits until the thread has
-    // ended. The destructor stops it too.
+    // Any thread but this one: asks for an interruption (a scan that runs
+    // stops early and drops its result), ends the thread's loop once the
+    // task it runs returns, and waits until the thread has ended. The
+    // destructor stops it too.
     void stop();
     // Runs `task` on the thread, after the tasks posted before it.
     void post(std::function<void()> task);
