@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QProcess>
 #include <QTransform>
 #include <QtEndian>
 
@@ -15,8 +14,18 @@
 
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
@@ -30,15 +39,41 @@ bool makeFolderOf(const QString& path) {
     return QDir().mkpath(QFileInfo(path).absolutePath());
 }
 
+// Runs ffmpeg to its end, for at most a minute. Started with posix_spawn,
+// not QProcess: QProcess starts its child in the parent's address space, and
+// the child's library calls before exec then run through ThreadSanitizer's
+// hooks on the parent thread's own state, which the sanitizer later reports
+// as races that never happened.
 bool runFfmpeg(const QStringList& arguments) {
-    QProcess ffmpeg;
-    ffmpeg.start(
-        QStringLiteral("ffmpeg"),
-        QStringList{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"),
-                    QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y")} +
-            arguments);
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
-           ffmpeg.exitCode() == 0;
+    QList<QByteArray> words{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
+    for (const QString& argument : arguments)
+        words.append(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t child = 0;
+    const int started = posix_spawnp(&child, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return false;
+    const int exitFd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    pollfd exited{exitFd, POLLIN, 0};
+    int ready = -1;
+    while (exitFd >= 0 && (ready = poll(&exited, 1, 60000)) < 0 && errno == EINTR) {
+    }
+    const bool inTime = ready == 1;
+    if (!inTime)
+        kill(child, SIGKILL);
+    if (exitFd >= 0)
+        close(exitFd);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return inTime && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Encodes `source` as a HEIC file with an optional thumbnail and metadata.
