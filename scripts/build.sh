@@ -13,18 +13,18 @@ shift
 dir="$root/build-$kind"
 # The sanitizer builds: -O1 as the sanitizers advise, and line tables only
 # (-g1), which keep the stack traces' files and lines; together about a
-# quarter cheaper to compile than -O2 -g. The test build compiles with clang,
-# which compiles sanitized code about twice as fast as GCC and writes a
-# quarter of the object code, and links our libraries as shared libraries, so
-# that the test programs' links are small. (The ThreadSanitizer build stays
-# with GCC and static libraries: with clang's runtime and our shared libraries
-# a test program of the UI crashes in the loader before main.)
+# quarter cheaper to compile than -O2 -g. They compile with clang, which
+# compiles sanitized code two to three times as fast as GCC and writes a
+# quarter of the object code. The test build links our libraries as shared
+# libraries, so that the test programs' links are small; the ThreadSanitizer
+# build, which runs on GCC's runtime (see CMakeLists.txt), links them
+# statically.
 sanitized=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
-           -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
-quick=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBUILD_SHARED_LIBS=ON)
+           -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
+           -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 case "$kind" in
     release) flags=(-DCMAKE_BUILD_TYPE=Release -DVORLA_BUILD_TESTS=OFF) ;;
-    test)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "${sanitized[@]}" "${quick[@]}" -DVORLA_SANITIZE=ON
+    test)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "${sanitized[@]}" -DBUILD_SHARED_LIBS=ON -DVORLA_SANITIZE=ON
                     -DVORLA_TEST_BUILD=ON -DVORLA_WERROR=ON) ;;
     tsan)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "${sanitized[@]}" -DVORLA_TSAN=ON
                     -DVORLA_TEST_BUILD=ON -DVORLA_WERROR=OFF -DVORLA_BUILD_EXTRAS=OFF

@@ -335,10 +335,13 @@ void MapViewController::updateGlobalMap(bool animated) {
     {
         std::lock_guard lock(windowMutex_);
         globalMap_ = map;
-        publishWindowLocked();
         const GridPosition centre =
             placeRecordsAndChooseCentre(*map, d.localIdentifierShownInMapCenter.get());
         viewMapPositionCenter_ = centre;
+        // Published once its records know their places and the centre is the
+        // new map's: a reader of the window never sees the new map with the
+        // old centre or with records still unplaced.
+        publishWindowLocked();
         debugLog(
             QStringLiteral("updateGlobalMap: positions and centre, %1 ms").arg(phase.restart()));
 

@@ -19,7 +19,7 @@ namespace vorla {
 // The set of cells already in a swap group: open addressing on a fixed table.
 class CellHashSet {
   public:
-    explicit CellHashSet(int slots) : slots_(slots, -1) { used_.reserve(slots); }
+    explicit CellHashSet(int slotCount) : slots_(slotCount, -1) { used_.reserve(slotCount); }
     void clear();
     // True when the cell was not yet in the set (it is now).
     bool insert(int32_t cell);

@@ -176,8 +176,8 @@ template <class Queue>
 void runRandomOperations(unsigned seed) {
     std::mt19937 random(seed);
     Queue queue(byPriority);
-    std::unordered_map<int, int> live;   // id -> priority
-    std::unordered_map<int, int> slots;  // id -> slot
+    std::unordered_map<int, int> live;    // id -> priority
+    std::unordered_map<int, int> slotOf;  // id -> slot
     Slots slotSource;
     int nextPriority = 0;
     int nextId = 0;
@@ -187,7 +187,7 @@ void runRandomOperations(unsigned seed) {
             const int priority = static_cast<int>(random() % 1000);
             const int slot = slotSource.take();
             queue.push({nextId, priority, slot});
-            slots[nextId] = slot;
+            slotOf[nextId] = slot;
             live[nextId++] = priority;
         } else if (action == 2) {
             const int before = queue.peek()->priority;
@@ -203,10 +203,10 @@ void runRandomOperations(unsigned seed) {
             // A later priority for a random live entry, found by identity.
             auto it = live.begin();
             std::advance(it, static_cast<long>(random() % live.size()));
-            const auto index = queue.heap.indexOf({it->first, 0, slots.at(it->first)});
+            const auto index = queue.heap.indexOf({it->first, 0, slotOf.at(it->first)});
             ASSERT_TRUE(index);
             it->second += 1 + nextPriority++ % 50;
-            queue.changePriority(*index, {it->first, it->second, slots.at(it->first)});
+            queue.changePriority(*index, {it->first, it->second, slotOf.at(it->first)});
         }
         if (step % 97 == 0) {
             expectInvariants(queue.heap);
@@ -237,7 +237,7 @@ TEST(PriorityQueue, SlotPositionsFollowHitsAndEvictionsLikeACache) {
     // that evicts the root when full and gives its slot to the new entry.
     SlotItemQueue queue(byPriority);
     std::unordered_map<int, int> slotOf;
-    Slots slots;
+    Slots slotSource;
     int priority = 0;
     const struct {
         int id;
@@ -258,10 +258,10 @@ TEST(PriorityQueue, SlotPositionsFollowHitsAndEvictionsLikeACache) {
             if (queue.count() >= 3) {
                 const auto evicted = queue.pop();
                 ASSERT_TRUE(evicted);
-                slots.give(evicted->slot);
+                slotSource.give(evicted->slot);
                 slotOf.erase(evicted->id);
             }
-            const int slot = slots.take();
+            const int slot = slotSource.take();
             slotOf[step.id] = slot;
             queue.push({step.id, priority, slot});
         }
@@ -273,7 +273,7 @@ TEST(PriorityQueue, SlotPositionsFollowHitsAndEvictionsLikeACache) {
             byAge.push_back(item->id);
         EXPECT_EQ(byAge, step.cachedByAge);
     }
-    EXPECT_EQ(slots.next, 3);  // evicted slots were reused, never a fourth
+    EXPECT_EQ(slotSource.next, 3);  // evicted slots were reused, never a fourth
 }
 
 }  // namespace
