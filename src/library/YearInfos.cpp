@@ -11,28 +11,19 @@
 
 namespace vorla {
 
-namespace {
-
-// A record with its creation date converted once for the sort.
-struct KeyedRecord {
-    CreationOrderKey key;
-    std::shared_ptr<ImageInfo> record;
-};
-
-void sortByCreationDate(std::vector<KeyedRecord>& list) {
-    std::stable_sort(list.begin(), list.end(),
-                     [](const KeyedRecord& a, const KeyedRecord& b) { return a.key < b.key; });
-}
-
-}  // namespace
-
 void LibraryProcessor::sortImageInfosByCreationDate(
     std::vector<std::shared_ptr<ImageInfo>>& infos) {
+    // Each record's date is converted once for the sort.
+    struct KeyedRecord {
+        CreationOrderKey key;
+        std::shared_ptr<ImageInfo> record;
+    };
     std::vector<KeyedRecord> keyed;
     keyed.reserve(infos.size());
     for (std::shared_ptr<ImageInfo>& info : infos)
         keyed.push_back({CreationOrderKey(info->creationDate()), std::move(info)});
-    sortByCreationDate(keyed);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const KeyedRecord& a, const KeyedRecord& b) { return a.key < b.key; });
     for (std::size_t i = 0; i < keyed.size(); ++i)
         infos[i] = std::move(keyed[i].record);
 }
@@ -44,7 +35,7 @@ void LibraryProcessor::createYearInfos() {
     const ImageInfoDictionary infos = store()->imageInfos();
     const YearInfoDictionary previous = appDelegate_->yearInfos.get();
     YearInfoDictionary years;
-    QHash<long long, std::vector<KeyedRecord>> lists;
+    QHash<long long, std::vector<std::shared_ptr<ImageInfo>>> lists;
     for (auto it = infos.constBegin(); it != infos.constEnd(); ++it) {
         const long long year = (*it)->year();
         // Compared unsigned, so negative years are skipped too.
@@ -58,15 +49,11 @@ void LibraryProcessor::createYearInfos() {
             years.insert(year, record);
             list = lists.insert(year, {});
         }
-        list->push_back({CreationOrderKey((*it)->creationDate()), *it});
+        list->push_back(*it);
     }
     for (auto it = years.begin(); it != years.end(); ++it) {
-        std::vector<KeyedRecord>& keyed = lists[it.key()];
-        sortByCreationDate(keyed);
-        std::vector<std::shared_ptr<ImageInfo>> list;
-        list.reserve(keyed.size());
-        for (KeyedRecord& entry : keyed)
-            list.push_back(std::move(entry.record));
+        std::vector<std::shared_ptr<ImageInfo>>& list = lists[it.key()];
+        sortImageInfosByCreationDate(list);
         if (!list.empty())
             (*it)->setKeyAsset(list.front()->asset());
         (*it)->setImageInfos(std::move(list));

@@ -37,15 +37,7 @@ void buildIndex(std::vector<int32_t>& index, int n, int radius, int wrap) {
 // (no fused operations), so the means are the same to the bit. Not under
 // ThreadSanitizer: the clones' resolver runs while the program is relocated,
 // before the sanitizer's runtime is up, and its instrumented entry crashes.
-// (GCC says so with __SANITIZE_THREAD__, clang with __has_feature.)
-#if defined(__SANITIZE_THREAD__)
-#define VORLA_BOX_FILTER_NO_CLONES 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define VORLA_BOX_FILTER_NO_CLONES 1
-#endif
-#endif
-#if defined(__x86_64__) && !defined(VORLA_BOX_FILTER_NO_CLONES)
+#if defined(__x86_64__) && !defined(VORLA_THREAD_SANITIZER)
 [[gnu::target_clones("avx2", "default")]]
 #endif
 void meanPass(const float* src, size_t srcStride, float* dst, size_t dstStride, size_t width,

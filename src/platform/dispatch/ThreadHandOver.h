@@ -10,17 +10,10 @@
 // - `releaseHandOver(mark)` on one thread and a later `acquireHandOver(mark)`
 //   on another order everything before the first before everything after the
 //   second (the end of QThread::run and the return of QThread::wait).
-// In every other build they do nothing and `handedOver` returns the block.
+// In every other build (the build defines VORLA_THREAD_SANITIZER in the
+// ThreadSanitizer one) they do nothing and `handedOver` returns the block.
 
 #include <utility>
-
-#if defined(__SANITIZE_THREAD__)
-#define VORLA_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define VORLA_THREAD_SANITIZER 1
-#endif
-#endif
 
 #ifdef VORLA_THREAD_SANITIZER
 extern "C" void __tsan_acquire(void* address);
