@@ -32,25 +32,17 @@ class ImageInfo;
 
 class ImageCacheLocalId : public ImageCacheShared {
   public:
-    // One cache entry's last access. Ordered by priority; equal and hashed
-    // by identifier. The heap finds an entry's place by its slot, a number
-    // the cache gives each entry while it is cached (freed ones are reused).
+    // One cache entry's last access, ordered by priority. The heap finds an
+    // entry's place by its slot, a number the cache gives each entry while
+    // it is cached (freed ones are reused).
     struct PriorityObject {
         QString localIdentifier;
         long long priority = 0;
         int slot = 0;
 
-        friend bool operator==(const PriorityObject& a, const PriorityObject& b) {
-            return a.localIdentifier == b.localIdentifier;
-        }
         friend bool operator<(const PriorityObject& a, const PriorityObject& b) {
             return a.priority < b.priority;
         }
-        struct Hash {
-            std::size_t operator()(const PriorityObject& object) const {
-                return qHash(object.localIdentifier);
-            }
-        };
         struct Slot {
             int operator()(const PriorityObject& object) const { return object.slot; }
         };

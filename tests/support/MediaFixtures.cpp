@@ -393,30 +393,27 @@ bool writeBytes(const QString& path, const QByteArray& bytes) {
            file.write(bytes) == bytes.size();
 }
 
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
+    const QByteArray body = type + data;
+    char field[4];
+    qToBigEndian(quint32(data.size()), field);
+    QByteArray chunk(field, 4);
+    chunk += body;
+    qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), body.size())),
+                 field);
+    return chunk.append(field, 4);
+}
+
 QByteArray pngHeaderOnly(quint32 width, quint32 height) {
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    QByteArray ihdr("IHDR");
-    char buf[4];
-    qToBigEndian(width, buf);
-    ihdr.append(buf, 4);
-    qToBigEndian(height, buf);
-    ihdr.append(buf, 4);
-    ihdr.append("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
-    qToBigEndian(quint32(13), buf);
-    png.append(buf, 4);
-    png.append(ihdr);
-    qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(ihdr.constData()), ihdr.size())),
-                 buf);
-    png.append(buf, 4);
+    QByteArray header(13, '\0');
+    qToBigEndian(width, header.data());
+    qToBigEndian(height, header.data() + 4);
+    header.replace(
+        8, 5,
+        QByteArray("\x08\x02\x00\x00\x00", 5));  // 8 bits, RGB, deflate, no filter, no interlace
     // An empty image data chunk and the end chunk, so readers get past the header.
-    for (const char* type : {"IDAT", "IEND"}) {
-        qToBigEndian(quint32(0), buf);
-        png.append(buf, 4);
-        png.append(type, 4);
-        qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(type), 4)), buf);
-        png.append(buf, 4);
-    }
-    return png;
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", {}) +
+           pngChunk("IEND", {});
 }
 
 bool MediaFixtures::writeJpeg(const QString& path, const PhotoSpec& spec) {

@@ -54,6 +54,8 @@ bool truncateFile(const QString& path, qint64 bytes);
 bool writeBytes(const QString& path, const QByteArray& bytes);
 // A PNG that consists of a valid header claiming `width` x `height` and nothing else.
 QByteArray pngHeaderOnly(quint32 width, quint32 height);
+// One PNG chunk: length, `type`, `data` and their checksum.
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data);
 
 struct FixtureLocation {
     double latitude = 0;

@@ -19,6 +19,8 @@
 namespace vorla {
 namespace {
 
+using test::pngChunk;
+
 // Gradients in every channel, alpha included, so a swapped channel, a
 // premultiplication or a shifted row shows.
 QImage gradientImage(QSize size, QImage::Format format) {
@@ -64,25 +66,6 @@ void expectSameImage(const QImage& ours, const QImage& qt, const char* name) {
     EXPECT_EQ(ours.colorSpace(), qt.colorSpace());
 }
 
-quint32 crc32Of(const QByteArray& bytes) {
-    quint32 crc = 0xffffffffu;
-    for (const char c : bytes) {
-        crc ^= static_cast<quint8>(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray chunk(const QByteArray& type, const QByteArray& data) {
-    QByteArray out(4, '\0');
-    qToBigEndian(quint32(data.size()), out.data());
-    const QByteArray body = type + data;
-    QByteArray crc(4, '\0');
-    qToBigEndian(crc32Of(body), crc.data());
-    return out + body + crc;
-}
-
 // Where the chunk of `type` starts (its length field); -1 when none.
 qsizetype chunkAt(const QByteArray& png, const QByteArray& type) {
     qsizetype at = 8;
@@ -110,8 +93,8 @@ QByteArray everyFilterPng(int width, int height, int channels, unsigned seed) {
     qToBigEndian(quint32(height), header.data() + 4);
     header[8] = 8;
     header[9] = char(channels == 4 ? 6 : 2);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) +
-           chunk("IDAT", qCompress(rows).mid(4)) + chunk("IEND", {});
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
+           pngChunk("IDAT", qCompress(rows).mid(4)) + pngChunk("IEND", {});
 }
 
 TEST(PngFile, ReadsEveryKindOfFileAsQImageReaderDoes) {
@@ -171,12 +154,12 @@ TEST(PngFile, DamagedFilesAndTextsAfterThePixelsReadAsQImageReaderReads) {
     QByteArray badPixels = good;
     badPixels[idat + 20] = char(badPixels[idat + 20] ^ 0xff);
     QByteArray badAncillary = good;
-    badAncillary.insert(idat, chunk("tEXt", QByteArray("Title\0x", 7)));
+    badAncillary.insert(idat, pngChunk("tEXt", QByteArray("Title\0x", 7)));
     badAncillary[idat + 8 + 7] = char(badAncillary[idat + 8 + 7] ^ 1);  // its CRC
     QByteArray textAfter = good;
-    textAfter.insert(iend, chunk("tEXt", QByteArray("Thumb::MTime\0"
-                                                    "42",
-                                                    15)));
+    textAfter.insert(iend, pngChunk("tEXt", QByteArray("Thumb::MTime\0"
+                                                       "42",
+                                                       15)));
     const struct {
         const char* name;
         QByteArray bytes;
@@ -200,9 +183,9 @@ TEST(PngFile, TextCheckSeesTheTextsBeforeThePixelsAndCanRefuse) {
     image.setText("Thumb::URI", "file:///a.jpg");
     QByteArray bytes = PngFile::write(image);
     ASSERT_FALSE(bytes.isEmpty());
-    bytes.insert(chunkAt(bytes, "IEND"), chunk("tEXt", QByteArray("After\0"
-                                                                  "1",
-                                                                  7)));
+    bytes.insert(chunkAt(bytes, "IEND"), pngChunk("tEXt", QByteArray("After\0"
+                                                                     "1",
+                                                                     7)));
 
     PngFile::Texts seen;
     const QImage kept = PngFile::read(bytes, [&](const PngFile::Texts& texts) {

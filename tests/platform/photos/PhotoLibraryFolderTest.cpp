@@ -18,6 +18,7 @@ namespace vorla {
 namespace {
 
 using test::MediaFixtures;
+using test::pngChunk;
 using test::TemporaryLibrary;
 using test::utc;
 
@@ -216,25 +217,6 @@ TEST(PhotoLibraryNames, LinksAreNeverAssetsOfTheirOwn) {
     ASSERT_TRUE(QFile::link(outside, lib.path("folder")));
     lib.open();
     EXPECT_EQ(namesOf(TemporaryLibrary::allAssets()), QStringList{"a.jpg"});
-}
-
-quint32 crc32(const QByteArray& data) {
-    quint32 crc = 0xffffffffu;
-    for (char c : data) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
-    QByteArray chunk(4, '\0');
-    qToBigEndian(quint32(data.size()), chunk.data());
-    chunk += type + data;
-    QByteArray crc(4, '\0');
-    qToBigEndian(crc32(type + data), crc.data());
-    return chunk + crc;
 }
 
 // A valid PNG whose header claims 100,000 x 100,000 pixels, with one row.

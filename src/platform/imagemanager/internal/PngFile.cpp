@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -379,6 +380,11 @@ bool encodeInto(png_structp png, png_infop info, const QImage& argb, std::vector
     if (!texts.empty())
         png_set_text(png, info, texts.data(), int(texts.size()));
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    // One image data chunk (libpng ends one each time its output buffer is
+    // full, 8 KB by default): the cache's own files then inflate straight
+    // from the file's bytes, without joining pieces first.
+    const qsizetype wholeStream = argb.sizeInBytes() + argb.height() + 1024;
+    png_set_compression_buffer_size(png, size_t(std::min<qsizetype>(wholeStream, 4 << 20)));
     png_write_info(png, info);
     png_set_bgr(png);
     for (int y = 0; y < argb.height(); ++y)
