@@ -3,6 +3,8 @@
 // of the stack and placeholder screens above it.
 
 #include "MapScreenFixture.h"
+#include "filter/FilterViewController.h"
+#include "grid/CollectionViewController.h"
 #include "navigation/BarStyle.h"
 #include "navigation/HelpAction.h"
 #include "navigation/MapScreenServices.h"
@@ -11,6 +13,7 @@
 #include "platform/ui/UIMainMenu.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UIView.h"
+#include "settings/SettingsViewController.h"
 #include "viewer/ImageViewController.h"
 
 #include <QAction>
@@ -70,8 +73,9 @@ class NavigationFixture : public MapScreenFixture {
     }
 
     void push(UIViewController* controller) {
+        const std::size_t count = navigation->viewControllers().size() + 1;
         navigation->pushViewController(controller, false);
-        ASSERT_TRUE(settled(navigation->viewControllers().size()));
+        ASSERT_TRUE(settled(count));
     }
 
     // The stack has `count` controllers and no transition runs.
@@ -158,6 +162,9 @@ TEST_F(NavigationFixture, TheHelpCommandIsEnabledExactlyOnScreensWithHelp) {
     const std::vector<Case> cases = {
         {"map", nullptr, true},
         {"viewer", new ImageViewController, true},
+        {"settings", new SettingsViewController, true},
+        {"filter", new FilterViewController, true},
+        {"grid", new CollectionViewController, true},
         {"without help", new PlaceholderScreen(false), false},
         {"with help", new PlaceholderScreen(true), true},
     };
@@ -173,7 +180,7 @@ TEST_F(NavigationFixture, TheHelpCommandIsEnabledExactlyOnScreensWithHelp) {
     push(new PlaceholderScreen(false));
     EXPECT_TRUE(navigation->sendAction(showHelpAction, nullptr));
     QCoreApplication::processEvents();
-    EXPECT_EQ(navigation->viewControllers().size(), 4u);
+    EXPECT_EQ(navigation->viewControllers().size(), 7u);
 }
 
 TEST_F(NavigationFixture, TheBackButtonPopsExactlyOneScreenAfterTheBarsQuestion) {
