@@ -24,6 +24,11 @@ void NavigationController::validateCommand(UICommand& command) {
 }
 
 bool NavigationController::navigationBarShouldPopItem(UINavigationBar& bar, UINavigationItem&) {
+    // More items than controllers: a pop started in code has already taken
+    // the top controller, and the bar only follows it. Today's bar takes its
+    // items from the stack as the stack changes, so a press does not meet
+    // this; were the bar ever to lag, its own pop on true would have to
+    // remove just the item.
     if (bar.items().size() > viewControllers().size())
         return true;
     // The pop is asked for after the bar's question has returned; the

@@ -222,8 +222,8 @@ TEST_F(NavigationFixture, APopInCodeIsNotDelayed) {
     EXPECT_EQ(navigation->viewControllers().size(), 2u);
     EXPECT_EQ(navigation->navigationBar()->items().size(), 2u);
 
-    // A bar that still holds the item of a controller already popped follows
-    // at once, and nothing more is popped.
+    // A bar that still holds the item of a controller already popped may
+    // follow at once; the controller queues no pop of its own for it.
     UINavigationBar lagging;
     UINavigationItem& gone = second->navigationItem();
     lagging.setItems({&screen->navigationItem(), &first->navigationItem(), &gone});
