@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
 
 namespace vorla {
 
@@ -57,6 +58,29 @@ void setAside(const QString& archivePath) {
     QFile::remove(rejected);
     if (!QFile::rename(archivePath, rejected))
         QFile::remove(archivePath);
+}
+
+// Keeps a copy of what the archive holds beside it, for an archive whose
+// good part is loaded but that lost something in decoding: the next save
+// writes only what was kept.
+void keepRejectedCopy(const QString& archivePath) {
+    const QString rejected = archivePath + QStringLiteral(".rejected");
+    QFile::remove(rejected);
+    if (!QFile::copy(archivePath, rejected))
+        debugLog(QStringLiteral("cannot copy %1 to %2").arg(archivePath, rejected));
+}
+
+QString damageText(const ImageInfoStorage::DecodingDamage& damage) {
+    QStringList parts;
+    if (damage.skippedRecords > 0)
+        parts << QStringLiteral("%1 records skipped").arg(damage.skippedRecords);
+    if (damage.brokenVectors > 0)
+        parts << QStringLiteral("%1 broken vectors").arg(damage.brokenVectors);
+    if (damage.dictionaryLost)
+        parts << QStringLiteral("the dictionary lost");
+    if (damage.mapDropped)
+        parts << QStringLiteral("the sorted map dropped");
+    return parts.join(QStringLiteral(", "));
 }
 
 // Removes a file, a link (never what it points to) or a folder with its
@@ -134,12 +158,23 @@ void AppDelegate::loadData() {
     const bool recalculate = Settings::recalculateFeatures.read();
     if (storedVersion && *storedVersion == QLatin1String(featureVersion) && !recalculate) {
         if (auto loaded = ModelArchive::readImageInfoStorage(imagesPath)) {
+            const ImageInfoStorage::DecodingDamage damage = loaded->decodingDamage();
+            if (damage.any()) {
+                // What decoded is loaded, so that only the lost part is
+                // computed again; the file as it was stays beside it, since
+                // the next save writes only what was kept.
+                keepRejectedCopy(imagesPath);
+                debugLog(QStringLiteral("loadData: images.archive damaged (%1), a copy kept")
+                             .arg(damageText(damage)));
+            }
             // Only the accepted store says which images carry the program's
             // own mark; decoding itself leaves the set alone.
             LocalFavorites::replace(loaded->localFavoriteIdentifiers());
             store.set(std::move(loaded));
-            // Vectors in the old form make the next save rewrite the file.
-            imageInfosAndSortedMapNeedSave = ImageInfo::legacyFeaturesDecoded.load();
+            // Vectors in the old form, or a damaged file, make the next save
+            // rewrite it.
+            imageInfosAndSortedMapNeedSave =
+                ImageInfo::legacyFeaturesDecoded.load() || damage.any();
             debugLog(
                 QStringLiteral("loadData: %1 image records").arg(store.get()->imageInfos().size()));
         } else if (QFileInfo::exists(imagesPath)) {
