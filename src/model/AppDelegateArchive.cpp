@@ -83,6 +83,44 @@ QString damageText(const ImageInfoStorage::DecodingDamage& damage) {
     return parts.join(QStringLiteral(", "));
 }
 
+// The temporary file that a save writes before it replaces `name` (QSaveFile's
+// form: the name, a dot and six letters or digits). A kill during the save
+// leaves it behind, as large as the file it was to become.
+bool isTemporaryOf(const QString& fileName, const QString& name) {
+    constexpr qsizetype suffixLength = 7;
+    if (fileName.size() != name.size() + suffixLength || !fileName.startsWith(name) ||
+        fileName[name.size()] != QLatin1Char('.'))
+        return false;
+    for (qsizetype i = name.size() + 1; i < fileName.size(); ++i) {
+        const char16_t c = fileName[i].unicode();
+        const bool letterOrDigit =
+            (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+        if (!letterOrDigit)
+            return false;
+    }
+    return true;
+}
+
+// Removes what killed saves of our own files left in `folder`: only files
+// (or links) named as the save names its temporary file, of the files
+// `names`; nothing in a subfolder, nothing of another name.
+void removeLeftOverTemporaries(const QString& folder, const QStringList& names) {
+    const QFileInfoList items = QDir(folder).entryInfoList(QDir::Files | QDir::System |
+                                                           QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& item : items) {
+        if (item.isDir() && !item.isSymLink())
+            continue;
+        for (const QString& name : names) {
+            if (isTemporaryOf(item.fileName(), name)) {
+                debugLog(QStringLiteral("loadData: removing %1, left by a save that did not end")
+                             .arg(item.fileName()));
+                QFile::remove(item.absoluteFilePath());
+                break;
+            }
+        }
+    }
+}
+
 // Removes a file, a link (never what it points to) or a folder with its
 // content; a folder's links are removed as links too.
 void removeItem(const QFileInfo& item) {
@@ -150,6 +188,14 @@ void AppDelegate::loadData() {
     emptyExportDirectory();
     if (!exportDirURL.get().isEmpty())
         QDir().mkpath(exportDirURL.get());
+    {
+        // Under the save lock: a save that runs now has its own temporary
+        // file in the folder.
+        std::lock_guard lock(saveMutex_);
+        removeLeftOverTemporaries(
+            documents, {QStringLiteral("images.archive"), QStringLiteral("selection.archive"),
+                        QStringLiteral("history.plist"), QStringLiteral("featureVersion.txt")});
+    }
 
     const QString imagesPath = imageInfoArchivePath.get();
     debugLog(

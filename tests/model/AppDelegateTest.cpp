@@ -295,6 +295,47 @@ TEST_F(AppDelegateFiles, DamagedArchivesLoseOnlyTheirDamagedPartAndAreKeptOnce) 
     }
 }
 
+TEST_F(AppDelegateFiles, TemporariesThatKilledSavesLeftAreRemovedAtLoad) {
+    {
+        AppDelegate first;
+        first.loadData();
+        fillAndSave(first);
+    }
+    const QByteArray archive = readAll(documentsFile("images.archive"));
+    struct Item {
+        const char* name;
+        bool removed;
+    };
+    const Item items[] = {
+        {"images.archive.Ab3xQ9", true},
+        {"selection.archive.000000", true},
+        {"history.plist.zzzzzz", true},
+        {"featureVersion.txt.K2mP7w", true},
+        {"images.archive.rejected", false},  // what a damaged load kept
+        {"images.archive.Ab3xQ", false},     // not the writer's form
+        {"images.archive.Ab3xQ9x", false},
+        {"images.archive.Ab-xQ9", false},
+        {"photo.jpg.Ab3xQ9", false},  // not one of our files
+        {"images.archiveAb3xQ9", false},
+        {"sub/images.archive.Ab3xQ9", false},  // not in the data folder itself
+    };
+    for (const Item& item : items)
+        writeFile(documentsFile(item.name), "left over");
+    // A folder of that form is no temporary file of ours.
+    ASSERT_TRUE(QDir().mkpath(documentsFile("images.archive.F0lder")));
+
+    AppDelegate next;
+    next.loadData();
+    for (const Item& item : items) {
+        SCOPED_TRACE(item.name);
+        EXPECT_EQ(QFileInfo::exists(documentsFile(item.name)), !item.removed);
+    }
+    EXPECT_TRUE(QFileInfo(documentsFile("images.archive.F0lder")).isDir());
+    // The files themselves are untouched, and still load.
+    EXPECT_EQ(readAll(documentsFile("images.archive")), archive);
+    EXPECT_EQ(next.store.get()->imageInfos().size(), 2);
+}
+
 TEST_F(AppDelegateFiles, StateFilesAreReplacedWholeNeverWrittenInPlace) {
     // A file written in place keeps its inode, so a second link to it sees
     // the write; a file replaced by a rename leaves the link with the old
