@@ -111,11 +111,11 @@ bool cellsAreRecordsOf(const Map& map, const ImageInfoDictionary& infos) {
     std::sort(records.begin(), records.end());
     for (const Map::Row& row : map.places) {
         for (const std::shared_ptr<MapPlace>& place : row) {
+            if (std::binary_search(records.begin(), records.end(), place.get()))
+                continue;
             auto* cell = dynamic_cast<ImageInfo*>(place.get());
             if (!cell)
                 return false;
-            if (std::binary_search(records.begin(), records.end(), place.get()))
-                continue;
             if (const std::optional<QString> source = cell->isCloneOfLocalIdentifier()) {
                 if (!infos.contains(*source))
                     return false;
