@@ -65,6 +65,7 @@ set(VORLA_THREADED_TESTS
   platform_imagemanager_cache_tests
   model_record_tests
   model_delegate_tests
+  library_save_tests
   mapscreen_controller_tests
   mapview_cache_tests
   mapview_view_tests)
