@@ -16,6 +16,22 @@
         <translation>Verstanden</translation>
     </message>
     <message>
+        <source>Move these %d items to the trash?</source>
+        <translation>Diese %d Objekte in den Papierkorb legen?</translation>
+    </message>
+    <message>
+        <source>Move this photo to the trash?</source>
+        <translation>Dieses Foto in den Papierkorb legen?</translation>
+    </message>
+    <message>
+        <source>Move this video to the trash?</source>
+        <translation>Dieses Video in den Papierkorb legen?</translation>
+    </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>In den Papierkorb legen</translation>
+    </message>
+    <message>
         <source>OK</source>
         <translation>OK</translation>
     </message>
