@@ -19,8 +19,7 @@ namespace vorla {
 
 class CIContext {
   public:
-    std::optional<QByteArray> jpegRepresentation(const QByteArray& heifData,
-                                                 double quality) const;
+    std::optional<QByteArray> jpegRepresentation(const QByteArray& heifData, double quality) const;
 };
 
 }  // namespace vorla

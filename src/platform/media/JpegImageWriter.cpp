@@ -30,9 +30,11 @@ void dropMessage(j_common_ptr) {}
 // machines and X, R, G, B on big-endian ones.
 J_COLOR_SPACE colourSpaceOf(QImage::Format format) {
     switch (format) {
-        case QImage::Format_RGB888: return JCS_RGB;
+        case QImage::Format_RGB888:
+            return JCS_RGB;
         case QImage::Format_RGBX8888:
-        case QImage::Format_RGBA8888: return JCS_EXT_RGBX;
+        case QImage::Format_RGBA8888:
+            return JCS_EXT_RGBX;
         default:
             return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
     }
@@ -45,9 +47,8 @@ int componentsOf(J_COLOR_SPACE space) {
 // Between setjmp and the end only plain C storage is touched, so a longjmp
 // out of libjpeg skips no destructor; the output buffer is libjpeg's
 // (malloc) and freed by the caller.
-bool encodeInto(jpeg_compress_struct& info, ErrorManager& errors, const QImage& image,
-                int quality, const QByteArray& iccProfile, unsigned char** out,
-                unsigned long* size) {
+bool encodeInto(jpeg_compress_struct& info, ErrorManager& errors, const QImage& image, int quality,
+                const QByteArray& iccProfile, unsigned char** out, unsigned long* size) {
     if (setjmp(errors.jump))
         return false;
     jpeg_mem_dest(&info, out, size);
@@ -81,8 +82,11 @@ std::optional<QByteArray> encode(const QImage& image, int quality, const QByteAr
         case QImage::Format_ARGB32:
         case QImage::Format_RGB888:
         case QImage::Format_RGBX8888:
-        case QImage::Format_RGBA8888: break;
-        default: input = image.convertToFormat(QImage::Format_RGB32); break;
+        case QImage::Format_RGBA8888:
+            break;
+        default:
+            input = image.convertToFormat(QImage::Format_RGB32);
+            break;
     }
     if (input.isNull())
         return std::nullopt;
@@ -95,8 +99,8 @@ std::optional<QByteArray> encode(const QImage& image, int quality, const QByteAr
     jpeg_create_compress(&info);
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    const bool ok = encodeInto(info, errors, input, std::clamp(quality, 1, 100), iccProfile,
-                               &out, &size);
+    const bool ok =
+        encodeInto(info, errors, input, std::clamp(quality, 1, 100), iccProfile, &out, &size);
     jpeg_destroy_compress(&info);
     std::optional<QByteArray> result;
     if (ok && out != nullptr && size > 0)

@@ -12,14 +12,13 @@ QVector<PHAssetResource> PHAssetResource::assetResources(const PHAsset& asset) {
     if (name.isEmpty())
         name = asset.filePath().fileName();
     const bool video = asset.mediaType() == PHAssetMediaType::video;
-    resources.push_back(PHAssetResource(video ? PHAssetResourceType::video
-                                              : PHAssetResourceType::photo,
-                                        name, asset.localIdentifier(), asset.filePath()));
+    resources.push_back(
+        PHAssetResource(video ? PHAssetResourceType::video : PHAssetResourceType::photo, name,
+                        asset.localIdentifier(), asset.filePath()));
     if (!video && !asset.pairedVideoFilePath().isEmpty()) {
         resources.push_back(PHAssetResource(PHAssetResourceType::pairedVideo,
                                             asset.pairedVideoFilePath().fileName(),
-                                            asset.localIdentifier(),
-                                            asset.pairedVideoFilePath()));
+                                            asset.localIdentifier(), asset.pairedVideoFilePath()));
     }
     return resources;
 }

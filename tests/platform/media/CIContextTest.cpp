@@ -76,7 +76,8 @@ TEST_F(CIContextTest, WithoutAProfileTheJpegIsSrgbOnAnyThread) {
     std::optional<QByteArray> results[2];
     std::thread threads[2];
     for (int i = 0; i < 2; ++i)
-        threads[i] = std::thread([&, i] { results[i] = CIContext().jpegRepresentation(files[i], 0.8); });
+        threads[i] =
+            std::thread([&, i] { results[i] = CIContext().jpegRepresentation(files[i], 0.8); });
     for (std::thread& thread : threads)
         thread.join();
     for (const auto& result : results) {
@@ -90,7 +91,8 @@ TEST_F(CIContextTest, WithoutAProfileTheJpegIsSrgbOnAnyThread) {
 TEST_F(CIContextTest, BytesThatDoNotDecodeWholeGiveNoJpeg) {
     test::HeicGridSpec spec;
     spec.tileSide = 128;
-    ASSERT_TRUE(test::writeGridHeic(path("whole.heic"), test::quadrantImage(QSize(400, 300)), spec));
+    ASSERT_TRUE(
+        test::writeGridHeic(path("whole.heic"), test::quadrantImage(QSize(400, 300)), spec));
     const QByteArray whole = readAll(path("whole.heic"));
     ASSERT_TRUE(CIContext().jpegRepresentation(whole, 0.8));
     ASSERT_TRUE(test::writeJpeg(path("photo.jpg"), test::quadrantImage(QSize(64, 48))));

@@ -49,9 +49,7 @@ PHAsset livePhoto() {
 class Asking {
   public:
     Asking(const PHPhotoLibrary::DeletionConfirmation& handler, QVector<PHAsset> assets)
-        : thread_([this, handler, assets] {
-              answer_ = handler(assets) ? 1 : 0;
-          }) {}
+        : thread_([this, handler, assets] { answer_ = handler(assets) ? 1 : 0; }) {}
     ~Asking() { thread_.join(); }
     // The answer once given (the main loop runs meanwhile).
     std::optional<bool> answer(int timeoutMs = 5000) {
@@ -102,14 +100,26 @@ struct Case {
 TEST_F(DeletionQuestionTest, AsksInAWindowModalAlertAndWaitsForTheAnswer) {
     const Case cases[] = {
         {"photo, yes", {photo()}, "Move this photo to the trash?", Reply::moveToTrash, true},
-        {"live photo, cancel", {livePhoto()}, "Move this photo to the trash?", Reply::cancel,
+        {"live photo, cancel",
+         {livePhoto()},
+         "Move this photo to the trash?",
+         Reply::cancel,
          false},
         {"video, escape", {video()}, "Move this video to the trash?", Reply::escape, false},
-        {"several, yes", {photo(), video(), livePhoto()}, "Move these 3 items to the trash?",
-         Reply::moveToTrash, true},
-        {"several, window closed", {photo(), video()}, "Move these 2 items to the trash?",
-         Reply::closeWindow, false},
-        {"video, window gone", {video()}, "Move this video to the trash?", Reply::destroyWindow,
+        {"several, yes",
+         {photo(), video(), livePhoto()},
+         "Move these 3 items to the trash?",
+         Reply::moveToTrash,
+         true},
+        {"several, window closed",
+         {photo(), video()},
+         "Move these 2 items to the trash?",
+         Reply::closeWindow,
+         false},
+        {"video, window gone",
+         {video()},
+         "Move this video to the trash?",
+         Reply::destroyWindow,
          false},
     };
     for (const Case& c : cases) {
@@ -133,11 +143,21 @@ TEST_F(DeletionQuestionTest, AsksInAWindowModalAlertAndWaitsForTheAnswer) {
         QTest::qWait(50);
         EXPECT_FALSE(asking.answered());
         switch (c.reply) {
-            case Reply::moveToTrash: alert->choose(0); break;
-            case Reply::cancel: alert->choose(1); break;
-            case Reply::escape: QTest::keyClick(alert->dialog(), Qt::Key_Escape); break;
-            case Reply::closeWindow: window->close(); break;
-            case Reply::destroyWindow: window.reset(); break;
+            case Reply::moveToTrash:
+                alert->choose(0);
+                break;
+            case Reply::cancel:
+                alert->choose(1);
+                break;
+            case Reply::escape:
+                QTest::keyClick(alert->dialog(), Qt::Key_Escape);
+                break;
+            case Reply::closeWindow:
+                window->close();
+                break;
+            case Reply::destroyWindow:
+                window.reset();
+                break;
         }
         EXPECT_EQ(asking.answer(), std::optional<bool>(c.answer));
         test::waitUntil([this] { return question.currentAlert() == nullptr; });
