@@ -12,6 +12,14 @@
         <translation>Abbrechen</translation>
     </message>
     <message>
+        <source>Choose</source>
+        <translation>Wählen</translation>
+    </message>
+    <message>
+        <source>Choose a Folder</source>
+        <translation>Ordner wählen</translation>
+    </message>
+    <message>
         <source>Got It-2</source>
         <translation>Verstanden</translation>
     </message>
@@ -34,6 +42,14 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Saving in the chosen folder…</source>
+        <translation>Im gewählten Ordner sichern …</translation>
+    </message>
+    <message>
+        <source>The file could not be saved in the chosen folder.</source>
+        <translation>Die Datei konnte nicht im gewählten Ordner gesichert werden.</translation>
     </message>
 </context>
 </TS>
