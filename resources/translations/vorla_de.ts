@@ -44,12 +44,24 @@
         <translation>OK</translation>
     </message>
     <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>Abspielen</translation>
+    </message>
+    <message>
         <source>Saving in the chosen folder…</source>
         <translation>Im gewählten Ordner sichern …</translation>
     </message>
     <message>
         <source>The file could not be saved in the chosen folder.</source>
         <translation>Die Datei konnte nicht im gewählten Ordner gesichert werden.</translation>
+    </message>
+    <message>
+        <source>This video cannot be played.</source>
+        <translation>Dieses Video kann nicht abgespielt werden.</translation>
     </message>
 </context>
 </TS>
