@@ -40,6 +40,10 @@
         <translation>In den Papierkorb legen</translation>
     </message>
     <message>
+        <source>No camera is available.</source>
+        <translation>Keine Kamera verfügbar.</translation>
+    </message>
+    <message>
         <source>OK</source>
         <translation>OK</translation>
     </message>
@@ -56,8 +60,20 @@
         <translation>Im gewählten Ordner sichern …</translation>
     </message>
     <message>
+        <source>Take Photo</source>
+        <translation>Foto aufnehmen</translation>
+    </message>
+    <message>
+        <source>The camera could not be started.</source>
+        <translation>Die Kamera konnte nicht gestartet werden.</translation>
+    </message>
+    <message>
         <source>The file could not be saved in the chosen folder.</source>
         <translation>Die Datei konnte nicht im gewählten Ordner gesichert werden.</translation>
+    </message>
+    <message>
+        <source>The photo could not be taken.</source>
+        <translation>Das Foto konnte nicht aufgenommen werden.</translation>
     </message>
     <message>
         <source>This video cannot be played.</source>

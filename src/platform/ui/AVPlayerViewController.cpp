@@ -2,11 +2,11 @@
 
 #include "platform/ui/Localization.h"
 #include "platform/ui/MainThread.h"
+#include "platform/ui/internal/VideoFrameView.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QSlider>
 #include <QStyle>
 #include <QToolButton>
@@ -15,41 +15,6 @@
 #include <cmath>
 
 namespace vorla {
-
-namespace internal {
-
-// The last frame, aspect fit on black.
-class VideoFrameView : public QWidget {
-  public:
-    explicit VideoFrameView(QWidget* parent) : QWidget(parent) {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    }
-    void setFrame(const QImage& frame) {
-        frame_ = frame;
-        update();
-    }
-    const QImage& frame() const { return frame_; }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), Qt::black);
-        if (frame_.isNull())
-            return;
-        QSizeF size = frame_.size();
-        size.scale(this->size(), Qt::KeepAspectRatio);
-        const QRectF target((width() - size.width()) / 2, (height() - size.height()) / 2,
-                            size.width(), size.height());
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, frame_);
-    }
-
-  private:
-    QImage frame_;
-};
-
-}  // namespace internal
 
 namespace {
 
