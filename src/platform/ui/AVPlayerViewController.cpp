@@ -5,10 +5,12 @@
 #include "platform/ui/internal/VideoFrameView.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QSlider>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -19,6 +21,26 @@ namespace vorla {
 namespace {
 
 constexpr int sliderStepsPerSecond = 10;
+
+// The style's media icons are dark and vanish on the black bar: white ones.
+QIcon playbackIcon(bool playing) {
+    QPixmap pixmap(QSize(48, 48));
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    if (playing) {
+        painter.drawRoundedRect(QRectF(12, 8, 8, 32), 2, 2);
+        painter.drawRoundedRect(QRectF(28, 8, 8, 32), 2, 2);
+    } else {
+        const QPointF triangle[] = {{14, 8}, {40, 24}, {14, 40}};
+        painter.drawPolygon(triangle, 3);
+    }
+    painter.end();
+    pixmap.setDevicePixelRatio(2);
+    return QIcon(pixmap);
+}
 
 // The page takes Space and Escape before any control does.
 class PlayerPage : public QWidget {
@@ -170,8 +192,7 @@ void AVPlayerViewController::update() {
     const bool playing = player_ && player_->rate() > 0;
     error_->setVisible(player_ && failed);
     playButton_->setEnabled(!failed);
-    playButton_->setIcon(
-        playButton_->style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    playButton_->setIcon(playbackIcon(playing));
     playButton_->setToolTip(playing ? NSLocalizedString(QStringLiteral("Pause"))
                                     : NSLocalizedString(QStringLiteral("Play")));
     position_->setEnabled(!failed);
@@ -184,6 +205,30 @@ void AVPlayerViewController::update() {
     volume_->setEnabled(player_ && player_->hasAudioOutput() && !failed);
     const QSignalBlocker quiet(volume_.data());
     volume_->setValue(player_ ? int(std::lround(player_->volume() * 100)) : 100);
+}
+
+QToolButton* AVPlayerViewController::playButton() const {
+    return playButton_;
+}
+
+QSlider* AVPlayerViewController::positionSlider() const {
+    return position_;
+}
+
+QSlider* AVPlayerViewController::volumeSlider() const {
+    return volume_;
+}
+
+QLabel* AVPlayerViewController::timeLabel() const {
+    return time_;
+}
+
+QLabel* AVPlayerViewController::errorLabel() const {
+    return error_;
+}
+
+QWidget* AVPlayerViewController::playerPage() const {
+    return page_;
 }
 
 }  // namespace vorla

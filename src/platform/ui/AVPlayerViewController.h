@@ -41,13 +41,13 @@ class AVPlayerViewController : public UIViewController {
     static QString timeText(double seconds);
 
     // The controls (tests).
-    QToolButton* playButton() const { return playButton_; }
-    QSlider* positionSlider() const { return position_; }
-    QSlider* volumeSlider() const { return volume_; }
-    QLabel* timeLabel() const { return time_; }
-    QLabel* errorLabel() const { return error_; }
+    QToolButton* playButton() const;
+    QSlider* positionSlider() const;
+    QSlider* volumeSlider() const;
+    QLabel* timeLabel() const;
+    QLabel* errorLabel() const;
     // The page that takes Space and Escape.
-    QWidget* playerPage() const { return page_; }
+    QWidget* playerPage() const;
     // The frame on screen, null before the first.
     QImage shownFrame() const;
 

@@ -235,4 +235,12 @@ void UIDocumentPickerViewController::finish(bool picked, const QVector<QUrl>& pl
     });
 }
 
+QFileDialog* UIDocumentPickerViewController::folderDialog() const {
+    return folderDialog_;
+}
+
+QProgressDialog* UIDocumentPickerViewController::progressDialog() const {
+    return progressDialog_;
+}
+
 }  // namespace vorla

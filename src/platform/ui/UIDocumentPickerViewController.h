@@ -64,8 +64,8 @@ class UIDocumentPickerViewController : public UIViewController {
     // dialogs, and the transfer's seam.
     void chooseFolder(const QString& folder);
     void cancelFolderChoice();
-    QFileDialog* folderDialog() const { return folderDialog_; }
-    QProgressDialog* progressDialog() const { return progressDialog_; }
+    QFileDialog* folderDialog() const;
+    QProgressDialog* progressDialog() const;
     void setTransferSeam(FileTransfer::Seam seam) { seam_ = seam; }
     // Cancels a running transfer as the progress dialog's button does.
     void cancelTransfer();

@@ -183,4 +183,16 @@ void UIImagePickerController::showMessage(const QString& message) {
     message_->show();
 }
 
+QPushButton* UIImagePickerController::takePhotoButton() const {
+    return take_;
+}
+
+QPushButton* UIImagePickerController::cancelButton() const {
+    return cancel_;
+}
+
+QLabel* UIImagePickerController::messageLabel() const {
+    return message_;
+}
+
 }  // namespace vorla

@@ -67,9 +67,9 @@ class UIImagePickerController : public UIViewController {
     static void setSourceFactoryForTesting(SourceFactory factory);
 
     // The page's parts (tests).
-    QPushButton* takePhotoButton() const { return take_; }
-    QPushButton* cancelButton() const { return cancel_; }
-    QLabel* messageLabel() const { return message_; }
+    QPushButton* takePhotoButton() const;
+    QPushButton* cancelButton() const;
+    QLabel* messageLabel() const;
     QImage viewfinderFrame() const;
 
     void loadView() override;
