@@ -183,6 +183,9 @@ bool copyBytes(int in, int out, std::int64_t size, const std::function<bool(std:
             error = QStringLiteral("copy: the source ended early");
             return false;
         }
+        // The disk starts on each chunk while the next one is read, so that
+        // the sync at the end finds little left to write.
+        ::sync_file_range(out, done, moved, SYNC_FILE_RANGE_WRITE);
         done += moved;
         if (report && !report(done)) {
             cancelled = true;
