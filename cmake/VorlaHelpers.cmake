@@ -68,7 +68,9 @@ set(VORLA_THREADED_TESTS
   library_save_tests
   mapscreen_controller_tests
   mapview_cache_tests
-  mapview_view_tests)
+  mapview_view_tests
+  platform_ui_library_tests
+  platform_ui_picker_tests)
 
 # vorla_add_test(NAME SOURCES... LIBS ... [TIMEOUT SECONDS] [EACH_CASE]):
 # one GoogleTest executable. CTest runs each of its test suites as one test

@@ -12,12 +12,72 @@
         <translation>Abbrechen</translation>
     </message>
     <message>
+        <source>Choose</source>
+        <translation>Wählen</translation>
+    </message>
+    <message>
+        <source>Choose a Folder</source>
+        <translation>Ordner wählen</translation>
+    </message>
+    <message>
         <source>Got It-2</source>
         <translation>Verstanden</translation>
     </message>
     <message>
+        <source>Move these %d items to the trash?</source>
+        <translation>Diese %d Objekte in den Papierkorb legen?</translation>
+    </message>
+    <message>
+        <source>Move this photo to the trash?</source>
+        <translation>Dieses Foto in den Papierkorb legen?</translation>
+    </message>
+    <message>
+        <source>Move this video to the trash?</source>
+        <translation>Dieses Video in den Papierkorb legen?</translation>
+    </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>In den Papierkorb legen</translation>
+    </message>
+    <message>
+        <source>No camera is available.</source>
+        <translation>Keine Kamera verfügbar.</translation>
+    </message>
+    <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>Abspielen</translation>
+    </message>
+    <message>
+        <source>Saving in the chosen folder…</source>
+        <translation>Im gewählten Ordner sichern …</translation>
+    </message>
+    <message>
+        <source>Take Photo</source>
+        <translation>Foto aufnehmen</translation>
+    </message>
+    <message>
+        <source>The camera could not be started.</source>
+        <translation>Die Kamera konnte nicht gestartet werden.</translation>
+    </message>
+    <message>
+        <source>The file could not be saved in the chosen folder.</source>
+        <translation>Die Datei konnte nicht im gewählten Ordner gesichert werden.</translation>
+    </message>
+    <message>
+        <source>The photo could not be taken.</source>
+        <translation>Das Foto konnte nicht aufgenommen werden.</translation>
+    </message>
+    <message>
+        <source>This video cannot be played.</source>
+        <translation>Dieses Video kann nicht abgespielt werden.</translation>
     </message>
 </context>
 </TS>

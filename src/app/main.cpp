@@ -7,9 +7,11 @@
 #include "mapscreen/MapViewController.h"
 #include "model/AppDelegate.h"
 #include "navigation/NavigationController.h"
+#include "platform/photos/PHPhotoLibrary.h"
 #include "platform/system/ProcessSetup.h"
 #include "platform/ui/ApplicationLifecycle.h"
 #include "platform/ui/ApplicationWindow.h"
+#include "platform/ui/DeletionQuestion.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/MemoryPressureMonitor.h"
 #include "platform/ui/UIApplication.h"
@@ -137,6 +139,10 @@ int main(int argc, char** argv) {
         barColours.setColor(role, barColours.color(role));
     window.menuBar()->setPalette(barColours);
     MemoryPressureMonitor memoryWarnings;
+    // Without it the library refuses every deletion.
+    DeletionQuestion deletionQuestion;
+    if (auto library = PHPhotoLibrary::shared())
+        library->setDeletionConfirmationHandler(deletionQuestion.handler());
 
     lifecycle.watchWindow(&window);
     lifecycle.finishLaunching();
