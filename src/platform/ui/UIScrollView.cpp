@@ -85,8 +85,7 @@ UIScrollView::UIScrollView(const QRectF& frame)
     pan_ = new Pan(*this);
     addGestureRecognizer(pan_);
     vertical_ = new internal::ScrollIndicator(*this, internal::ScrollIndicator::Axis::vertical);
-    horizontal_ =
-        new internal::ScrollIndicator(*this, internal::ScrollIndicator::Axis::horizontal);
+    horizontal_ = new internal::ScrollIndicator(*this, internal::ScrollIndicator::Axis::horizontal);
     addSubview(vertical_);
     addSubview(horizontal_);
     fadeTimer_->setSingleShot(true);
@@ -406,8 +405,8 @@ bool UIScrollView::scrollKey(const QKeyEvent& event) {
     if (modifiers != Qt::NoModifier && !(shift && event.key() == Qt::Key_Space))
         return false;
     QPointF base = clampedContentOffset(motion_->glideTarget(contentOffset()));
-    double page = std::max(lineStep, bounds().height() - contentInset_.top() -
-                                         contentInset_.bottom() - lineStep);
+    double page = std::max(
+        lineStep, bounds().height() - contentInset_.top() - contentInset_.bottom() - lineStep);
     QPointF target = base;
     switch (event.key()) {
         case Qt::Key_Up:

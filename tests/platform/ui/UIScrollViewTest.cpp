@@ -296,8 +296,7 @@ TEST_F(ScrollInput, IndicatorShowsItCanBeDraggedAndAPressBesideItPages) {
     QRectF thumb = indicator->thumbRect();
     EXPECT_NEAR(thumb.height(), indicator->bounds().height() / 10, 1);
 
-    QPointF grab =
-        indicator->convertPointToView(thumb.center(), nullptr);  // in the viewport
+    QPointF grab = indicator->convertPointToView(thumb.center(), nullptr);  // in the viewport
     press(grab);
     tick(0.016);
     move(grab + QPointF(0, 50));
@@ -337,7 +336,7 @@ TEST_F(ScrollInput, KeysGoToTheScrollViewUsedLast) {
         run(300);
         EXPECT_EQ(y(), c.expected) << c.key;
     }
-    EXPECT_FALSE(key(Qt::Key_Up));  // at the top already
+    EXPECT_FALSE(key(Qt::Key_Up));                       // at the top already
     EXPECT_FALSE(key(Qt::Key_Down, Qt::ShiftModifier));  // the screens' zoom
     scroll->setHidden(true);
     EXPECT_FALSE(key(Qt::Key_Down));

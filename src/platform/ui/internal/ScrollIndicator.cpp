@@ -38,9 +38,9 @@ void ScrollIndicator::update(bool shows) {
     if (isHidden())
         return;
     double start = vertical ? inset.top() + edgeGap : inset.left() + edgeGap;
-    double track = vertical ? view.height() - inset.top() - inset.bottom() - 2 * edgeGap
-                            : view.width() - inset.left() - inset.right() - 2 * edgeGap -
-                                  trackWidth;
+    double track = vertical
+                       ? view.height() - inset.top() - inset.bottom() - 2 * edgeGap
+                       : view.width() - inset.left() - inset.right() - 2 * edgeGap - trackWidth;
     track = std::max(track, minimumThumb);
     double contentLength = vertical ? size.height() + content.top() + content.bottom()
                                     : size.width() + content.left() + content.right();
@@ -91,9 +91,9 @@ void ScrollIndicator::touchesBegan(const UITouchSet& touches, UIEvent*) {
         return;
     }
     QRectF view = scrollView_.bounds();
-    double page = std::max(UIScrollView::lineStep,
-                           (axis_ == Axis::vertical ? view.height() : view.width()) -
-                               UIScrollView::lineStep);
+    double page =
+        std::max(UIScrollView::lineStep,
+                 (axis_ == Axis::vertical ? view.height() : view.width()) - UIScrollView::lineStep);
     QPointF base = scrollView_.contentOffset();
     QPointF step = axis_ == Axis::vertical ? QPointF(0, page) : QPointF(page, 0);
     scrollView_.moveBy(at < thumbStart ? base - step : base + step, true);

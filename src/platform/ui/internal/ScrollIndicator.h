@@ -48,8 +48,8 @@ class ScrollIndicator : public UIView {
     UIScrollView& scrollView_;
     Axis axis_;
     QRectF thumb_;
-    double range_ = 0;      // offsets the content can take on this axis
-    double travel_ = 0;     // how far the thumb can move
+    double range_ = 0;   // offsets the content can take on this axis
+    double travel_ = 0;  // how far the thumb can move
     bool dragging_ = false;
     double grabOffset_ = 0;  // the scroll offset when the drag began
     double grabPoint_ = 0;

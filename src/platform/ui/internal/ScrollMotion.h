@@ -78,8 +78,7 @@ class ScrollMotion : public QAbstractAnimation {
     void run();
     // Advances one axis to time t; true while it still moves.
     bool step(Axis& axis, double t);
-    static void startSpring(Axis& axis, double edge, double overshoot, double velocity,
-                            double t);
+    static void startSpring(Axis& axis, double edge, double overshoot, double velocity, double t);
 
     Apply apply_;
     Finished finished_;
