@@ -44,6 +44,10 @@ class UIScrollView::Pan : public UIPanGestureRecognizer {
   protected:
     void touchesBegan(const UITouchSet& touches, UIEvent* event) override {
         scrollView_.pressBegan();
+        if (!touches.empty())
+            start_ = touches.front()->locationInView(nullptr);
+        if (!touches.empty())
+            scrollView_.pressWillBegin(touches.front()->locationInView(&scrollView_));
         UIPanGestureRecognizer::touchesBegan(touches, event);
     }
     void touchesEnded(const UITouchSet& touches, UIEvent* event) override {
@@ -57,6 +61,8 @@ class UIScrollView::Pan : public UIPanGestureRecognizer {
         if (!scrollView_.isScrollEnabled())
             return false;
         if (!scrollView_.canScrollVertically() && !scrollView_.canScrollHorizontally())
+            return false;
+        if (!scrollView_.dragMayBegin(translationSinceStart()))
             return false;
         for (UITouch* touch : activeTouches()) {
             for (UIView* view = touch->view(); view != nullptr && view != &scrollView_;
@@ -72,7 +78,16 @@ class UIScrollView::Pan : public UIPanGestureRecognizer {
     }
 
   private:
+    QPointF translationSinceStart() const {
+        const auto& touches = activeTouches();
+        if (touches.empty())
+            return {};
+        const UITouch& touch = *touches.front();
+        return touch.locationInView(nullptr) - start_;
+    }
+
     UIScrollView& scrollView_;
+    QPointF start_;
 };
 
 UIScrollView::UIScrollView(const QRectF& frame)

@@ -125,7 +125,7 @@ class UIScrollView : public UIView {
 
     // Input the viewport hands over (see above); true when taken.
     bool scrollWheel(const QWheelEvent& event) override;
-    bool scrollKey(const QKeyEvent& event);
+    virtual bool scrollKey(const QKeyEvent& event);
 
     void setBounds(const QRectF& bounds) override;
     void layoutSubviews() override;
@@ -136,6 +136,14 @@ class UIScrollView : public UIView {
 
     static constexpr double lineStep = 40;
     static constexpr double glideDuration = 0.15;
+
+  protected:
+    // Whether a drag that has moved `translation` so far may scroll (the
+    // table leaves sideways drags to its rows).
+    virtual bool dragMayBegin(const QPointF& /*translation*/) const { return true; }
+    // A press goes down at `point` (the view's coordinates), before anything
+    // else sees it.
+    virtual void pressWillBegin(const QPointF& /*point*/) {}
 
   private:
     class Pan;

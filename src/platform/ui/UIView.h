@@ -269,6 +269,10 @@ class UIView : public QGraphicsObject, public UIResponder {
     // true). A view takes it only when it can still move that way. Default:
     // not taken.
     virtual bool scrollWheel(const QWheelEvent& event);
+    // A context menu asked for at `point` (this view's coordinates), at
+    // `globalPosition` on the screen: offered innermost first like the wheel;
+    // a view that shows a menu answers true. Default: false.
+    virtual bool contextMenuRequested(const QPointF& point, const QPoint& globalPosition);
 
     UIWindow* window() const;
     // The viewport whose tree holds this view, shown or not; none when the

@@ -7,6 +7,7 @@
 #include "platform/ui/internal/LayoutScheduler.h"
 #include "platform/ui/internal/TouchDispatcher.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -182,6 +183,21 @@ void UIViewport::wheelEvent(QWheelEvent* event) {
     QPointF point = root_->convertPointFromView(event->position(), nullptr);
     for (UIView* view = root_->hitTest(point, nullptr); view != nullptr; view = view->superview()) {
         if (view->scrollWheel(*event)) {
+            event->accept();
+            return;
+        }
+    }
+}
+
+void UIViewport::contextMenuEvent(QContextMenuEvent* event) {
+    event->ignore();
+    if (root_ == nullptr)
+        return;
+    internal::LayoutScheduler::layoutPendingViews();
+    QPointF point = root_->convertPointFromView(QPointF(event->pos()), nullptr);
+    for (UIView* view = root_->hitTest(point, nullptr); view != nullptr; view = view->superview()) {
+        QPointF local = view->convertPointFromView(QPointF(event->pos()), nullptr);
+        if (view->contextMenuRequested(local, event->globalPos())) {
             event->accept();
             return;
         }

@@ -13,6 +13,9 @@
 // last (wheel, drag, press), while it is shown; otherwise they are left to
 // the widgets around.
 //
+// Context menus (right button, menu key) are offered to the views under the
+// pointer, innermost first (UIView::contextMenuRequested).
+//
 // Input: the mouse (left button), touch screens and touchpad pinches become
 // touches for the view tree's recognisers and views (see UITouch.h and
 // TouchDispatcher); pointer moves without a button drive hover recognisers.
@@ -72,6 +75,7 @@ class UIViewport : public QGraphicsView {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
   private:
