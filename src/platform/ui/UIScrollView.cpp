@@ -351,14 +351,31 @@ void UIScrollView::handlePan() {
         velocity.setX(0);
     if (!canScrollVertically())
         velocity.setY(0);
-    if (state == UIGestureRecognizerState::cancelled)
+    QPointF projected =
+        clampedContentOffset(contentOffset() + QPointF(internal::flingDistance(velocity.x()),
+                                                       internal::flingDistance(velocity.y())));
+    std::optional<QPointF> settle = settleTarget(projected);
+    if (state == UIGestureRecognizerState::cancelled && !settle) {
         motion_->springBack(contentOffset(), QPointF(0, 0), limits());
-    else
+    } else if (settle) {
+        // The glide takes about as long as the fling would have, at least
+        // the time of a notch.
+        double speed = std::hypot(velocity.x(), velocity.y());
+        double distance =
+            std::hypot(settle->x() - contentOffset().x(), settle->y() - contentOffset().y());
+        double ms = speed > internal::flingStopSpeed
+                        ? std::clamp(2000 * distance / speed, glideDuration * 1000, 1000.0)
+                        : glideDuration * 1000;
+        motion_->glide(contentOffset(), clampedContentOffset(*settle), ms);
+    } else {
         motion_->fling(contentOffset(), velocity, limits());
+    }
     decelerating_ = motion_->isMoving();
     if (delegate_ != nullptr)
         delegate_->scrollViewDidEndDragging(*this, decelerating_);
     showIndicators();
+    if (!decelerating_)
+        didSettle();
 }
 
 void UIScrollView::motionFinished() {
@@ -366,6 +383,7 @@ void UIScrollView::motionFinished() {
     bool wasAnimating = animatingOffset_;
     decelerating_ = false;
     animatingOffset_ = false;
+    didSettle();
     if (delegate_ == nullptr)
         return;
     if (wasDecelerating)
@@ -393,6 +411,10 @@ bool UIScrollView::moveBy(const QPointF& target, bool glide) {
     }
     showIndicators();
     return true;
+}
+
+QPointF UIScrollView::glideTarget() const {
+    return motion_->glideTarget(contentOffset());
 }
 
 bool UIScrollView::scrollWheel(const QWheelEvent& event) {

@@ -38,6 +38,7 @@
 #include <QSizeF>
 
 #include <memory>
+#include <optional>
 
 class QKeyEvent;
 class QTimer;
@@ -144,6 +145,18 @@ class UIScrollView : public UIView {
     // A press goes down at `point` (the view's coordinates), before anything
     // else sees it.
     virtual void pressWillBegin(const QPointF& /*point*/) {}
+    // Where a released drag that would glide on to `projected` (clamped)
+    // comes to rest instead (a picker's whole row); none: a free fling.
+    virtual std::optional<QPointF> settleTarget(const QPointF& /*projected*/) const {
+        return std::nullopt;
+    }
+    // The offset has come to rest after a drag, a fling or a glide.
+    virtual void didSettle() {}
+    // Glides to `target` as a wheel notch does (clamped); false when it is
+    // there already.
+    bool glideTo(const QPointF& target) { return moveBy(target, true); }
+    // Where a running glide is heading; the offset when none runs.
+    QPointF glideTarget() const;
 
   private:
     class Pan;
