@@ -12,6 +12,10 @@
         <translation>Abbrechen</translation>
     </message>
     <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
         <source>Got It-2</source>
         <translation>Verstanden</translation>
     </message>

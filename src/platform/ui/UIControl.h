@@ -47,6 +47,9 @@ class UIControl : public UIView {
     bool isSelected() const { return selected_; }
     void setSelected(bool selected);
     unsigned state() const;
+    // Whether a drag that starts on the control moves the control (a slider's
+    // thumb, a switch) rather than a scroll view around it.
+    virtual bool tracksDrags() const { return false; }
 
     void addAction(unsigned events, Action action);
     void removeAllActions() { actions_.clear(); }

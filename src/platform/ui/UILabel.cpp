@@ -45,7 +45,10 @@ void UILabel::setFont(const QFont& font) {
 }
 
 QColor UILabel::textColor() const {
-    return textColor_.isValid() ? textColor_ : QColor(Qt::black);
+    if (textColor_.isValid())
+        return textColor_;
+    bool dark = traitCollection().userInterfaceStyle == UIUserInterfaceStyle::dark;
+    return dark ? QColor(Qt::white) : QColor(Qt::black);
 }
 
 void UILabel::setTextColor(const QColor& colour) {
