@@ -16,10 +16,10 @@
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIViewport.h"
 
+#include "SteppingAnimationDriver.h"
 #include "TestSupport.h"
 
 #include <QAction>
-#include <QAnimationDriver>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointingDevice>
@@ -90,31 +90,8 @@ class Screen : public UIViewController {
     QSizeF sizeInAlongside;
 };
 
-// Time moves only when the test says so; installed for its lifetime.
-class SteppingDriver : public QAnimationDriver {
-  public:
-    SteppingDriver() { install(); }
-    ~SteppingDriver() override { uninstall(); }
-    qint64 elapsed() const override { return now_; }
-    // Qt counts a restarted driver's time from its restart.
-    void start() override {
-        now_ = 0;
-        QAnimationDriver::start();
-    }
-    void advanceBy(qint64 ms) {
-        now_ += ms;
-        advance();
-    }
-
-  private:
-    qint64 now_ = 0;
-};
-
-// Lets queued work run (an animation timer's start, completions).
-void turn() {
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
+using test::turn;
+using SteppingDriver = test::SteppingAnimationDriver;
 
 class Navigation : public ::testing::Test {
   protected:
