@@ -25,6 +25,9 @@ inline constexpr unsigned touchUpOutside = 1u << 7;
 inline constexpr unsigned touchCancel = 1u << 8;
 inline constexpr unsigned valueChanged = 1u << 12;
 inline constexpr unsigned primaryActionTriggered = 1u << 13;
+inline constexpr unsigned editingDidBegin = 1u << 16;
+inline constexpr unsigned editingChanged = 1u << 17;
+inline constexpr unsigned editingDidEnd = 1u << 18;
 }  // namespace UIControlEvents
 
 namespace UIControlState {

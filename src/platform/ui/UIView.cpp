@@ -862,4 +862,50 @@ void UIView::removeGestureRecognizer(UIGestureRecognizer* recognizer) {
     recognizer->setParent(nullptr);
 }
 
+// First responder -------------------------------------------------------------
+
+bool UIView::becomeFirstResponder() {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    UIViewport* host = viewport();
+    if (host == nullptr || !canBecomeFirstResponder())
+        return false;
+    if (host->firstResponder_ == this)
+        return true;
+    if (UIView* current = host->firstResponder_;
+        current != nullptr && current->viewport() == host && !current->resignFirstResponder())
+        return false;
+    host->firstResponder_ = this;
+    return true;
+}
+
+bool UIView::resignFirstResponder() {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    UIViewport* host = viewport();
+    if (host != nullptr && host->firstResponder_ == this)
+        host->firstResponder_ = nullptr;
+    return true;
+}
+
+bool UIView::isFirstResponder() const {
+    UIViewport* host = viewport();
+    return host != nullptr && host->firstResponder_ == this;
+}
+
+bool UIView::endEditing(bool force) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    UIViewport* host = viewport();
+    if (host == nullptr)
+        return true;
+    UIView* current = host->firstResponder_;
+    if (current == nullptr || !current->isDescendantOfView(this))
+        return true;
+    if (current->resignFirstResponder())
+        return true;
+    if (force && host->firstResponder_ == current) {
+        // Refused: taken from it all the same, through the plain view's path.
+        current->UIView::resignFirstResponder();
+    }
+    return host->firstResponder_ == nullptr;
+}
+
 }  // namespace vorla
