@@ -438,6 +438,9 @@ void UIView::attach(UIView* view, std::size_t index) {
     }
     if (view->superview_ != nullptr)
         view->detachFromSuperview();
+    // Another viewport's root view (a child controller's) leaves it.
+    if (view->viewport_ != nullptr)
+        view->viewport_->releaseRootView(*view);
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + std::ptrdiff_t(index), view);
     view->superview_ = this;
@@ -449,6 +452,9 @@ void UIView::attach(UIView* view, std::size_t index) {
     view->didMoveToSuperview();
     setNeedsLayout();
     view->setNeedsLayout();
+    // A child controller's view entering its parent's shown tree appears.
+    if (view->viewController_ != nullptr)
+        view->viewController_->rootViewMoved();
 }
 
 void UIView::addSubview(UIView* view) {
@@ -527,6 +533,8 @@ void UIView::removeFromSuperview() {
     if (!tintColor_.isValid())
         propagateTintChange();
     didMoveToSuperview();
+    if (viewController_ != nullptr)
+        viewController_->rootViewMoved();
 }
 
 bool UIView::isDescendantOfView(const UIView* view) const {

@@ -132,6 +132,34 @@ void UIViewport::setRootView(UIView* view) {
     root_->setFrame(QRectF(0, 0, viewport()->width(), viewport()->height()));
 }
 
+UIView* UIViewport::firstResponder() const {
+    return firstResponder_;
+}
+
+void UIViewport::setSeeThrough(bool seeThrough) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    seeThrough_ = seeThrough;
+    setBackgroundBrush(seeThrough ? QBrush(Qt::NoBrush)
+                                  : QBrush(palette().color(QPalette::Window)));
+    setAutoFillBackground(!seeThrough && autoFillBackground());
+    viewport()->setAutoFillBackground(!seeThrough);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    viewport()->update();
+}
+
+void UIViewport::releaseRootView(UIView& view) {
+    if (&view != root_)
+        return;
+    internal::TouchDispatcher::shared().viewportWillBeDeleted(*this);
+    if (firstResponder_ != nullptr && firstResponder_->isDescendantOfView(&view))
+        firstResponder_ = nullptr;
+    scene_.removeItem(root_);
+    root_->viewport_ = nullptr;
+    root_ = new UIView(QRectF(0, 0, viewport()->width(), viewport()->height()));
+    root_->viewport_ = this;
+    scene_.addItem(root_);
+}
+
 void UIViewport::rootViewWillBeDeleted(UIView& view) {
     if (&view == root_)
         root_ = nullptr;

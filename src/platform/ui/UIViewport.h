@@ -47,8 +47,12 @@ class UIViewport : public QGraphicsView {
     // new one).
     void setRootView(UIView* view);
     Kind kind() const { return kind_; }
+    // See-through: no background of its own (the window colour otherwise),
+    // so what lies behind the viewport shows where the views leave it clear.
+    void setSeeThrough(bool seeThrough);
+    bool isSeeThrough() const { return seeThrough_; }
     // The view that takes the keyboard now, if any.
-    UIView* firstResponder() const { return firstResponder_; }
+    UIView* firstResponder() const;
 
     static Kind defaultKind();
     // Whether an OpenGL context can be made here.
@@ -74,6 +78,9 @@ class UIViewport : public QGraphicsView {
   private:
     friend class UIView;
     void rootViewWillBeDeleted(UIView& view);
+    // The root view moves into another tree (a child controller's view into
+    // its parent's): an empty root view takes its place here.
+    void releaseRootView(UIView& view);
     // Whether a press at `point` goes to a hosted widget; asks the first
     // responder to resign when the press lies outside it.
     bool pressGoesToWidget(const QPointF& point);
@@ -84,6 +91,7 @@ class UIViewport : public QGraphicsView {
     QPointer<UIView> firstResponder_;
     // A press went to a hosted widget: its moves and release follow it.
     bool widgetPress_ = false;
+    bool seeThrough_ = false;
 };
 
 }  // namespace vorla

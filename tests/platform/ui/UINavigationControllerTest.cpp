@@ -442,7 +442,8 @@ TEST_F(Navigation, EdgeSwipeCompletesOrCancelsOnRelease) {
             bool pops = c.calls == &popped;
             EXPECT_EQ(navigation->viewControllers().size(), pops ? 1u : 2u);
             EXPECT_EQ(navigation->topViewController(), pops ? root : top);
-            EXPECT_EQ(navigation->topViewController()->pageWidget()->pos(), QPoint(0, 0));
+            EXPECT_EQ(navigation->topViewController()->pageWidget()->pos(),
+                      navigation->pageRect(*navigation->topViewController()).topLeft());
             navigation->interactivePopGestureRecognizer()->setEnabled(true);
             if (!pops)
                 navigation->popViewController(false);
@@ -473,7 +474,7 @@ TEST_F(Navigation, EdgeSwipeMovesThePagesAndRequestsWaitForItsEnd) {
         // it, a third of the way out.
         EXPECT_EQ(topPage->x(), c.dx);
         EXPECT_NEAR(rootPage->x(), -0.3 * 800 * (1 - c.dx / 800.0), 1);
-        EXPECT_EQ(topPage->y(), 0);
+        EXPECT_EQ(topPage->y(), navigation->pageRect(*top).top()) << "no vertical move";
         EXPECT_TRUE(rootPage->isVisible());
         EXPECT_TRUE(topPage->isVisible());
         EXPECT_TRUE(navigation->isTransitioning());
@@ -518,7 +519,7 @@ TEST_F(Navigation, EdgeSwipeMovesThePagesAndRequestsWaitForItsEnd) {
             stack.push_back(top);
         stack.push_back(next);
         EXPECT_EQ(navigation->viewControllers(), stack);
-        EXPECT_EQ(next->pageWidget()->pos(), QPoint(0, 0));
+        EXPECT_EQ(next->pageWidget()->pos(), navigation->pageRect(*next).topLeft());
         navigation->popToRootViewController(false);
         turn();
     }
@@ -569,7 +570,7 @@ TEST_F(Navigation, EdgeSwipeIsCalledOffAndTheRootNeverLeaves) {
         turn();
         EXPECT_EQ(journal(), cancelled);
         EXPECT_EQ(navigation->topViewController(), top);
-        EXPECT_EQ(top->pageWidget()->pos(), QPoint(0, 0));
+        EXPECT_EQ(top->pageWidget()->pos(), navigation->pageRect(*top).topLeft());
         states.erase(std::unique(states.begin(), states.end()), states.end());
         EXPECT_EQ(states, c.states);
         EXPECT_EQ(navigation->interactivePopGestureRecognizer()->state(), S::possible);
@@ -585,7 +586,7 @@ TEST_F(Navigation, EdgeSwipeIsCalledOffAndTheRootNeverLeaves) {
         swipe.press({5, 200});
         swipe.drag(600, 0.2);
         EXPECT_FALSE(navigation->isTransitioning());
-        EXPECT_EQ(root->pageWidget()->pos(), QPoint(0, 0));
+        EXPECT_EQ(root->pageWidget()->pos(), navigation->pageRect(*root).topLeft());
         swipe.release();
     }
     turn();
