@@ -59,10 +59,6 @@ class UIControl : public UIView {
     // Runs the actions registered for any of `events`.
     void sendActions(unsigned events);
 
-    // Whether a drag that starts on the control moves the control (a slider's
-    // thumb, a switch's knob) instead of scrolling what holds it.
-    virtual bool tracksDrags() const { return false; }
-
     UIView* hitTest(const QPointF& point, UIEvent* event) override;
     void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
     void touchesMoved(const UITouchSet& touches, UIEvent* event) override;
