@@ -98,6 +98,19 @@ TEST_F(HostedBars, ToolbarFadesWithItsOverlayAndItsButtonStillWorks) {
     EXPECT_EQ(edits, 1);
 }
 
+TEST_F(HostedBars, AViewInFrontOfTheToolbarTakesItsClicks) {
+    std::optional<QRectF> frame = edit->frameInView(viewport.rootView());
+    ASSERT_TRUE(frame);
+    auto* cover = new UIView(QRectF(0, 0, 420, 120));
+    cover->setBackgroundColor(QColor(0, 0, 0, 40));
+    overlay->addSubview(cover);
+    click(frame->center());
+    EXPECT_EQ(edits, 0);
+    overlay->sendSubviewToBack(cover);
+    click(frame->center());
+    EXPECT_EQ(edits, 1);
+}
+
 TEST_F(HostedBars, AFingerOnTheToolbarPressesItsButton) {
     static QPointingDevice* screen =
         QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
