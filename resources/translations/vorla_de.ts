@@ -18,6 +18,14 @@
     <message>
         <source>Choose a Folder</source>
         <translation>Ordner wählen</translation>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+        <source>Done</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
     </message>
     <message>
         <source>Got It-2</source>
@@ -78,6 +86,8 @@
     <message>
         <source>This video cannot be played.</source>
         <translation>Dieses Video kann nicht abgespielt werden.</translation>
+        <source>Search</source>
+        <translation>Suchen</translation>
     </message>
 </context>
 </TS>

@@ -25,6 +25,9 @@ inline constexpr unsigned touchUpOutside = 1u << 7;
 inline constexpr unsigned touchCancel = 1u << 8;
 inline constexpr unsigned valueChanged = 1u << 12;
 inline constexpr unsigned primaryActionTriggered = 1u << 13;
+inline constexpr unsigned editingDidBegin = 1u << 16;
+inline constexpr unsigned editingChanged = 1u << 17;
+inline constexpr unsigned editingDidEnd = 1u << 18;
 }  // namespace UIControlEvents
 
 namespace UIControlState {
@@ -47,6 +50,9 @@ class UIControl : public UIView {
     bool isSelected() const { return selected_; }
     void setSelected(bool selected);
     unsigned state() const;
+    // Whether a drag that starts on the control moves the control (a slider's
+    // thumb, a switch) rather than a scroll view around it.
+    virtual bool tracksDrags() const { return false; }
 
     void addAction(unsigned events, Action action);
     void removeAllActions() { actions_.clear(); }

@@ -1,6 +1,7 @@
 #include "platform/ui/UITextView.h"
 
 #include "platform/ui/MainThread.h"
+#include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
 
 #include <QFontMetricsF>
@@ -11,8 +12,11 @@
 namespace vorla {
 
 UITextView::UITextView(const QRectF& frame)
-    : UIView(frame), font_(UIFont::systemFont(UIFont::textViewFontSize)) {
-    setBackgroundColor(Qt::white);
+    : UIView(frame), font_(UIFont::systemFont(UIFont::textViewFontSize)) {}
+
+void UITextView::setBackgroundColor(const QColor& colour) {
+    adaptiveBackground_ = false;
+    UIView::setBackgroundColor(colour);
 }
 
 void UITextView::setText(const QString& text) {
@@ -30,7 +34,8 @@ void UITextView::setFont(const QFont& font) {
 }
 
 QColor UITextView::textColor() const {
-    return textColor_.isValid() ? textColor_ : QColor(Qt::black);
+    // The platform's adaptive label colour: black, white in a dark interface.
+    return textColor_.isValid() ? textColor_ : UIColor::label(traitCollection().userInterfaceStyle);
 }
 
 void UITextView::setTextColor(const QColor& colour) {
@@ -72,6 +77,10 @@ QSizeF UITextView::sizeThatFits(const QSizeF& size) const {
 }
 
 void UITextView::draw(QPainter& painter, const QRectF& rect) {
+    // The system background follows the style the view is drawn with, so a
+    // text view moved into a dark tree keeps its text readable.
+    if (adaptiveBackground_)
+        painter.fillRect(rect, UIColor::systemBackground(traitCollection().userInterfaceStyle));
     if (text_.isEmpty())
         return;
     QRectF area =

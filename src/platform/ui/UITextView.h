@@ -21,8 +21,13 @@ class UITextView : public UIView {
     void setText(const QString& text);
     QFont font() const { return font_; }
     void setFont(const QFont& font);
+    // Invalid: the label colour of the interface style (black; white in a
+    // dark interface).
     QColor textColor() const;
     void setTextColor(const QColor& colour);
+    // Until a colour (or none) is set, the background is the system
+    // background of the interface style (white; black in a dark interface).
+    void setBackgroundColor(const QColor& colour);
     NSTextAlignment textAlignment() const { return alignment_; }
     void setTextAlignment(NSTextAlignment alignment);
     QMarginsF textContainerInset() const { return inset_; }
@@ -42,6 +47,7 @@ class UITextView : public UIView {
     QColor textColor_;
     NSTextAlignment alignment_ = NSTextAlignment::natural;
     QMarginsF inset_{0, 8, 0, 8};
+    bool adaptiveBackground_ = true;
 };
 
 }  // namespace vorla

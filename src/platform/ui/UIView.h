@@ -85,6 +85,7 @@
 #include <vector>
 
 class QPainter;
+class QWheelEvent;
 
 namespace vorla {
 
@@ -263,6 +264,16 @@ class UIView : public QGraphicsObject, public UIResponder {
     virtual UIView* hitTest(const QPointF& point, UIEvent* event);
     virtual bool pointInside(const QPointF& point, UIEvent* event) const;
 
+    // The wheel: the viewport offers each wheel event (but Ctrl+wheel) to the
+    // views under the pointer, innermost first, until one takes it (answers
+    // true). A view takes it only when it can still move that way. Default:
+    // not taken.
+    virtual bool scrollWheel(const QWheelEvent& event);
+    // A context menu asked for at `point` (this view's coordinates), at
+    // `globalPosition` on the screen: offered innermost first like the wheel;
+    // a view that shows a menu answers true. Default: false.
+    virtual bool contextMenuRequested(const QPointF& point, const QPoint& globalPosition);
+
     UIWindow* window() const;
     // The viewport whose tree holds this view, shown or not; none when the
     // view is in no viewport's tree.
@@ -282,6 +293,16 @@ class UIView : public QGraphicsObject, public UIResponder {
     UITraitCollection traitCollection() const;
     UIUserInterfaceStyle overrideUserInterfaceStyle() const { return overrideStyle_; }
     void setOverrideUserInterfaceStyle(UIUserInterfaceStyle style);
+
+    // First responder (see UIResponder): the viewport of the view's tree keeps
+    // which view it is; a view outside every viewport's tree cannot become it.
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    bool isFirstResponder() const override;
+    // Asks the first responder, when it is this view or lies inside it, to
+    // resign; `force` makes it resign even when it would refuse. True when
+    // no first responder is left inside.
+    bool endEditing(bool force);
 
     // The controller whose root view this is, if any.
     UIViewController* viewController() const { return viewController_; }

@@ -2,10 +2,13 @@
 
 #include "platform/system/DebugLog.h"
 #include "platform/ui/MainThread.h"
+#include "platform/ui/UIScrollView.h"
 #include "platform/ui/UIView.h"
+#include "platform/ui/UIWidgetView.h"
 #include "platform/ui/internal/LayoutScheduler.h"
 #include "platform/ui/internal/TouchDispatcher.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -131,6 +134,34 @@ void UIViewport::setRootView(UIView* view) {
     root_->setFrame(QRectF(0, 0, viewport()->width(), viewport()->height()));
 }
 
+UIView* UIViewport::firstResponder() const {
+    return firstResponder_;
+}
+
+void UIViewport::setSeeThrough(bool seeThrough) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    seeThrough_ = seeThrough;
+    setBackgroundBrush(seeThrough ? QBrush(Qt::NoBrush)
+                                  : QBrush(palette().color(QPalette::Window)));
+    setAutoFillBackground(!seeThrough && autoFillBackground());
+    viewport()->setAutoFillBackground(!seeThrough);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    viewport()->update();
+}
+
+void UIViewport::releaseRootView(UIView& view) {
+    if (&view != root_)
+        return;
+    internal::TouchDispatcher::shared().viewportWillBeDeleted(*this);
+    if (firstResponder_ != nullptr && firstResponder_->isDescendantOfView(&view))
+        firstResponder_ = nullptr;
+    scene_.removeItem(root_);
+    root_->viewport_ = nullptr;
+    root_ = new UIView(QRectF(0, 0, viewport()->width(), viewport()->height()));
+    root_->viewport_ = this;
+    scene_.addItem(root_);
+}
+
 void UIViewport::rootViewWillBeDeleted(UIView& view) {
     if (&view == root_)
         root_ = nullptr;
@@ -149,16 +180,97 @@ void UIViewport::paintEvent(QPaintEvent* event) {
     QGraphicsView::paintEvent(event);
 }
 
+UIScrollView* UIViewport::keyScrollView() const {
+    return keyScrollView_.data();
+}
+
+void UIViewport::setKeyScrollView(UIScrollView* scrollView) {
+    keyScrollView_ = scrollView;
+}
+
+namespace {
+
+bool isShownIn(const UIView& view, const UIViewport& viewport) {
+    if (view.viewport() != &viewport)
+        return false;
+    for (const UIView* v = &view; v != nullptr; v = v->superview()) {
+        if (v->isHidden() || v->alpha() < 0.01)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void UIViewport::wheelEvent(QWheelEvent* event) {
-    event->accept();
+    // Ignored events go on to the widgets around the viewport; Ctrl+wheel
+    // belongs to the screens (zoom), whatever lies under the pointer.
+    event->ignore();
+    if (root_ == nullptr || (event->modifiers() & Qt::ControlModifier))
+        return;
+    internal::LayoutScheduler::layoutPendingViews();
+    QPointF point = root_->convertPointFromView(event->position(), nullptr);
+    for (UIView* view = root_->hitTest(point, nullptr); view != nullptr; view = view->superview()) {
+        if (view->scrollWheel(*event)) {
+            event->accept();
+            return;
+        }
+    }
+}
+
+void UIViewport::contextMenuEvent(QContextMenuEvent* event) {
+    event->ignore();
+    if (root_ == nullptr)
+        return;
+    internal::LayoutScheduler::layoutPendingViews();
+    QPointF point = root_->convertPointFromView(QPointF(event->pos()), nullptr);
+    for (UIView* view = root_->hitTest(point, nullptr); view != nullptr; view = view->superview()) {
+        QPointF local = view->convertPointFromView(QPointF(event->pos()), nullptr);
+        if (view->contextMenuRequested(local, event->globalPos())) {
+            event->accept();
+            return;
+        }
+    }
 }
 
 void UIViewport::keyPressEvent(QKeyEvent* event) {
+    // Keys belong to a hosted widget that has the focus (a text field's line
+    // edit); otherwise they go on to the window's shortcuts.
+    if (scene_.focusItem() != nullptr) {
+        QGraphicsView::keyPressEvent(event);
+        return;
+    }
     event->ignore();
+    UIScrollView* target = keyScrollView_.data();
+    if (target != nullptr && isShownIn(*target, *this) && target->scrollKey(*event))
+        event->accept();
 }
 
 void UIViewport::keyReleaseEvent(QKeyEvent* event) {
+    if (scene_.focusItem() != nullptr) {
+        QGraphicsView::keyReleaseEvent(event);
+        return;
+    }
     event->ignore();
+}
+
+UIView* UIViewport::viewAt(const QPointF& point) const {
+    if (root_ == nullptr)
+        return nullptr;
+    return root_->hitTest(root_->convertPointFromView(point, nullptr), nullptr);
+}
+
+bool UIViewport::pressGoesToWidget(const QPointF& point) {
+    if (root_ == nullptr)
+        return false;
+    UIView* hit = viewAt(point);
+    if (firstResponder_ != nullptr && (hit == nullptr || !hit->isDescendantOfView(firstResponder_)))
+        firstResponder_->resignFirstResponder();
+    bool widget = dynamic_cast<UIWidgetView*>(hit) != nullptr;
+    // A press beside every hosted widget takes the keyboard focus from them.
+    if (!widget && scene_.focusItem() != nullptr)
+        scene_.setFocusItem(nullptr);
+    return widget;
 }
 
 void UIViewport::scrollContentsBy(int, int) {}
@@ -167,12 +279,24 @@ void UIViewport::scrollContentsBy(int, int) {}
 // touches.
 void UIViewport::mousePressEvent(QMouseEvent* event) {
     event->accept();
+    if (!widgetPress_ && pressGoesToWidget(event->position()))
+        widgetPress_ = true;
+    if (widgetPress_) {
+        QGraphicsView::mousePressEvent(event);
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     internal::TouchDispatcher::shared().mousePressed(*this, event->position());
 }
 
 void UIViewport::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!widgetPress_ && pressGoesToWidget(event->position()))
+        widgetPress_ = true;
+    if (widgetPress_) {
+        QGraphicsView::mouseDoubleClickEvent(event);
+        return;
+    }
     // The desktop calls the second press of a double click a double click;
     // for the touches it is a press, counted by their tap count.
     mousePressEvent(event);
@@ -180,15 +304,28 @@ void UIViewport::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void UIViewport::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
+    if (widgetPress_) {
+        QGraphicsView::mouseMoveEvent(event);
+        return;
+    }
     if (event->buttons() & Qt::LeftButton) {
         internal::TouchDispatcher::shared().mouseMoved(*this, event->position());
     } else {
         internal::TouchDispatcher::shared().pointerHovered(*this, event->position());
+        // Hosted widgets see the pointer too (hover highlights, tool tips).
+        QGraphicsView::mouseMoveEvent(event);
+        event->accept();
     }
 }
 
 void UIViewport::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
+    if (widgetPress_) {
+        if (event->buttons() == Qt::NoButton)
+            widgetPress_ = false;
+        QGraphicsView::mouseReleaseEvent(event);
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     internal::TouchDispatcher::shared().mouseReleased(*this, event->position());
@@ -201,7 +338,19 @@ void UIViewport::leaveEvent(QEvent* event) {
 
 bool UIViewport::viewportEvent(QEvent* event) {
     switch (event->type()) {
-        case QEvent::TouchBegin:
+        case QEvent::TouchBegin: {
+            // A finger that lands on a hosted widget is left to Qt, which
+            // then hands the widget the mouse presses it makes of it.
+            auto* touch = static_cast<QTouchEvent*>(event);
+            if (touch->pointCount() == 1 &&
+                dynamic_cast<UIWidgetView*>(viewAt(touch->point(0).position())) != nullptr) {
+                event->ignore();
+                return false;
+            }
+            internal::TouchDispatcher::shared().touchEvent(*this, *touch);
+            event->accept();
+            return true;
+        }
         case QEvent::TouchUpdate:
         case QEvent::TouchEnd:
         case QEvent::TouchCancel:
