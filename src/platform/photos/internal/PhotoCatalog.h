@@ -12,7 +12,13 @@
 //
 // Write failures of any other kind (a full disk, a locked file) are logged;
 // what was not written stays pending and goes with the next save, so the
-// library in memory is never rolled back for them.
+// library in memory is never rolled back for them. The same holds for a
+// catalog that cannot be opened for writing (a full disk at the start): it
+// is read without writing anything into it, kept as it is, and opened again
+// by each save until that succeeds. Only corruption (SQLITE_CORRUPT,
+// SQLITE_NOTADB, a failed check, a foreign file) sets a catalog aside. One
+// that cannot even be read whole is never written in that run, so that no
+// file gets a second record beside the one the catalog keeps.
 
 #include "platform/photos/internal/PhotoLibraryState.h"
 #include "platform/system/FilePath.h"
@@ -45,7 +51,8 @@ class PhotoCatalog {
 
     // Opens the catalog at `path` for `libraryFolder`; meta() answers from
     // then on. A file that is not a catalog of ours or belongs to another
-    // folder is renamed aside and a new, empty catalog takes its place. False
+    // folder is renamed aside and a new, empty catalog takes its place; one
+    // that cannot be opened for writing now is kept and only read. False
     // only when no catalog can be made at all.
     bool open(const QString& path, const QString& libraryFolder);
     // Checks the open catalog and reads it into `content` and `badFiles`. A
@@ -79,9 +86,19 @@ class PhotoCatalog {
 
   private:
     enum class Outcome { done, failed, corrupt };
-    bool openFile();
+    // damaged: the file is no sound catalog of this folder and is set aside;
+    // unavailable: it could not be opened now, and is kept.
+    enum class OpenResult { ok, damaged, unavailable };
+    // `forReading` opens without writing anything into the file (no journal
+    // change, no migration, no new tables) and leaves no handle when the file
+    // holds no catalog yet.
+    OpenResult openFile(bool forReading);
+    OpenResult resultOfLastError() const;
+    // Opens the catalog for writing again after it could not be at the
+    // start; true when a writable handle is there.
+    bool reopenIfPending();
     bool migrate(int fromVersion);
-    bool passesCheck();
+    OpenResult check();
     // Reads as many rows as the file allows; false when it stopped at an
     // error (`content` then holds the rows read before it).
     bool readRows(PhotoLibraryContent& content, PhotoBadFiles& badFiles);
@@ -104,6 +121,14 @@ class PhotoCatalog {
     QString libraryFolder_;
     QString setAsidePath_;
     bool rebuilt_ = false;
+    // The open handle only reads (until load() closes it).
+    bool readingOnly_ = false;
+    // The file could not be opened for writing; each save tries again.
+    bool reopenPending_ = false;
+    // False when the catalog could not be read whole: nothing is written.
+    bool writable_ = true;
+    // The last readRows() stopped at corruption (rather than at the disk).
+    bool readCorrupt_ = false;
     // Every setting as last set; those in pendingMeta_ are not yet written.
     QHash<QString, QString> meta_;
     QSet<QString> pendingMeta_;
