@@ -2,9 +2,11 @@
 
 #include "platform/media/Exiv2Setup.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QPainter>
 #include <QTransform>
 #include <QtEndian>
@@ -414,6 +416,41 @@ QByteArray pngHeaderOnly(quint32 width, quint32 height) {
     // An empty image data chunk and the end chunk, so readers get past the header.
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", {}) +
            pngChunk("IEND", {});
+}
+
+QByteArray jpegHeaderOnly(QSize claimed, bool progressive, bool colour) {
+    QImage image(16, 16, colour ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
+    image.fill(colour ? QColor(200, 80, 40) : QColor(128, 128, 128));
+    QByteArray encoded;
+    {
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(progressive);
+        if (!writer.write(image))
+            return {};
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(encoded.constData());
+    QByteArray out = encoded.left(2);
+    qsizetype at = 2;
+    while (at + 4 <= encoded.size() && bytes[at] == 0xff && bytes[at + 1] != 0xd9) {
+        const unsigned char marker = bytes[at + 1];
+        const qsizetype length = (qsizetype(bytes[at + 2]) << 8) | bytes[at + 3];
+        QByteArray segment = encoded.mid(at, 2 + length);
+        if (marker == 0xc0 || marker == 0xc2) {
+            qToBigEndian(quint16(claimed.height()), segment.data() + 5);
+            qToBigEndian(quint16(claimed.width()), segment.data() + 7);
+        }
+        out += segment;
+        at += 2 + length;
+        if (marker == 0xda) {
+            // Skip the scan's data, up to the next marker that is no restart.
+            while (at + 1 < encoded.size() && !(bytes[at] == 0xff && bytes[at + 1] != 0x00 &&
+                                                (bytes[at + 1] < 0xd0 || bytes[at + 1] > 0xd7)))
+                ++at;
+        }
+    }
+    return out + QByteArray("\xff\xd9", 2);
 }
 
 bool MediaFixtures::writeJpeg(const QString& path, const PhotoSpec& spec) {

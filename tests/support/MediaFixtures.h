@@ -54,6 +54,9 @@ bool truncateFile(const QString& path, qint64 bytes);
 bool writeBytes(const QString& path, const QByteArray& bytes);
 // A PNG that consists of a valid header claiming `width` x `height` and nothing else.
 QByteArray pngHeaderOnly(quint32 width, quint32 height);
+// A JPEG (baseline or progressive, grey or colour) whose frame claims
+// `claimed` pixels, with every table and scan header but no scan data.
+QByteArray jpegHeaderOnly(QSize claimed, bool progressive, bool colour);
 // One PNG chunk: length, `type`, `data` and their checksum.
 QByteArray pngChunk(const QByteArray& type, const QByteArray& data);
 

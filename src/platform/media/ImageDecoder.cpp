@@ -59,8 +59,8 @@ std::optional<QImage> decodeScaledJpeg(const FilePath& path, QSize wanted,
     if (!path.open(file, QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray data = file.readAll();
-    const JpegImageReader::Result decoded =
-        JpegImageReader::decodeScaled(data, wanted, options.fast, options.maxPixelCount);
+    const JpegImageReader::Result decoded = JpegImageReader::decodeScaled(
+        data, wanted, options.fast, options.maxPixelCount, options.completeDataOnly);
     switch (decoded.outcome) {
         case JpegImageReader::Outcome::decoded:
             return transformed(decoded.image, transformation);
@@ -70,6 +70,24 @@ std::optional<QImage> decodeScaledJpeg(const FilePath& path, QSize wanted,
             break;
     }
     return std::nullopt;
+}
+
+// Whether a JPEG's decode stays within the memory budget (and, when asked,
+// its scan data can fill its frame) whichever reader decodes it: Qt's reads
+// a progressive file whole into coefficients of the full frame as well. The
+// frame header is within the first megabytes; a file whose header is not
+// is left to the decoders' own limits.
+bool jpegWithinBudget(const FilePath& path, const ImageDecodeOptions& options) {
+    QFile file;
+    if (!path.open(file, QIODevice::ReadOnly))
+        return false;
+    if (options.completeDataOnly) {
+        const QByteArray data = file.readAll();
+        return JpegImageReader::holdsScanDataForItsFrame(data) &&
+               JpegImageReader::wholeFrameFits(data, options.maxPixelCount);
+    }
+    constexpr qint64 headerBytes = 4 * 1024 * 1024;
+    return JpegImageReader::wholeFrameFits(file.read(headerBytes), options.maxPixelCount);
 }
 
 // Qt's readers: JPEG and WebP decode a scaled size directly (JPEG through
@@ -110,6 +128,8 @@ DecodedImage decodeWithQt(const FilePath& path, const ImageDecodeOptions& option
         result.status = DecodeStatus::tooLarge;
         return result;
     }
+    if (format == "jpeg" && !jpegWithinBudget(path, options))
+        return result;
     const qint64 limitBytes = options.maxPixelCount * 4;
     reader.setAllocationLimit(static_cast<int>(
         std::min<qint64>(limitBytes / (1024 * 1024) + 1, std::numeric_limits<int>::max())));

@@ -170,6 +170,46 @@ TEST_F(ImageManagerTest, UndecodableFilesGiveNoImageAndNoErrorKey) {
     EXPECT_TRUE(big.snapshot()[0].image.isNull());
 }
 
+// A progressive JPEG is decoded through coefficients of its whole frame at
+// any scale: its header alone decides whether that fits the budget the
+// pixel limit gives. A baseline file decodes row by row and is only held to
+// the size of its reduced buffer.
+TEST_F(ImageManagerTest, AProgressiveJpegIsDecodedOnlyWithinTheMemoryBudget) {
+    struct Case {
+        const char* name;
+        QSize claimed;
+        bool progressive;
+        bool colour;
+        std::int64_t maxPixelCount;
+        bool shown;
+    };
+    constexpr std::int64_t defaultLimit = ImageDecodeOptions::defaultMaxPixelCount;
+    const Case cases[] = {
+        {"progressive colour far above the limit", {65500, 65500}, true, true, defaultLimit, false},
+        {"progressive grey far above the limit", {65500, 65500}, true, false, defaultLimit, false},
+        {"progressive colour above the limit", {4000, 4000}, true, true, 1'000'000, false},
+        {"progressive grey above the limit", {4000, 4000}, true, false, 1'000'000, false},
+        {"progressive colour within the limit", {992, 992}, true, true, 1'000'000, true},
+        {"progressive grey within the limit", {992, 992}, true, false, 1'000'000, true},
+        {"baseline colour above the limit", {4000, 4000}, false, true, 1'000'000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(QString::fromLatin1(c.name) + ".jpg");
+        ASSERT_TRUE(writeBytes(path, jpegHeaderOnly(c.claimed, c.progressive, c.colour)));
+        PHImageManagerConfiguration limited = configuration();
+        limited.maxPixelCount = c.maxPixelCount;
+        PHImageManager manager(limited);
+        ImageResults results;
+        manager.requestImage(
+            photo(path, QString::fromLatin1(c.name)), {128, 128}, PHImageContentMode::aspectFit,
+            options(Resize::exact, Delivery::highQualityFormat, true), results.handler());
+        const auto entries = results.snapshot();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(!entries[0].image.isNull(), c.shown);
+    }
+}
+
 TEST_F(ImageManagerTest, ResultsAreThirtyTwoBitWhateverTheFileStores) {
     QImage gray = quadrantImage({64, 48}).convertToFormat(QImage::Format_Grayscale8);
     ASSERT_TRUE(writeJpeg(file("gray.jpg"), gray));
