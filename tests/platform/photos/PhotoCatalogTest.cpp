@@ -1,4 +1,4 @@
-// The catalog: every stored field read back, damaged and locked catalogs,
+// The catalog: every stored field read back, damaged, stale and locked catalogs,
 // the names damaged catalogs are set aside under, a catalog on a full disk,
 // and the migration of a version-1 catalog.
 
@@ -222,6 +222,88 @@ TEST(PhotoCatalog, ADamagedIndexIsFoundAtTheStartAndTheCatalogRebuiltWithWhatItH
     EXPECT_TRUE(TemporaryLibrary::assetNamed("c.jpg")->isFavorite());
     Sql sql(lib.catalog);
     EXPECT_EQ(sql.value("PRAGMA quick_check"), QStringLiteral("ok"));
+}
+
+// The asset index's root page as the file holds it now (after a checkpoint),
+// or written back: an older copy is well-formed, passes the quick check, and
+// lacks what was added since.
+QByteArray assetIndexPage(const QString& catalog, const QByteArray& replacement = {}) {
+    qint64 page = 0;
+    qint64 pageSize = 0;
+    {
+        Sql sql(catalog);
+        page = sql.value(
+                      "SELECT rootpage FROM sqlite_master WHERE name = "
+                      "'sqlite_autoindex_assets_1'")
+                   .toLongLong();
+        pageSize = sql.value("PRAGMA page_size").toLongLong();
+        if (!sql.exec("PRAGMA wal_checkpoint(TRUNCATE)"))
+            return {};
+    }
+    QFile file(catalog);
+    if (page < 2 || !file.open(QIODevice::ReadWrite) || !file.seek((page - 1) * pageSize))
+        return {};
+    if (replacement.isEmpty())
+        return file.read(pageSize);
+    return file.write(replacement) == pageSize ? replacement : QByteArray();
+}
+
+// A stale index makes a delete miss its row and a replacement add a second
+// one, and the start's quick check sees nothing: the full check after the
+// first scan finds it and the catalog is written anew from the library,
+// with every identifier.
+TEST(PhotoCatalog, AStaleIndexIsFoundAfterTheStartAndTheCatalogWrittenAnew) {
+    struct Case {
+        const char* name;
+        bool removeC;  // else c.jpg is rewritten, so the scan replaces its row
+        qint64 rows;
+    };
+    for (const Case& c : {Case{"a delete that misses its row", true, 2},
+                          Case{"a replacement that adds a second row", false, 3}}) {
+        SCOPED_TRACE(c.name);
+        TemporaryLibrary lib;
+        ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg")));
+        ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("b.jpg")));
+        lib.open();
+        const QString a = TemporaryLibrary::assetNamed("a.jpg")->localIdentifier();
+        lib.close();
+        const QByteArray stale = assetIndexPage(lib.catalog);
+        ASSERT_FALSE(stale.isEmpty());
+        ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("c.jpg")));
+        lib.open();
+        const QString cId = TemporaryLibrary::assetNamed("c.jpg")->localIdentifier();
+        lib.close();
+        ASSERT_FALSE(assetIndexPage(lib.catalog, stale).isEmpty());
+        {
+            Sql sql(lib.catalog);
+            ASSERT_EQ(sql.value("PRAGMA quick_check"), QStringLiteral("ok"));
+            ASSERT_NE(sql.value("PRAGMA integrity_check"), QStringLiteral("ok"));
+        }
+        if (c.removeC) {
+            ASSERT_TRUE(QFile::remove(lib.path("c.jpg")));
+        } else {
+            test::PhotoSpec other;
+            other.width = 80;
+            ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("c.jpg"), other));
+        }
+
+        lib.open();
+        lib.close();
+        {
+            Sql sql(lib.catalog);
+            EXPECT_EQ(sql.value("PRAGMA integrity_check"), QStringLiteral("ok"));
+            EXPECT_EQ(sql.value("SELECT count(*) FROM assets").toLongLong(), c.rows);
+            EXPECT_EQ(sql.value("SELECT count(DISTINCT id) FROM assets").toLongLong(), c.rows);
+        }
+        lib.open();
+        EXPECT_EQ(TemporaryLibrary::allAssets().count(), c.rows);
+        EXPECT_EQ(TemporaryLibrary::assetNamed("a.jpg")->localIdentifier(), a);
+        if (!c.removeC) {
+            ASSERT_TRUE(TemporaryLibrary::assetNamed("c.jpg"));
+            EXPECT_EQ(TemporaryLibrary::assetNamed("c.jpg")->localIdentifier(), cId);
+            EXPECT_EQ(TemporaryLibrary::assetNamed("c.jpg")->pixelWidth(), 80);
+        }
+    }
 }
 
 TEST(PhotoCatalog, AWriteThatFindsTheCatalogCorruptMovesTheWholeLibraryIntoANewOne) {

@@ -366,7 +366,12 @@ bool PhotoCatalog::exec(const char* sql) {
 }
 
 PhotoCatalog::Outcome PhotoCatalog::outcomeOfLastError() const {
-    return db_ && isCorruption(sqlite3_errcode(db_)) ? Outcome::corrupt : Outcome::failed;
+    if (!db_)
+        return Outcome::failed;
+    const int code = sqlite3_errcode(db_);
+    if (isCorruption(code))
+        return Outcome::corrupt;
+    return (code & 0xff) == SQLITE_CONSTRAINT ? Outcome::constraint : Outcome::failed;
 }
 
 PhotoCatalog::OpenResult PhotoCatalog::resultOfLastError() const {
@@ -571,6 +576,40 @@ PhotoCatalog::OpenResult PhotoCatalog::check() {
     return OpenResult::damaged;
 }
 
+PhotoCatalog::OpenResult PhotoCatalog::fullCheck() {
+    Statement s(db_, "PRAGMA integrity_check");
+    if (!s.ok())
+        return resultOfLastError();
+    QStringList problems;
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW)
+        problems.push_back(s.text(0));
+    if (rc == SQLITE_DONE && problems == QStringList{QStringLiteral("ok")})
+        return OpenResult::ok;
+    if (rc != SQLITE_DONE && !isCorruption(rc))
+        return OpenResult::unavailable;
+    debugLog(QStringLiteral("PhotoCatalog: %1 failed its full check: %2")
+                 .arg(path_, problems.mid(0, 5).join(QStringLiteral("; "))));
+    return OpenResult::damaged;
+}
+
+bool PhotoCatalog::verify(const PhotoLibraryState& state, const PhotoBadFiles& badFiles) {
+    if (!db_ || readingOnly_ || !writable_ || fullCheck() != OpenResult::damaged)
+        return true;
+    return replaceWith(state, badFiles);
+}
+
+bool PhotoCatalog::replaceWith(const PhotoLibraryState& state, const PhotoBadFiles& badFiles) {
+    // An index that disagrees with its table has misled earlier writes:
+    // deletes that found nothing left rows behind, replacements added second
+    // rows. Neither the index nor the table is the truth, the library in
+    // memory is: a new file with all of it loses nothing, where REINDEX would
+    // keep those rows, or fail on the second ones.
+    debugLog(QStringLiteral("PhotoCatalog: writing the library into a new catalog in place of %1")
+                 .arg(path_));
+    return startAfresh() && writeEverything(state, badFiles);
+}
+
 bool PhotoCatalog::load(PhotoLibraryContent& content, PhotoBadFiles& badFiles) {
     rebuilt_ = false;
     content = {};
@@ -725,12 +764,15 @@ bool PhotoCatalog::save(const PhotoLibraryState& state, const QSet<QString>& ass
         pendingBadFiles_ = false;
         return true;
     }
-    if (outcome == Outcome::corrupt) {
+    // A constraint no write of ours breaks on a sound file (every row is
+    // written by its key) points at an index out of step with its table.
+    const bool damaged = outcome == Outcome::corrupt ||
+                         (outcome == Outcome::constraint && fullCheck() == OpenResult::damaged);
+    if (damaged) {
         // Everything the catalog should hold is in `state`: a new file with
         // all of it loses nothing, where repairing the old one might.
-        debugLog(QStringLiteral("PhotoCatalog: %1 is corrupt; writing the library into a new one")
-                     .arg(path_));
-        if (startAfresh() && writeEverything(state, badFiles))
+        debugLog(QStringLiteral("PhotoCatalog: %1 is damaged").arg(path_));
+        if (replaceWith(state, badFiles))
             return true;
     }
     debugLog(QStringLiteral("PhotoCatalog: save failed (kept for the next save): %1")

@@ -4,7 +4,11 @@
 // values as parameters; paths are stored as the file system's bytes. Used
 // from the library's thread only (not thread-safe).
 //
-// Damage: the catalog is checked when it is loaded (PRAGMA quick_check). A
+// Damage: the catalog is checked when it is loaded (PRAGMA quick_check, which
+// reads every page but does not compare indexes with their tables), and in
+// full by verify() (PRAGMA integrity_check, several times slower), which the
+// library runs once its first fetches are answered and a write runs when it
+// meets a constraint it should not. A
 // catalog that fails the check or whose rows cannot be read, and one that a
 // write later finds corrupt, is renamed aside (never deleted) and a new one
 // takes its place, with what could still be read (identifiers, favourites,
@@ -83,9 +87,15 @@ class PhotoCatalog {
               const QSet<FilePath>& badFilesChanged);
     // True while an earlier save or setMeta waits to be written again.
     bool hasPendingWrites() const;
+    // The full check. A catalog whose indexes and tables disagree (an index
+    // page that is well-formed but stale makes deletes miss rows and
+    // replacements add second rows) is replaced by a new one holding `state`
+    // and `badFiles`, as a corrupt one found by a write is. True when the
+    // catalog is sound afterwards, or when it cannot be checked now.
+    bool verify(const PhotoLibraryState& state, const PhotoBadFiles& badFiles);
 
   private:
-    enum class Outcome { done, failed, corrupt };
+    enum class Outcome { done, failed, corrupt, constraint };
     // damaged: the file is no sound catalog of this folder and is set aside;
     // unavailable: it could not be opened now, and is kept.
     enum class OpenResult { ok, damaged, unavailable };
@@ -99,6 +109,9 @@ class PhotoCatalog {
     bool reopenIfPending();
     bool migrate(int fromVersion);
     OpenResult check();
+    OpenResult fullCheck();
+    // Sets the file aside and writes `state` into a new one.
+    bool replaceWith(const PhotoLibraryState& state, const PhotoBadFiles& badFiles);
     // Reads as many rows as the file allows; false when it stopped at an
     // error (`content` then holds the rows read before it).
     bool readRows(PhotoLibraryContent& content, PhotoBadFiles& badFiles);

@@ -138,8 +138,14 @@ void PhotoLibraryEngine::load() {
         state_ = std::move(loaded);
     }
     reachStage(StartStage::loaded);
-    if (isMemoryLibrary())
+    if (isMemoryLibrary()) {
         reachStage(StartStage::scanned);
+        return;
+    }
+    // The start's check skips what makes the full one slow (comparing every
+    // index with its table); that runs now that fetches are answered, after
+    // the first scan, which is queued before it.
+    post([this] { catalog_.verify(*published(), badFilesNow()); });
 }
 
 void PhotoLibraryEngine::reachStage(StartStage stage) {
