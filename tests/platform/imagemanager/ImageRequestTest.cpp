@@ -3,9 +3,13 @@
 
 #include "HeicGridWriter.h"
 #include "ImageManagerFixture.h"
+#include "PhotoLibraryTestSupport.h"
 #include "TestSupport.h"
 
 #include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace vorla::test {
 namespace {
@@ -168,6 +172,51 @@ TEST_F(ImageManagerTest, UndecodableFilesGiveNoImageAndNoErrorKey) {
                        options(Resize::exact, Delivery::highQualityFormat, true), big.handler());
     ASSERT_EQ(big.snapshot().size(), 1u);
     EXPECT_TRUE(big.snapshot()[0].image.isNull());
+}
+
+// The file's modification time, to the nanosecond, and a way to put it back.
+timespec modificationOf(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mtim;
+}
+
+bool setModification(const QString& path, timespec when) {
+    const timespec times[2] = {{0, UTIME_OMIT}, when};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+// A library file that failed to decode is answered at once with no image,
+// without being decoded again, until the file changes.
+TEST_F(ImageManagerTest, AFileTheLibraryKnowsUndecodableIsNotDecodedAgain) {
+    TemporaryLibrary lib;
+    const QString path = lib.path("broken.png");
+    ASSERT_TRUE(MediaFixtures::writeUndecodablePng(path));
+    lib.open();
+    const std::optional<PHAsset> broken = TemporaryLibrary::assetNamed("broken.png");
+    ASSERT_TRUE(broken);
+    const timespec scanned = modificationOf(path);
+    PHImageManager manager(configuration());
+    const auto request = [&] {
+        ImageResults results;
+        manager.requestImage(
+            ImageRequestSource::forAsset(*broken), {32, 32}, PHImageContentMode::aspectFit,
+            options(Resize::exact, Delivery::highQualityFormat, true), results.handler());
+        const auto entries = results.snapshot();
+        return entries.size() == 1 && !entries[0].image.isNull();
+    };
+    EXPECT_FALSE(request());
+    EXPECT_TRUE(lib.library->isUndecodable(*broken));
+
+    // The same bytes but decodable, under the size and time the library
+    // saw: a decode would show it, the library's word keeps it from one.
+    ASSERT_TRUE(MediaFixtures::writePng(path));
+    ASSERT_TRUE(setModification(path, scanned));
+    EXPECT_FALSE(request());
+
+    // Changed: tried again at once, before any scan.
+    ASSERT_TRUE(setModification(path, {scanned.tv_sec + 10, scanned.tv_nsec}));
+    EXPECT_TRUE(request());
 }
 
 // A progressive JPEG is decoded through coefficients of its whole frame at

@@ -557,6 +557,34 @@ bool PhotoLibraryEngine::isUndecodable(const QString& assetIdentifier) const {
     return bad != badFiles_.constEnd() && bad->size == file.size && bad->mtimeNs == file.mtimeNs;
 }
 
+bool PhotoLibraryEngine::isUndecodableFile(const QString& assetIdentifier,
+                                           const FilePath& filePath) const {
+    // What is published now, without waiting for the start: before the
+    // catalog is read no asset is known, and no file is refused.
+    const std::shared_ptr<const PhotoLibraryState> current = published();
+    const PhotoRecord* record = current->record(assetIdentifier);
+    if (!record)
+        return false;
+    const PhotoFileIdentity* file = nullptr;
+    if (record->primary.file.path == filePath)
+        file = &record->primary.file;
+    else if (record->paired && record->paired->file.path == filePath)
+        file = &record->paired->file;
+    if (!file)
+        return false;
+    {
+        std::lock_guard lock(badFilesMutex_);
+        auto bad = badFiles_.constFind(filePath);
+        if (bad == badFiles_.constEnd() || bad->size != file->size || bad->mtimeNs != file->mtimeNs)
+            return false;
+    }
+    // A file that changed since is tried again at once, before the scan
+    // that will drop its entry.
+    struct stat st;
+    return ::stat(filePath.c_str(), &st) == 0 && qint64(st.st_size) == file->size &&
+           qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec == file->mtimeNs;
+}
+
 void PhotoLibraryEngine::setDeletionConfirmation(PHPhotoLibrary::DeletionConfirmation handler) {
     std::lock_guard lock(confirmationMutex_);
     confirmation_ = std::move(handler);

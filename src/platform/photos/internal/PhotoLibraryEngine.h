@@ -88,6 +88,8 @@ class PhotoLibraryEngine {
     // Any thread.
     void reportUndecodable(const QString& assetIdentifier, const FilePath& filePath);
     bool isUndecodable(const QString& assetIdentifier) const;
+    // Any thread; never waits for the start.
+    bool isUndecodableFile(const QString& assetIdentifier, const FilePath& filePath) const;
 
     // Scans the folders (all when `scope` is empty) on the library's thread.
     void scheduleScan(QList<FilePath> scope, bool reset);
