@@ -4,9 +4,11 @@
 #include "LibraryTestSupport.h"
 #include "model/GregorianCalendar.h"
 #include "model/LocalFavorites.h"
+#include "model/ModelArchive.h"
 #include "platform/photos/PHAssetChangeRequest.h"
 #include "platform/photos/PHAssetCollectionChangeRequest.h"
 
+#include <QProcess>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -335,6 +337,56 @@ TEST_F(LibraryPass, SearchCollectionsLoseDeletedPhotos) {
     EXPECT_TRUE(emptied->photoSet().isEmpty());
     EXPECT_TRUE(emptied->keyAssetLocalizedIdentifier().isEmpty());
     EXPECT_EQ(delegate.smartCollectionInfos.get().value(1), emptied);  // the same objects
+}
+
+// A pass's vectors are saved when it ends: a process that dies right after
+// a pass too short for the minute's save (no quitting, no minimising) keeps
+// them. The pass runs in a child process of this program, which ends with
+// _Exit as a kill would end it.
+class PassEnd : public test::LibraryFixture {};
+
+constexpr const char* passEndChild = "PassEnd.ChildRunsAShortPassAndEndsAtOnce";
+
+TEST_F(PassEnd, ChildRunsAShortPassAndEndsAtOnce) {
+    const QString folder = qEnvironmentVariable("VORLA_PASS_END_FOLDER");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs as the child of PassEnd.ItsVectorsSurviveAnEndRightAfterThePass";
+    library.folder = folder;
+    library.catalog = qEnvironmentVariable("VORLA_PASS_END_CATALOG");
+    library.open();
+    const QString archive = qEnvironmentVariable("VORLA_PASS_END_ARCHIVE");
+    ASSERT_TRUE(test::runOffMain([&] {
+        processor.loadAndProcessLibrary([&] { delegate.imageInfoArchivePath.set(archive); });
+    }));
+    std::_Exit(computedTotal() == 3 ? 0 : 3);
+}
+
+TEST_F(PassEnd, ItsVectorsSurviveAnEndRightAfterThePass) {
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        ASSERT_TRUE(writePhoto(QString::fromLatin1(name)));
+    const QString archive = library.dir.path() + QStringLiteral("/images.archive");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VORLA_PASS_END_FOLDER"), library.folder);
+    environment.insert(QStringLiteral("VORLA_PASS_END_CATALOG"), library.catalog);
+    environment.insert(QStringLiteral("VORLA_PASS_END_ARCHIVE"), archive);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1").arg(QLatin1String(passEndChild))});
+    ASSERT_TRUE(child.waitForFinished(110000));
+    const QByteArray output = child.readAll();
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << output.right(4000).toStdString();
+    ASSERT_EQ(child.exitCode(), 0) << output.right(4000).toStdString();
+
+    const std::shared_ptr<ImageInfoStorage> stored = ModelArchive::readImageInfoStorage(archive);
+    ASSERT_TRUE(stored) << "the pass's vectors were never written";
+    const ImageInfoDictionary records = stored->imageInfos();
+    EXPECT_EQ(records.size(), 3);
+    for (const auto& record : records) {
+        EXPECT_TRUE(record->isFeatureVectorValid());
+        EXPECT_EQ(record->features().size(), std::size_t(featureVectorLength));
+    }
 }
 
 }  // namespace
