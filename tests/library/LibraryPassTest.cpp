@@ -8,7 +8,6 @@
 #include "platform/photos/PHAssetChangeRequest.h"
 #include "platform/photos/PHAssetCollectionChangeRequest.h"
 
-#include <QProcess>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -365,19 +364,14 @@ TEST_F(PassEnd, ItsVectorsSurviveAnEndRightAfterThePass) {
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         ASSERT_TRUE(writePhoto(QString::fromLatin1(name)));
     const QString archive = library.dir.path() + QStringLiteral("/images.archive");
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("VORLA_PASS_END_FOLDER"), library.folder);
-    environment.insert(QStringLiteral("VORLA_PASS_END_CATALOG"), library.catalog);
-    environment.insert(QStringLiteral("VORLA_PASS_END_ARCHIVE"), archive);
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=%1").arg(QLatin1String(passEndChild))});
-    ASSERT_TRUE(child.waitForFinished(110000));
-    const QByteArray output = child.readAll();
-    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << output.right(4000).toStdString();
-    ASSERT_EQ(child.exitCode(), 0) << output.right(4000).toStdString();
+    const int exitCode = test::runChildProcess(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=%1").arg(QLatin1String(passEndChild))},
+        {QStringLiteral("VORLA_PASS_END_FOLDER=") + library.folder,
+         QStringLiteral("VORLA_PASS_END_CATALOG=") + library.catalog,
+         QStringLiteral("VORLA_PASS_END_ARCHIVE=") + archive},
+        110000);
+    ASSERT_EQ(exitCode, 0) << "the child's pass did not end as it should";
 
     const std::shared_ptr<ImageInfoStorage> stored = ModelArchive::readImageInfoStorage(archive);
     ASSERT_TRUE(stored) << "the pass's vectors were never written";

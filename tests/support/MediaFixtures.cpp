@@ -78,6 +78,53 @@ bool runFfmpeg(const QStringList& arguments) {
     return inTime && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+}  // namespace
+
+int runChildProcess(const QString& program, const QStringList& arguments,
+                    const QStringList& environment, int timeoutMs) {
+    QList<QByteArray> words{QFile::encodeName(program)};
+    for (const QString& argument : arguments)
+        words.append(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    QList<QByteArray> variables;
+    for (char** e = environ; *e; ++e)
+        variables.append(QByteArray(*e));
+    for (const QString& variable : environment)
+        variables.append(variable.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return -1;
+    const int exitFd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    pollfd exited{exitFd, POLLIN, 0};
+    int ready = -1;
+    while (exitFd >= 0 && (ready = poll(&exited, 1, timeoutMs)) < 0 && errno == EINTR) {
+    }
+    const bool inTime = ready == 1;
+    if (!inTime)
+        kill(child, SIGKILL);
+    if (exitFd >= 0)
+        close(exitFd);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return inTime && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+
 // Encodes `source` as a HEIC file with an optional thumbnail and metadata.
 bool encodeHeic(const QString& path, const QImage& source, int thumbnailSide,
                 const Exiv2::ExifData& exif, const std::string& xmp) {
