@@ -128,8 +128,6 @@ DecodedImage decodeWithQt(const FilePath& path, const ImageDecodeOptions& option
         result.status = DecodeStatus::tooLarge;
         return result;
     }
-    if (format == "jpeg" && !jpegWithinBudget(path, options))
-        return result;
     const qint64 limitBytes = options.maxPixelCount * 4;
     reader.setAllocationLimit(static_cast<int>(
         std::min<qint64>(limitBytes / (1024 * 1024) + 1, std::numeric_limits<int>::max())));
@@ -143,6 +141,10 @@ DecodedImage decodeWithQt(const FilePath& path, const ImageDecodeOptions& option
             return result;
         }
     }
+    // The reduced path above holds the file to the budget itself; Qt's
+    // reader does not.
+    if (format == "jpeg" && !jpegWithinBudget(path, options))
+        return result;
     if (wanted != stored && scalesWhileDecoding)
         reader.setScaledSize(wanted);
     if (options.fast)
