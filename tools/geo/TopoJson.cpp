@@ -49,10 +49,10 @@ WorldMapPoint centroid(const std::vector<WorldMapPoint>& ring) {
     }
     if (std::abs(a) < 1e-12) {
         WorldMapBox box = boxOfPoints(ring, 0, static_cast<std::uint32_t>(ring.size()));
-        return {static_cast<std::int32_t>((std::int64_t{box.minimum.longitude} +
-                                           box.maximum.longitude) / 2),
-                static_cast<std::int32_t>((std::int64_t{box.minimum.latitude} +
-                                           box.maximum.latitude) / 2)};
+        return {static_cast<std::int32_t>(
+                    (std::int64_t{box.minimum.longitude} + box.maximum.longitude) / 2),
+                static_cast<std::int32_t>(
+                    (std::int64_t{box.minimum.latitude} + box.maximum.latitude) / 2)};
     }
     return *toPoint(cx / (3 * a), cy / (3 * a));
 }
@@ -218,8 +218,7 @@ std::optional<QJsonArray> Topology::geometries(const QString& objectName, QStrin
     return object.value(QStringLiteral("geometries")).toArray();
 }
 
-bool Topology::addRings(const QString& objectName, WorldMapLevelData& level,
-                        QString& error) const {
+bool Topology::addRings(const QString& objectName, WorldMapLevelData& level, QString& error) const {
     auto collection = geometries(objectName, error);
     if (!collection)
         return false;
@@ -248,8 +247,8 @@ bool Topology::addBordersAndNames(const QString& objectName, WorldMapLevelData& 
         if (!parts)
             return false;
         QJsonArray arcs = geometry.value(QStringLiteral("arcs")).toArray();
-        bool multi = geometry.value(QStringLiteral("type")).toString() ==
-                     QStringLiteral("MultiPolygon");
+        bool multi =
+            geometry.value(QStringLiteral("type")).toString() == QStringLiteral("MultiPolygon");
         std::vector<QJsonArray> polygonArcs;
         if (multi) {
             for (const QJsonValue& polygon : arcs)

@@ -52,8 +52,8 @@ MapCamera MapCamera::zoomed(double factor, const QPointF& anchor, const QSizeF& 
     zoomedCamera.worldPerPoint = worldPerPoint / factor;
     zoomedCamera = zoomedCamera.constrained(size);
     // Keep the world point under the anchor where it was.
-    zoomedCamera.center =
-        fixed - (anchor - QPointF(size.width() / 2, size.height() / 2)) * zoomedCamera.worldPerPoint;
+    zoomedCamera.center = fixed - (anchor - QPointF(size.width() / 2, size.height() / 2)) *
+                                      zoomedCamera.worldPerPoint;
     return zoomedCamera.constrained(size);
 }
 

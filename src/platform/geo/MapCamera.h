@@ -29,8 +29,7 @@ struct MapCamera {
 
     // The camera that shows `region` (fitted to the aspect) in `size`; none
     // for an unusable region or an empty size.
-    static std::optional<MapCamera> forRegion(const MKCoordinateRegion& region,
-                                              const QSizeF& size);
+    static std::optional<MapCamera> forRegion(const MKCoordinateRegion& region, const QSizeF& size);
 
     QRectF worldRect(const QSizeF& size) const;
     MKCoordinateRegion region(const QSizeF& size) const;

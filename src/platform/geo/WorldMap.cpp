@@ -82,7 +82,8 @@ std::shared_ptr<const WorldMap> WorldMap::load(const QString& path) {
 std::shared_ptr<const WorldMap> WorldMap::shared() {
     static std::once_flag once;
     static std::shared_ptr<const WorldMap> map;
-    std::call_once(once, [] { map = load(FileLocations::resourcePath(QStringLiteral("WorldMap"))); });
+    std::call_once(once,
+                   [] { map = load(FileLocations::resourcePath(QStringLiteral("WorldMap"))); });
     return map;
 }
 

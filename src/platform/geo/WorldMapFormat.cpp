@@ -99,8 +99,8 @@ class Reader {
             ok_ = false;
             return {};
         }
-        QByteArrayView part = bytes_.sliced(static_cast<qsizetype>(offset_),
-                                            static_cast<qsizetype>(size));
+        QByteArrayView part =
+            bytes_.sliced(static_cast<qsizetype>(offset_), static_cast<qsizetype>(size));
         offset_ += size;
         return part;
     }

@@ -27,13 +27,11 @@ TEST_P(MercatorRoundTrip, PointAndBack) {
     EXPECT_NEAR(back.longitude, row.wrappedLongitude, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, MercatorRoundTrip,
-                         ::testing::Values(RoundTripRow{85, 179.999, 179.999},
-                                           RoundTripRow{-85, -179.999, -179.999},
-                                           RoundTripRow{85.05, 180.5, -179.5},
-                                           RoundTripRow{-85.05, -180.5, 179.5},
-                                           RoundTripRow{0, 540, -180},
-                                           RoundTripRow{47.37, 8.54, 8.54}));
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MercatorRoundTrip,
+    ::testing::Values(RoundTripRow{85, 179.999, 179.999}, RoundTripRow{-85, -179.999, -179.999},
+                      RoundTripRow{85.05, 180.5, -179.5}, RoundTripRow{-85.05, -180.5, 179.5},
+                      RoundTripRow{0, 540, -180}, RoundTripRow{47.37, 8.54, 8.54}));
 
 TEST(MercatorProjection, EdgesOfTheSquare) {
     EXPECT_NEAR(mercatorYForLatitude(mercatorMaximumLatitude), 0, 1e-12);

@@ -26,8 +26,8 @@ WorldMapData tinyMap() {
     for (std::uint32_t resolution : {10u, 110u}) {
         WorldMapLevelData level;
         level.resolution = resolution;
-        level.points = {degrees(0, 0),  degrees(10, 0), degrees(10, 10), degrees(0, 10),
-                        degrees(0, 0),  degrees(5, 0),  degrees(5, 10)};
+        level.points = {degrees(0, 0), degrees(10, 0), degrees(10, 10), degrees(0, 10),
+                        degrees(0, 0), degrees(5, 0),  degrees(5, 10)};
         level.rings.push_back({0, 5, boxOfPoints(level.points, 0, 5)});
         level.borders.push_back({5, 2, boxOfPoints(level.points, 5, 2)});
         level.names.push_back({QByteArray("Quadratien"), degrees(2.5, 5), 100});
