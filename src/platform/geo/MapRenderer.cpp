@@ -1,5 +1,6 @@
 #include "platform/geo/MapRenderer.h"
 
+#include "platform/geo/LabelSprites.h"
 #include "platform/geo/MercatorProjection.h"
 #include "platform/geo/WorldMap.h"
 #include "platform/ui/Localization.h"
@@ -167,9 +168,17 @@ std::pair<int, int> copiesOf(const QRectF& world) {
             static_cast<int>(std::floor(world.right()))};
 }
 
+// Whether `box` lies wholly beyond one side of `clip`.
+bool outside(const QRectF& box, const QRectF& clip) {
+    return box.right() < clip.left() || box.left() > clip.right() || box.bottom() < clip.top() ||
+           box.top() > clip.bottom();
+}
+
 void drawLand(QPainter& painter, const WorldMap::Level& level, const QRectF& world,
               const Projector& base, const QRectF& clip, const QBrush& brush,
               const MapRenderOptions& options) {
+    double margin = 8 / base.pointsPerWorld;
+    QRectF worldClip = world.adjusted(-margin, -margin, margin, margin);
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
     std::vector<QPointF> ring, scratch;
@@ -181,8 +190,22 @@ void drawLand(QPainter& painter, const WorldMap::Level& level, const QRectF& wor
             if (options.skipByBox && !run.box.translated(copy, 0).intersects(world))
                 continue;
             ring.clear();
-            for (std::uint32_t i = run.first; i < run.first + run.count; ++i)
+            std::uint32_t end = run.first + run.count;
+            for (std::uint32_t i = run.first; i < end;) {
+                // A whole chunk beyond one side of the view adds nothing
+                // to the clipped ring but its ends: the straight line
+                // between them stays beyond that side too.
+                if (i % WorldMap::chunkSize == 0 && i + WorldMap::chunkSize <= end &&
+                    outside(level.chunkBoxes[i / WorldMap::chunkSize].translated(copy, 0),
+                            worldClip)) {
+                    ring.push_back(project(level.points[i]));
+                    ring.push_back(project(level.points[i + WorldMap::chunkSize - 1]));
+                    i += WorldMap::chunkSize;
+                    continue;
+                }
                 ring.push_back(project(level.points[i]));
+                ++i;
+            }
             clipRing(ring, scratch, clip);
             if (ring.size() < 3)
                 continue;
@@ -196,8 +219,14 @@ void drawLand(QPainter& painter, const WorldMap::Level& level, const QRectF& wor
 void drawBorders(QPainter& painter, const WorldMap::Level& level, const QRectF& world,
                  const Projector& base, const QRectF& clip, const QColor& color,
                  const MapRenderOptions& options) {
-    painter.setPen(QPen(color, 0.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    // A cosmetic pen of one pixel takes the rasteriser's fast line path; a
+    // thinner one is outlined first and costs several times as much.
+    QPen pen(color, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
+    double margin = 8 / base.pointsPerWorld;
+    QRectF worldClip = world.adjusted(-margin, -margin, margin, margin);
     QPolygonF line;
     auto flush = [&] {
         if (line.size() >= 2)
@@ -214,10 +243,14 @@ void drawBorders(QPainter& painter, const WorldMap::Level& level, const QRectF& 
             // Only the segments that meet the view are drawn, in unbroken
             // pieces.
             QPointF previous = project(level.points[run.first]);
-            for (std::uint32_t i = run.first + 1; i < run.first + run.count; ++i) {
+            std::uint32_t end = run.first + run.count;
+            for (std::uint32_t i = run.first + 1; i < end; ++i) {
                 QPointF current = project(level.points[i]);
-                QRectF segment = QRectF(previous, current).normalized();
-                if (segment.intersects(clip) || clip.contains(current)) {
+                bool meets = std::max(previous.x(), current.x()) >= clip.left() &&
+                             std::min(previous.x(), current.x()) <= clip.right() &&
+                             std::max(previous.y(), current.y()) >= clip.top() &&
+                             std::min(previous.y(), current.y()) <= clip.bottom();
+                if (meets) {
                     if (line.isEmpty())
                         line << previous;
                     line << current;
@@ -225,6 +258,15 @@ void drawBorders(QPainter& painter, const WorldMap::Level& level, const QRectF& 
                     flush();
                 }
                 previous = current;
+                // The segments within a chunk wholly beyond one side of the
+                // view are not drawn; the one leaving it is.
+                if (i % WorldMap::chunkSize == 0 && i + WorldMap::chunkSize <= end &&
+                    outside(level.chunkBoxes[i / WorldMap::chunkSize].translated(copy, 0),
+                            worldClip)) {
+                    flush();
+                    i += WorldMap::chunkSize - 1;
+                    previous = project(level.points[i]);
+                }
             }
             flush();
         }
@@ -319,7 +361,9 @@ QString degreesText(double value, double step, bool latitude) {
 void drawGraticule(QPainter& painter, const QRectF& world, const Projector& project,
                    const QSizeF& size, const QColor& color) {
     GraticuleLines lines = graticuleLines(world, size);
-    painter.setPen(QPen(color, 1));
+    QPen pen(color, 1);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
     for (double lon : lines.longitudes) {
         double x = project(QPointF((lon + 180) / 360, 0)).x();
         painter.drawLine(QPointF(x, 0), QPointF(x, size.height()));
@@ -424,10 +468,11 @@ void drawMapOverlay(QPainter& painter, const QSizeF& size, const MapCamera& came
     Projector project{camera.center, 1 / camera.worldPerPoint,
                       QPointF(size.width() / 2, size.height() / 2)};
     auto label = [&](const QString& string, const QPointF& baseline) {
-        QPainterPath path;
-        path.addText(baseline, font, string);
-        painter.strokePath(path, QPen(halo, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.fillPath(path, text);
+        QImage sprite = LabelSprites::sprite(string, {font, text, halo});
+        painter.drawImage(
+            QPointF(std::round(baseline.x() - LabelSprites::haloPadding),
+                    std::round(baseline.y() - metrics.ascent() - LabelSprites::haloPadding)),
+            sprite);
     };
     GraticuleLines lines = graticuleLines(world, size);
     for (double lon : lines.longitudes) {

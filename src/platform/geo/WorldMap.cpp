@@ -54,6 +54,18 @@ std::shared_ptr<const WorldMap> WorldMap::fromData(const WorldMapData& data) {
         for (const WorldMapName& name : source.names)
             level.names.push_back({QString::fromUtf8(name.name), project(name.position),
                                    static_cast<double>(name.weight)});
+        for (std::size_t start = 0; start < level.points.size(); start += chunkSize) {
+            std::size_t end = std::min(level.points.size(), start + chunkSize);
+            double left = level.points[start].x(), right = left;
+            double top = level.points[start].y(), bottom = top;
+            for (std::size_t i = start + 1; i < end; ++i) {
+                left = std::min(left, level.points[i].x());
+                right = std::max(right, level.points[i].x());
+                top = std::min(top, level.points[i].y());
+                bottom = std::max(bottom, level.points[i].y());
+            }
+            level.chunkBoxes.emplace_back(QPointF(left, top), QPointF(right, bottom));
+        }
         std::stable_sort(level.names.begin(), level.names.end(),
                          [](const Name& a, const Name& b) { return a.weight > b.weight; });
         map->levels_.push_back(std::move(level));

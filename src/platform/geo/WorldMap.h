@@ -41,7 +41,11 @@ class WorldMap {
         std::vector<Run> borders;
         // Heaviest first.
         std::vector<Name> names;
+        // The box of every `chunkSize` points from point 0 on, so that a
+        // ring's long stretches away from the view are passed over whole.
+        std::vector<QRectF> chunkBoxes;
     };
+    static constexpr std::uint32_t chunkSize = 64;
 
     // The spans (longitude degrees across the view) above which the coarser
     // levels are drawn.
