@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 namespace vorla {
 namespace {
 
@@ -80,6 +83,54 @@ TEST(MapRenderer, LandShowsOnBothSidesOfTheAntimeridian) {
         EXPECT_NE(image.pixel(east.toPoint()), sea);
         QPointF beyond = camera.viewPoint(mercatorPoint({3, 197}), {400, 300});
         EXPECT_EQ(image.pixel(beyond.toPoint()), sea);
+    }
+}
+
+// A ring of many points (so that whole stretches of it lie beyond the view's
+// sides and are passed over) drawn at views on its edge and inside it: the
+// land drawn is the land a point-in-polygon test finds at the pixels.
+TEST(MapRenderer, LongRingsCutToTheViewKeepTheirArea) {
+    WorldMapLevelData level;
+    level.resolution = 10;
+    constexpr int count = 4096;
+    for (int i = 0; i <= count; ++i) {
+        double angle = 2 * std::numbers::pi * (i % count) / count;
+        // A wobbly ring, so that its edge is not straight at any zoom.
+        double radius = 20 + 2 * std::sin(angle * 37);
+        level.points.push_back({static_cast<std::int32_t>(radius * std::cos(angle) * 1e7),
+                                static_cast<std::int32_t>(radius * std::sin(angle) * 1e7)});
+    }
+    level.rings = {{0, count + 1, boxOfPoints(level.points, 0, count + 1)}};
+    WorldMapData data;
+    data.levels.push_back(level);
+    auto map = WorldMap::fromData(data);
+    ASSERT_TRUE(map);
+    const QSizeF size(400, 300);
+    for (auto [region, landShare] : {std::pair{MKCoordinateRegion{{0, 20}, {6, 6}}, -1.0},
+                                     std::pair{MKCoordinateRegion{{14, 14}, {2, 2}}, -1.0},
+                                     std::pair{MKCoordinateRegion{{0, 0}, {0.5, 0.5}}, 1.0},
+                                     std::pair{MKCoordinateRegion{{40, 40}, {1, 1}}, 0.0}}) {
+        MapCamera camera = *MapCamera::forRegion(region, size);
+        QImage image = render(camera, map.get());
+        QRgb sea = render(camera, nullptr).pixel(0, 0);
+        QPolygonF polygon;
+        for (const QPointF& point : map->finestLevel().points)
+            polygon << camera.viewPoint(point, size);
+        int drawn = 0, expected = 0, pixels = 0;
+        for (int y = 2; y < 300; y += 4) {
+            for (int x = 2; x < 400; x += 4) {
+                ++pixels;
+                // Graticule lines and antialiased edges aside, land is not sea.
+                QRgb pixel = image.pixel(x, y);
+                drawn += qAbs(qGray(pixel) - qGray(sea)) > 20;
+                expected += polygon.containsPoint(QPointF(x + 0.5, y + 0.5), Qt::OddEvenFill);
+            }
+        }
+        if (landShare >= 0)
+            EXPECT_NEAR(expected, landShare * pixels, 1)
+                << "the region is meant to be " << landShare << " land";
+        EXPECT_NEAR(drawn, expected, pixels * 0.02)
+            << region.center.latitude << ", " << region.center.longitude;
     }
 }
 
