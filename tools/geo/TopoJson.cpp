@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointF>
 
 #include <algorithm>
 #include <cmath>
@@ -25,36 +26,66 @@ std::optional<WorldMapPoint> toPoint(double longitude, double latitude) {
                          static_cast<std::int32_t>(std::lround(latitude * 1e7))};
 }
 
-// Twice the signed area in square degrees (shoelace).
-double doubleArea(const std::vector<WorldMapPoint>& ring) {
-    double sum = 0;
-    for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
-        double x0 = ring[i].longitude / 1e7, y0 = ring[i].latitude / 1e7;
-        double x1 = ring[i + 1].longitude / 1e7, y1 = ring[i + 1].latitude / 1e7;
-        sum += x0 * y1 - x1 * y0;
+// A ring in degrees with its longitudes made continuous where it steps
+// across ±180° (some of the data's rings do), so that its area and middle are
+// those of the shape and not of a band around the world.
+using DegreeRing = std::vector<QPointF>;
+
+DegreeRing unwrapped(const std::vector<WorldMapPoint>& ring) {
+    DegreeRing result;
+    double shift = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        double longitude = ring[i].longitude / 1e7;
+        if (i > 0) {
+            double step = longitude + shift - result.back().x();
+            if (step > 180)
+                shift -= 360;
+            else if (step < -180)
+                shift += 360;
+        }
+        result.emplace_back(longitude + shift, ring[i].latitude / 1e7);
     }
+    return result;
+}
+
+// Twice the signed area in square degrees (shoelace).
+double doubleArea(const DegreeRing& ring) {
+    double sum = 0;
+    for (std::size_t i = 0; i + 1 < ring.size(); ++i)
+        sum += ring[i].x() * ring[i + 1].y() - ring[i + 1].x() * ring[i].y();
     return sum;
 }
 
-// The ring's centre of area; the middle of its box for a degenerate ring.
-WorldMapPoint centroid(const std::vector<WorldMapPoint>& ring) {
+// The label point of a ring: its centre of area (the middle of its box for a
+// degenerate ring), back within ±180°; a ring once around the world (around
+// a pole) has no middle longitude and takes 0.
+WorldMapPoint labelPoint(const std::vector<WorldMapPoint>& ring) {
+    DegreeRing points = unwrapped(ring);
+    if (points.empty())
+        return {};
     double a = 0, cx = 0, cy = 0;
-    for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
-        double x0 = ring[i].longitude / 1e7, y0 = ring[i].latitude / 1e7;
-        double x1 = ring[i + 1].longitude / 1e7, y1 = ring[i + 1].latitude / 1e7;
-        double cross = x0 * y1 - x1 * y0;
+    double left = points[0].x(), right = left, bottom = points[0].y(), top = bottom;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const QPointF& p = points[i];
+        const QPointF& q = points[i + 1];
+        double cross = p.x() * q.y() - q.x() * p.y();
         a += cross;
-        cx += (x0 + x1) * cross;
-        cy += (y0 + y1) * cross;
+        cx += (p.x() + q.x()) * cross;
+        cy += (p.y() + q.y()) * cross;
+        left = std::min(left, q.x());
+        right = std::max(right, q.x());
+        bottom = std::min(bottom, q.y());
+        top = std::max(top, q.y());
     }
-    if (std::abs(a) < 1e-12) {
-        WorldMapBox box = boxOfPoints(ring, 0, static_cast<std::uint32_t>(ring.size()));
-        return {static_cast<std::int32_t>(
-                    (std::int64_t{box.minimum.longitude} + box.maximum.longitude) / 2),
-                static_cast<std::int32_t>(
-                    (std::int64_t{box.minimum.latitude} + box.maximum.latitude) / 2)};
+    double longitude = std::abs(a) < 1e-12 ? (left + right) / 2 : cx / (3 * a);
+    double latitude = std::abs(a) < 1e-12 ? (bottom + top) / 2 : cy / (3 * a);
+    if (std::abs(points.back().x() - points.front().x()) > 180) {
+        longitude = 0;
+        latitude = (bottom + top) / 2;
     }
-    return *toPoint(cx / (3 * a), cy / (3 * a));
+    longitude = std::remainder(longitude, 360.0);
+    auto point = toPoint(std::clamp(longitude, -180.0, 180.0), std::clamp(latitude, -90.0, 90.0));
+    return point ? *point : WorldMapPoint{};
 }
 
 void appendRun(WorldMapLevelData& level, const std::vector<WorldMapPoint>& points,
@@ -281,13 +312,13 @@ bool Topology::addBordersAndNames(const QString& objectName, WorldMapLevelData& 
         const Ring* largest = nullptr;
         double largestArea = 0;
         for (const auto& polygon : *parts) {
-            double area = std::abs(doubleArea(polygon.front())) / 2;
+            double area = std::abs(doubleArea(unwrapped(polygon.front()))) / 2;
             if (!largest || area > largestArea) {
                 largest = &polygon.front();
                 largestArea = area;
             }
         }
-        level.names.push_back({utf8, centroid(*largest),
+        level.names.push_back({utf8, labelPoint(*largest),
                                static_cast<std::uint32_t>(std::min(largestArea * 1e3, 4e9))});
     }
     for (const auto& [arc, countries] : users) {

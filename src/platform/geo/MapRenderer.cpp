@@ -162,10 +162,18 @@ void clipRing(std::vector<QPointF>& ring, std::vector<QPointF>& scratch, const Q
         [&](const QPointF& a, const QPointF& b) { return atY(a, b, bottom); });
 }
 
-// The world copies (whole worlds east or west) that the view's x range meets.
-std::pair<int, int> copiesOf(const QRectF& world) {
-    return {static_cast<int>(std::floor(world.left())),
-            static_cast<int>(std::floor(world.right()))};
+// The world copies (whole worlds east or west) of the level's extent that
+// meet the view's x range (runs made continuous across ±180° reach past 0..1).
+std::pair<int, int> copiesOf(const QRectF& world, const QRectF& extent) {
+    return {static_cast<int>(std::ceil(world.left() - extent.right())),
+            static_cast<int>(std::floor(world.right() - extent.left()))};
+}
+
+// Whether two boxes meet; unlike QRectF::intersects, also for the empty box
+// of a straight horizontal or vertical line.
+bool meets(const QRectF& a, const QRectF& b) {
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() &&
+           b.top() <= a.bottom();
 }
 
 // Whether `box` lies wholly beyond one side of `clip`.
@@ -182,12 +190,12 @@ void drawLand(QPainter& painter, const WorldMap::Level& level, const QRectF& wor
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
     std::vector<QPointF> ring, scratch;
-    auto [firstCopy, lastCopy] = copiesOf(world);
+    auto [firstCopy, lastCopy] = copiesOf(world, level.extent);
     for (int copy = firstCopy; copy <= lastCopy; ++copy) {
         Projector project = base;
         project.copy = copy;
         for (const WorldMap::Run& run : level.rings) {
-            if (options.skipByBox && !run.box.translated(copy, 0).intersects(world))
+            if (options.skipByBox && !meets(run.box.translated(copy, 0), world))
                 continue;
             ring.clear();
             std::uint32_t end = run.first + run.count;
@@ -205,6 +213,12 @@ void drawLand(QPainter& painter, const WorldMap::Level& level, const QRectF& wor
                 }
                 ring.push_back(project(level.points[i]));
                 ++i;
+            }
+            if (run.closingEdge) {
+                QPointF last = level.points[end - 1];
+                QPointF first = level.points[run.first];
+                ring.push_back(project(QPointF(last.x(), *run.closingEdge)));
+                ring.push_back(project(QPointF(first.x(), *run.closingEdge)));
             }
             clipRing(ring, scratch, clip);
             if (ring.size() < 3)
@@ -233,12 +247,12 @@ void drawBorders(QPainter& painter, const WorldMap::Level& level, const QRectF& 
             painter.drawPolyline(line);
         line.clear();
     };
-    auto [firstCopy, lastCopy] = copiesOf(world);
+    auto [firstCopy, lastCopy] = copiesOf(world, level.extent);
     for (int copy = firstCopy; copy <= lastCopy; ++copy) {
         Projector project = base;
         project.copy = copy;
         for (const WorldMap::Run& run : level.borders) {
-            if (options.skipByBox && !run.box.translated(copy, 0).intersects(world))
+            if (options.skipByBox && !meets(run.box.translated(copy, 0), world))
                 continue;
             // Only the segments that meet the view are drawn, in unbroken
             // pieces.
@@ -282,7 +296,7 @@ void drawNames(QPainter& painter, const WorldMap::Level& level, const QRectF& wo
     QFontMetricsF metrics(font);
     double pointsPerDegree = base.pointsPerWorld / 360;
     std::vector<QRectF> placed;
-    auto [firstCopy, lastCopy] = copiesOf(world);
+    auto [firstCopy, lastCopy] = copiesOf(world, level.extent);
     QRectF view(QPointF(0, 0), size);
     for (const WorldMap::Name& name : level.names) {
         // The weight is the country's area in thousandths of square degrees;

@@ -20,11 +20,45 @@ QPointF project(const WorldMapPoint& p) {
         {p.latitude / worldMapUnitsPerDegree, p.longitude / worldMapUnitsPerDegree});
 }
 
-WorldMap::Run projectRun(const WorldMapRun& run) {
-    // Latitude grows northwards, y southwards: the box's corners swap rows.
-    QPointF topLeft = project({run.box.minimum.longitude, run.box.maximum.latitude});
-    QPointF bottomRight = project({run.box.maximum.longitude, run.box.minimum.latitude});
-    return {run.first, run.count, QRectF(topLeft, bottomRight)};
+// The data cuts most shapes at ±180°, but some of its lines step straight
+// from one side to the other; drawn as they are, they would cross the whole
+// world. So each run is made continuous (its x may leave 0..1, and the world's
+// copies are drawn to either side), and its box is taken from the result. A
+// ring that goes once around the world (Antarctica) then ends a world away
+// from its start: it closes along the square's edge on its side.
+WorldMap::Run unwrapRun(const WorldMapRun& stored, std::vector<QPointF>& points, bool ring) {
+    WorldMap::Run run;
+    run.first = stored.first;
+    run.count = stored.count;
+    if (stored.count == 0)
+        return run;
+    double shift = 0;
+    double left = points[run.first].x(), right = left;
+    double top = points[run.first].y(), bottom = top;
+    double sumY = 0;
+    for (std::uint32_t i = run.first; i < run.first + run.count; ++i) {
+        if (i > run.first) {
+            double step = points[i].x() + shift - points[i - 1].x();
+            if (step > 0.5)
+                shift -= 1;
+            else if (step < -0.5)
+                shift += 1;
+        }
+        points[i].rx() += shift;
+        left = std::min(left, points[i].x());
+        right = std::max(right, points[i].x());
+        top = std::min(top, points[i].y());
+        bottom = std::max(bottom, points[i].y());
+        sumY += points[i].y();
+    }
+    double gap = points[run.first + run.count - 1].x() - points[run.first].x();
+    if (ring && std::abs(gap) > 0.5) {
+        run.closingEdge = sumY / run.count > 0.5 ? 1.0 : 0.0;
+        top = std::min(top, *run.closingEdge);
+        bottom = std::max(bottom, *run.closingEdge);
+    }
+    run.box = QRectF(QPointF(left, top), QPointF(right, bottom));
+    return run;
 }
 
 int wantedResolution(double longitudeSpan) {
@@ -48,9 +82,9 @@ std::shared_ptr<const WorldMap> WorldMap::fromData(const WorldMapData& data) {
         for (const WorldMapPoint& p : source.points)
             level.points.push_back(project(p));
         for (const WorldMapRun& run : source.rings)
-            level.rings.push_back(projectRun(run));
+            level.rings.push_back(unwrapRun(run, level.points, true));
         for (const WorldMapRun& run : source.borders)
-            level.borders.push_back(projectRun(run));
+            level.borders.push_back(unwrapRun(run, level.points, false));
         for (const WorldMapName& name : source.names)
             level.names.push_back({QString::fromUtf8(name.name), project(name.position),
                                    static_cast<double>(name.weight)});
@@ -66,6 +100,10 @@ std::shared_ptr<const WorldMap> WorldMap::fromData(const WorldMapData& data) {
             }
             level.chunkBoxes.emplace_back(QPointF(left, top), QPointF(right, bottom));
         }
+        for (const Run& run : level.rings)
+            level.extent |= run.box;
+        for (const Run& run : level.borders)
+            level.extent |= run.box;
         std::stable_sort(level.names.begin(), level.names.end(),
                          [](const Name& a, const Name& b) { return a.weight > b.weight; });
         map->levels_.push_back(std::move(level));

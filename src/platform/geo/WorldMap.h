@@ -24,10 +24,15 @@ namespace vorla {
 
 class WorldMap {
   public:
+    // A run's points are continuous: where the data steps across ±180°,
+    // the x of the points after the step leaves 0..1 instead.
     struct Run {
         std::uint32_t first = 0;
         std::uint32_t count = 0;
         QRectF box;
+        // For a ring once around the world: the y of the square's edge (0 or
+        // 1) along which it closes.
+        std::optional<double> closingEdge;
     };
     struct Name {
         QString text;
@@ -44,6 +49,8 @@ class WorldMap {
         // The box of every `chunkSize` points from point 0 on, so that a
         // ring's long stretches away from the view are passed over whole.
         std::vector<QRectF> chunkBoxes;
+        // The box of all runs and names.
+        QRectF extent{0, 0, 1, 1};
     };
     static constexpr std::uint32_t chunkSize = 64;
 

@@ -134,6 +134,53 @@ TEST(MapRenderer, LongRingsCutToTheViewKeepTheirArea) {
     }
 }
 
+// Rings as some of the data has them: one that steps straight across ±180°
+// (an island there) and one once around the world (a polar cap).
+TEST(MapRenderer, RingsSteppingAcrossTheAntimeridian) {
+    auto degrees = [](double lon, double lat) {
+        return WorldMapPoint{static_cast<std::int32_t>(lon * 1e7),
+                             static_cast<std::int32_t>(lat * 1e7)};
+    };
+    WorldMapLevelData level;
+    level.resolution = 110;
+    level.points = {degrees(170, -10), degrees(-170, -10), degrees(-170, 10),
+                    degrees(170, 10),  degrees(170, -10),  degrees(-180, -60),
+                    degrees(-60, -60), degrees(60, -60),   degrees(180, -60)};
+    level.rings = {{0, 5, boxOfPoints(level.points, 0, 5)},
+                   {5, 4, boxOfPoints(level.points, 5, 4)}};
+    WorldMapData data;
+    data.levels.push_back(level);
+    auto map = WorldMap::fromData(data);
+    ASSERT_TRUE(map);
+    const QSizeF size(400, 300);
+    auto landAt = [&](const MapCamera& camera, const QImage& image, double lat, double lon) {
+        QRgb sea = render(camera, nullptr).pixel(0, 0);
+        QPointF p = camera.viewPoint(mercatorPoint({lat, lon}), size);
+        // The copy of the world nearest the view.
+        double world = 1 / camera.worldPerPoint;
+        p.rx() -= std::round((p.x() - size.width() / 2) / world) * world;
+        return qAbs(qGray(image.pixel(p.toPoint())) - qGray(sea)) > 20;
+    };
+    MapCamera island = *MapCamera::forRegion({{0, 180}, {60, 60}}, size);
+    QImage image = render(island, map.get());
+    EXPECT_TRUE(landAt(island, image, 0, 175));
+    EXPECT_TRUE(landAt(island, image, 0, -175));
+    EXPECT_FALSE(landAt(island, image, 0, 160));
+    // Away from 180° there is no island's sliver across the world.
+    MapCamera atZero = *MapCamera::forRegion({{0, 0}, {60, 60}}, size);
+    image = render(atZero, map.get());
+    EXPECT_FALSE(landAt(atZero, image, 3, 3));
+    EXPECT_FALSE(landAt(atZero, image, 9, 20));
+    // The cap covers the south at every longitude, and not the north of it
+    // (sampled off the graticule lines).
+    for (double lon : {-150.0, 0.0, 179.0}) {
+        MapCamera south = *MapCamera::forRegion({{-60, lon}, {20, 20}}, size);
+        image = render(south, map.get());
+        EXPECT_TRUE(landAt(south, image, -66, lon + 1.3)) << lon;
+        EXPECT_FALSE(landAt(south, image, -54, lon + 1.3)) << lon;
+    }
+}
+
 TEST(MapRenderer, GraticuleStepsAndScaleBars) {
     EXPECT_DOUBLE_EQ(graticuleStep(360), 30);
     EXPECT_DOUBLE_EQ(graticuleStep(40), 10);
