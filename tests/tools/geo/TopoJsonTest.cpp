@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace vorla::geo {
 namespace {
 
@@ -63,6 +65,26 @@ TEST(TopoJson, BordersLandAndNamesOfTwoCountries) {
     EXPECT_EQ(level.names[1].name, QByteArray("Ostland"));
     EXPECT_EQ(level.names[1].position, at(1.5, 0.5));
     EXPECT_EQ(level.names[1].weight, 1000u) << "one square degree";
+}
+
+// An island whose one ring steps straight across ±180° (as some of the
+// data's rings do): its name sits on it, not half a world away.
+TEST(TopoJson, NameOfAnIslandAcrossTheAntimeridian) {
+    const char* island = R"({
+      "type": "Topology",
+      "objects": {"countries": {"type": "GeometryCollection", "geometries": [
+        {"type": "Polygon", "arcs": [[0]], "properties": {"name": "Datumsinsel"}}]}},
+      "arcs": [[[178, -16], [-178, -16], [-178, -18], [178, -18], [178, -16]]]
+    })";
+    QString error;
+    auto topology = Topology::parse(island, error);
+    ASSERT_TRUE(topology) << error.toStdString();
+    WorldMapLevelData level;
+    ASSERT_TRUE(topology->addBordersAndNames(QStringLiteral("countries"), level, error));
+    ASSERT_EQ(level.names.size(), 1u);
+    EXPECT_NEAR(std::abs(level.names[0].position.longitude / 1e7), 180, 1e-6);
+    EXPECT_NEAR(level.names[0].position.latitude / 1e7, -17, 1e-6);
+    EXPECT_EQ(level.names[0].weight, 8000u) << "4° by 2°, not 356° by 2°";
 }
 
 struct BadRow {
