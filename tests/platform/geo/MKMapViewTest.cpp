@@ -14,6 +14,7 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QPointingDevice>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -139,6 +140,20 @@ TEST_F(MapViewTest, KeysAndDoubleClickZoom) {
         QTest::mouseRelease(surface(), Qt::LeftButton, {}, QPoint(300, 200));
     }
     EXPECT_NEAR(map->region().span.longitudeDelta, span / 2, 1e-9);
+}
+
+TEST_F(MapViewTest, PinchZoomsAboutItsMiddle) {
+    auto device = std::unique_ptr<QPointingDevice>(QTest::createTouchDevice());
+    double span = map->region().span.longitudeDelta;
+    CLLocationCoordinate2D middle = map->convertPointToCoordinate({300, 200});
+    QTest::touchEvent(surface(), device.get()).press(0, {250, 200}).press(1, {350, 200});
+    QTest::touchEvent(surface(), device.get()).move(0, {230, 200}).move(1, {370, 200});
+    QTest::touchEvent(surface(), device.get()).move(0, {200, 200}).move(1, {400, 200});
+    QTest::touchEvent(surface(), device.get()).release(0, {200, 200}).release(1, {400, 200});
+    EXPECT_NEAR(map->region().span.longitudeDelta, span / 2, span * 0.01);
+    CLLocationCoordinate2D after = map->convertPointToCoordinate({300, 200});
+    EXPECT_NEAR(after.latitude, middle.latitude, 1e-3);
+    EXPECT_NEAR(after.longitude, middle.longitude, 1e-3);
 }
 
 class ImageAnnotation : public MKPointAnnotation {};
