@@ -2,7 +2,8 @@
 // percentiles:
 // - loading the resource "WorldMap" (time, and the resident memory it adds);
 // - a full render of the map at 1920 x 1080 at spans 360°, 40°, 5°, 0.5° and
-//   0.01°, as the map view draws (levels by span, rings skipped by box) and
+//   0.01° (the first of each draws its names' images, which later renders
+//   reuse), as the map view draws (levels by span, rings skipped by box) and
 //   without levels and box skipping (the finest level, every ring cut to
 //   the view), and the map view's own cached image (the view plus its margin);
 // - panning: frames of a shown map view moved 12 points per frame by a
@@ -24,6 +25,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <time.h>
 
@@ -167,6 +169,12 @@ void benchPanning(std::shared_ptr<const WorldMap> map) {
     view->setWorldMap(std::move(map));
     viewport.setRootView(view);
     viewport.show();
+    // Frames count only once the window is on the display.
+    QElapsedTimer waiting;
+    waiting.start();
+    while ((!viewport.windowHandle() || !viewport.windowHandle()->isExposed()) &&
+           waiting.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     QApplication::processEvents();
     for (double span : {40.0, 5.0, 0.5}) {
         view->setRegion({{47, 9}, {span * height / width, span}}, false);

@@ -12,10 +12,7 @@ namespace vorla {
 
 namespace {
 
-QString keyOf(const QString& text, const LabelStyle& style) {
-    return style.font.key() + QLatin1Char('|') + QString::number(style.text.rgba(), 16) +
-           QLatin1Char('|') + QString::number(style.halo.rgba(), 16) + QLatin1Char('|') + text;
-}
+std::mutex lock;
 
 QImage draw(const QString& text, const LabelStyle& style) {
     QFontMetricsF metrics(style.font);
@@ -36,10 +33,33 @@ QImage draw(const QString& text, const LabelStyle& style) {
 
 }  // namespace
 
+LabelStyle::LabelStyle(const QFont& font, const QColor& text, const QColor& halo)
+    : font(font),
+      text(text),
+      halo(halo),
+      key(font.key() + QLatin1Char('|') + QString::number(text.rgba(), 16) + QLatin1Char('|') +
+          QString::number(halo.rgba(), 16) + QLatin1Char('|')) {}
+
+double LabelSprites::width(const QString& text, const LabelStyle& style) {
+    static QHash<QString, double> widths;
+    QString key = style.key + text;
+    {
+        std::lock_guard guard(lock);
+        auto found = widths.constFind(key);
+        if (found != widths.constEnd())
+            return *found;
+    }
+    double advance = QFontMetricsF(style.font).horizontalAdvance(text);
+    std::lock_guard guard(lock);
+    if (widths.size() >= 8 * capacity)
+        widths.clear();
+    widths.insert(key, advance);
+    return advance;
+}
+
 QImage LabelSprites::sprite(const QString& text, const LabelStyle& style) {
-    static std::mutex lock;
     static QHash<QString, QImage> sprites;
-    QString key = keyOf(text, style);
+    QString key = style.key + text;
     {
         std::lock_guard guard(lock);
         auto found = sprites.constFind(key);

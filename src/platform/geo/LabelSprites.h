@@ -15,9 +15,12 @@
 namespace vorla {
 
 struct LabelStyle {
+    LabelStyle(const QFont& font, const QColor& text, const QColor& halo);
     QFont font;
     QColor text;
     QColor halo;
+    // The style's part of the cache's keys, made once per style.
+    QString key;
 };
 
 class LabelSprites {
@@ -29,6 +32,10 @@ class LabelSprites {
     // The text drawn on a transparent image; its baseline starts at
     // (haloPadding, haloPadding + ascent).
     static QImage sprite(const QString& text, const LabelStyle& style);
+    // The text's advance in the style's font, kept like the images: measuring
+    // shapes the text, which for a few hundred names costs more than drawing
+    // the land.
+    static double width(const QString& text, const LabelStyle& style);
 };
 
 }  // namespace vorla

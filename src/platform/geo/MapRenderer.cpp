@@ -294,6 +294,7 @@ void drawNames(QPainter& painter, const WorldMap::Level& level, const QRectF& wo
     font.setWeight(QFont::DemiBold);
     painter.setFont(font);
     QFontMetricsF metrics(font);
+    LabelStyle style(font, palette.name, palette.nameHalo);
     double pointsPerDegree = base.pointsPerWorld / 360;
     std::vector<QRectF> placed;
     auto [firstCopy, lastCopy] = copiesOf(world, level.extent);
@@ -302,7 +303,7 @@ void drawNames(QPainter& painter, const WorldMap::Level& level, const QRectF& wo
         // The weight is the country's area in thousandths of square degrees;
         // a name shows once its country is about as wide as the name.
         double extent = std::sqrt(name.weight / 1000) * pointsPerDegree;
-        double width = metrics.horizontalAdvance(name.text);
+        double width = LabelSprites::width(name.text, style);
         if (extent < width * 0.8)
             continue;
         for (int copy = firstCopy; copy <= lastCopy; ++copy) {
@@ -318,11 +319,9 @@ void drawNames(QPainter& painter, const WorldMap::Level& level, const QRectF& wo
             if (overlaps)
                 continue;
             placed.push_back(box);
-            QPainterPath text;
-            text.addText(box.left() + 2, box.top() + metrics.ascent(), font, name.text);
-            painter.strokePath(
-                text, QPen(palette.nameHalo, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            painter.fillPath(text, palette.name);
+            painter.drawImage(QPointF(std::round(box.left() + 2 - LabelSprites::haloPadding),
+                                      std::round(box.top() - LabelSprites::haloPadding)),
+                              LabelSprites::sprite(name.text, style));
         }
         if (placed.size() >= 80)
             break;
@@ -377,15 +376,20 @@ void drawGraticule(QPainter& painter, const QRectF& world, const Projector& proj
     GraticuleLines lines = graticuleLines(world, size);
     QPen pen(color, 1);
     pen.setCosmetic(true);
+    painter.save();
     painter.setPen(pen);
+    // Straight lines on whole pixels need no antialiasing, which costs more
+    // than all of them.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     for (double lon : lines.longitudes) {
-        double x = project(QPointF((lon + 180) / 360, 0)).x();
+        double x = std::floor(project(QPointF((lon + 180) / 360, 0)).x()) + 0.5;
         painter.drawLine(QPointF(x, 0), QPointF(x, size.height()));
     }
     for (double lat : lines.latitudes) {
-        double y = project(QPointF(0, mercatorYForLatitude(lat))).y();
+        double y = std::floor(project(QPointF(0, mercatorYForLatitude(lat))).y()) + 0.5;
         painter.drawLine(QPointF(0, y), QPointF(size.width(), y));
     }
+    painter.restore();
 }
 
 }  // namespace
@@ -481,8 +485,9 @@ void drawMapOverlay(QPainter& painter, const QSizeF& size, const MapCamera& came
     QRectF world = camera.worldRect(size);
     Projector project{camera.center, 1 / camera.worldPerPoint,
                       QPointF(size.width() / 2, size.height() / 2)};
+    LabelStyle style(font, text, halo);
     auto label = [&](const QString& string, const QPointF& baseline) {
-        QImage sprite = LabelSprites::sprite(string, {font, text, halo});
+        QImage sprite = LabelSprites::sprite(string, style);
         painter.drawImage(
             QPointF(std::round(baseline.x() - LabelSprites::haloPadding),
                     std::round(baseline.y() - metrics.ascent() - LabelSprites::haloPadding)),
