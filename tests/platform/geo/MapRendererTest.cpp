@@ -75,14 +75,15 @@ TEST(MapRenderer, LandShowsOnBothSidesOfTheAntimeridian) {
     MapCamera camera = *MapCamera::forRegion({{0, 180}, {60, 60}}, {400, 300});
     for (MKMapType type : {MKMapType::standard, MKMapType::satellite}) {
         QImage image = render(camera, map.get(), type);
-        QRgb sea = image.pixel(5, 5);
+        // Against the same view without land, graticule and all.
+        QImage sea = render(camera, nullptr, type);
         // The island's middle, 5° either side of 180°, is land.
-        QPointF west = camera.viewPoint(mercatorPoint({0, 175}), {400, 300});
-        QPointF east = camera.viewPoint(mercatorPoint({0, 185}), {400, 300});
-        EXPECT_NE(image.pixel(west.toPoint()), sea);
-        EXPECT_NE(image.pixel(east.toPoint()), sea);
-        QPointF beyond = camera.viewPoint(mercatorPoint({3, 197}), {400, 300});
-        EXPECT_EQ(image.pixel(beyond.toPoint()), sea);
+        QPoint west = camera.viewPoint(mercatorPoint({0, 175}), {400, 300}).toPoint();
+        QPoint east = camera.viewPoint(mercatorPoint({0, 185}), {400, 300}).toPoint();
+        EXPECT_NE(image.pixel(west), sea.pixel(west));
+        EXPECT_NE(image.pixel(east), sea.pixel(east));
+        QPoint beyond = camera.viewPoint(mercatorPoint({3, 197}), {400, 300}).toPoint();
+        EXPECT_EQ(image.pixel(beyond), sea.pixel(beyond));
     }
 }
 
@@ -112,7 +113,7 @@ TEST(MapRenderer, LongRingsCutToTheViewKeepTheirArea) {
                                      std::pair{MKCoordinateRegion{{40, 40}, {1, 1}}, 0.0}}) {
         MapCamera camera = *MapCamera::forRegion(region, size);
         QImage image = render(camera, map.get());
-        QRgb sea = render(camera, nullptr).pixel(0, 0);
+        QImage sea = render(camera, nullptr);
         QPolygonF polygon;
         for (const QPointF& point : map->finestLevel().points)
             polygon << camera.viewPoint(point, size);
@@ -120,9 +121,8 @@ TEST(MapRenderer, LongRingsCutToTheViewKeepTheirArea) {
         for (int y = 2; y < 300; y += 4) {
             for (int x = 2; x < 400; x += 4) {
                 ++pixels;
-                // Graticule lines and antialiased edges aside, land is not sea.
-                QRgb pixel = image.pixel(x, y);
-                drawn += qAbs(qGray(pixel) - qGray(sea)) > 20;
+                // Land differs from the same view without land.
+                drawn += qAbs(qGray(image.pixel(x, y)) - qGray(sea.pixel(x, y))) > 20;
                 expected += polygon.containsPoint(QPointF(x + 0.5, y + 0.5), Qt::OddEvenFill);
             }
         }
@@ -154,12 +154,12 @@ TEST(MapRenderer, RingsSteppingAcrossTheAntimeridian) {
     ASSERT_TRUE(map);
     const QSizeF size(400, 300);
     auto landAt = [&](const MapCamera& camera, const QImage& image, double lat, double lon) {
-        QRgb sea = render(camera, nullptr).pixel(0, 0);
+        QImage sea = render(camera, nullptr);
         QPointF p = camera.viewPoint(mercatorPoint({lat, lon}), size);
         // The copy of the world nearest the view.
         double world = 1 / camera.worldPerPoint;
         p.rx() -= std::round((p.x() - size.width() / 2) / world) * world;
-        return qAbs(qGray(image.pixel(p.toPoint())) - qGray(sea)) > 20;
+        return qAbs(qGray(image.pixel(p.toPoint())) - qGray(sea.pixel(p.toPoint()))) > 20;
     };
     MapCamera island = *MapCamera::forRegion({{0, 180}, {60, 60}}, size);
     QImage image = render(island, map.get());
