@@ -1,17 +1,21 @@
 // The resource "WorldMap": a tiny generated map written and read back, then
 // projected; every cut of it, and damaged counts, runs, points and names, are
 // refused without a crash; a missing file gives no map.
+#include "platform/geo/MapRenderer.h"
 #include "platform/geo/MercatorProjection.h"
 #include "platform/geo/WorldMap.h"
 #include "platform/geo/WorldMapFormat.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <random>
 
 namespace vorla {
 namespace {
@@ -95,6 +99,35 @@ TEST(WorldMapFormat, DamagedContentsAreRefused) {
         row.damage(bytes);
         EXPECT_FALSE(decodeWorldMap(bytes)) << row.what;
     }
+}
+
+// Bytes changed at random: each result is refused or reads as a map that
+// projects and draws (the sanitizers of the test build watch both).
+TEST(WorldMapFormat, ChangedBytesNeverCrashTheReaderOrTheDrawing) {
+    const QByteArray good = encodeWorldMap(tinyMap());
+    std::mt19937 random(20241216);
+    QImage image(64, 48, QImage::Format_RGB32);
+    int accepted = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes = good;
+        int changes = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < changes; ++i)
+            bytes[static_cast<qsizetype>(random() % bytes.size())] =
+                static_cast<char>(random() % 256);
+        auto data = decodeWorldMap(bytes);
+        if (!data)
+            continue;
+        ++accepted;
+        auto map = WorldMap::fromData(*data);
+        ASSERT_TRUE(map);
+        QPainter painter(&image);
+        for (double span : {360.0, 4.0})
+            renderMap(painter, image.size(),
+                      *MapCamera::forRegion({{5, 5}, {span / 2, span}}, image.size()),
+                      MKMapType::hybrid, map.get());
+    }
+    // Points, weights and the name's letters may change and still read.
+    EXPECT_GT(accepted, 100) << accepted;
 }
 
 TEST(WorldMapLoader, ProjectsTheTinyMapAndChoosesLevels) {
