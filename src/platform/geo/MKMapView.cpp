@@ -53,7 +53,8 @@ MKMapView::MKMapView(const QRectF& frame) : UIView(frame) {
         if (pan->state() == UIGestureRecognizerState::began ||
             pan->state() == UIGestureRecognizerState::changed ||
             pan->state() == UIGestureRecognizerState::ended)
-            setCamera(panStart_.panned(pan->translationInView(this)).constrained(bounds().size()));
+            setCamera(panStart_.panned(pan->translationInView(this)).constrained(bounds().size()),
+                      false, pan->state() == UIGestureRecognizerState::ended);
     });
     addGestureRecognizer(pan);
 
@@ -67,8 +68,10 @@ MKMapView::MKMapView(const QRectF& frame) : UIView(frame) {
         if (!std::isfinite(anchor.x()) || !std::isfinite(anchor.y()))
             return;
         if (pinch->state() == UIGestureRecognizerState::began ||
-            pinch->state() == UIGestureRecognizerState::changed)
-            setCamera(pinchStart_.zoomed(pinch->scale(), anchor, bounds().size()));
+            pinch->state() == UIGestureRecognizerState::changed ||
+            pinch->state() == UIGestureRecognizerState::ended)
+            setCamera(pinchStart_.zoomed(pinch->scale(), anchor, bounds().size()), false,
+                      pinch->state() == UIGestureRecognizerState::ended);
     });
     addGestureRecognizer(pinch);
 
@@ -136,7 +139,7 @@ void MKMapView::zoom(double factor, const QPointF& anchor) {
     setCamera(camera_.zoomed(factor, anchor, bounds().size()));
 }
 
-void MKMapView::setCamera(const MapCamera& target, bool animated) {
+void MKMapView::setCamera(const MapCamera& target, bool animated, bool finished) {
     stopAnimation();
     QSizeF size = bounds().size();
     if (animated && !size.isEmpty()) {
@@ -181,7 +184,7 @@ void MKMapView::setCamera(const MapCamera& target, bool animated) {
     layoutAnnotationViews();
     setNeedsDisplay();
     recentreTimer_.start();
-    if (delegate_)
+    if (delegate_ && finished)
         delegate_->regionDidChangeAnimated(this, false);
 }
 
@@ -349,6 +352,7 @@ void MKMapView::layoutAnnotationViews() {
 
 bool MKMapView::cacheCovers() const {
     if (!cacheValid_ || cacheType_ != mapType_ || cacheSize_ != bounds().size() ||
+        cache_.devicePixelRatio() != pixelRatio_ ||
         cacheCamera_.worldPerPoint != camera_.worldPerPoint)
         return false;
     QPointF offset = cacheOffset() + QPointF(cacheMargin, cacheMargin);
@@ -370,10 +374,13 @@ void MKMapView::renderCache() {
         worldMapChosen_ = true;
     }
     QSizeF extent = size + QSizeF(2 * cacheMargin, 2 * cacheMargin);
-    QSize pixels(static_cast<int>(std::ceil(extent.width())),
-                 static_cast<int>(std::ceil(extent.height())));
-    if (cache_.size() != pixels)
+    // Drawn at the display's pixel density; the painter works in points.
+    QSize pixels(static_cast<int>(std::ceil(extent.width() * pixelRatio_)),
+                 static_cast<int>(std::ceil(extent.height() * pixelRatio_)));
+    if (cache_.size() != pixels || cache_.devicePixelRatio() != pixelRatio_) {
         cache_ = QImage(pixels, QImage::Format_RGB32);
+        cache_.setDevicePixelRatio(pixelRatio_);
+    }
     QPainter painter(&cache_);
     renderMap(painter, extent, camera_, mapType_, worldMap_.get());
     painter.end();
@@ -389,6 +396,8 @@ void MKMapView::draw(QPainter& painter, const QRectF&) {
     QSizeF size = bounds().size();
     if (size.isEmpty())
         return;
+    if (painter.device())
+        pixelRatio_ = std::clamp(painter.device()->devicePixelRatioF(), 1.0, 4.0);
     if (!cacheCovers())
         renderCache();
     painter.save();

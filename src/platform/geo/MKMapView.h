@@ -25,8 +25,12 @@
 // Drawing: the map is drawn into a cached image a margin larger than the
 // view; a drag moves that image and the map is drawn again only when the
 // drag leaves the margin, when the zoom, the type or the size changes, and
-// shortly after the map comes to rest off the image's middle. Without a
-// world map (missing or damaged resource), sea, graticule and pins.
+// shortly after the map comes to rest off the image's middle; it has the
+// display's pixel density. Without a world map (missing or damaged
+// resource), sea, graticule and pins.
+//
+// The delegate hears of each region change that stands alone and of the end
+// of each drag and pinch (not of their every step).
 //
 // Main thread only.
 
@@ -130,7 +134,9 @@ class MKMapView : public UIView {
         MKAnnotationView* view = nullptr;
     };
 
-    void setCamera(const MapCamera& camera, bool animated = false);
+    // `finished`: the change ends a gesture or stands alone, and the
+    // delegate hears of it.
+    void setCamera(const MapCamera& camera, bool animated = false, bool finished = true);
     void applySize(const QSizeF& oldSize);
     void layoutAnnotationViews();
     void placeView(MKAnnotationView* view) const;
@@ -159,6 +165,7 @@ class MKMapView : public UIView {
     QSizeF cacheSize_;
     MKMapType cacheType_ = MKMapType::standard;
     bool cacheValid_ = false;
+    double pixelRatio_ = 1;
     int renderCount_ = 0;
     QTimer recentreTimer_;
 

@@ -90,11 +90,21 @@ TEST_F(MapViewTest, RegionBeforeTheViewHasASizeWaitsForIt) {
     delete late;
 }
 
+class RegionCounter : public MKMapViewDelegate {
+  public:
+    void regionDidChangeAnimated(MKMapView*, bool) override { ++changes; }
+    int changes = 0;
+};
+
 TEST_F(MapViewTest, DragMovesTheMapUnderThePointerAndReusesTheImage) {
+    RegionCounter counter;
+    map->setDelegate(&counter);
     CLLocationCoordinate2D grabbed = map->convertPointToCoordinate({300, 200});
     int renders = map->renderCount();
     drag({300, 200}, {400, 260});
     paint();
+    EXPECT_EQ(counter.changes, 1) << "the drag's end, not its every step";
+    map->setDelegate(nullptr);
     CLLocationCoordinate2D under = map->convertPointToCoordinate({400, 260});
     EXPECT_NEAR(under.latitude, grabbed.latitude, 1e-9);
     EXPECT_NEAR(under.longitude, grabbed.longitude, 1e-9);
