@@ -9,6 +9,7 @@
 #include "platform/ui/UITouch.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIViewport.h"
+#include "platform/ui/internal/TableGeometry.h"
 
 #include <QKeyEvent>
 #include <QMenu>
@@ -31,7 +32,7 @@ constexpr double swipeStart = 10;
 }  // namespace
 
 UITableView::UITableView(const QRectF& frame, UITableViewStyle style)
-    : UIScrollView(frame), style_(style) {
+    : UIScrollView(frame), style_(style), geometry_(std::make_unique<internal::TableGeometry>()) {
     setAlwaysBounceVertical(true);
 }
 
@@ -171,7 +172,7 @@ void UITableView::measure() {
     auto resolve = [](double asked, double fallback) {
         return std::isfinite(asked) && asked < 0 ? fallback : asked;
     };
-    geometry_.build(
+    geometry_->build(
         numberOfSections(),
         [&](qint64 s) {
             internal::TableGeometry::SectionSpec spec;
@@ -197,7 +198,7 @@ void UITableView::measure() {
                            rowHeight_);
         });
     measured_ = true;
-    setContentSize(QSizeF(0, geometry_.height()));
+    setContentSize(QSizeF(0, geometry_->height()));
 }
 
 void UITableView::measureIfNeeded() {
@@ -254,7 +255,7 @@ void UITableView::layoutSubviews() {
 }
 
 bool UITableView::canEdit(const IndexPath& path) {
-    return dataSource_ != nullptr && geometry_.contains(path) &&
+    return dataSource_ != nullptr && geometry_->contains(path) &&
            dataSource_->canEditRowAt(*this, path);
 }
 
@@ -271,10 +272,10 @@ void UITableView::tile() {
     measureIfNeeded();
     QRectF visible = bounds();
     std::vector<std::pair<IndexPath, internal::TableGeometry::Span>> wanted;
-    geometry_.forEachRow(visible.top(), visible.bottom(),
-                         [&](const IndexPath& path, const internal::TableGeometry::Span& span) {
-                             wanted.emplace_back(path, span);
-                         });
+    geometry_->forEachRow(visible.top(), visible.bottom(),
+                          [&](const IndexPath& path, const internal::TableGeometry::Span& span) {
+                              wanted.emplace_back(path, span);
+                          });
     std::set<IndexPath> keep;
     for (const auto& entry : wanted)
         keep.insert(entry.first);
@@ -316,7 +317,7 @@ void UITableView::tile() {
 
 void UITableView::tileHeaders(const QRectF& visible) {
     bool grouped = style_ == UITableViewStyle::grouped;
-    std::vector<qint64> sections = geometry_.sectionsBetween(visible.top(), visible.bottom());
+    std::vector<qint64> sections = geometry_->sectionsBetween(visible.top(), visible.bottom());
     std::set<qint64> shown(sections.begin(), sections.end());
     for (auto* places : {&headers_, &footers_}) {
         for (auto it = places->begin(); it != places->end();) {
@@ -329,7 +330,7 @@ void UITableView::tileHeaders(const QRectF& visible) {
         }
     }
     auto place = [&](std::map<qint64, HeaderPlace>& places, qint64 s, bool header) {
-        internal::TableGeometry::Span span = header ? geometry_.header(s) : geometry_.footer(s);
+        internal::TableGeometry::Span span = header ? geometry_->header(s) : geometry_->footer(s);
         auto found = places.find(s);
         if (span.height <= 0) {
             if (found != places.end()) {
@@ -378,7 +379,7 @@ void UITableView::tileHeaders(const QRectF& visible) {
             // A plain header stays at the top while its rows pass under it,
             // until the section's end pushes it away.
             double pin = visible.top() + adjustedContentInset().top();
-            internal::TableGeometry::Span whole = geometry_.section(s);
+            internal::TableGeometry::Span whole = geometry_->section(s);
             top = std::clamp(pin, span.top, std::max(span.top, whole.bottom() - span.height));
         }
         if (auto* headerView = dynamic_cast<UITableViewHeaderFooterView*>(found->second.view))
@@ -395,25 +396,25 @@ void UITableView::tileHeaders(const QRectF& visible) {
 
 QRectF UITableView::rectForSection(qint64 section) {
     measureIfNeeded();
-    auto span = geometry_.section(section);
+    auto span = geometry_->section(section);
     return QRectF(0, span.top, bounds().width(), span.height);
 }
 
 QRectF UITableView::rectForHeaderInSection(qint64 section) {
     measureIfNeeded();
-    auto span = geometry_.header(section);
+    auto span = geometry_->header(section);
     return QRectF(0, span.top, bounds().width(), span.height);
 }
 
 QRectF UITableView::rectForFooterInSection(qint64 section) {
     measureIfNeeded();
-    auto span = geometry_.footer(section);
+    auto span = geometry_->footer(section);
     return QRectF(0, span.top, bounds().width(), span.height);
 }
 
 QRectF UITableView::rectForRow(const IndexPath& indexPath) {
     measureIfNeeded();
-    auto span = geometry_.row(indexPath);
+    auto span = geometry_->row(indexPath);
     return QRectF(0, span.top, bounds().width(), span.height);
 }
 
@@ -434,7 +435,7 @@ std::optional<IndexPath> UITableView::indexPathForRowAt(const QPointF& point) {
     measureIfNeeded();
     if (point.x() < 0 || point.x() > bounds().width())
         return std::nullopt;
-    return geometry_.rowAt(point.y());
+    return geometry_->rowAt(point.y());
 }
 
 std::vector<UITableViewCell*> UITableView::visibleCells() {
@@ -471,7 +472,7 @@ UIViewController* UITableView::controller() const {
 void UITableView::selectRow(const IndexPath& indexPath, bool animated,
                             UITableViewScrollPosition position) {
     measureIfNeeded();
-    if (!geometry_.contains(indexPath))
+    if (!geometry_->contains(indexPath))
         return;
     if (selected_ && *selected_ != indexPath)
         deselectRow(*selected_, false);
@@ -677,7 +678,7 @@ bool UITableView::contextMenuRequested(const QPointF& point, const QPoint& globa
     QPointer<UITableView> guard(this);
     IndexPath row = *path;
     QObject::connect(remove, &QAction::triggered, [guard, row] {
-        if (!guard || !guard->geometry_.contains(row))
+        if (!guard || !guard->geometry_->contains(row))
             return;
         guard->beginSwipe(row);
         if (guard)
@@ -694,17 +695,17 @@ void UITableView::deleteRows(const std::vector<IndexPath>& indexPaths,
     measureIfNeeded();
     std::set<IndexPath> gone;
     for (const IndexPath& path : indexPaths)
-        if (geometry_.contains(path))
+        if (geometry_->contains(path))
             gone.insert(path);
     if (gone.empty())
         return;
     // The data source must already be without the rows.
     qint64 sections = numberOfSections();
-    bool agrees = sections == geometry_.numberOfSections();
+    bool agrees = sections == geometry_->numberOfSections();
     for (qint64 s = 0; agrees && s < sections; ++s) {
         qint64 removed = std::count_if(gone.begin(), gone.end(),
                                        [s](const IndexPath& p) { return p.section == s; });
-        agrees = numberOfRowsInSection(s) == geometry_.numberOfRows(s) - removed;
+        agrees = numberOfRowsInSection(s) == geometry_->numberOfRows(s) - removed;
     }
     if (!agrees) {
         if (!loggedMismatch_) {
@@ -752,7 +753,7 @@ void UITableView::deleteRows(const std::vector<IndexPath>& indexPaths,
     // The rows below move up into the gap.
     double width = bounds().width();
     for (auto& [path, cell] : live_) {
-        auto span = geometry_.row(path);
+        auto span = geometry_->row(path);
         QRectF frame(0, span.top, width, span.height);
         if (cell->frame() == frame)
             continue;
@@ -769,11 +770,11 @@ void UITableView::scrollToRow(const IndexPath& indexPath, UITableViewScrollPosit
     measureIfNeeded();
     internal::TableGeometry::Span span;
     if (indexPath.row == PHNotFound) {
-        if (indexPath.section < 0 || indexPath.section >= geometry_.numberOfSections())
+        if (indexPath.section < 0 || indexPath.section >= geometry_->numberOfSections())
             return;
-        span = geometry_.header(indexPath.section);
-    } else if (geometry_.contains(indexPath)) {
-        span = geometry_.row(indexPath);
+        span = geometry_->header(indexPath.section);
+    } else if (geometry_->contains(indexPath)) {
+        span = geometry_->row(indexPath);
     } else {
         return;
     }

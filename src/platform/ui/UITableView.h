@@ -42,13 +42,13 @@
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UITableViewHeaderFooterView.h"
-#include "platform/ui/internal/TableGeometry.h"
 
 #include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -58,6 +58,10 @@ namespace vorla {
 
 class UITableView;
 class UIViewController;
+
+namespace internal {
+class TableGeometry;
+}
 
 enum class UITableViewStyle { plain = 0, grouped = 1 };
 enum class UITableViewScrollPosition { none = 0, top = 1, middle = 2, bottom = 3 };
@@ -221,7 +225,7 @@ class UITableView : public UIScrollView {
     std::map<IndexPath, UITableViewCell*> live_;
     std::map<qint64, HeaderPlace> headers_;
     std::map<qint64, HeaderPlace> footers_;
-    internal::TableGeometry geometry_;
+    std::unique_ptr<internal::TableGeometry> geometry_;
     bool measured_ = false;
     bool loggedNoCell_ = false;
     bool loggedMismatch_ = false;
