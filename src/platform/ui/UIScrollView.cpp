@@ -299,6 +299,7 @@ QPointF UIScrollView::unbandedOffset(const QPointF& shown) const {
 
 void UIScrollView::pressBegan() {
     noteUsed();
+    pressStoppedMotion_ = motion_->isMoving();
     if (motion_->isMoving()) {
         motion_->halt();
         decelerating_ = false;
