@@ -10,6 +10,7 @@
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIViewport.h"
 #include "platform/ui/internal/TableGeometry.h"
+#include "platform/ui/internal/TableSectionViews.h"
 
 #include <QKeyEvent>
 #include <QMenu>
@@ -23,8 +24,6 @@ namespace vorla {
 
 namespace {
 
-// Pinned headers lie over the rows, the indicators over both.
-constexpr double headerZ = 10;
 constexpr double fadeSeconds = 0.3;
 // How far a press must move to the left before it swipes its row.
 constexpr double swipeStart = 10;
@@ -32,7 +31,10 @@ constexpr double swipeStart = 10;
 }  // namespace
 
 UITableView::UITableView(const QRectF& frame, UITableViewStyle style)
-    : UIScrollView(frame), style_(style), geometry_(std::make_unique<internal::TableGeometry>()) {
+    : UIScrollView(frame),
+      style_(style),
+      geometry_(std::make_unique<internal::TableGeometry>()),
+      sectionViews_(std::make_unique<internal::TableSectionViews>(*this)) {
     setAlwaysBounceVertical(true);
 }
 
@@ -103,28 +105,12 @@ UITableViewCell* UITableView::dequeueReusableCell(const QString& identifier) {
 }
 
 void UITableView::registerHeaderFooter(const QString& identifier, HeaderFactory factory) {
-    headerFactories_[identifier] = std::move(factory);
+    sectionViews_->registerFactory(identifier, std::move(factory));
 }
 
 UITableViewHeaderFooterView* UITableView::dequeueReusableHeaderFooterView(
     const QString& identifier) {
-    auto& pool = headerPool_[identifier];
-    if (!pool.empty()) {
-        UITableViewHeaderFooterView* view = pool.back();
-        pool.pop_back();
-        view->prepareForReuse();
-        view->setHidden(false);
-        return view;
-    }
-    auto found = headerFactories_.find(identifier);
-    if (found == headerFactories_.end() || !found->second)
-        return nullptr;
-    UITableViewHeaderFooterView* view = found->second();
-    if (view == nullptr)
-        return nullptr;
-    view->reuseIdentifier_ = identifier;
-    addSubview(view);
-    return view;
+    return sectionViews_->dequeue(identifier);
 }
 
 void UITableView::recycle(UITableViewCell* cell) {
@@ -138,19 +124,6 @@ void UITableView::recycle(UITableViewCell* cell) {
     // wait hidden for their row to come back.
     if (!cell->reuseIdentifier_.isEmpty())
         pool_[cell->reuseIdentifier_].push_back(cell);
-}
-
-void UITableView::dropHeader(HeaderPlace& place) {
-    if (place.view == nullptr)
-        return;
-    if (place.owned) {
-        delete place.view;
-    } else {
-        place.view->setHidden(true);
-        auto* header = static_cast<UITableViewHeaderFooterView*>(place.view);
-        headerPool_[header->reuseIdentifier_].push_back(header);
-    }
-    place.view = nullptr;
 }
 
 // Data ------------------------------------------------------------------------
@@ -217,12 +190,7 @@ void UITableView::reloadData() {
         if (cell != nullptr && cell->fading_)
             recycle(cell);
     }
-    for (auto& [section, place] : headers_)
-        dropHeader(place);
-    for (auto& [section, place] : footers_)
-        dropHeader(place);
-    headers_.clear();
-    footers_.clear();
+    sectionViews_->dropAll();
     selected_.reset();
     swiped_.reset();
     measure();
@@ -312,84 +280,8 @@ void UITableView::tile() {
         cell->setFrame(frame);
         live_[path] = cell;
     }
-    tileHeaders(visible);
-}
-
-void UITableView::tileHeaders(const QRectF& visible) {
-    bool grouped = style_ == UITableViewStyle::grouped;
-    std::vector<qint64> sections = geometry_->sectionsBetween(visible.top(), visible.bottom());
-    std::set<qint64> shown(sections.begin(), sections.end());
-    for (auto* places : {&headers_, &footers_}) {
-        for (auto it = places->begin(); it != places->end();) {
-            if (shown.count(it->first) == 0) {
-                dropHeader(it->second);
-                it = places->erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    auto place = [&](std::map<qint64, HeaderPlace>& places, qint64 s, bool header) {
-        internal::TableGeometry::Span span = header ? geometry_->header(s) : geometry_->footer(s);
-        auto found = places.find(s);
-        if (span.height <= 0) {
-            if (found != places.end()) {
-                dropHeader(found->second);
-                places.erase(found);
-            }
-            return;
-        }
-        if (found == places.end()) {
-            HeaderPlace made;
-            if (delegate_ != nullptr)
-                made.view = header ? delegate_->viewForHeaderInSection(*this, s)
-                                   : delegate_->viewForFooterInSection(*this, s);
-            if (made.view != nullptr) {
-                auto* pooled = dynamic_cast<UITableViewHeaderFooterView*>(made.view);
-                made.owned =
-                    pooled == nullptr || headerFactories_.count(pooled->reuseIdentifier_) == 0;
-                if (made.view->superview() != this)
-                    addSubview(made.view);
-            } else if (dataSource_ != nullptr) {
-                QString title = header ? dataSource_->titleForHeaderInSection(*this, s)
-                                       : dataSource_->titleForFooterInSection(*this, s);
-                if (!title.isEmpty()) {
-                    auto& pool = headerPool_[QString()];
-                    UITableViewHeaderFooterView* view = nullptr;
-                    if (!pool.empty()) {
-                        view = pool.back();
-                        pool.pop_back();
-                        view->setHidden(false);
-                    } else {
-                        view = new UITableViewHeaderFooterView;
-                        addSubview(view);
-                    }
-                    view->textLabel()->setText(title);
-                    made.view = view;
-                }
-            }
-            if (made.view == nullptr)
-                return;
-            made.view->layer()->setZPosition(headerZ);
-            found = places.emplace(s, made).first;
-        }
-        double top = span.top;
-        bool pinned = header && !grouped;
-        if (pinned) {
-            // A plain header stays at the top while its rows pass under it,
-            // until the section's end pushes it away.
-            double pin = visible.top() + adjustedContentInset().top();
-            internal::TableGeometry::Span whole = geometry_->section(s);
-            top = std::clamp(pin, span.top, std::max(span.top, whole.bottom() - span.height));
-        }
-        if (auto* headerView = dynamic_cast<UITableViewHeaderFooterView*>(found->second.view))
-            headerView->setTableStyle(grouped, pinned);
-        found->second.view->setFrame(QRectF(0, top, visible.width(), span.height));
-    };
-    for (qint64 s : sections) {
-        place(headers_, s, true);
-        place(footers_, s, false);
-    }
+    sectionViews_->place(*geometry_, visible, visible.top() + adjustedContentInset().top(),
+                         style_ == UITableViewStyle::grouped);
 }
 
 // Queries ---------------------------------------------------------------------
@@ -456,8 +348,7 @@ std::vector<IndexPath> UITableView::indexPathsForVisibleRows() {
 
 UIView* UITableView::headerViewForSection(qint64 section) {
     layoutIfNeeded();
-    auto found = headers_.find(section);
-    return found != headers_.end() ? found->second.view : nullptr;
+    return sectionViews_->header(section);
 }
 
 // Selection -------------------------------------------------------------------
