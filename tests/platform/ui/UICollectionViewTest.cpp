@@ -211,7 +211,7 @@ TEST_F(Grid, ScrollToItemPlacesItUnderTheInsets) {
 }
 
 TEST_F(Grid, AnimatedScrollToItemGlidesThere) {
-    test::SteppingDriver driver;
+    test::SteppingAnimationDriver driver;
     load(1000);
     view.scrollToItem({0, 500}, UICollectionViewScrollPosition::top, true);
     EXPECT_EQ(y(), 0);
