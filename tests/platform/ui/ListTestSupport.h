@@ -1,8 +1,8 @@
 #pragma once
-// What the tests of the scrolling views share: an animation clock that moves
-// only when the test says so, and a shown viewport driven by QTest mouse,
-// wheel and key events.
+// What the tests of the scrolling views share: a shown viewport driven by
+// QTest mouse, wheel and key events, with a stepped animation clock.
 
+#include "SteppingAnimationDriver.h"
 #include "platform/ui/MediaTime.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIViewport.h"
@@ -17,32 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace vorla::test {
-
-// Time moves only when the test says so; installed for its lifetime.
-class SteppingDriver : public QAnimationDriver {
-  public:
-    SteppingDriver() { install(); }
-    ~SteppingDriver() override { uninstall(); }
-    qint64 elapsed() const override { return now_; }
-    // Qt counts a restarted driver's time from its restart.
-    void start() override {
-        now_ = 0;
-        QAnimationDriver::start();
-    }
-    void advanceBy(qint64 ms) {
-        now_ += ms;
-        advance();
-    }
-
-  private:
-    qint64 now_ = 0;
-};
-
-// Lets queued work run (an animation timer's start, completions).
-inline void turn() {
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
 
 // A shown viewport of 400 x 400 points with a stepped clock for animations
 // and touches (the media time follows the animation steps).
@@ -92,7 +66,7 @@ class ShownViewport : public ::testing::Test {
     // Moves only the media time (the touches' timestamps).
     void tick(double seconds) { clock_ += seconds; }
 
-    SteppingDriver driver;
+    SteppingAnimationDriver driver;
     UIViewport viewport{UIViewport::Kind::raster};
     double clock_ = 100;
 };
