@@ -4,8 +4,10 @@
 // adapter's notification and QTest; the life cycle's review, memory warning
 // and rebuild after a change; and the three window writers at once.
 
+#include "FrameContent.h"
 #include "MapScreenFixture.h"
 #include "model/AppController.h"
+#include "model/MapViewSettings.h"
 #include "model/Settings.h"
 #include "model/YearInfo.h"
 #include "platform/system/NotificationCenter.h"
@@ -19,6 +21,7 @@
 #include "platform/ui/UIVisualEffectView.h"
 #include "viewer/ImageViewController.h"
 
+#include <QElapsedTimer>
 #include <QNativeGestureEvent>
 #include <QSignalSpy>
 
@@ -514,6 +517,81 @@ TEST_F(MapRebuild, APanFarAheadBlocksInputUntilTheNormalisationHasRun) {
     EXPECT_TRUE(screen->mouseEnabled());
     EXPECT_TRUE(screen->panGestureRecognizer()->isEnabled());
     // The window followed the offset by whole cells.
+    EXPECT_LT(std::abs(view->offset().x()), screen->screenWidth());
+}
+
+// Drags of a few and of many cells and a flick, through the screen's own
+// mouse input on a tilted, zoomed map larger than the window: a frame is
+// grabbed after every step and while the glide and the normalisations end,
+// and none is mostly the background. The far side of such a map lies behind
+// the eye, which once had the map view and the mini-map culled whole.
+TEST_F(MapRebuild, DragsAndAFlickNeverShowAnEmptyMap) {
+    window->resize(1440, 900);
+    showMap(400);
+    MapView* view = screen->mapView();
+    view->setZoom(2);
+    view->setAngle(25);
+    view->limitAngle();
+    screen->normalizeMapView(false, false);
+    settleNormalizations();
+    QWidget* surface = screen->viewport()->viewport();
+    ASSERT_TRUE(waitUntil([&] { return surface->size() == QSize(1440, 900); }));
+    const QColor background = MapViewSettings::isDarkMapMode() ? Qt::black : Qt::white;
+    int frames = 0;
+    double worst = 0;
+    const auto judge = [&] {
+        QCoreApplication::processEvents();
+        worst = std::max(worst, backgroundShare(surface->grab().toImage(), background));
+        ++frames;
+    };
+    judge();
+    ASSERT_LT(worst, emptyFrameShare) << "the map is not shown before the drags";
+    const double cell = (view->imageSize().width() + view->border()) * view->zoom();
+    struct Case {
+        const char* name;
+        double cells;
+        int stepPoints;
+        int pauseMs;  // between moves; a slow drag rests before the release
+    };
+    const Case cases[] = {{"2 cells", 2, 6, 40},
+                          {"5 cells", 5, 8, 40},
+                          {"20 cells", 20, 12, 30},
+                          {"flick", 6, 24, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frames = 0;
+        worst = 0;
+        const bool flick = c.pauseMs < 10;
+        const int distance = static_cast<int>(c.cells * cell);
+        QPoint at(1300, 450);
+        QTest::mousePress(surface, Qt::LeftButton, {}, at);
+        for (int moved = 0; moved < distance; moved += c.stepPoints) {
+            at.rx() -= c.stepPoints;
+            QTest::mouseMove(surface, at);
+            QTest::qWait(c.pauseMs);
+            if (!flick)
+                judge();
+        }
+        if (!flick) {
+            // At rest before the release, so that it does not glide on.
+            QTest::qWait(150);
+            judge();
+        }
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, at);
+        if (flick)
+            EXPECT_TRUE(screen->isInertiaRunning()) << "the flick did not glide";
+        QElapsedTimer settling;
+        settling.start();
+        while (settling.elapsed() < 20000 &&
+               (screen->isInertiaRunning() || screen->pendingNormalizations() > 0)) {
+            QTest::qWait(30);
+            judge();
+        }
+        settleNormalizations();
+        judge();
+        EXPECT_LT(worst, emptyFrameShare) << frames << " frames judged";
+    }
+    // The drags moved the map by whole cells of the window.
     EXPECT_LT(std::abs(view->offset().x()), screen->screenWidth());
 }
 
