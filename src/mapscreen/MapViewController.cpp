@@ -23,6 +23,7 @@
 #include "platform/ui/UIVisualEffectView.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <cmath>
 
@@ -43,10 +44,16 @@ constexpr double usageOverlayZ = 2001;
 constexpr double mapInfoViewZ = 2002;
 constexpr double activityIndicatorZ = 10000;
 
+// A Linux desktop has no privacy panel to grant access in: the library is
+// a folder, and what the user can do is name one that can be read.
 QString accessDeniedMessage() {
-    return NSLocalizedString(QStringLiteral(
-        "To display your photos Vorla needs your permission. Open System Preferences -> "
-        "Security & Privacy -> Privacy -> Photos to grant Vorla access to your photos."));
+    const std::shared_ptr<PHPhotoLibrary> library = PHPhotoLibrary::shared();
+    const QString folder = library ? library->libraryFolder() : QString();
+    return NSLocalizedString(
+               QStringLiteral("Vorla cannot read the photo folder %1: it is missing or cannot "
+                              "be read. To show another folder, start Vorla with ./run.sh "
+                              "FOLDER or set VORLA_LIBRARY to it."))
+        .arg(QDir::toNativeSeparators(folder));
 }
 
 }  // namespace
@@ -390,6 +397,15 @@ void MapViewController::checkPhotoLibraryAuthorization() {
         default:
             return;
     }
+}
+
+void MapViewController::placeTutorialForHelp() {
+    // Help asked for while a message box is up: the tutorial the user asked
+    // for shows, and takes the clicks, in front of the box instead of behind
+    // it. Otherwise (the first launch's tour beside the progress box) the box
+    // stays in front.
+    usageOverlayView_->layer()->setZPosition(isMessageBoxHidden() ? usageOverlayZ
+                                                                  : mapInfoViewZ + 1);
 }
 
 void MapViewController::showAccessDeniedMessage() {

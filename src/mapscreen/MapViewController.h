@@ -239,6 +239,9 @@ class MapViewController : public UIViewController,
     void performNormalization(bool redraw, bool reapplyTransform);
     void enableInputAfterNormalizing();
     void setInputBlocked(bool blocked);
+    // The tutorial's place in the stack for the help action: in front of a
+    // message box that is up, else behind it.
+    void placeTutorialForHelp();
 
     // Rebuild steps.
     void updateGlobalMapForEmptyLibrary();

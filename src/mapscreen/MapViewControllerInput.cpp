@@ -159,6 +159,7 @@ void MapViewController::resetZoom() {
 }
 
 void MapViewController::showHelp() {
+    placeTutorialForHelp();
     usageOverlayView_->show(UsageOverlayView::GestureInfo::pan, false);
     Settings::userHasSeenUsage.write(false);
     Settings::userHasSeenIntro.write(true);

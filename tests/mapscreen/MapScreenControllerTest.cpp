@@ -10,7 +10,9 @@
 #include "model/MapViewSettings.h"
 #include "model/Settings.h"
 #include "model/YearInfo.h"
+#include "platform/photos/PHPhotoLibrary.h"
 #include "platform/system/NotificationCenter.h"
+#include "platform/ui/Localization.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIPanGestureRecognizer.h"
@@ -159,6 +161,31 @@ class MapRebuild : public MapScreenFixture {
         return map;
     }
 };
+
+// The box for a library that cannot be read names its folder and how to
+// name another, in English and in German.
+TEST_F(MapRebuild, TheAccessDeniedBoxNamesTheFolderAndHowToNameAnother) {
+    const QString folder = PHPhotoLibrary::shared()->libraryFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    MapInfoView* box = screen->mapInfoView();
+    const struct {
+        const char* language;
+        const char* title;
+    } cases[] = {{"en", "Access to Images Denied"}, {"de", "Zugriff auf Bilder verweigert"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(installTranslations(QString::fromUtf8(c.language)));
+        screen->showAccessDeniedMessage();
+        ASSERT_TRUE(waitUntil([&] { return !box->isBoxHidden(); }));
+        EXPECT_EQ(box->title, QString::fromUtf8(c.title));
+        EXPECT_TRUE(box->message.contains(QDir::toNativeSeparators(folder)))
+            << box->message.toStdString();
+        EXPECT_TRUE(box->message.contains(QStringLiteral("./run.sh")));
+        EXPECT_TRUE(box->message.contains(QStringLiteral("VORLA_LIBRARY")));
+        EXPECT_FALSE(box->message.contains(QStringLiteral("System Preferences")));
+    }
+    installTranslations(QStringLiteral("en"));
+}
 
 TEST_F(MapRebuild, AStoredMapThatFitsIsKeptAndOneThatDoesNotIsSortedAgain) {
     struct Case {
@@ -390,10 +417,23 @@ TEST_F(MapRebuild, WhileTheMessageBoxShowsTheMapIgnoresInputButHelpOpensTheTutor
     EXPECT_FALSE(tutorial->includesIntro);
     EXPECT_FALSE(Settings::userHasSeenUsage.read());
     EXPECT_TRUE(Settings::userHasSeenIntro.read());
+    // The tutorial comes in front of the box, and a click on its Next button
+    // reaches the tutorial, not the box behind it.
+    EXPECT_GT(tutorial->layer()->zPosition(), box->layer()->zPosition());
+    QCoreApplication::processEvents();
+    UIButton* next =
+        tutorial->macNextButton->isHidden() ? tutorial->nextButton : tutorial->macNextButton;
+    const QPointF onNext = next->convertPointToView(next->bounds().center(), screen->view());
+    UIView* hit = screen->view()->hitTest(onNext, nullptr);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit == tutorial || hit->isDescendantOfView(tutorial));
+    // Without a box, help leaves the tutorial behind where a box would come.
 
     // OK closes the box; the gestures and the wheel work again.
     box->buttonPressed(nullptr);
     waitForMessageBoxHidden();
+    screen->showHelp();
+    EXPECT_LT(tutorial->layer()->zPosition(), box->layer()->zPosition());
     EXPECT_TRUE(screen->panGestureRecognizer()->isEnabled());
     EXPECT_TRUE(screen->tapGestureRecognizer()->isEnabled());
     wheel(0, 10, -4);
