@@ -1,11 +1,12 @@
 // Program entry: starts the application main loop with AppDelegate as the
-// application delegate, the navigation controller with the map screen as its
-// root in the main window, the storyboard's screens and segues, the menu bar
-// and the memory warnings.
+// application delegate, the application's navigation controller with the map
+// screen as its root in the main window, the storyboard's screens and segues,
+// the menu bar and the memory warnings.
 #include "filter/FilterViewController.h"
 #include "grid/CollectionViewController.h"
 #include "mapscreen/MapViewController.h"
 #include "model/AppDelegate.h"
+#include "navigation/NavigationController.h"
 #include "platform/system/ProcessSetup.h"
 #include "platform/ui/ApplicationLifecycle.h"
 #include "platform/ui/ApplicationWindow.h"
@@ -13,7 +14,6 @@
 #include "platform/ui/MemoryPressureMonitor.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIMainMenu.h"
-#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIStoryboard.h"
 #include "settings/SettingsViewController.h"
 #include "viewer/ImageViewController.h"
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
         size = size.boundedTo(screen->availableGeometry().size());
     window.resize(size);
     auto* map = new MapViewController(&delegate);
-    auto* navigation = new UINavigationController(map);
+    auto* navigation = new NavigationController(map);
     UIApplication::shared().setRootViewController(&window, navigation);
     delegate.window = &window;
     delegate.rootNavigationStack = [navigation] {

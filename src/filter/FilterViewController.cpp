@@ -1,6 +1,7 @@
 #include "filter/FilterViewController.h"
 
 #include "model/CollectionSelection.h"
+#include "navigation/HelpAction.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/OpaquePage.h"
 
@@ -10,6 +11,10 @@
 #include <QWidget>
 
 namespace vorla {
+
+FilterViewController::FilterViewController() {
+    registerAction(showHelpAction, [this](QObject*) { helpAction(*this); });
+}
 
 bool FilterViewController::selectionHasChanged() {
     return CollectionSelection::forceSelectionChanged();

@@ -1,5 +1,6 @@
 #include "grid/CollectionViewController.h"
 
+#include "navigation/HelpAction.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/OpaquePage.h"
 
@@ -9,6 +10,10 @@
 #include <QWidget>
 
 namespace vorla {
+
+CollectionViewController::CollectionViewController() {
+    registerAction(showHelpAction, [this](QObject*) { helpAction(*this); });
+}
 
 void CollectionViewController::loadView() {
     setTitle(NSLocalizedString(QStringLiteral("Collection")));

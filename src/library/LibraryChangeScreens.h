@@ -2,8 +2,8 @@
 // What the change analysis reads of the open screens and calls on them to
 // make them follow a library change. The image viewer, the grid and the
 // filter implement these next to their own classes; the analysis finds them
-// by type among the map screen's navigation stack. Everything here is called
-// on the main thread.
+// by type among the map screen's navigation stack. Members with a body are
+// optional for a screen. Everything here is called on the main thread.
 
 #include "platform/photos/PHAsset.h"
 
@@ -16,6 +16,7 @@ namespace vorla {
 
 class CollectionInfo;
 class SmartCollectionInfo;
+enum class SmartCollectionType : long long;
 class YearInfo;
 
 // The full-size image viewer.
@@ -28,6 +29,8 @@ class LibraryViewerScreen {
     // Reloads the viewer's collection; keepCenterImage false also reloads
     // the image it shows.
     virtual void reloadCurrentCollection(bool keepCenterImage) = 0;
+    // The viewer browses the search collection of this type.
+    virtual bool showsSmartCollection(SmartCollectionType) const { return false; }
 };
 
 // The thumbnail grid of one collection or of a search result.
@@ -41,6 +44,8 @@ class LibraryGridScreen {
     virtual bool showSimilarImages() const = 0;
     virtual void reloadCollection() = 0;
     virtual void reloadSimilarImages() = 0;
+    // Redraws the cells of the photos the grid already has.
+    virtual void reloadCollectionView() {}
 };
 
 // The collection filter.

@@ -10,6 +10,7 @@
 //   MapViewControllerWindow.cpp        the view-map window, centring, the host calls
 //   MapViewControllerNormalization.cpp the normalising queue
 //   MapViewControllerInput.cpp         gestures, wheel, keys and menu actions
+//   MapViewControllerServices.cpp      what the screens above the map use of it
 //
 // Threading contract:
 // - Views, recognisers, the life-cycle hooks, the input handlers and the
@@ -40,6 +41,7 @@
 #include "mapview/MapViewHost.h"
 #include "model/DelegateScreens.h"
 #include "model/Guarded.h"
+#include "navigation/MapScreenServices.h"
 #include "platform/dispatch/DispatchWorkItem.h"
 #include "platform/photos/PHAsset.h"
 #include "platform/system/NotificationCenter.h"
@@ -86,7 +88,8 @@ class MapViewController : public UIViewController,
                           public LibraryScreen,
                           public LibraryMapScreen,
                           public MapViewHost,
-                          public MapInfoViewHost {
+                          public MapInfoViewHost,
+                          public MapScreenServices {
   public:
     // The segue to the viewer, and the unwind actions of the screens that
     // return to the map.
@@ -127,14 +130,14 @@ class MapViewController : public UIViewController,
     // LibraryScreen: background queue, under processLibrarySemaphore.
     void updateGlobalMap(bool animated) override;
     bool updateGlobalMapLocalIdentifiers(bool all);
-    bool selectedAll() const;
+    bool selectedAll() const override;
     void resetMapViewLayout();
     void showIntroOrUsage();
 
     // --- the view-map window ---
     GridSize viewMapSizeForScreen() const;
     // Any background thread; nothing for an asset that is not on the map.
-    void showImageInMap(const PHAsset& asset);
+    void showImageInMap(const PHAsset& asset) override;
     // LibraryMapScreen: main queue or the rebuild's thread.
     void storeImageShownInMapCenter() override;
     void resumeLibraryPass() override;
@@ -175,22 +178,29 @@ class MapViewController : public UIViewController,
     UIView* mapInfoViewGestureView() const override;
     bool isLaunchViewHidden() const override;
 
+    // --- MapScreenServices (the rest are above) ---
+    bool selectedCollectionsChanged() const override;
+    void setSelectedCollectionsChanged(bool changed) override;
+    void fetchKeyAsset(const std::shared_ptr<CollectionInfo>& record) override;
+    void showTutorialAtPan() override;
+    bool filterButtonsHidden() const override;
+
     // --- fields other screens and the library use ---
     LibraryProcessor& library() { return *library_; }
     std::shared_ptr<ImageInfoStorage> store() const;
     AppDelegate* appDelegate() const { return appDelegate_; }
-    MapView* mapView() const { return mapView_; }
+    MapView* mapView() const override { return mapView_; }
     MapInfoView* mapInfoView() const { return mapInfoView_; }
     UsageOverlayView* usageOverlayView() const { return usageOverlayView_; }
     UIView* launchView() const { return launchView_; }
     UIVisualEffectView* filterButtonEffectView() const { return filterButtonEffectView_; }
     UIButton* filterButtonTransparent() const { return filterButtonTransparent_; }
     UIActivityIndicatorView* activityIndicator() const { return activityIndicator_; }
-    QSet<QString> globalMapLocalIdentifiers() const {
+    QSet<QString> globalMapLocalIdentifiers() const override {
         return library_->globalMapLocalIdentifiers.get();
     }
     std::atomic<bool> selectedCollectionsHasChanged{false};
-    void setForceResortingOfMap(bool force) { library_->forceResortingOfMap.store(force); }
+    void setForceResortingOfMap(bool force) override { library_->forceResortingOfMap.store(force); }
     bool forceResortingOfMap() const { return library_->forceResortingOfMap.load(); }
     bool keyBoardCommandsEnabled() const { return keyBoardCommandsEnabled_.load(); }
     bool mouseEnabled() const { return mouseEnabled_.load(); }

@@ -5,6 +5,7 @@
 #include "model/DelegateScreens.h"
 #include "model/ExpertAccess.h"
 #include "model/GregorianCalendar.h"
+#include "model/ScreenTree.h"
 #include "model/YearsImage.h"
 #include "platform/dispatch/UsableCores.h"
 #include "platform/system/DebugLog.h"
@@ -50,7 +51,10 @@ void AppDelegate::applicationDidBecomeActive() {
     skipNextRemainingTimeCalculation = true;
     if (!rootNavigationStack)
         return;
-    for (QObject* controller : rootNavigationStack()) {
+    const std::vector<QObject*> stack = rootNavigationStack();
+    // The settings screen is shown inside its container, which is what the
+    // stack holds.
+    for (QObject* controller : screensWithChildren(stack)) {
         if (auto* settings = dynamic_cast<ExpertSettingsScreen*>(controller)) {
             const bool granted = ExpertAccess::isGranted(UserDefaults::standard());
             if (granted != settings->showExpertSettings()) {
@@ -58,6 +62,8 @@ void AppDelegate::applicationDidBecomeActive() {
                 settings->reloadTableData();
             }
         }
+    }
+    for (QObject* controller : stack) {
         auto* map = dynamic_cast<LibraryMapScreen*>(controller);
         if (map && hasMissingFeatureVectors)
             map->resumeLibraryPass();

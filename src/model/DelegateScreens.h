@@ -1,10 +1,23 @@
 #pragma once
 // What the application delegate asks of the screens on the root navigation
 // stack. The screens implement these next to their own classes; the delegate
-// finds them by type among the stack's view controllers. Called on the main
-// thread.
+// finds them by type among the stack's view controllers (the settings screen
+// also among the children of a container, see model/ScreenTree.h). Called on
+// the main thread.
+
+#include <QObject>
+
+#include <vector>
 
 namespace vorla {
+
+// A screen that shows other screens inside itself (the settings container).
+class ScreenContainer {
+  public:
+    virtual ~ScreenContainer() = default;
+    // The controllers it holds, in their order.
+    virtual std::vector<QObject*> childScreens() const = 0;
+};
 
 // The collection filter.
 class FilterSelectionScreen {

@@ -24,6 +24,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <optional>
 #include <type_traits>
@@ -39,6 +40,12 @@ using SettingCheck = bool (*)(const T&);
 template <long long low, long long high>
 bool inRange(const long long& value) {
     return value >= low && value <= high;
+}
+
+// A check for floating-point values: NaN and the infinities count as absent.
+template <typename T>
+bool isFinite(const T& value) {
+    return std::isfinite(value);
 }
 
 // What every setting answers, whatever its type; the table's rows list

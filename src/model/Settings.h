@@ -67,7 +67,9 @@ inline OnceSetting<long long> selectedCollectionType{"selectedCollectionType", 0
 // the weight of the descriptor values.
 inline OnceSetting<long long> featureType{"featureType", 2, inRange<0, 3>};
 inline OnceSetting<long long> ssmVersion{"ssmVersion", 0, inRange<0, 4>};
-inline OnceSetting<float> featureWeigthing{"featureWeigthing", 1.0f};
+// A stored NaN would differ from itself and make every comparison of the
+// weight report a change: only finite values count.
+inline OnceSetting<float> featureWeigthing{"featureWeigthing", 1.0f, isFinite<float>};
 // The tutorial: its introduction and its usage steps have been seen.
 inline LiveSetting<bool> userHasSeenIntro{"userHasSeenIntro", false};
 inline LiveSetting<bool> userHasSeenUsage{"userHasSeenUsage", false};
@@ -80,12 +82,32 @@ inline OnceSetting<bool> enterFullScreenWhenZooming{"enterFullScreenWhenZooming"
 inline OnceSetting<long long> imageViewerMode{"imageViewerMode", 0, inRange<0, 2>};
 // The slideshow's interval in seconds; the image container makes 0 or less 3.
 inline OnceSetting<double> slideshowTime{"slideshowTime", 3.0};
+// The back swipe stays off on the viewer (ViewerSettings).
+inline OnceSetting<bool> disableSwipeBackGesture{"disableSwipeBackGesture", true};
+// The information dialog lists the image's pixel and file sizes.
+inline OnceSetting<bool> showImageSizeInfo{"showImageSizeInfo", false};
+// The notice about favourites kept by the program itself is not shown again.
+inline LiveSetting<bool> noFavoriteInfo{"noFavoriteInfo", false};
+// The geographic map's span in degrees and its map type; a span of 0 stands
+// for 0.01 where it is used (ViewerSettings), and so does a non-finite one.
+inline LiveSetting<double> mapSpanLatitude{"MapSpanLatitude", 0.0, isFinite<double>};
+inline LiveSetting<double> mapSpanLongitude{"MapSpanLongitude", 0.0, isFinite<double>};
+inline LiveSetting<long long> mapType{"MapType", 0};
 
 // Library (library)
 
 // Grid (grid)
+// 0: metric, 1: imperial, 2: no distance labels (GridSettings).
+inline OnceSetting<long long> distanceUnitType{"distanceUnitType", 0, inRange<0, 2>};
+// The album that "Add to Album" of the viewer and the grid preselects.
+inline LiveSetting<QString> lastAddAlbumIdentifier{"lastAddAlbumIdentifier", QString()};
 
 // Filter (filter)
+// The raw segment index of the filter lists' order; FilterSettings maps it.
+inline OnceSetting<long long> filterSortType{"filterSortType", 1};
+inline OnceSetting<bool> usePrefixSort{"usePrefixSort", false};
+// 0 small, 1 medium, 2 large filter rows; taken as stored.
+inline OnceSetting<long long> selectionIconSizeStep{"selectionIconSizeStep", 1};
 
 // Settings screens (settings)
 

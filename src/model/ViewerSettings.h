@@ -6,6 +6,13 @@
 //   map screen when photo access has not been decided yet.
 // - enterFullScreenWhenZooming: the read-once setting of that name
 //   (model/Settings.h); the settings screen writes the key and this value.
+// - disableSwipeBackGesture (true when absent) and showImageSizeInfo (false
+//   when absent): read once; their setters write the key and the value.
+// - noFavoriteInfo: the local-favourite notice is suppressed; read from the
+//   store at every use (false when absent).
+// - The geographic map's span and map type, read from the store at every
+//   use: a stored span of 0 (or none) gives 0.01 degrees, the setters write
+//   what they get; mapType is 0 when absent.
 
 namespace vorla::ViewerSettings {
 
@@ -14,5 +21,20 @@ void setDefaultImageViewerMode(long long mode);
 
 bool enterFullScreenWhenZooming();
 void setEnterFullScreenWhenZooming(bool enter);
+
+bool disableSwipeBackGesture();
+void setDisableSwipeBackGesture(bool disable);
+bool showImageSizeInfo();
+void setShowImageSizeInfo(bool show);
+
+bool noFavoriteInfo();
+void setNoFavoriteInfo(bool suppress);
+
+inline constexpr double minimumMapSpan = 0.01;
+double mapSpanLatitude();
+double mapSpanLongitude();
+void setMapSpan(double latitudeDelta, double longitudeDelta);
+long long mapType();
+void setMapType(long long type);
 
 }  // namespace vorla::ViewerSettings

@@ -1,5 +1,7 @@
 #include "settings/SettingsViewController.h"
 
+#include "navigation/BarStyle.h"
+#include "navigation/HelpAction.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/OpaquePage.h"
 
@@ -8,6 +10,10 @@
 #include <QWidget>
 
 namespace vorla {
+
+SettingsViewController::SettingsViewController() {
+    registerAction(showHelpAction, [this](QObject*) { helpAction(*this); });
+}
 
 void SettingsViewController::loadView() {
     setTitle(NSLocalizedString(QStringLiteral("Settings")));
@@ -18,6 +24,16 @@ void SettingsViewController::loadView() {
     QObject::connect(back, &QPushButton::clicked, this,
                      [this] { performSegue(unwindToMapSegue, this); });
     setContentWidget(page);
+}
+
+void SettingsViewController::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    applyBarStyle(*this);
+}
+
+void SettingsViewController::viewDidAppear(bool animated) {
+    UIViewController::viewDidAppear(animated);
+    whiteWindow();
 }
 
 }  // namespace vorla

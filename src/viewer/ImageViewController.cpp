@@ -1,5 +1,6 @@
 #include "viewer/ImageViewController.h"
 
+#include "navigation/HelpAction.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/OpaquePage.h"
 
@@ -11,6 +12,10 @@
 #include <QWidget>
 
 namespace vorla {
+
+ImageViewController::ImageViewController() {
+    registerAction(showHelpAction, [this](QObject*) { helpAction(*this); });
+}
 
 ImageViewController::~ImageViewController() {
     if (request_)

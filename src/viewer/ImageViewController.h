@@ -2,7 +2,8 @@
 // The full-size image viewer, for now a placeholder behind the map's segue
 // "ImageView": it shows the image it was opened with and its file name,
 // browses nothing (`photos` is that one asset, `currentPhotoIndex` 0),
-// opens the settings ("settings") and returns to the map ("unwindToMap").
+// opens the settings ("settings"), returns to the map ("unwindToMap") and has
+// the help of the screens above the map ("showHelp:").
 // Main thread only.
 
 #include "library/LibraryChangeScreens.h"
@@ -25,7 +26,7 @@ class ImageViewController : public UIViewController,
     static inline const QString settingsSegue = QStringLiteral("settings");
     static inline const QString unwindToMapSegue = QStringLiteral("unwindToMap");
 
-    ImageViewController() = default;
+    ImageViewController();
     ~ImageViewController() override;
 
     void setInitialAsset(const PHAsset& asset) override { initialAsset_ = asset; }

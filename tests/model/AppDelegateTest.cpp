@@ -15,6 +15,7 @@
 #include "model/ExpertAccess.h"
 #include "model/LocalFavorites.h"
 #include "model/ModelArchive.h"
+#include "model/ScreenTree.h"
 #include "model/ViewerSettings.h"
 #include "model/YearsImage.h"
 #include "platform/system/FileLocations.h"
@@ -534,6 +535,39 @@ TEST_F(AppDelegateFiles, BecomingActiveChecksExpertAccessAndResumesPasses) {
     run.hasMissingFeatureVectors = true;
     run.applicationDidBecomeActive();
     EXPECT_EQ(screens.passes, 1);
+}
+
+// The settings screen shown inside its container: the stack holds the
+// container, and a container may hold further containers.
+class FakeContainer : public QObject, public ScreenContainer {
+  public:
+    std::vector<QObject*> childScreens() const override { return children; }
+    std::vector<QObject*> children;
+};
+
+TEST_F(AppDelegateFiles, BecomingActiveFindsTheSettingsScreenInsideItsContainer) {
+    AppDelegate run;
+    FakeScreens map;
+    FakeScreens settings;
+    FakeScreens nested;
+    FakeContainer inner;
+    FakeContainer container;
+    inner.children = {&nested, &inner};  // listing itself ends nothing
+    container.children = {&settings, &inner};
+    run.rootNavigationStack = [&] { return std::vector<QObject*>{&map, &container}; };
+    UserDefaults::standard().setString("ServiceKey", ExpertAccess::accessCode());
+    run.hasMissingFeatureVectors = true;
+
+    run.applicationDidBecomeActive();
+    for (FakeScreens* screen : {&map, &settings, &nested}) {
+        EXPECT_TRUE(screen->expert);
+        EXPECT_EQ(screen->reloads, 1);
+    }
+    // Only the stack's own map screen resumes the pass.
+    EXPECT_EQ(map.passes, 1);
+    EXPECT_EQ(settings.passes, 0);
+    EXPECT_EQ(screensWithChildren({&map, &container}),
+              (std::vector<QObject*>{&map, &container, &settings, &inner, &nested}));
 }
 
 TEST_F(AppDelegateFiles, BackgroundAndQuitSave) {

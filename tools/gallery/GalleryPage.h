@@ -34,6 +34,6 @@ struct PageRegistration {
 #define VORLA_GALLERY_CONCAT_(a, b) a##b
 #define VORLA_GALLERY_CONCAT(a, b) VORLA_GALLERY_CONCAT_(a, b)
 // VORLA_GALLERY_PAGE("grid", [](vorla::gallery::PageContext& context) { ... });
-#define VORLA_GALLERY_PAGE(name, builder)                                           \
-    static const ::vorla::gallery::PageRegistration VORLA_GALLERY_CONCAT(           \
-        galleryPage_, __LINE__)(QStringLiteral(name), builder)
+#define VORLA_GALLERY_PAGE(name, builder)                                                         \
+    static const ::vorla::gallery::PageRegistration VORLA_GALLERY_CONCAT(galleryPage_, __LINE__)( \
+        QStringLiteral(name), builder)

@@ -1,0 +1,290 @@
+// The help action, the application's navigation controller, the map
+// screen's services and the bar styling, with a real map screen at the bottom
+// of the stack and placeholder screens above it.
+
+#include "MapScreenFixture.h"
+#include "filter/FilterViewController.h"
+#include "grid/CollectionViewController.h"
+#include "navigation/BarStyle.h"
+#include "navigation/HelpAction.h"
+#include "navigation/MapScreenServices.h"
+#include "navigation/NavigationBackButtonProtocol.h"
+#include "navigation/NavigationController.h"
+#include "platform/ui/UIMainMenu.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UIView.h"
+#include "settings/SettingsViewController.h"
+#include "viewer/ImageViewController.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace vorla::test {
+namespace {
+
+// What a screen saw; kept by the test, since popped screens are deleted.
+struct ScreenLog {
+    int appearances = 0;
+    int backActions = 0;
+};
+
+// A screen above the map: with the shared help or without help of its own,
+// and adopting the back-button protocol.
+class PlaceholderScreen : public UIViewController, public NavigationBackButtonProtocol {
+  public:
+    explicit PlaceholderScreen(bool withHelp, ScreenLog* log = nullptr) : log_(log) {
+        if (withHelp)
+            registerAction(showHelpAction, [this](QObject*) { helpAction(*this); });
+    }
+    void viewWillAppear(bool) override {
+        if (log_)
+            ++log_->appearances;
+    }
+    void backButtonAction() override {
+        if (log_)
+            ++log_->backActions;
+    }
+
+  private:
+    ScreenLog* log_;
+};
+
+class NavigationFixture : public MapScreenFixture {
+  protected:
+    // The map screen as the program starts it: at the bottom of the
+    // application's navigation controller.
+    void startOnApplicationNavigation() {
+        library.open();
+        screen = new MapViewController(&delegate);
+        screen->library().setFeatureComputation(
+            [](ImageInfo& record, const PHAsset& asset, bool, std::atomic<bool>&) {
+                record.setFeatures(screenVector(asset.localIdentifier()));
+                record.setFeatureVectorValid(true);
+            });
+        application = new NavigationController(screen);
+        navigation = application;
+        window = std::make_unique<ApplicationWindow>();
+        window->resize(800, 600);
+        UIApplication::shared().setRootViewController(window.get(), navigation);
+        delegate.window = window.get();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(waitForMap(GridSize{0, 0}) || screen->isViewLoaded());
+    }
+
+    void push(UIViewController* controller) {
+        const std::size_t count = navigation->viewControllers().size() + 1;
+        navigation->pushViewController(controller, false);
+        ASSERT_TRUE(settled(count));
+    }
+
+    // The stack has `count` controllers and no transition runs.
+    bool settled(std::size_t count) {
+        return waitUntil([&] {
+            return !navigation->isTransitioning() && navigation->viewControllers().size() == count;
+        });
+    }
+
+    NavigationController* application = nullptr;
+};
+
+TEST_F(NavigationFixture, HelpFromTwoScreensAboveTheMapPopsToItsTutorialAtOnce) {
+    startOnApplicationNavigation();
+    UserDefaults& defaults = UserDefaults::standard();
+    ScreenLog belowLog;
+    push(new PlaceholderScreen(true, &belowLog));
+    auto* viewer = new ImageViewController;
+    push(viewer);
+    QPointer<UIViewController> popped = viewer;
+    int topChanges = 0;
+    QObject::connect(navigation, &UINavigationController::topViewControllerChanged,
+                     [&topChanges] { ++topChanges; });
+    const int appearancesBefore = belowLog.appearances;
+
+    // F1, as the user presses it on the viewer.
+    UIMainMenu menu(window.get());
+    QAction* help =
+        menu.addCommand(menu.addMenu("Help"), "Help", showHelpAction, QKeySequence(Qt::Key_F1));
+    menu.validate();
+    ASSERT_TRUE(help->isEnabled());
+    QTest::keyClick(window.get(), Qt::Key_F1);
+
+    ASSERT_TRUE(settled(1));
+    EXPECT_EQ(navigation->topViewController(), screen);
+    EXPECT_EQ(topChanges, 1) << "both screens leave in one pop";
+    EXPECT_EQ(belowLog.appearances, appearancesBefore) << "the screen between is not shown";
+    EXPECT_TRUE(waitUntil([&] { return popped.isNull(); }));
+    EXPECT_TRUE(defaults.hasObjectForKey("userHasSeenUsage"));
+    EXPECT_FALSE(defaults.boolForKey("userHasSeenUsage"));
+    EXPECT_TRUE(defaults.boolForKey("userHasSeenIntro"));
+    UsageOverlayView* overlay = screen->usageOverlayView();
+    EXPECT_FALSE(overlay->isHidden());
+    EXPECT_EQ(overlay->currentInfo, UsageOverlayView::GestureInfo::pan);
+    EXPECT_FALSE(overlay->includesIntro);
+}
+
+TEST_F(NavigationFixture, HelpWithoutTheMapAtTheBottomDoesNothing) {
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.removeObjectForKey("userHasSeenUsage");
+    defaults.removeObjectForKey("userHasSeenIntro");
+    ApplicationWindow other;
+    auto* root = new PlaceholderScreen(true);
+    auto* top = new PlaceholderScreen(true);
+    NavigationController standalone(root);
+    standalone.pushViewController(top, false);
+    UIApplication::shared().setRootViewController(&other, &standalone);
+    other.show();
+
+    helpAction(*top);
+    PlaceholderScreen orphan(true);
+    helpAction(orphan);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(standalone.viewControllers().size(), 2u);
+    EXPECT_FALSE(standalone.isTransitioning());
+    EXPECT_FALSE(defaults.hasObjectForKey("userHasSeenUsage"));
+    EXPECT_FALSE(defaults.hasObjectForKey("userHasSeenIntro"));
+    EXPECT_EQ(findMapScreenServices(*top), nullptr);
+    EXPECT_EQ(findMapScreenServices(orphan), nullptr);
+    UIApplication::shared().setRootViewController(nullptr, nullptr);
+    standalone.setViewControllers({}, false);
+}
+
+TEST_F(NavigationFixture, TheHelpCommandIsEnabledExactlyOnScreensWithHelp) {
+    startOnApplicationNavigation();
+    UIMainMenu menu(window.get());
+    QAction* help =
+        menu.addCommand(menu.addMenu("Help"), "Help", showHelpAction, QKeySequence(Qt::Key_F1));
+    struct Case {
+        const char* name;
+        UIViewController* top;
+        bool enabled;
+    };
+    const std::vector<Case> cases = {
+        {"map", nullptr, true},
+        {"viewer", new ImageViewController, true},
+        {"settings", new SettingsViewController, true},
+        {"filter", new FilterViewController, true},
+        {"grid", new CollectionViewController, true},
+        {"without help", new PlaceholderScreen(false), false},
+        {"with help", new PlaceholderScreen(true), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.top)
+            push(c.top);
+        menu.validate();
+        EXPECT_EQ(help->isEnabled(), c.enabled);
+    }
+    // The controller's own answer ignores the command it disables.
+    navigation->popViewController(false);
+    push(new PlaceholderScreen(false));
+    EXPECT_TRUE(navigation->sendAction(showHelpAction, nullptr));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(navigation->viewControllers().size(), 7u);
+}
+
+TEST_F(NavigationFixture, TheBackButtonPopsExactlyOneScreenAfterTheBarsQuestion) {
+    startOnApplicationNavigation();
+    auto* first = new PlaceholderScreen(true);
+    ScreenLog adopterLog;
+    push(first);
+    push(new PlaceholderScreen(false, &adopterLog));
+    UINavigationBar* bar = navigation->navigationBar();
+
+    bar->pressBackButton();
+    // The pop comes after the bar's question has returned.
+    EXPECT_EQ(navigation->viewControllers().size(), 3u);
+    ASSERT_TRUE(settled(2));
+    EXPECT_EQ(navigation->topViewController(), first);
+    EXPECT_EQ(adopterLog.backActions, 0) << "the back handling does not depend on the protocol";
+    EXPECT_EQ(bar->items().size(), 2u);
+
+    // A second press while the first pop slides waits for it: two presses,
+    // two screens.
+    push(new PlaceholderScreen(false));
+    push(new PlaceholderScreen(false));
+    bar->pressBackButton();
+    ASSERT_TRUE(waitUntil([&] { return navigation->isTransitioning(); }));
+    bar->pressBackButton();
+    ASSERT_TRUE(settled(2));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(settled(2));
+    EXPECT_EQ(navigation->topViewController(), first);
+}
+
+TEST_F(NavigationFixture, APopInCodeIsNotDelayed) {
+    startOnApplicationNavigation();
+    auto* first = new PlaceholderScreen(true);
+    auto* second = new PlaceholderScreen(true);
+    push(first);
+    push(second);
+    navigation->popViewController(false);
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_EQ(navigation->navigationBar()->items().size(), 2u);
+
+    // A bar that still holds the item of a controller already popped may
+    // follow at once; the controller queues no pop of its own for it.
+    UINavigationBar lagging;
+    UINavigationItem& gone = second->navigationItem();
+    lagging.setItems({&screen->navigationItem(), &first->navigationItem(), &gone});
+    EXPECT_TRUE(application->navigationBarShouldPopItem(lagging, gone));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(settled(2));
+    lagging.setItems({});
+}
+
+TEST_F(NavigationFixture, EveryScreenAboveTheMapFindsItsServices) {
+    startOnApplicationNavigation();
+    auto* viewer = new ImageViewController;
+    auto* placeholder = new PlaceholderScreen(false);
+    push(viewer);
+    push(placeholder);
+    MapScreenServices* services = screen;
+    for (UIViewController* controller : navigation->viewControllers())
+        EXPECT_EQ(findMapScreenServices(*controller), services);
+
+    // What they use of it reaches the map screen.
+    EXPECT_EQ(services->mapView(), screen->mapView());
+    EXPECT_TRUE(services->globalMapLocalIdentifiers().isEmpty());
+    services->setSelectedCollectionsChanged(true);
+    EXPECT_TRUE(screen->selectedCollectionsHasChanged.load());
+    EXPECT_TRUE(services->selectedCollectionsChanged());
+    services->setSelectedCollectionsChanged(false);
+    services->setForceResortingOfMap(true);
+    EXPECT_TRUE(screen->forceResortingOfMap());
+    services->setForceResortingOfMap(false);
+    services->updateFilterButton(true);
+    EXPECT_TRUE(services->filterButtonsHidden());
+    services->updateFilterButton(false);
+    EXPECT_FALSE(services->filterButtonsHidden());
+    services->showTutorialAtPan();
+    EXPECT_FALSE(screen->usageOverlayView()->isHidden());
+    EXPECT_FALSE(screen->usageOverlayView()->includesIntro);
+}
+
+TEST_F(NavigationFixture, TheBarStyleAndTheWindowColourAreTheStandardOnes) {
+    startOnApplicationNavigation();
+    auto* settings = new PlaceholderScreen(true);
+    push(settings);
+    UINavigationBar* bar = navigation->navigationBar();
+    bar->setBarStyle(UIBarStyle::black);
+    bar->setTransparentBackground(true);
+    bar->setTintColor(Qt::red);
+    navigation->setNavigationBarHidden(true);
+    window->setBackgroundColor(Qt::black);
+
+    applyBarStyle(*settings);
+    whiteWindow();
+    EXPECT_EQ(bar->barStyle(), UIBarStyle::defaultStyle);
+    EXPECT_FALSE(bar->hasTransparentBackground());
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+    EXPECT_EQ(bar->tintColor(), settings->view()->tintColor());
+    EXPECT_EQ(window->backgroundColor(), QColor(Qt::white));
+
+    // Without a navigation controller there is no bar to style.
+    PlaceholderScreen orphan(false);
+    applyBarStyle(orphan);
+}
+
+}  // namespace
+}  // namespace vorla::test
