@@ -32,10 +32,6 @@ namespace {
 using Button = LibraryMessageBox::ButtonMode;
 using Background = LibraryMessageBox::BackgroundMode;
 
-bool isFaceAlbum(const CollectionInfo& record) {
-    return record.asset().assetCollectionSubtype() == PHAssetCollectionSubtype::albumSyncedFaces;
-}
-
 bool isImageOrVideo(const PHAsset& asset) {
     return asset.mediaType() == PHAssetMediaType::image ||
            asset.mediaType() == PHAssetMediaType::video;
@@ -66,23 +62,10 @@ long long elapsedMs(const QElapsedTimer& timer) {
 bool MapViewController::selectedAll() const {
     if (!appDelegate_)
         return false;
-    switch (CollectionSelection::selectedCollectionType()) {
-        case CollectionType::albums:
-            for (const auto& record : appDelegate_->collectionInfos.get()) {
-                if (!isFaceAlbum(*record) && !record->isEnabled())
-                    return false;
-            }
-            return true;
-        case CollectionType::faces:
-            return false;
-        case CollectionType::years:
-            for (const auto& record : appDelegate_->yearInfos.get()) {
-                if (!record->isEnabled())
-                    return false;
-            }
-            return true;
-    }
-    return false;
+    return selectedCollections(CollectionSelection::selectedCollectionType(),
+                               appDelegate_->yearInfos.get(), appDelegate_->collectionInfos.get(),
+                               appDelegate_->smartCollectionInfos.get())
+        .all;
 }
 
 bool MapViewController::updateGlobalMapLocalIdentifiers(bool all) {
@@ -95,33 +78,23 @@ bool MapViewController::updateGlobalMapLocalIdentifiers(bool all) {
             ids.insert(asset ? asset->localIdentifier() : QString());
         }
     } else {
-        const CollectionType type = CollectionSelection::selectedCollectionType();
-        if (type == CollectionType::albums || type == CollectionType::faces) {
-            const bool faces = type == CollectionType::faces;
-            for (const auto& record : appDelegate_->collectionInfos.get()) {
-                if (!record->isEnabled() || isFaceAlbum(*record) != faces)
-                    continue;
-                for (const PHAsset& asset : assetsOf(*record)) {
-                    if (isImageOrVideo(asset))
-                        ids.insert(asset.localIdentifier());
-                }
+        const SelectedCollections selected = selectedCollections(
+            CollectionSelection::selectedCollectionType(), appDelegate_->yearInfos.get(),
+            appDelegate_->collectionInfos.get(), appDelegate_->smartCollectionInfos.get());
+        for (const auto& record : selected.albums) {
+            for (const PHAsset& asset : assetsOf(*record)) {
+                if (isImageOrVideo(asset))
+                    ids.insert(asset.localIdentifier());
             }
-            if (!faces) {
-                for (const auto& record : appDelegate_->smartCollectionInfos.get()) {
-                    if (!record->isEnabled())
-                        continue;
-                    for (const QString& id : record->photos())
-                        ids.insert(id);
-                }
-            }
-        } else {
-            for (const auto& record : appDelegate_->yearInfos.get()) {
-                if (!record->isEnabled())
-                    continue;
-                for (const auto& info : record->imageInfos()) {
-                    if (const auto asset = info->asset())
-                        ids.insert(asset->localIdentifier());
-                }
+        }
+        for (const auto& record : selected.searches) {
+            for (const QString& id : record->photos())
+                ids.insert(id);
+        }
+        for (const auto& record : selected.years) {
+            for (const auto& info : record->imageInfos()) {
+                if (const auto asset = info->asset())
+                    ids.insert(asset->localIdentifier());
             }
         }
     }

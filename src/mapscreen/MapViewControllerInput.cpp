@@ -44,33 +44,6 @@ bool beyondNormalization(GridPosition shift) {
            std::abs(shift.y) > MapViewController::minMovementForNormalization;
 }
 
-// An integer of the wheel's user info; none when missing or not a number.
-std::optional<long long> userInfoInteger(const QVariantMap& info, const QString& key) {
-    const auto it = info.find(key);
-    if (it == info.end())
-        return std::nullopt;
-    switch (it->typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-            return it->toLongLong();
-        case QMetaType::Double:
-        case QMetaType::Float: {
-            const double value = it->toDouble();
-            if (!std::isfinite(value) || std::abs(value) > 1e15)
-                return std::nullopt;
-            return static_cast<long long>(value);
-        }
-        default:
-            return std::nullopt;
-    }
-}
-
 }  // namespace
 
 void MapViewController::addGestureRecognizers() {
@@ -171,18 +144,18 @@ void MapViewController::appEventScrollWheel(const Notification& notification) {
     // Covered by another screen, the map is not in the window.
     if (!isShown() || !view()->window())
         return;
-    const auto flags = userInfoInteger(notification.userInfo, QStringLiteral("flags"));
-    const auto dx = userInfoInteger(notification.userInfo, QStringLiteral("scrollingDeltaX"));
-    const auto dy = userInfoInteger(notification.userInfo, QStringLiteral("scrollingDeltaY"));
-    if (!flags || !dx || !dy)
+    const std::optional<AppEvent> event = AppController::scrollWheelEvent(notification.userInfo);
+    if (!event)
         return;
-    switch (*flags) {
+    const long long dx = event->scrollingDeltaX;
+    const long long dy = event->scrollingDeltaY;
+    switch (event->flags) {
         case 0:
-            mapView_->moveOffsetBy(QPointF(static_cast<float>(*dx), static_cast<float>(*dy)) * 0.5);
+            mapView_->moveOffsetBy(QPointF(static_cast<float>(dx), static_cast<float>(dy)) * 0.5);
             normalizeMapView(false, false);
             break;
         case 1: {
-            double z = mapView_->zoom() + static_cast<float>(*dy) / 50;
+            double z = mapView_->zoom() + static_cast<float>(dy) / 50;
             const double floor = minimumZoom(pitch());
             if (floor > z)
                 z = floor;
@@ -194,7 +167,7 @@ void MapViewController::appEventScrollWheel(const Notification& notification) {
             break;
         }
         case 4:
-            mapView_->setAngle(mapView_->angle() - 0.25 * static_cast<double>(*dy));
+            mapView_->setAngle(mapView_->angle() - 0.25 * static_cast<double>(dy));
             mapView_->limitAngle();
             break;
         default:
