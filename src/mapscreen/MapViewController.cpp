@@ -334,9 +334,7 @@ void MapViewController::followScreenSize(const QSizeF& size) {
     mapView_->applyTransform();
     if (window().globalSize.isEmpty())
         return;
-    const double floor = minimumZoom(pitch());
-    if (floor > mapView_->zoom())
-        mapView_->setZoom(floor);
+    raiseZoomToFloor();
     normalizeMapView(false, false);
 }
 
@@ -506,9 +504,7 @@ void MapViewController::viewWillTransitionToSize(
         [this] {
             if (!mapView_ || window().globalSize.isEmpty())
                 return;
-            const double floor = minimumZoom(pitch());
-            if (floor > mapView_->zoom())
-                mapView_->setZoom(floor);
+            raiseZoomToFloor();
             normalizeMapView(false, false);
         });
 }

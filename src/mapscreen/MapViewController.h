@@ -278,6 +278,12 @@ class MapViewController : public UIViewController,
     // horizon shift.
     QPointF mapViewCenter() const;
     double pitch() const;
+    // The zoom floor, the one rule every zoom input and every change of the
+    // screen or the map goes through: `zoom`, or the minimum zoom for the
+    // current cells when it is below that (any thread).
+    double flooredZoom(double zoom) const;
+    // Raises the map view's zoom to the floor; whether it was below.
+    bool raiseZoomToFloor();
 
     AppDelegate* const appDelegate_;
     std::unique_ptr<LibraryProcessor> library_;

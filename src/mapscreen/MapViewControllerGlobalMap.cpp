@@ -318,9 +318,7 @@ void MapViewController::updateGlobalMap(bool animated) {
         debugLog(
             QStringLiteral("updateGlobalMap: positions and centre, %1 ms").arg(phase.restart()));
 
-        const double floor = minimumZoom(pitch());
-        if (floor > mapView_->zoom()) {
-            mapView_->setZoom(floor);
+        if (raiseZoomToFloor()) {
             const MapResolutionSizes sizes = MapViewSettings::sizes();
             const ZoomBand band = zoomBand(mapView_->zoom(), sizes.lowZoom, sizes.highZoom);
             if (band.factor != 1) {

@@ -100,10 +100,7 @@ void MapViewController::zoomIn() {
 void MapViewController::zoomOut() {
     if (!mapInputAllowed())
         return;
-    double z = mapView_->zoom() / zoomStep;
-    const double floor = minimumZoom(pitch());
-    if (floor > z)
-        z = floor;
+    const double z = flooredZoom(mapView_->zoom() / zoomStep);
     mapView_->setZoomCenterInSuperview({0, 0});
     mapView_->isZooming.store(true);
     mapView_->setZoom(z);
@@ -155,10 +152,7 @@ void MapViewController::appEventScrollWheel(const Notification& notification) {
             normalizeMapView(false, false);
             break;
         case 1: {
-            double z = mapView_->zoom() + static_cast<float>(dy) / 50;
-            const double floor = minimumZoom(pitch());
-            if (floor > z)
-                z = floor;
+            const double z = flooredZoom(mapView_->zoom() + static_cast<float>(dy) / 50);
             // The zoom centre is where the pointer last was.
             mapView_->isZooming.store(true);
             mapView_->setZoom(z);
@@ -285,11 +279,7 @@ void MapViewController::pinch(UIGestureRecognizer* recognizer) {
                 }
             }
             if (std::isfinite(s) && s > 0) {
-                double z = s * mapView_->zoom();
-                const double floor = minimumZoom(pitch());
-                if (z < floor)
-                    z = floor;
-                mapView_->setZoom(z);
+                mapView_->setZoom(flooredZoom(s * mapView_->zoom()));
             }
             break;
         }

@@ -10,6 +10,8 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/system/DebugLog.h"
 
+#include <algorithm>
+
 namespace vorla {
 
 GridSize MapViewController::viewMapSizeForScreen() const {
@@ -93,6 +95,19 @@ Map MapViewController::globalMap() const {
 double MapViewController::minimumZoom(double pitch) const {
     return vorla::minimumZoom(Settings::limitZoom.value(), globalMapSize(), screenWidth(),
                               screenHeight(), pitch);
+}
+
+double MapViewController::flooredZoom(double zoom) const {
+    return std::max(zoom, minimumZoom(pitch()));
+}
+
+bool MapViewController::raiseZoomToFloor() {
+    const double zoom = mapView_->zoom();
+    const double floored = flooredZoom(zoom);
+    if (floored == zoom)
+        return false;
+    mapView_->setZoom(floored);
+    return true;
 }
 
 double MapViewController::pitch() const {

@@ -529,17 +529,46 @@ TEST_F(MapRebuild, APinchAboutAPointBeyondTheHorizonZoomsWithoutMovingTheMap) {
     }
 }
 
+// Every way of zooming out stops at the same floor: the key, Ctrl and the
+// wheel, and the pinch.
 TEST_F(MapRebuild, ZoomingOutStopsAtTheMinimumZoom) {
     showMap(400);
     MapView* view = screen->mapView();
-    const double floor = screen->minimumZoom(view->imageSize().width() + view->border());
-    ASSERT_GT(floor, 0);
-    view->setZoom(floor * 1.1);
-    settleNormalizations();
-    screen->zoomOut();
-    EXPECT_NEAR(view->zoom(), screen->minimumZoom(view->imageSize().width() + view->border()),
-                1e-9);
-    settleNormalizations();
+    QWidget* surface = screen->viewport()->viewport();
+    const QPointF at(surface->width() / 2.0, surface->height() / 2.0);
+    const auto pinch = [&](Qt::NativeGestureType type, double value) {
+        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, at, at,
+                                  surface->mapToGlobal(at), value, QPointF());
+        QCoreApplication::sendEvent(surface, &event);
+    };
+    const auto floorNow = [&] {
+        return screen->minimumZoom(view->imageSize().width() + view->border());
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> zoomOutFar;
+    };
+    const Case cases[] = {
+        {"key", [&] { screen->zoomOut(); }},
+        {"Ctrl and the wheel", [&] { wheel(1, 0, -5000); }},
+        {"pinch",
+         [&] {
+             pinch(Qt::BeginNativeGesture, 0);
+             for (int i = 0; i < 4; ++i)
+                 pinch(Qt::ZoomNativeGesture, -0.9);
+             pinch(Qt::EndNativeGesture, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double floor = floorNow();
+        ASSERT_GT(floor, 0);
+        view->setZoom(floor * 1.1);
+        settleNormalizations();
+        c.zoomOutFar();
+        EXPECT_NEAR(view->zoom(), floorNow(), 1e-9);
+        settleNormalizations();
+    }
 }
 
 TEST_F(MapRebuild, APanFarAheadBlocksInputUntilTheNormalisationHasRun) {
