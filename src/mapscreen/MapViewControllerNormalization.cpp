@@ -98,9 +98,11 @@ void MapViewController::performNormalization(bool redraw, bool reapplyTransform)
         }
         if (mapView_->abortImageFetching.load()) {
             // The drawing was stopped and the offset kept its shift: the
-            // centre goes back so that window and offset agree again.
+            // centre goes back, and the window is cut around it again, so
+            // that window, image and offset agree as before.
             viewMapPositionCenter_.x += shift.x;
             viewMapPositionCenter_.y += shift.y;
+            fillViewMapLocked();
         }
         publishWindowLocked();
     }

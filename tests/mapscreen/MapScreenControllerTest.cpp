@@ -664,6 +664,53 @@ TEST_F(MapRebuild, DragsAndAFlickNeverShowAnEmptyMap) {
     EXPECT_LT(std::abs(view->offset().x()), screen->screenWidth());
 }
 
+// A normalisation whose drawing is stopped (a newer request, a memory
+// warning) leaves the window, its centre, the offset and the picture as they
+// were; the next one moves them.
+TEST_F(MapRebuild, AnAbortedNormalisationLeavesWindowAndCentreAsTheyWere) {
+    showMap(1600);
+    MapView* view = screen->mapView();
+    // Within the zoom band, so that the normalisation shifts the drawn image.
+    view->setZoom(1.5);
+    screen->normalizeMapView(false, false);
+    settleNormalizations();
+    ASSERT_TRUE(view->backingImage());
+    const double pitch = view->imageSize().width() + view->border();
+    view->moveOffsetBy({pitch * 3.5, 0});
+    const GridPosition shift = view->cellShift();
+    ASSERT_NE(shift.x, 0);
+    const MapWindowSnapshot before = screen->window();
+    const QPointF offset = view->offset();
+    const GridPosition origin = view->mapOffestInGlobalMap();
+    const qint64 shown = view->backingImage()->cacheKey();
+    // The stop, as a newer request gives it, set again and again while the
+    // normalisation draws.
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+        while (!stop.load())
+            view->abortImageFetching.store(true);
+    });
+    screen->normalizeMapView(false, false);
+    screen->waitForNormalizingQueue();
+    stop = true;
+    stopper.join();
+    settleNormalizations();
+    EXPECT_EQ(screen->window().viewMapPositionCenter, before.viewMapPositionCenter);
+    EXPECT_EQ(view->offset(), offset);
+    EXPECT_EQ(view->mapOffestInGlobalMap(), origin);
+    ASSERT_TRUE(view->backingImage());
+    EXPECT_EQ(view->backingImage()->cacheKey(), shown);
+
+    view->abortImageFetching.store(false);
+    screen->normalizeMapView(false, false);
+    settleNormalizations();
+    const GridPosition moved = screen->window().viewMapPositionCenter;
+    const GridSize global = screen->window().globalSize;
+    EXPECT_EQ(moved.x, ((before.viewMapPositionCenter.x - shift.x) % global.width + global.width) %
+                           global.width);
+    EXPECT_LT(std::abs(view->offset().x()), pitch * 1.01);
+}
+
 TEST_F(MapRebuild, QuickRequestsCollapseAndAMemoryWarningRedrawsAfterItsPause) {
     setRecords(400);
     rebuild();
