@@ -185,23 +185,38 @@ class MapViewController : public UIViewController,
     void showTutorialAtPan() override;
     bool filterButtonsHidden() const override;
 
-    // --- fields other screens and the library use ---
-    LibraryProcessor& library() { return *library_; }
-    std::shared_ptr<ImageInfoStorage> store() const;
-    AppDelegate* appDelegate() const { return appDelegate_; }
+    // --- what the screens above the map use, through MapScreenServices ---
     MapView* mapView() const override { return mapView_; }
+    QSet<QString> globalMapLocalIdentifiers() const override {
+        return library_->globalMapLocalIdentifiers.get();
+    }
+    void setForceResortingOfMap(bool force) override { library_->forceResortingOfMap.store(force); }
+    // Set by the filter (through setSelectedCollectionsChanged) and taken by
+    // the screen's next appearance, which rebuilds the map (any thread).
+    std::atomic<bool> selectedCollectionsHasChanged{false};
+
+    // --- the screen's own parts and the library pass ---
+    std::shared_ptr<ImageInfoStorage> store() const;
+    bool forceResortingOfMap() const { return library_->forceResortingOfMap.load(); }
+    // Returns when the normalising queue has run what was queued before; on
+    // the main thread it turns the event loop meanwhile (a normalisation may
+    // wait for the main queue). The destructor uses it, and so do the tests.
+    void waitForNormalizingQueue();
+    // No start-up work, rebuild after an appearance or library work is
+    // queued or running (any thread). The library pass asks it, and so do
+    // the tests.
+    bool isIdle() const;
+
+    // --- for the screen's tests and benchmark only: no other screen includes
+    // this header (the application uses its constructor, segue names and
+    // unwind actions) ---
+    LibraryProcessor& library() { return *library_; }
     MapInfoView* mapInfoView() const { return mapInfoView_; }
     UsageOverlayView* usageOverlayView() const { return usageOverlayView_; }
     UIView* launchView() const { return launchView_; }
     UIVisualEffectView* filterButtonEffectView() const { return filterButtonEffectView_; }
     UIButton* filterButtonTransparent() const { return filterButtonTransparent_; }
     UIActivityIndicatorView* activityIndicator() const { return activityIndicator_; }
-    QSet<QString> globalMapLocalIdentifiers() const override {
-        return library_->globalMapLocalIdentifiers.get();
-    }
-    std::atomic<bool> selectedCollectionsHasChanged{false};
-    void setForceResortingOfMap(bool force) override { library_->forceResortingOfMap.store(force); }
-    bool forceResortingOfMap() const { return library_->forceResortingOfMap.load(); }
     bool keyBoardCommandsEnabled() const { return keyBoardCommandsEnabled_.load(); }
     bool mouseEnabled() const { return mouseEnabled_.load(); }
     bool isInertiaRunning() const { return animationTimer_.isActive(); }
@@ -210,13 +225,6 @@ class MapViewController : public UIViewController,
     UITapGestureRecognizer* tapGestureRecognizer() const { return tapGestureRecognizer_; }
     // The normalisations queued and not known to be finished (main thread).
     std::size_t pendingNormalizations() const { return normalizingWorkItems_.size(); }
-    // Returns when the normalising queue has run what was queued before; on
-    // the main thread it turns the event loop meanwhile (a normalisation may
-    // wait for the main queue).
-    void waitForNormalizingQueue();
-    // No start-up work, rebuild after an appearance or library work is
-    // queued or running (any thread).
-    bool isIdle() const;
 
     // The pause between dropping the map's memory and drawing it again.
     static constexpr double releaseMapMemoryPause = 2.0;
@@ -257,7 +265,6 @@ class MapViewController : public UIViewController,
     void updateGlobalMapForEmptyLibrary();
     void widenSelection(bool& sourceIsAll);
     void refreshFilterViewControllers();
-    void fetchKeyAssetsIfMissing();
 
     // Input.
     void pan(UIGestureRecognizer* recognizer);
