@@ -202,10 +202,10 @@ void MapViewController::viewDidLoad() {
     mapView_->setCenter(mapViewCenter());
 
     {
-        std::lock_guard lock(windowMutex_);
-        viewMap_.places.clear();
-        viewMapMaxSize_ = viewMapSizeForScreen();
-        publishWindowLocked();
+        MapWindow::Edit edit = mapWindow_.edit();
+        edit.clearCells();
+        edit.setMaxSize(viewMapSizeForScreen());
+        edit.publish();
     }
     activityIndicator_->layer()->setZPosition(activityIndicatorZ);
 

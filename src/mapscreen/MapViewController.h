@@ -4,10 +4,14 @@
 // of it for the map view, re-centres and rescales that window after movement
 // (normalisation), turns mouse, wheel, touch and key input into pan, zoom and
 // tilt, opens the viewer on a click, and owns the library processing, the
-// message box and the tutorial. Split by responsibility:
+// message box and the tutorial. It keeps the names the design gives it; the
+// work of a part lives in a collaborator it owns, or in free functions over
+// plain values:
+//   MapWindow                          the view-map window and its snapshot
+//   MapScreenGeometry                  window sizes, cuts, zoom band and floor (free functions)
 //   MapViewController.cpp              construction, view life cycle, access, filter button
 //   MapViewControllerGlobalMap.cpp     the global map's rebuild and its selection
-//   MapViewControllerWindow.cpp        the view-map window, centring, the host calls
+//   MapViewControllerWindow.cpp        the window's cut for the map view, centring, the host calls
 //   MapViewControllerNormalization.cpp the normalising queue
 //   MapViewControllerInput.cpp         gestures, wheel, keys and menu actions
 //   MapViewControllerServices.cpp      what the screens above the map use of it
@@ -17,18 +21,11 @@
 //   filter button: main thread only.
 // - updateGlobalMap runs on a background queue under the library-processing
 //   semaphore; performNormalization on the serial normalising queue;
-//   showImageInMap on any background queue (the viewer's).
-// - The window fields (globalMap_, viewMap_, viewMapMaxSize_,
-//   viewMapPositionCenter_, viewMapWidth_, viewMapHeight_) are guarded by
-//   windowMutex_, which each of those three writers holds around its cut and
-//   its drawing. The main thread never takes it: it reads `window()`, a
-//   snapshot the writers publish whole after every change (a shared pointer
-//   swapped under a leaf lock held only for the copy; the standard library's
-//   atomic shared pointer here ends its read with a relaxed store, which
-//   orders nothing against the next writer). Order: processLibrarySemaphore before
-//   windowMutex_; nothing else is taken while holding it but the map view's
-//   own leaf locks; a holder may wait for the main queue (which never waits
-//   for it).
+//   showImageInMap on any background queue (the viewer's). These three and
+//   the view's set-up write the window, each through a MapWindow::Edit held
+//   around its cut and its drawing; the main thread reads `window()`, the
+//   window's last published snapshot, and never waits for a writer.
+//   Order: processLibrarySemaphore before an Edit (see MapWindow.h).
 // - The backing image is dropped only through MapView::dropBackingImage
 //   (under the map view's drawing semaphore).
 // - screenWidth/Height, the input flags and the rebuild flags are atomics.
@@ -38,9 +35,9 @@
 #include "library/LibraryScreen.h"
 #include "mapscreen/MapInfoView.h"
 #include "mapscreen/MapScreenGeometry.h"
+#include "mapscreen/MapWindow.h"
 #include "mapview/MapViewHost.h"
 #include "model/DelegateScreens.h"
-#include "model/Guarded.h"
 #include "navigation/MapScreenServices.h"
 #include "platform/dispatch/DispatchWorkItem.h"
 #include "platform/photos/PHAsset.h"
@@ -55,7 +52,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace vorla {
@@ -75,14 +71,6 @@ class UITapGestureRecognizer;
 class UIView;
 class UIVisualEffectView;
 class UsageOverlayView;
-
-// The window as the main thread sees it: published whole by its writers.
-struct MapWindowSnapshot {
-    std::shared_ptr<const Map> globalMap = std::make_shared<const Map>();
-    GridSize globalSize;
-    GridSize viewMapMaxSize;
-    GridPosition viewMapPositionCenter{-1, -1};
-};
 
 class MapViewController : public UIViewController,
                           public LibraryScreen,
@@ -247,10 +235,8 @@ class MapViewController : public UIViewController,
     // The message box's start-up shift for the current screen size.
     void applyMessageBoxShift();
 
-    // The window: called with windowMutex_ held.
-    void fillViewMapLocked();
-    void publishWindowLocked();
-    GridSize globalSizeLocked() const;
+    // Cuts the window around its centre for the map view, and publishes it.
+    void fillViewMap(MapWindow::Edit& window);
 
     // Normalisation.
     void enqueueNormalizingWorkItem(std::shared_ptr<DispatchWorkItem> item);
@@ -318,16 +304,8 @@ class MapViewController : public UIViewController,
     std::shared_ptr<DispatchQueue> normalizingQueue_;
     std::vector<std::shared_ptr<DispatchWorkItem>> normalizingWorkItems_;
 
-    // The window (see the threading contract).
-    mutable std::mutex windowMutex_;
-    std::shared_ptr<Map> globalMap_ = std::make_shared<Map>();  // guarded by windowMutex_
-    Map viewMap_;                                               // guarded by windowMutex_
-    GridSize viewMapMaxSize_;                                   // guarded by windowMutex_
-    long long viewMapWidth_ = 0;                                // guarded by windowMutex_
-    long long viewMapHeight_ = 0;                               // guarded by windowMutex_
-    GridPosition viewMapPositionCenter_{-1, -1};                // guarded by windowMutex_
-    Guarded<std::shared_ptr<const MapWindowSnapshot>> window_{
-        std::make_shared<const MapWindowSnapshot>()};
+    // The view-map window (MapWindow.h holds its threading contract).
+    MapWindow mapWindow_;
 
     std::atomic<double> screenWidth_{0};
     std::atomic<double> screenHeight_{0};

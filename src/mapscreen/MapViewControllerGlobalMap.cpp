@@ -306,15 +306,14 @@ void MapViewController::updateGlobalMap(bool animated) {
     QElapsedTimer drawing;
     drawing.start();
     {
-        std::lock_guard lock(windowMutex_);
-        globalMap_ = map;
-        const GridPosition centre =
-            placeRecordsAndChooseCentre(*map, d.localIdentifierShownInMapCenter.get());
-        viewMapPositionCenter_ = centre;
+        MapWindow::Edit window = mapWindow_.edit();
+        window.setGlobalMap(map);
+        window.setCentre(
+            placeRecordsAndChooseCentre(*map, d.localIdentifierShownInMapCenter.get()));
         // Published once its records know their places and the centre is the
         // new map's: a reader of the window never sees the new map with the
         // old centre or with records still unplaced.
-        publishWindowLocked();
+        window.publish();
         debugLog(
             QStringLiteral("updateGlobalMap: positions and centre, %1 ms").arg(phase.restart()));
 
@@ -326,10 +325,10 @@ void MapViewController::updateGlobalMap(bool animated) {
                 DispatchQueue::main().sync(
                     [view, band] { view->adjustScale(band.factor, band.zoom); });
             }
-            viewMapMaxSize_ = viewMapSizeForScreen();
+            window.setMaxSize(viewMapSizeForScreen());
         }
-        fillViewMapLocked();
-        publishWindowLocked();
+        fillViewMap(window);
+        window.publish();
         debugLog(QStringLiteral("updateGlobalMap: window filled, %1 ms").arg(phase.restart()));
 
         DispatchQueue::main().sync([this] { resetMapViewLayout(); });

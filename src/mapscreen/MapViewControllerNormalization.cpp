@@ -63,17 +63,16 @@ void MapViewController::enqueueNormalizingWorkItem(std::shared_ptr<DispatchWorkI
 
 void MapViewController::performNormalization(bool redraw, bool reapplyTransform) {
     {
-        std::lock_guard lock(windowMutex_);
+        MapWindow::Edit window = mapWindow_.edit();
         mapView_->abortImageFetching.store(false);
         const GridPosition shift = mapView_->cellShift();
         const GridSize size = viewMapSizeForScreen();
-        viewMapPositionCenter_.x -= shift.x;
-        viewMapPositionCenter_.y -= shift.y;
+        window.moveCentre({-shift.x, -shift.y});
         const MapResolutionSizes sizes = MapViewSettings::sizes();
         const double zoom = mapView_->zoom();
-        if (size == viewMapMaxSize_ && sizes.lowZoom <= zoom && zoom < sizes.highZoom) {
+        if (size == window.maxSize() && sizes.lowZoom <= zoom && zoom < sizes.highZoom) {
             if (shift.x != 0 || shift.y != 0 || redraw) {
-                fillViewMapLocked();
+                fillViewMap(window);
                 mapView_->translateMapBy(shift.x, shift.y);
             } else if (reapplyTransform) {
                 MapView* view = mapView_;
@@ -87,8 +86,8 @@ void MapViewController::performNormalization(bool redraw, bool reapplyTransform)
                 DispatchQueue::main().sync(
                     [view, band] { view->adjustScale(band.factor, band.zoom); });
             }
-            viewMapMaxSize_ = size;
-            fillViewMapLocked();
+            window.setMaxSize(size);
+            fillViewMap(window);
             debugLog(QStringLiteral("performNormalization: cells %1, window %2 x %3")
                          .arg(mapView_->imageSize().width())
                          .arg(size.width)
@@ -100,11 +99,10 @@ void MapViewController::performNormalization(bool redraw, bool reapplyTransform)
             // The drawing was stopped and the offset kept its shift: the
             // centre goes back, and the window is cut around it again, so
             // that window, image and offset agree as before.
-            viewMapPositionCenter_.x += shift.x;
-            viewMapPositionCenter_.y += shift.y;
-            fillViewMapLocked();
+            window.moveCentre(shift);
+            fillViewMap(window);
         }
-        publishWindowLocked();
+        window.publish();
     }
     enableInputAfterNormalizing();
 }
