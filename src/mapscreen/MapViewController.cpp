@@ -108,8 +108,6 @@ MapViewController::MapViewController(AppDelegate* appDelegate)
     const QRectF screen = UIScreen::main().bounds();
     screenWidth_.store(screen.width());
     screenHeight_.store(screen.height());
-    animationTimer_.setInterval(30);
-    QObject::connect(&animationTimer_, &QTimer::timeout, this, [this] { panInertiaStep(); });
     registerUnwindAction(unwindAction, [](UIStoryboardSegue&) {});
     registerUnwindAction(unwindShowAssetAction, [this](UIStoryboardSegue&) {
         if (activityIndicator_)
@@ -124,7 +122,7 @@ MapViewController::MapViewController(AppDelegate* appDelegate)
 }
 
 MapViewController::~MapViewController() {
-    animationTimer_.stop();
+    input_.reset();
     if (scrollWheelObserver_)
         NotificationCenter::defaultCenter().removeObserver(scrollWheelObserver_);
     if (auto library = PHPhotoLibrary::shared())

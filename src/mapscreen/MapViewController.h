@@ -8,6 +8,7 @@
 // work of a part lives in a collaborator it owns, or in free functions over
 // plain values:
 //   MapWindow                          the view-map window and its snapshot
+//   MapInput                           drag and glide, pinch, wheel, zoom and tilt keys
 //   MapScreenGeometry                  window sizes, cuts, zoom band and floor (free functions)
 //   MapViewController.cpp              construction, view life cycle, access, filter button
 //   MapViewControllerGlobalMap.cpp     the global map's rebuild and its selection
@@ -34,6 +35,7 @@
 #include "library/LibraryProcessor.h"
 #include "library/LibraryScreen.h"
 #include "mapscreen/MapInfoView.h"
+#include "mapscreen/MapInput.h"
 #include "mapscreen/MapScreenGeometry.h"
 #include "mapscreen/MapWindow.h"
 #include "mapview/MapViewHost.h"
@@ -87,7 +89,7 @@ class MapViewController : public UIViewController,
         QStringLiteral("unwindToMapViewControllerWithSegue:");
     static inline const QString unwindShowAssetAction =
         QStringLiteral("unwindToMapViewControllerShowAssetWithSegue:");
-    static constexpr long long minMovementForNormalization = 4;
+    static constexpr long long minMovementForNormalization = MapInput::minMovementForNormalization;
 
     // `appDelegate` may be none: the screen then stays empty and starts no
     // work. The delegate outlives the screen.
@@ -207,7 +209,7 @@ class MapViewController : public UIViewController,
     UIActivityIndicatorView* activityIndicator() const { return activityIndicator_; }
     bool keyBoardCommandsEnabled() const { return keyBoardCommandsEnabled_.load(); }
     bool mouseEnabled() const { return mouseEnabled_.load(); }
-    bool isInertiaRunning() const { return animationTimer_.isActive(); }
+    bool isInertiaRunning() const { return input_ && input_->isGliding(); }
     UIPanGestureRecognizer* panGestureRecognizer() const { return panGestureRecognizer_; }
     UIPinchGestureRecognizer* pinchGestureRecognizer() const { return pinchGestureRecognizer_; }
     UITapGestureRecognizer* tapGestureRecognizer() const { return tapGestureRecognizer_; }
@@ -259,11 +261,6 @@ class MapViewController : public UIViewController,
     void singleTap(UIGestureRecognizer* recognizer);
     void longPress(UIGestureRecognizer* recognizer);
     void mouseDidMove(UIGestureRecognizer* recognizer);
-    void panInertiaStep();
-    void startInertia(QPointF velocity);
-    // The pinch's projection of the zoom centre, relative to the map view's
-    // centre; none beyond the horizon.
-    std::optional<QPointF> projectedZoomCentre() const;
     bool mapInputAllowed() const;
     // Any thread: no message box over the map.
     bool isMessageBoxHidden() const { return !mapInfoView_ || mapInfoView_->isBoxHidden(); }
@@ -312,10 +309,8 @@ class MapViewController : public UIViewController,
     std::atomic<bool> keyBoardCommandsEnabled_{true};
     std::atomic<bool> mouseEnabled_{true};
     bool statusBarHidden_ = true;
-    QTimer animationTimer_;
-    QPointF inertiaVelocity_;
-    QPointF pinchGestureLastPositionInMap_{0, 0};
-    long long pinchGestureLastTouchesCount_ = 0;
+    // The map's input, once the view has loaded (main thread).
+    std::unique_ptr<MapInput> input_;
     NotificationCenter::ObserverToken scrollWheelObserver_;
     std::atomic<int> backgroundWork_{0};
 };
