@@ -9,6 +9,7 @@
 // plain values:
 //   MapWindow                          the view-map window and its snapshot
 //   MapInput                           drag and glide, pinch, wheel, zoom and tilt keys
+//   GlobalMapCells                     the unsorted global map of a rebuild (a free function)
 //   MapScreenGeometry                  window sizes, cuts, zoom band and floor (free functions)
 //   MapViewController.cpp              construction, view life cycle, access, filter button
 //   MapViewControllerGlobalMap.cpp     the global map's rebuild and its selection
@@ -249,6 +250,17 @@ class MapViewController : public UIViewController,
     // message box that is up, else behind it.
     void placeTutorialForHelp();
 
+    // The stages of updateGlobalMap, in their order: the request, the
+    // records and the progress box; the selection and the grid (false: the
+    // map stays, the box is dismissed); the sorted map, the stored one when
+    // it fits; the window on the new map, drawn; the box's end and the key
+    // photos.
+    struct Rebuild;
+    std::optional<Rebuild> beginRebuild(bool animated);
+    bool chooseRebuildSelection(Rebuild& rebuild);
+    std::shared_ptr<Map> sortedGlobalMap(const Rebuild& rebuild);
+    void showGlobalMap(const std::shared_ptr<Map>& map, const Rebuild& rebuild);
+    void endRebuild();
     // Rebuild steps.
     void updateGlobalMapForEmptyLibrary();
     void widenSelection(bool& sourceIsAll);
