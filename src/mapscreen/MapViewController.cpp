@@ -103,8 +103,7 @@ MapViewController::MapViewController(AppDelegate* appDelegate)
     : appDelegate_(appDelegate),
       library_(std::make_unique<LibraryProcessor>(appDelegate, *this)),
       messageBox_(std::make_unique<MessageBox>(*this)),
-      hostReference_(static_cast<MapViewHost*>(this), [](MapViewHost*) {}),
-      normalizingQueue_(DispatchQueue::makeSerial("org.vorla.mapscreen.normalizingQueue")) {
+      hostReference_(static_cast<MapViewHost*>(this), [](MapViewHost*) {}) {
     const QRectF screen = UIScreen::main().bounds();
     screenWidth_.store(screen.width());
     screenHeight_.store(screen.height());
@@ -127,13 +126,11 @@ MapViewController::~MapViewController() {
         NotificationCenter::defaultCenter().removeObserver(scrollWheelObserver_);
     if (auto library = PHPhotoLibrary::shared())
         library->unregisterChangeObserver(library_.get());
-    for (const auto& item : normalizingWorkItems_)
-        item->cancel();
     // Queued work refers to this screen; let what runs end, turning the
     // event loop, since that work may wait for the main queue.
     if (mapView_)
         mapView_->abortImageFetching.store(true);
-    waitForNormalizingQueue();
+    normalization_.reset();
     while (!isIdle())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     hostReference_.reset();
@@ -171,6 +168,7 @@ void MapViewController::viewDidLoad() {
         [this](const Notification& notification) { appEventScrollWheel(notification); });
 
     buildViews();
+    makeNormalization();
     addGestureRecognizers();
     checkPhotoLibraryAuthorization();
 
@@ -470,13 +468,11 @@ void MapViewController::didReceiveMemoryWarning() {
 
 void MapViewController::releaseMapMemory() {
     debugLog("MapViewController: releasing the map's memory");
-    for (const auto& item : normalizingWorkItems_)
-        item->cancel();
+    normalization_->cancelWaiting();
     mapView_->abortImageFetching.store(true);
     mapView_->layer()->setContents(QImage());
     mapView_->dropBackingImage();
     mapView_->clearImageCache();
-    normalizingWorkItems_.clear();
     activityIndicator_->startAnimating();
     // The pause lets the memory go before the map is drawn again; a timer
     // keeps the window responsive meanwhile instead of sleeping on it.

@@ -9,6 +9,7 @@
 // plain values:
 //   MapWindow                          the view-map window and its snapshot
 //   MapInput                           drag and glide, pinch, wheel, zoom and tilt keys
+//   MapNormalization                   the window following the pan and the zoom band
 //   GlobalMapCells                     the unsorted global map of a rebuild (a free function)
 //   MapScreenGeometry                  window sizes, cuts, zoom band and floor (free functions)
 //   MapViewController.cpp              construction, view life cycle, access, filter button
@@ -22,7 +23,7 @@
 // - Views, recognisers, the life-cycle hooks, the input handlers and the
 //   filter button: main thread only.
 // - updateGlobalMap runs on a background queue under the library-processing
-//   semaphore; performNormalization on the serial normalising queue;
+//   semaphore; the normalisation on its own serial queue;
 //   showImageInMap on any background queue (the viewer's). These three and
 //   the view's set-up write the window, each through a MapWindow::Edit held
 //   around its cut and its drawing; the main thread reads `window()`, the
@@ -31,12 +32,12 @@
 // - The backing image is dropped only through MapView::dropBackingImage
 //   (under the map view's drawing semaphore).
 // - screenWidth/Height, the input flags and the rebuild flags are atomics.
-// - normalizingWorkItems_ belongs to the main thread.
 
 #include "library/LibraryProcessor.h"
 #include "library/LibraryScreen.h"
 #include "mapscreen/MapInfoView.h"
 #include "mapscreen/MapInput.h"
+#include "mapscreen/MapNormalization.h"
 #include "mapscreen/MapScreenGeometry.h"
 #include "mapscreen/MapWindow.h"
 #include "mapview/MapViewHost.h"
@@ -215,7 +216,7 @@ class MapViewController : public UIViewController,
     UIPinchGestureRecognizer* pinchGestureRecognizer() const { return pinchGestureRecognizer_; }
     UITapGestureRecognizer* tapGestureRecognizer() const { return tapGestureRecognizer_; }
     // The normalisations queued and not known to be finished (main thread).
-    std::size_t pendingNormalizations() const { return normalizingWorkItems_.size(); }
+    std::size_t pendingNormalizations() const;
 
     // The pause between dropping the map's memory and drawing it again.
     static constexpr double releaseMapMemoryPause = 2.0;
@@ -242,9 +243,8 @@ class MapViewController : public UIViewController,
     void fillViewMap(MapWindow::Edit& window);
 
     // Normalisation.
-    void enqueueNormalizingWorkItem(std::shared_ptr<DispatchWorkItem> item);
-    void performNormalization(bool redraw, bool reapplyTransform);
-    void enableInputAfterNormalizing();
+    // Made once the map view exists.
+    void makeNormalization();
     void setInputBlocked(bool blocked);
     // The tutorial's place in the stack for the help action: in front of a
     // message box that is up, else behind it.
@@ -310,11 +310,10 @@ class MapViewController : public UIViewController,
     UILongPressGestureRecognizer* longPressGestureRecognizer_ = nullptr;
     UIHoverGestureRecognizer* hoverGestureRecognizer_ = nullptr;
 
-    std::shared_ptr<DispatchQueue> normalizingQueue_;
-    std::vector<std::shared_ptr<DispatchWorkItem>> normalizingWorkItems_;
-
-    // The view-map window (MapWindow.h holds its threading contract).
+    // The view-map window (MapWindow.h holds its threading contract), and its
+    // normalisation once the view has loaded (gone before the window).
     MapWindow mapWindow_;
+    std::unique_ptr<MapNormalization> normalization_;
 
     std::atomic<double> screenWidth_{0};
     std::atomic<double> screenHeight_{0};
