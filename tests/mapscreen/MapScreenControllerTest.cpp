@@ -174,6 +174,8 @@ TEST_F(MapRebuild, TheAccessDeniedBoxNamesTheFolderAndHowToNameAnother) {
     } cases[] = {{"en", "Access to Images Denied"}, {"de", "Zugriff auf Bilder verweigert"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
+        // The tables change on the main thread while no other reads them.
+        ASSERT_TRUE(waitUntil([&] { return screen->isIdle(); }, 60000));
         ASSERT_TRUE(installTranslations(QString::fromUtf8(c.language)));
         screen->showAccessDeniedMessage();
         ASSERT_TRUE(waitUntil([&] { return !box->isBoxHidden(); }));
@@ -184,6 +186,7 @@ TEST_F(MapRebuild, TheAccessDeniedBoxNamesTheFolderAndHowToNameAnother) {
         EXPECT_TRUE(box->message.contains(QStringLiteral("VORLA_LIBRARY")));
         EXPECT_FALSE(box->message.contains(QStringLiteral("System Preferences")));
     }
+    ASSERT_TRUE(waitUntil([&] { return screen->isIdle(); }, 60000));
     installTranslations(QStringLiteral("en"));
 }
 
