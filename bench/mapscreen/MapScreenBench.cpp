@@ -7,11 +7,14 @@
 //   vorla_mapscreen_bench new-photos [COUNT]  COUNT new photos from nothing:
 //       when the progress box appears, its updates, the first sorted map
 //   vorla_mapscreen_bench pan                 frames while a mouse drag pans
-//       across 20 screens at zoom 2 and tilt 25, and the time to paint the
-//       backing image alone
+//       across 20 screens at zoom 2 and tilt 25 and while a flick glides,
+//       the share of frames that showed mostly the background (read back
+//       from the display in a second, judged run of each), and the time to
+//       paint the backing image alone
 // The library and the program's data live in a work folder
 // (VORLA_BENCH_DIR, default /tmp/vorla-mapscreen-bench) kept between runs.
 
+#include "FrameContent.h"
 #include "GeneratedLibraries.h"
 #include "MainLoop.h"
 
@@ -21,6 +24,7 @@
 #include "mapview/MapView.h"
 #include "model/AppDelegate.h"
 #include "model/ImageInfo.h"
+#include "model/MapViewSettings.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/photos/PHAsset.h"
 #include "platform/photos/PHPhotoLibrary.h"
@@ -33,6 +37,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -232,6 +237,113 @@ int firstMap(int count) {
     return shown ? 0 : 1;
 }
 
+// The frames of one movement of the map: their paint times, and, when
+// judged, what each showed. A judged run reads the window back from the
+// display after every paint (what the user saw), which costs time of its
+// own: its frame times are not the timed run's.
+struct FrameLog : QObject {
+    std::vector<qint64> frames;
+    QElapsedTimer clock;
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            frames.push_back(clock.nsecsElapsed());
+            painted = true;
+        }
+        return false;
+    }
+};
+
+struct MovementFigures {
+    double seconds = 0;
+    std::size_t frames = 0;
+    double worstMs = 0;
+    std::vector<std::pair<double, double>> slow;  // (ms into the run, frame length) over 50 ms
+    long long blockedSteps = 0;                   // event-loop turns while input was blocked
+    int judged = 0;
+    int empty = 0;
+};
+
+// A drag of `distance` points to the left in steps of `step` points, one
+// every `intervalMs`, lifting and pressing again near the window's edge;
+// with `flick` it lets go while still moving and runs until the glide and
+// the normalisations have ended.
+MovementFigures moveMap(Screen& screen, int distance, int step, int intervalMs, bool flick,
+                        bool judge) {
+    UIViewport* viewport = screen.map->viewport();
+    QWidget* surface = viewport->viewport();
+    const QColor background = MapViewSettings::isDarkMapMode() ? Qt::black : Qt::white;
+    MovementFigures figures;
+    FrameLog log;
+    const auto turn = [&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (!screen.map->mouseEnabled())
+            ++figures.blockedSteps;
+        if (judge && log.painted) {
+            log.painted = false;
+            const QImage shown = surface->screen()->grabWindow(surface->winId()).toImage();
+            ++figures.judged;
+            if (test::backgroundShare(shown, background) >= test::emptyFrameShare)
+                ++figures.empty;
+        }
+    };
+    log.clock.start();
+    surface->installEventFilter(&log);
+    QPoint at(1300, 450);
+    QElapsedTimer timer;
+    timer.start();
+    QTest::mousePress(surface, Qt::LeftButton, {}, at);
+    for (int moved = 0; moved < distance; moved += step) {
+        at.rx() -= step;
+        if (at.x() < 140) {
+            QTest::mouseRelease(surface, Qt::LeftButton, {}, at);
+            at.setX(1300);
+            QTest::mousePress(surface, Qt::LeftButton, {}, at);
+        }
+        QTest::mouseMove(surface, at);
+        const qint64 due = qint64(moved / step + 1) * intervalMs;
+        while (timer.elapsed() < due)
+            turn();
+    }
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, at);
+    if (flick) {
+        // The glide ends when the map stands still and no normalisation is left.
+        QPointF last = screen.map->mapView()->offset();
+        QElapsedTimer still;
+        still.start();
+        while (timer.elapsed() < 20000 && still.elapsed() < 300) {
+            turn();
+            const QPointF now = screen.map->mapView()->offset();
+            if (now != last || screen.map->pendingNormalizations() > 0) {
+                last = now;
+                still.restart();
+            }
+        }
+    }
+    figures.seconds = double(timer.elapsed()) / 1000;
+    surface->removeEventFilter(&log);
+    figures.frames = log.frames.size();
+    for (std::size_t i = 1; i < log.frames.size(); ++i) {
+        const double gap = double(log.frames[i] - log.frames[i - 1]) / 1e6;
+        figures.worstMs = std::max(figures.worstMs, gap);
+        if (gap > 50)
+            figures.slow.push_back({double(log.frames[i - 1]) / 1e6, gap});
+    }
+    return figures;
+}
+
+void printMovement(const char* name, const MovementFigures& timed, const MovementFigures& judged) {
+    std::printf(
+        "%s: %.1f fps, worst frame %.0f ms (goals 60 fps, 50 ms); empty frames %d of %d "
+        "judged, %.0f %% (goal 0)\n",
+        name, double(timed.frames) / timed.seconds, timed.worstMs, judged.empty, judged.judged,
+        judged.judged > 0 ? 100.0 * judged.empty / judged.judged : 0.0);
+    std::printf("  %zu frames over 50 ms; input blocked in %lld event-loop turns\n",
+                timed.slow.size(), timed.blockedSteps);
+    for (std::size_t i = 0; i < std::min<std::size_t>(timed.slow.size(), 8); ++i)
+        std::printf("    at %6.0f ms: %5.0f ms\n", timed.slow[i].first, timed.slow[i].second);
+}
+
 int pan() {
     const QString source = workDir() + QStringLiteral("/source");
     generate(source, 2000);
@@ -249,8 +361,7 @@ int pan() {
     view->limitAngle();
     screen.map->normalizeMapView(false, false);
     runMainLoopUntil([&] { return screen.map->pendingNormalizations() == 0; }, 60);
-    UIViewport* viewport = screen.map->viewport();
-    QWidget* surface = viewport->viewport();
+    QWidget* surface = screen.map->viewport()->viewport();
 
     // The backing image alone: repaints without movement.
     QElapsedTimer timer;
@@ -259,61 +370,18 @@ int pan() {
         surface->repaint();
     const double paintMs = double(timer.elapsed()) / 20;
 
-    // A steady drag: 4 points per step, a step per 16 ms, across 20 screens.
-    struct FrameClock : QObject {
-        std::vector<qint64> frames;
-        QElapsedTimer clock;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint)
-                frames.push_back(clock.nsecsElapsed());
-            return false;
-        }
-    } frameClock;
-    frameClock.clock.start();
-    surface->installEventFilter(&frameClock);
-    const int step = 4;
-    const int distance = 20 * 1440;
-    QPoint at(1300, 450);
-    long long blockedSteps = 0;  // event-loop turns while the input was blocked
-    QTest::mousePress(surface, Qt::LeftButton, {}, at);
-    timer.restart();
-    const qint64 dragStart = frameClock.clock.nsecsElapsed();
-    for (int moved = 0; moved < distance; moved += step) {
-        at.rx() -= step;
-        if (at.x() < 140) {
-            QTest::mouseRelease(surface, Qt::LeftButton, {}, at);
-            at.setX(1300);
-            QTest::mousePress(surface, Qt::LeftButton, {}, at);
-        }
-        QTest::mouseMove(surface, at);
-        const qint64 due = qint64(moved / step + 1) * 16;
-        while (timer.elapsed() < due) {
-            if (!screen.map->mouseEnabled())
-                ++blockedSteps;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        }
-    }
-    QTest::mouseRelease(surface, Qt::LeftButton, {}, at);
-    const double seconds = double(timer.elapsed()) / 1000;
-    surface->removeEventFilter(&frameClock);
-    double worst = 0;
-    std::vector<std::pair<double, double>> slow;  // (ms into the drag, frame length)
-    for (std::size_t i = 1; i < frameClock.frames.size(); ++i) {
-        const double gap = double(frameClock.frames[i] - frameClock.frames[i - 1]) / 1e6;
-        worst = std::max(worst, gap);
-        if (gap > 100)
-            slow.push_back({double(frameClock.frames[i - 1] - dragStart) / 1e6, gap});
-    }
-    std::printf(
-        "pan across 20 screens at zoom 2, tilt 25: %.1f fps, worst frame %.0f ms "
-        "(goals 30 fps, 100 ms)\n",
-        double(frameClock.frames.size()) / seconds, worst);
+    // A steady drag: 4 points per step, a step per 16 ms, across 20 screens;
+    // and a flick: 40 points per 8 ms over a screen, let go while moving.
+    // Each once timed and once judged frame by frame.
+    const int screens = 20 * 1440;
+    const MovementFigures panTimed = moveMap(screen, screens, 4, 16, false, false);
+    const MovementFigures panJudged = moveMap(screen, screens / 4, 4, 16, false, true);
+    const MovementFigures flickTimed = moveMap(screen, 1440, 40, 8, true, false);
+    const MovementFigures flickJudged = moveMap(screen, 1440, 40, 8, true, true);
+    printMovement("pan across 20 screens at zoom 2, tilt 25", panTimed, panJudged);
+    printMovement("flick over one screen", flickTimed, flickJudged);
     std::printf("  painting the backing image alone: %.1f ms per frame\n", paintMs);
-    std::printf("  %zu frames over 100 ms; input blocked in %lld event-loop turns\n", slow.size(),
-                blockedSteps);
-    for (std::size_t i = 0; i < std::min<std::size_t>(slow.size(), 8); ++i)
-        std::printf("    at %6.0f ms: %5.0f ms\n", slow[i].first, slow[i].second);
-    return 0;
+    return panJudged.empty + flickJudged.empty == 0 ? 0 : 1;
 }
 
 int newPhotos(int count) {

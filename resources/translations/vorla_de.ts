@@ -2,7 +2,62 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>LibraryProcessor</name>
+    <message>
+        <source>
+%d minutes remaining</source>
+        <translation>
+Noch %d Minuten</translation>
+    </message>
+    <message>
+        <source>
+%d seconds remaining</source>
+        <translation>
+Noch %d Sekunden</translation>
+    </message>
+    <message>
+        <source>
+1 minute remaining</source>
+        <translation>
+Noch 1 Minute</translation>
+    </message>
+    <message>
+        <source>Map Update</source>
+        <translation>Kartenaktualisierung</translation>
+    </message>
+    <message>
+        <source>Network not reachable</source>
+        <translation>Netzwerk nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>Processing %d/%d images...</source>
+        <translation>%d/%d Bilder werden verarbeitet …</translation>
+    </message>
+    <message>
+        <source>Processing images...</source>
+        <translation>Bilder werden verarbeitet …</translation>
+    </message>
+    <message>
+        <source>Vorla arranges all your images in a visually sorted map. To do so, it analyzes each image once. This is done locally without any data transfer to any server.
+
+However, if your images are stored on iCloud and not fully downloaded yet, please ensure that your network is connected.</source>
+        <translation>Vorla ordnet alle deine Bilder auf einer nach Aussehen sortierten Karte an. Dazu analysiert es jedes Bild einmal. Das geschieht auf deinem Rechner, ohne dass Daten an einen Server gehen.
+
+Wenn deine Bilder jedoch in iCloud liegen und noch nicht vollständig geladen sind, achte bitte darauf, dass dein Netzwerk verbunden ist.</translation>
+    </message>
+</context>
+<context>
     <name>Main</name>
+    <message>
+        <source>
+Vorla arranges all your images in a visually sorted map. To do so, it analyzes each image once. This is done locally without any data transfer to any server.
+
+When you start Vorla next time, only new and modified images will be analyzed.</source>
+        <translation>
+Vorla ordnet alle deine Bilder auf einer nach Aussehen sortierten Karte an. Dazu analysiert es jedes Bild einmal. Das geschieht auf deinem Rechner, ohne dass Daten an einen Server gehen.
+
+Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.</translation>
+    </message>
     <message>
         <source>%1 km</source>
         <translation>%1 km</translation>
@@ -32,12 +87,24 @@
         <translation>%1°W</translation>
     </message>
     <message>
+        <source>Access to Images Denied</source>
+        <translation>Zugriff auf Bilder verweigert</translation>
+    </message>
+    <message>
+        <source>Arranging %d images...</source>
+        <translation>%d Bilder werden angeordnet …</translation>
+    </message>
+    <message>
         <source>Back</source>
         <translation>Zurück</translation>
     </message>
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Change the perspective</source>
+        <translation>Perspektive ändern</translation>
     </message>
     <message>
         <source>Choose</source>
@@ -52,12 +119,32 @@
         <translation>Fertig</translation>
     </message>
     <message>
+        <source>Click the upper right icon to select images for the map</source>
+        <translation>Klicke auf das Symbol oben rechts, um Bilder für die Karte auszuwählen</translation>
+    </message>
+    <message>
+        <source>Could not analyze all images</source>
+        <translation>Nicht alle Bilder konnten analysiert werden</translation>
+    </message>
+    <message>
+        <source>Drag the map to see other images</source>
+        <translation>Ziehe die Karte, um andere Bilder zu sehen</translation>
+    </message>
+    <message>
         <source>Edit</source>
         <translation>Bearbeiten</translation>
     </message>
     <message>
+        <source>Got It</source>
+        <translation>Verstanden</translation>
+    </message>
+    <message>
         <source>Got It-2</source>
         <translation>Verstanden</translation>
+    </message>
+    <message>
+        <source>Map Update</source>
+        <translation>Kartenaktualisierung</translation>
     </message>
     <message>
         <source>Move these %d items to the trash?</source>
@@ -76,6 +163,14 @@
         <translation>In den Papierkorb legen</translation>
     </message>
     <message>
+        <source>Next</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>No Images</source>
+        <translation>Keine Bilder</translation>
+    </message>
+    <message>
         <source>No camera is available.</source>
         <translation>Keine Kamera verfügbar.</translation>
     </message>
@@ -92,8 +187,24 @@
         <translation>Abspielen</translation>
     </message>
     <message>
+        <source>Please add photos or videos to your device and open Vorla again.</source>
+        <translation>Bitte füge Fotos oder Videos hinzu und öffne Vorla erneut.</translation>
+    </message>
+    <message>
+        <source>Processing images...</source>
+        <translation>Bilder werden verarbeitet …</translation>
+    </message>
+    <message>
+        <source>Reset zoom and perspective</source>
+        <translation>Zoom und Perspektive zurücksetzen</translation>
+    </message>
+    <message>
         <source>Saving in the chosen folder…</source>
         <translation>Im gewählten Ordner sichern …</translation>
+    </message>
+    <message>
+        <source>See how to use Vorla.</source>
+        <translation>So verwendest du Vorla.</translation>
     </message>
     <message>
         <source>Take Photo</source>
@@ -116,6 +227,34 @@
         <translation>Dieses Video kann nicht abgespielt werden.</translation>
         <source>Search</source>
         <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>To view an image click the thumbnail</source>
+        <translation>Klicke auf ein Vorschaubild, um das Bild anzusehen</translation>
+    </message>
+    <message>
+        <source>Use the touchpad, the mouse or the keyboard. Press F1 to see this tour again.</source>
+        <translation>Verwende das Touchpad, die Maus oder die Tastatur. Drücke F1, um diese Tour erneut zu sehen.</translation>
+    </message>
+    <message>
+        <source>Vorla cannot read the photo folder %1: it is missing or cannot be read. To show another folder, start Vorla with ./run.sh FOLDER or set VORLA_LIBRARY to it.</source>
+        <translation>Vorla kann den Fotoordner %1 nicht lesen: Er fehlt oder ist nicht lesbar. Um einen anderen Ordner zu zeigen, starte Vorla mit ./run.sh ORDNER oder setze VORLA_LIBRARY auf ihn.</translation>
+    </message>
+    <message>
+        <source>Vorla shows all your photos on a navigable image map and helps you find photos faster.</source>
+        <translation>Vorla zeigt alle deine Fotos auf einer begehbaren Bilderkarte und hilft dir, Fotos schneller zu finden.</translation>
+    </message>
+    <message>
+        <source>Welcome!</source>
+        <translation>Willkommen!</translation>
+    </message>
+    <message>
+        <source>Why should I wait?</source>
+        <translation>Warum muss ich warten?</translation>
+    </message>
+    <message>
+        <source>Zoom in and out</source>
+        <translation>Vergrößern und verkleinern</translation>
     </message>
 </context>
 </TS>

@@ -14,41 +14,16 @@ namespace vorla {
 
 void LibraryProcessor::takeSelection(LibraryChangeAnalysis& a) {
     AppDelegate& d = *appDelegate_;
-    switch (CollectionSelection::selectedCollectionType()) {
-        case CollectionType::years:
-            a.selectedAll = true;
-            for (const std::shared_ptr<YearInfo>& year : d.yearInfos.get()) {
-                if (year->isEnabled())
-                    a.selectedIds.insert(year->title());
-                else
-                    a.selectedAll = false;
-            }
-            break;
-        case CollectionType::albums:
-            a.selectedAll = true;
-            for (const std::shared_ptr<CollectionInfo>& album : d.collectionInfos.get()) {
-                const PHAssetCollection collection = album->asset();
-                if (collection.assetCollectionSubtype() == peopleSubtype)
-                    continue;
-                if (album->isEnabled())
-                    a.selectedIds.insert(collection.localIdentifier());
-                else
-                    a.selectedAll = false;
-            }
-            // The search collections take part without deciding selectedAll.
-            for (const std::shared_ptr<SmartCollectionInfo>& search : d.smartCollectionInfos.get())
-                if (search->isEnabled())
-                    a.selectedIds.insert(search->title());
-            break;
-        case CollectionType::faces:
-            a.selectedAll = false;
-            for (const std::shared_ptr<CollectionInfo>& album : d.collectionInfos.get()) {
-                const PHAssetCollection collection = album->asset();
-                if (collection.assetCollectionSubtype() == peopleSubtype && album->isEnabled())
-                    a.selectedIds.insert(collection.localIdentifier());
-            }
-            break;
-    }
+    const SelectedCollections selected =
+        selectedCollections(CollectionSelection::selectedCollectionType(), d.yearInfos.get(),
+                            d.collectionInfos.get(), d.smartCollectionInfos.get());
+    a.selectedAll = selected.all;
+    for (const std::shared_ptr<YearInfo>& year : selected.years)
+        a.selectedIds.insert(year->title());
+    for (const std::shared_ptr<CollectionInfo>& album : selected.albums)
+        a.selectedIds.insert(album->asset().localIdentifier());
+    for (const std::shared_ptr<SmartCollectionInfo>& search : selected.searches)
+        a.selectedIds.insert(search->title());
     debugLog(QStringLiteral("processLibraryChange: selectedAll %1, %2 selected")
                  .arg(a.selectedAll)
                  .arg(a.selectedIds.size()));

@@ -42,12 +42,6 @@ QPolygonF ArrowView::arrowOutline(const QPointF& start, const QPointF& end) cons
     return outline;
 }
 
-void ArrowView::drawArrow(QPainter& painter, const QPointF& start, const QPointF& end) const {
-    QPolygonF outline = arrowOutline(start, end);
-    if (!outline.isEmpty())
-        fillAndStroke(painter, outline);
-}
-
 std::optional<QPolygonF> ArrowView::outlineForRect(const QRectF& rect) {
     QRectF inner = rect.adjusted(inset, inset, -inset, -inset);
     double w = rect.width();

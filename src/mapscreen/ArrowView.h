@@ -38,8 +38,6 @@ class ArrowView : public UIView {
     // The outline from `start` to the tip at `end` with the current sizes,
     // closed, in the view's coordinates (seven points, tail side first).
     QPolygonF arrowOutline(const QPointF& start, const QPointF& end) const;
-    // Fills and strokes that outline with the painter's current brush and pen.
-    void drawArrow(QPainter& painter, const QPointF& start, const QPointF& end) const;
     // What drawing into `rect` draws: recomputes the sizes for the direction
     // and gives the outline, or none (sizes kept) for an unknown direction.
     std::optional<QPolygonF> outlineForRect(const QRectF& rect);

@@ -23,6 +23,7 @@
 #include "platform/ui/UIVisualEffectView.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <cmath>
 
@@ -43,10 +44,16 @@ constexpr double usageOverlayZ = 2001;
 constexpr double mapInfoViewZ = 2002;
 constexpr double activityIndicatorZ = 10000;
 
+// A Linux desktop has no privacy panel to grant access in: the library is
+// a folder, and what the user can do is name one that can be read.
 QString accessDeniedMessage() {
-    return NSLocalizedString(QStringLiteral(
-        "To display your photos Vorla needs your permission. Open System Preferences -> "
-        "Security & Privacy -> Privacy -> Photos to grant Vorla access to your photos."));
+    const std::shared_ptr<PHPhotoLibrary> library = PHPhotoLibrary::shared();
+    const QString folder = library ? library->libraryFolder() : QString();
+    return NSLocalizedString(
+               QStringLiteral("Vorla cannot read the photo folder %1: it is missing or cannot "
+                              "be read. To show another folder, start Vorla with ./run.sh "
+                              "FOLDER or set VORLA_LIBRARY to it."))
+        .arg(QDir::toNativeSeparators(folder));
 }
 
 }  // namespace
@@ -96,13 +103,10 @@ MapViewController::MapViewController(AppDelegate* appDelegate)
     : appDelegate_(appDelegate),
       library_(std::make_unique<LibraryProcessor>(appDelegate, *this)),
       messageBox_(std::make_unique<MessageBox>(*this)),
-      hostReference_(static_cast<MapViewHost*>(this), [](MapViewHost*) {}),
-      normalizingQueue_(DispatchQueue::makeSerial("org.vorla.mapscreen.normalizingQueue")) {
+      hostReference_(static_cast<MapViewHost*>(this), [](MapViewHost*) {}) {
     const QRectF screen = UIScreen::main().bounds();
     screenWidth_.store(screen.width());
     screenHeight_.store(screen.height());
-    animationTimer_.setInterval(30);
-    QObject::connect(&animationTimer_, &QTimer::timeout, this, [this] { panInertiaStep(); });
     registerUnwindAction(unwindAction, [](UIStoryboardSegue&) {});
     registerUnwindAction(unwindShowAssetAction, [this](UIStoryboardSegue&) {
         if (activityIndicator_)
@@ -117,18 +121,16 @@ MapViewController::MapViewController(AppDelegate* appDelegate)
 }
 
 MapViewController::~MapViewController() {
-    animationTimer_.stop();
+    input_.reset();
     if (scrollWheelObserver_)
         NotificationCenter::defaultCenter().removeObserver(scrollWheelObserver_);
     if (auto library = PHPhotoLibrary::shared())
         library->unregisterChangeObserver(library_.get());
-    for (const auto& item : normalizingWorkItems_)
-        item->cancel();
     // Queued work refers to this screen; let what runs end, turning the
     // event loop, since that work may wait for the main queue.
     if (mapView_)
         mapView_->abortImageFetching.store(true);
-    waitForNormalizingQueue();
+    normalization_.reset();
     while (!isIdle())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     hostReference_.reset();
@@ -166,6 +168,7 @@ void MapViewController::viewDidLoad() {
         [this](const Notification& notification) { appEventScrollWheel(notification); });
 
     buildViews();
+    makeNormalization();
     addGestureRecognizers();
     checkPhotoLibraryAuthorization();
 
@@ -195,10 +198,10 @@ void MapViewController::viewDidLoad() {
     mapView_->setCenter(mapViewCenter());
 
     {
-        std::lock_guard lock(windowMutex_);
-        viewMap_.places.clear();
-        viewMapMaxSize_ = viewMapSizeForScreen();
-        publishWindowLocked();
+        MapWindow::Edit edit = mapWindow_.edit();
+        edit.clearCells();
+        edit.setMaxSize(viewMapSizeForScreen());
+        edit.publish();
     }
     activityIndicator_->layer()->setZPosition(activityIndicatorZ);
 
@@ -327,9 +330,7 @@ void MapViewController::followScreenSize(const QSizeF& size) {
     mapView_->applyTransform();
     if (window().globalSize.isEmpty())
         return;
-    const double floor = minimumZoom(pitch());
-    if (floor > mapView_->zoom())
-        mapView_->setZoom(floor);
+    raiseZoomToFloor();
     normalizeMapView(false, false);
 }
 
@@ -390,6 +391,15 @@ void MapViewController::checkPhotoLibraryAuthorization() {
         default:
             return;
     }
+}
+
+void MapViewController::placeTutorialForHelp() {
+    // Help asked for while a message box is up: the tutorial the user asked
+    // for shows, and takes the clicks, in front of the box instead of behind
+    // it. Otherwise (the first launch's tour beside the progress box) the box
+    // stays in front.
+    usageOverlayView_->layer()->setZPosition(isMessageBoxHidden() ? usageOverlayZ
+                                                                  : mapInfoViewZ + 1);
 }
 
 void MapViewController::showAccessDeniedMessage() {
@@ -458,13 +468,11 @@ void MapViewController::didReceiveMemoryWarning() {
 
 void MapViewController::releaseMapMemory() {
     debugLog("MapViewController: releasing the map's memory");
-    for (const auto& item : normalizingWorkItems_)
-        item->cancel();
+    normalization_->cancelWaiting();
     mapView_->abortImageFetching.store(true);
     mapView_->layer()->setContents(QImage());
     mapView_->dropBackingImage();
     mapView_->clearImageCache();
-    normalizingWorkItems_.clear();
     activityIndicator_->startAnimating();
     // The pause lets the memory go before the map is drawn again; a timer
     // keeps the window responsive meanwhile instead of sleeping on it.
@@ -490,9 +498,7 @@ void MapViewController::viewWillTransitionToSize(
         [this] {
             if (!mapView_ || window().globalSize.isEmpty())
                 return;
-            const double floor = minimumZoom(pitch());
-            if (floor > mapView_->zoom())
-                mapView_->setZoom(floor);
+            raiseZoomToFloor();
             normalizeMapView(false, false);
         });
 }

@@ -4,10 +4,17 @@
 // of it for the map view, re-centres and rescales that window after movement
 // (normalisation), turns mouse, wheel, touch and key input into pan, zoom and
 // tilt, opens the viewer on a click, and owns the library processing, the
-// message box and the tutorial. Split by responsibility:
+// message box and the tutorial. It keeps the names the design gives it; the
+// work of a part lives in a collaborator it owns, or in free functions over
+// plain values:
+//   MapWindow                          the view-map window and its snapshot
+//   MapInput                           drag and glide, pinch, wheel, zoom and tilt keys
+//   MapNormalization                   the window following the pan and the zoom band
+//   GlobalMapCells                     the unsorted global map of a rebuild (a free function)
+//   MapScreenGeometry                  window sizes, cuts, zoom band and floor (free functions)
 //   MapViewController.cpp              construction, view life cycle, access, filter button
 //   MapViewControllerGlobalMap.cpp     the global map's rebuild and its selection
-//   MapViewControllerWindow.cpp        the view-map window, centring, the host calls
+//   MapViewControllerWindow.cpp        the window's cut for the map view, centring, the host calls
 //   MapViewControllerNormalization.cpp the normalising queue
 //   MapViewControllerInput.cpp         gestures, wheel, keys and menu actions
 //   MapViewControllerServices.cpp      what the screens above the map use of it
@@ -16,31 +23,25 @@
 // - Views, recognisers, the life-cycle hooks, the input handlers and the
 //   filter button: main thread only.
 // - updateGlobalMap runs on a background queue under the library-processing
-//   semaphore; performNormalization on the serial normalising queue;
-//   showImageInMap on any background queue (the viewer's).
-// - The window fields (globalMap_, viewMap_, viewMapMaxSize_,
-//   viewMapPositionCenter_, viewMapWidth_, viewMapHeight_) are guarded by
-//   windowMutex_, which each of those three writers holds around its cut and
-//   its drawing. The main thread never takes it: it reads `window()`, a
-//   snapshot the writers publish whole after every change (a shared pointer
-//   swapped under a leaf lock held only for the copy; the standard library's
-//   atomic shared pointer here ends its read with a relaxed store, which
-//   orders nothing against the next writer). Order: processLibrarySemaphore before
-//   windowMutex_; nothing else is taken while holding it but the map view's
-//   own leaf locks; a holder may wait for the main queue (which never waits
-//   for it).
+//   semaphore; the normalisation on its own serial queue;
+//   showImageInMap on any background queue (the viewer's). These three and
+//   the view's set-up write the window, each through a MapWindow::Edit held
+//   around its cut and its drawing; the main thread reads `window()`, the
+//   window's last published snapshot, and never waits for a writer.
+//   Order: processLibrarySemaphore before an Edit (see MapWindow.h).
 // - The backing image is dropped only through MapView::dropBackingImage
 //   (under the map view's drawing semaphore).
 // - screenWidth/Height, the input flags and the rebuild flags are atomics.
-// - normalizingWorkItems_ belongs to the main thread.
 
 #include "library/LibraryProcessor.h"
 #include "library/LibraryScreen.h"
 #include "mapscreen/MapInfoView.h"
+#include "mapscreen/MapInput.h"
+#include "mapscreen/MapNormalization.h"
 #include "mapscreen/MapScreenGeometry.h"
+#include "mapscreen/MapWindow.h"
 #include "mapview/MapViewHost.h"
 #include "model/DelegateScreens.h"
-#include "model/Guarded.h"
 #include "navigation/MapScreenServices.h"
 #include "platform/dispatch/DispatchWorkItem.h"
 #include "platform/photos/PHAsset.h"
@@ -55,7 +56,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace vorla {
@@ -76,14 +76,6 @@ class UIView;
 class UIVisualEffectView;
 class UsageOverlayView;
 
-// The window as the main thread sees it: published whole by its writers.
-struct MapWindowSnapshot {
-    std::shared_ptr<const Map> globalMap = std::make_shared<const Map>();
-    GridSize globalSize;
-    GridSize viewMapMaxSize;
-    GridPosition viewMapPositionCenter{-1, -1};
-};
-
 class MapViewController : public UIViewController,
                           public LibraryScreen,
                           public LibraryMapScreen,
@@ -99,7 +91,7 @@ class MapViewController : public UIViewController,
         QStringLiteral("unwindToMapViewControllerWithSegue:");
     static inline const QString unwindShowAssetAction =
         QStringLiteral("unwindToMapViewControllerShowAssetWithSegue:");
-    static constexpr long long minMovementForNormalization = 4;
+    static constexpr long long minMovementForNormalization = MapInput::minMovementForNormalization;
 
     // `appDelegate` may be none: the screen then stays empty and starts no
     // work. The delegate outlives the screen.
@@ -185,38 +177,46 @@ class MapViewController : public UIViewController,
     void showTutorialAtPan() override;
     bool filterButtonsHidden() const override;
 
-    // --- fields other screens and the library use ---
-    LibraryProcessor& library() { return *library_; }
-    std::shared_ptr<ImageInfoStorage> store() const;
-    AppDelegate* appDelegate() const { return appDelegate_; }
+    // --- what the screens above the map use, through MapScreenServices ---
     MapView* mapView() const override { return mapView_; }
+    QSet<QString> globalMapLocalIdentifiers() const override {
+        return library_->globalMapLocalIdentifiers.get();
+    }
+    void setForceResortingOfMap(bool force) override { library_->forceResortingOfMap.store(force); }
+    // Set by the filter (through setSelectedCollectionsChanged) and taken by
+    // the screen's next appearance, which rebuilds the map (any thread).
+    std::atomic<bool> selectedCollectionsHasChanged{false};
+
+    // --- the screen's own parts and the library pass ---
+    std::shared_ptr<ImageInfoStorage> store() const;
+    bool forceResortingOfMap() const { return library_->forceResortingOfMap.load(); }
+    // Returns when the normalising queue has run what was queued before; on
+    // the main thread it turns the event loop meanwhile (a normalisation may
+    // wait for the main queue). The destructor uses it, and so do the tests.
+    void waitForNormalizingQueue();
+    // No start-up work, rebuild after an appearance or library work is
+    // queued or running (any thread). The library pass asks it, and so do
+    // the tests.
+    bool isIdle() const;
+
+    // --- for the screen's tests and benchmark only: no other screen includes
+    // this header (the application uses its constructor, segue names and
+    // unwind actions) ---
+    LibraryProcessor& library() { return *library_; }
     MapInfoView* mapInfoView() const { return mapInfoView_; }
     UsageOverlayView* usageOverlayView() const { return usageOverlayView_; }
     UIView* launchView() const { return launchView_; }
     UIVisualEffectView* filterButtonEffectView() const { return filterButtonEffectView_; }
     UIButton* filterButtonTransparent() const { return filterButtonTransparent_; }
     UIActivityIndicatorView* activityIndicator() const { return activityIndicator_; }
-    QSet<QString> globalMapLocalIdentifiers() const override {
-        return library_->globalMapLocalIdentifiers.get();
-    }
-    std::atomic<bool> selectedCollectionsHasChanged{false};
-    void setForceResortingOfMap(bool force) override { library_->forceResortingOfMap.store(force); }
-    bool forceResortingOfMap() const { return library_->forceResortingOfMap.load(); }
     bool keyBoardCommandsEnabled() const { return keyBoardCommandsEnabled_.load(); }
     bool mouseEnabled() const { return mouseEnabled_.load(); }
-    bool isInertiaRunning() const { return animationTimer_.isActive(); }
+    bool isInertiaRunning() const { return input_ && input_->isGliding(); }
     UIPanGestureRecognizer* panGestureRecognizer() const { return panGestureRecognizer_; }
     UIPinchGestureRecognizer* pinchGestureRecognizer() const { return pinchGestureRecognizer_; }
     UITapGestureRecognizer* tapGestureRecognizer() const { return tapGestureRecognizer_; }
     // The normalisations queued and not known to be finished (main thread).
-    std::size_t pendingNormalizations() const { return normalizingWorkItems_.size(); }
-    // Returns when the normalising queue has run what was queued before; on
-    // the main thread it turns the event loop meanwhile (a normalisation may
-    // wait for the main queue).
-    void waitForNormalizingQueue();
-    // No start-up work, rebuild after an appearance or library work is
-    // queued or running (any thread).
-    bool isIdle() const;
+    std::size_t pendingNormalizations() const;
 
     // The pause between dropping the map's memory and drawing it again.
     static constexpr double releaseMapMemoryPause = 2.0;
@@ -239,22 +239,32 @@ class MapViewController : public UIViewController,
     // The message box's start-up shift for the current screen size.
     void applyMessageBoxShift();
 
-    // The window: called with windowMutex_ held.
-    void fillViewMapLocked();
-    void publishWindowLocked();
-    GridSize globalSizeLocked() const;
+    // Cuts the window around its centre for the map view, and publishes it.
+    void fillViewMap(MapWindow::Edit& window);
 
     // Normalisation.
-    void enqueueNormalizingWorkItem(std::shared_ptr<DispatchWorkItem> item);
-    void performNormalization(bool redraw, bool reapplyTransform);
-    void enableInputAfterNormalizing();
+    // Made once the map view exists.
+    void makeNormalization();
     void setInputBlocked(bool blocked);
+    // The tutorial's place in the stack for the help action: in front of a
+    // message box that is up, else behind it.
+    void placeTutorialForHelp();
 
+    // The stages of updateGlobalMap, in their order: the request, the
+    // records and the progress box; the selection and the grid (false: the
+    // map stays, the box is dismissed); the sorted map, the stored one when
+    // it fits; the window on the new map, drawn; the box's end and the key
+    // photos.
+    struct Rebuild;
+    std::optional<Rebuild> beginRebuild(bool animated);
+    bool chooseRebuildSelection(Rebuild& rebuild);
+    std::shared_ptr<Map> sortedGlobalMap(const Rebuild& rebuild);
+    void showGlobalMap(const std::shared_ptr<Map>& map, const Rebuild& rebuild);
+    void endRebuild();
     // Rebuild steps.
     void updateGlobalMapForEmptyLibrary();
     void widenSelection(bool& sourceIsAll);
     void refreshFilterViewControllers();
-    void fetchKeyAssetsIfMissing();
 
     // Input.
     void pan(UIGestureRecognizer* recognizer);
@@ -263,11 +273,6 @@ class MapViewController : public UIViewController,
     void singleTap(UIGestureRecognizer* recognizer);
     void longPress(UIGestureRecognizer* recognizer);
     void mouseDidMove(UIGestureRecognizer* recognizer);
-    void panInertiaStep();
-    void startInertia(QPointF velocity);
-    // The pinch's projection of the zoom centre, relative to the map view's
-    // centre; none beyond the horizon.
-    std::optional<QPointF> projectedZoomCentre() const;
     bool mapInputAllowed() const;
     // Any thread: no message box over the map.
     bool isMessageBoxHidden() const { return !mapInfoView_ || mapInfoView_->isBoxHidden(); }
@@ -275,6 +280,12 @@ class MapViewController : public UIViewController,
     // horizon shift.
     QPointF mapViewCenter() const;
     double pitch() const;
+    // The zoom floor, the one rule every zoom input and every change of the
+    // screen or the map goes through: `zoom`, or the minimum zoom for the
+    // current cells when it is below that (any thread).
+    double flooredZoom(double zoom) const;
+    // Raises the map view's zoom to the floor; whether it was below.
+    bool raiseZoomToFloor();
 
     AppDelegate* const appDelegate_;
     std::unique_ptr<LibraryProcessor> library_;
@@ -299,29 +310,18 @@ class MapViewController : public UIViewController,
     UILongPressGestureRecognizer* longPressGestureRecognizer_ = nullptr;
     UIHoverGestureRecognizer* hoverGestureRecognizer_ = nullptr;
 
-    std::shared_ptr<DispatchQueue> normalizingQueue_;
-    std::vector<std::shared_ptr<DispatchWorkItem>> normalizingWorkItems_;
-
-    // The window (see the threading contract).
-    mutable std::mutex windowMutex_;
-    std::shared_ptr<Map> globalMap_ = std::make_shared<Map>();  // guarded by windowMutex_
-    Map viewMap_;                                               // guarded by windowMutex_
-    GridSize viewMapMaxSize_;                                   // guarded by windowMutex_
-    long long viewMapWidth_ = 0;                                // guarded by windowMutex_
-    long long viewMapHeight_ = 0;                               // guarded by windowMutex_
-    GridPosition viewMapPositionCenter_{-1, -1};                // guarded by windowMutex_
-    Guarded<std::shared_ptr<const MapWindowSnapshot>> window_{
-        std::make_shared<const MapWindowSnapshot>()};
+    // The view-map window (MapWindow.h holds its threading contract), and its
+    // normalisation once the view has loaded (gone before the window).
+    MapWindow mapWindow_;
+    std::unique_ptr<MapNormalization> normalization_;
 
     std::atomic<double> screenWidth_{0};
     std::atomic<double> screenHeight_{0};
     std::atomic<bool> keyBoardCommandsEnabled_{true};
     std::atomic<bool> mouseEnabled_{true};
     bool statusBarHidden_ = true;
-    QTimer animationTimer_;
-    QPointF inertiaVelocity_;
-    QPointF pinchGestureLastPositionInMap_{0, 0};
-    long long pinchGestureLastTouchesCount_ = 0;
+    // The map's input, once the view has loaded (main thread).
+    std::unique_ptr<MapInput> input_;
     NotificationCenter::ObserverToken scrollWheelObserver_;
     std::atomic<int> backgroundWork_{0};
 };

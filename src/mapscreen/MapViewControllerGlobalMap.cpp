@@ -3,6 +3,8 @@
 // window to the map view.
 #include "mapscreen/MapViewController.h"
 
+#include "mapscreen/GlobalMapCells.h"
+
 #include "features/FeatureVector.h"
 #include "library/LibraryChangeScreens.h"
 #include "mapscreen/UsageOverlayView.h"
@@ -32,10 +34,6 @@ namespace {
 using Button = LibraryMessageBox::ButtonMode;
 using Background = LibraryMessageBox::BackgroundMode;
 
-bool isFaceAlbum(const CollectionInfo& record) {
-    return record.asset().assetCollectionSubtype() == PHAssetCollectionSubtype::albumSyncedFaces;
-}
-
 bool isImageOrVideo(const PHAsset& asset) {
     return asset.mediaType() == PHAssetMediaType::image ||
            asset.mediaType() == PHAssetMediaType::video;
@@ -50,13 +48,6 @@ PHFetchResult<PHAsset> assetsOf(CollectionInfo& record) {
     return result;
 }
 
-// An empty cell: no asset, no dates, a vector of zeros.
-std::shared_ptr<ImageInfo> emptyRecord() {
-    auto record = std::make_shared<ImageInfo>();
-    record->setFeatures(std::vector<float>(featureVectorLength, 0.0f));
-    return record;
-}
-
 long long elapsedMs(const QElapsedTimer& timer) {
     return timer.elapsed();
 }
@@ -66,23 +57,10 @@ long long elapsedMs(const QElapsedTimer& timer) {
 bool MapViewController::selectedAll() const {
     if (!appDelegate_)
         return false;
-    switch (CollectionSelection::selectedCollectionType()) {
-        case CollectionType::albums:
-            for (const auto& record : appDelegate_->collectionInfos.get()) {
-                if (!isFaceAlbum(*record) && !record->isEnabled())
-                    return false;
-            }
-            return true;
-        case CollectionType::faces:
-            return false;
-        case CollectionType::years:
-            for (const auto& record : appDelegate_->yearInfos.get()) {
-                if (!record->isEnabled())
-                    return false;
-            }
-            return true;
-    }
-    return false;
+    return selectedCollections(CollectionSelection::selectedCollectionType(),
+                               appDelegate_->yearInfos.get(), appDelegate_->collectionInfos.get(),
+                               appDelegate_->smartCollectionInfos.get())
+        .all;
 }
 
 bool MapViewController::updateGlobalMapLocalIdentifiers(bool all) {
@@ -95,33 +73,23 @@ bool MapViewController::updateGlobalMapLocalIdentifiers(bool all) {
             ids.insert(asset ? asset->localIdentifier() : QString());
         }
     } else {
-        const CollectionType type = CollectionSelection::selectedCollectionType();
-        if (type == CollectionType::albums || type == CollectionType::faces) {
-            const bool faces = type == CollectionType::faces;
-            for (const auto& record : appDelegate_->collectionInfos.get()) {
-                if (!record->isEnabled() || isFaceAlbum(*record) != faces)
-                    continue;
-                for (const PHAsset& asset : assetsOf(*record)) {
-                    if (isImageOrVideo(asset))
-                        ids.insert(asset.localIdentifier());
-                }
+        const SelectedCollections selected = selectedCollections(
+            CollectionSelection::selectedCollectionType(), appDelegate_->yearInfos.get(),
+            appDelegate_->collectionInfos.get(), appDelegate_->smartCollectionInfos.get());
+        for (const auto& record : selected.albums) {
+            for (const PHAsset& asset : assetsOf(*record)) {
+                if (isImageOrVideo(asset))
+                    ids.insert(asset.localIdentifier());
             }
-            if (!faces) {
-                for (const auto& record : appDelegate_->smartCollectionInfos.get()) {
-                    if (!record->isEnabled())
-                        continue;
-                    for (const QString& id : record->photos())
-                        ids.insert(id);
-                }
-            }
-        } else {
-            for (const auto& record : appDelegate_->yearInfos.get()) {
-                if (!record->isEnabled())
-                    continue;
-                for (const auto& info : record->imageInfos()) {
-                    if (const auto asset = info->asset())
-                        ids.insert(asset->localIdentifier());
-                }
+        }
+        for (const auto& record : selected.searches) {
+            for (const QString& id : record->photos())
+                ids.insert(id);
+        }
+        for (const auto& record : selected.years) {
+            for (const auto& info : record->imageInfos()) {
+                if (const auto asset = info->asset())
+                    ids.insert(asset->localIdentifier());
             }
         }
     }
@@ -200,154 +168,136 @@ void MapViewController::updateGlobalMapForEmptyLibrary() {
                       NSLocalizedString(QStringLiteral("No Images")), true, true);
 }
 
+// What the stages of one rebuild hand on.
+struct MapViewController::Rebuild {
+    bool forced = false;
+    bool animated = false;
+    std::shared_ptr<ImageInfoStorage> storage;
+    ImageInfoDictionary imageInfos;
+    // The progress box's tails (remaining time, extra space).
+    QString tails;
+    bool sourceIsAll = false;
+    long long count = 0;
+    GridSize grid;
+};
+
 void MapViewController::updateGlobalMap(bool animated) {
     debugLog("updateGlobalMap");
-    const bool forced = library_->forceResortingOfMap.load();
-    if (forced || selectedCollectionsHasChanged.load()) {
+    std::optional<Rebuild> rebuild = beginRebuild(animated);
+    if (!rebuild || !chooseRebuildSelection(*rebuild))
+        return;
+    const std::shared_ptr<Map> map = sortedGlobalMap(*rebuild);
+    showGlobalMap(map, *rebuild);
+    endRebuild();
+}
+
+std::optional<MapViewController::Rebuild> MapViewController::beginRebuild(bool animated) {
+    Rebuild rebuild;
+    rebuild.forced = library_->forceResortingOfMap.load();
+    rebuild.animated = animated;
+    if (rebuild.forced || selectedCollectionsHasChanged.load()) {
         store()->setSortedMap(nullptr);
         library_->forceResortingOfMap.store(false);
         selectedCollectionsHasChanged.store(false);
     }
     if (!appDelegate_)
-        return;
-    AppDelegate& d = *appDelegate_;
-    const std::shared_ptr<ImageInfoStorage> storage = store();
-    const ImageInfoDictionary imageInfos = storage->imageInfos();
-    if (imageInfos.isEmpty()) {
+        return std::nullopt;
+    rebuild.storage = store();
+    rebuild.imageInfos = rebuild.storage->imageInfos();
+    if (rebuild.imageInfos.isEmpty()) {
         updateGlobalMapForEmptyLibrary();
-        return;
+        return std::nullopt;
     }
-
     // The selected position and the record under it belong to the main thread.
     DispatchQueue::main().sync([this] { storeImageShownInMapCenter(); });
-
-    const QString tails =
-        library_->infoTextRemainingMessage.get() + library_->infoTextExtraSpace.get();
+    rebuild.tails = library_->infoTextRemainingMessage.get() + library_->infoTextExtraSpace.get();
     LibraryMessageBox& box = messageBox();
-    box.show(NSLocalizedString(QStringLiteral("Processing images...")) + tails, box.buttonMode(),
-             Background::automatic, NSLocalizedString(QStringLiteral("Map Update")), true,
-             animated);
+    box.show(NSLocalizedString(QStringLiteral("Processing images...")) + rebuild.tails,
+             box.buttonMode(), Background::automatic,
+             NSLocalizedString(QStringLiteral("Map Update")), true, animated);
+    return rebuild;
+}
 
-    bool sourceIsAll = selectedAll();
-    QElapsedTimer t1;
-    t1.start();
-    const bool changed = updateGlobalMapLocalIdentifiers(sourceIsAll);
-    if (!forced && !changed) {
-        box.dismiss(false, !animated && t1.elapsed() < 200);
-        return;
+bool MapViewController::chooseRebuildSelection(Rebuild& rebuild) {
+    LibraryMessageBox& box = messageBox();
+    rebuild.sourceIsAll = selectedAll();
+    QElapsedTimer timer;
+    timer.start();
+    const bool changed = updateGlobalMapLocalIdentifiers(rebuild.sourceIsAll);
+    if (!rebuild.forced && !changed) {
+        box.dismiss(false, !rebuild.animated && timer.elapsed() < 200);
+        return false;
     }
-
-    if (!sourceIsAll && library_->globalMapLocalIdentifiers.get().isEmpty())
-        widenSelection(sourceIsAll);
-    if (sourceIsAll)
+    if (!rebuild.sourceIsAll && library_->globalMapLocalIdentifiers.get().isEmpty())
+        widenSelection(rebuild.sourceIsAll);
+    if (rebuild.sourceIsAll)
         library_->globalMapLocalIdentifiers.set({});
-
-    const QSet<QString> selection = library_->globalMapLocalIdentifiers.get();
-    const long long n = sourceIsAll ? imageInfos.size() : selection.size();
+    rebuild.count = rebuild.sourceIsAll ? rebuild.imageInfos.size()
+                                        : library_->globalMapLocalIdentifiers.get().size();
     // Only the progress text carries the count: the tails may hold a "%".
     QString arranging = NSLocalizedString(QStringLiteral("Arranging %d images..."));
-    arranging.replace(QStringLiteral("%d"), QString::number(n));
-    box.setMessage(arranging + tails, false);
+    arranging.replace(QStringLiteral("%d"), QString::number(rebuild.count));
+    box.setMessage(arranging + rebuild.tails, false);
     debugLog(QStringLiteral("updateGlobalMap: %1 fetched, %2 on the map, %3 ms")
-                 .arg(d.fetchedImages.get().count())
-                 .arg(n)
-                 .arg(elapsedMs(t1)));
-
-    const GridSize grid = globalMapGridSize(n);
-    if (grid.isEmpty()) {
+                 .arg(appDelegate_->fetchedImages.get().count())
+                 .arg(rebuild.count)
+                 .arg(elapsedMs(timer)));
+    rebuild.grid = globalMapGridSize(rebuild.count);
+    if (rebuild.grid.isEmpty()) {
         box.dismiss(false, false);
-        return;
+        return false;
     }
-    std::shared_ptr<Map> stored = storage->sortedMap();
+    return true;
+}
+
+std::shared_ptr<Map> MapViewController::sortedGlobalMap(const Rebuild& rebuild) {
+    const GridSize grid = rebuild.grid;
+    std::shared_ptr<Map> stored = rebuild.storage->sortedMap();
     if (stored && (stored->rows() != grid.height || stored->cols() != grid.width)) {
         debugLog(QStringLiteral("updateGlobalMap: warning: the stored map of %1 x %2 does not fit")
                      .arg(stored->cols())
                      .arg(stored->rows()));
-        storage->setSortedMap(nullptr);
+        rebuild.storage->setSortedMap(nullptr);
         stored.reset();
     }
-
+    if (stored) {
+        debugLog("updateGlobalMap: the stored sorted map is used");
+        return stored;
+    }
     QElapsedTimer phase;
     phase.start();
-    std::shared_ptr<Map> map = stored;
-    if (!map) {
-        map = std::make_shared<Map>();
-        const long long cells = grid.width * grid.height;
-        std::vector<std::shared_ptr<MapPlace>> list;
-        list.reserve(static_cast<std::size_t>(cells));
-        if (sourceIsAll) {
-            std::vector<std::shared_ptr<ImageInfo>> records(imageInfos.begin(), imageInfos.end());
-            for (long long k = 0; k < cells; ++k) {
-                const auto& record = records[static_cast<std::size_t>(k % n)];
-                list.push_back(k < n ? std::shared_ptr<MapPlace>(record) : record->clone());
-            }
-        } else {
-            std::vector<std::shared_ptr<ImageInfo>> records;
-            for (const QString& id : selection) {
-                if (auto record = imageInfos.value(id))
-                    records.push_back(std::move(record));
-            }
-            for (const auto& record : records)
-                list.push_back(record);
-            for (std::size_t i = 0;
-                 i < records.size() && static_cast<long long>(list.size()) < cells; ++i)
-                list.push_back(records[i]->clone());
-            if (static_cast<long long>(list.size()) < cells)
-                debugLog("updateGlobalMap: warning: empty cells fill the grid");
-            while (static_cast<long long>(list.size()) < cells)
-                list.push_back(emptyRecord());
-        }
-        map->places.resize(static_cast<std::size_t>(grid.height));
-        for (long long r = 0; r < grid.height; ++r) {
-            auto first = list.begin() + r * grid.width;
-            map->places[static_cast<std::size_t>(r)].assign(first, first + grid.width);
-        }
-        debugLog(QStringLiteral("updateGlobalMap: cells prepared, %1 ms").arg(phase.restart()));
+    std::optional<QSet<QString>> selection;
+    if (!rebuild.sourceIsAll)
+        selection = library_->globalMapLocalIdentifiers.get();
+    auto map = std::make_shared<Map>(unsortedGlobalMap(grid, rebuild.imageInfos, selection));
+    debugLog(QStringLiteral("updateGlobalMap: cells prepared, %1 ms").arg(phase.restart()));
+    AppDelegate& d = *appDelegate_;
+    debugLog("updateGlobalMap: sorting");
+    if (!d.ssm.sort(*map, true, static_cast<int>(Settings::featureType.value()),
+                    static_cast<int>(Settings::ssmVersion.value()),
+                    Settings::featureWeigthing.value()))
+        debugLog("updateGlobalMap: warning: the sorter failed; the grid stays unsorted");
+    d.imageInfosAndSortedMapNeedSave = true;
+    debugLog(QStringLiteral("updateGlobalMap: sorted with %1, %2 ms")
+                 .arg(QString::fromStdString(d.ssm.version))
+                 .arg(phase.restart()));
+    return map;
+}
 
-        // A record without a whole vector (never computed, or from a broken
-        // archive) is sorted and drawn as zeros; it stays invalid, so the
-        // feature pass still takes it up.
-        for (auto& row : map->places) {
-            for (auto& cell : row) {
-                auto* record = dynamic_cast<ImageInfo*>(cell.get());
-                if (record &&
-                    record->features().size() != static_cast<std::size_t>(featureVectorLength))
-                    record->setFeatures(std::vector<float>(featureVectorLength, 0.0f));
-            }
-        }
-        debugLog("updateGlobalMap: sorting");
-        if (!d.ssm.sort(*map, true, static_cast<int>(Settings::featureType.value()),
-                        static_cast<int>(Settings::ssmVersion.value()),
-                        Settings::featureWeigthing.value()))
-            debugLog("updateGlobalMap: warning: the sorter failed; the grid stays unsorted");
-        d.imageInfosAndSortedMapNeedSave = true;
-        debugLog(QStringLiteral("updateGlobalMap: sorted with %1, %2 ms")
-                     .arg(QString::fromStdString(d.ssm.version))
-                     .arg(phase.restart()));
-    } else {
-        debugLog("updateGlobalMap: the stored sorted map is used");
-    }
-
+void MapViewController::showGlobalMap(const std::shared_ptr<Map>& map, const Rebuild& rebuild) {
     mapView_->dropBackingImage();
-
     QElapsedTimer drawing;
     drawing.start();
     {
-        std::lock_guard lock(windowMutex_);
-        globalMap_ = map;
-        const GridPosition centre =
-            placeRecordsAndChooseCentre(*map, d.localIdentifierShownInMapCenter.get());
-        viewMapPositionCenter_ = centre;
+        MapWindow::Edit window = mapWindow_.edit();
+        window.setGlobalMap(map);
+        window.setCentre(
+            placeRecordsAndChooseCentre(*map, appDelegate_->localIdentifierShownInMapCenter.get()));
         // Published once its records know their places and the centre is the
         // new map's: a reader of the window never sees the new map with the
         // old centre or with records still unplaced.
-        publishWindowLocked();
-        debugLog(
-            QStringLiteral("updateGlobalMap: positions and centre, %1 ms").arg(phase.restart()));
-
-        const double floor = minimumZoom(pitch());
-        if (floor > mapView_->zoom()) {
-            mapView_->setZoom(floor);
+        window.publish();
+        if (raiseZoomToFloor()) {
             const MapResolutionSizes sizes = MapViewSettings::sizes();
             const ZoomBand band = zoomBand(mapView_->zoom(), sizes.lowZoom, sizes.highZoom);
             if (band.factor != 1) {
@@ -355,24 +305,27 @@ void MapViewController::updateGlobalMap(bool animated) {
                 DispatchQueue::main().sync(
                     [view, band] { view->adjustScale(band.factor, band.zoom); });
             }
-            viewMapMaxSize_ = viewMapSizeForScreen();
+            window.setMaxSize(viewMapSizeForScreen());
         }
-        fillViewMapLocked();
-        publishWindowLocked();
-        debugLog(QStringLiteral("updateGlobalMap: window filled, %1 ms").arg(phase.restart()));
-
+        fillViewMap(window);
+        window.publish();
+        debugLog(QStringLiteral("updateGlobalMap: window filled, %1 ms").arg(drawing.elapsed()));
         DispatchQueue::main().sync([this] { resetMapViewLayout(); });
         mapView_->drawMap();
-        storage->setSortedMap(map);
+        rebuild.storage->setSortedMap(map);
     }
     debugLog(QStringLiteral("updateGlobalMap: %1 x %2 (%3 cells), drawn in %4 ms")
                  .arg(map->cols())
                  .arg(map->rows())
                  .arg(static_cast<long long>(map->cols()) * map->rows())
                  .arg(drawing.elapsed()));
+}
 
+void MapViewController::endRebuild() {
     QElapsedTimer rest;
     rest.start();
+    AppDelegate& d = *appDelegate_;
+    LibraryMessageBox& box = messageBox();
     library_->infoTextRemainingMessage.set(QString());
     library_->infoTextExtraSpace.set(QString());
     DispatchQueue::main().async([this] { showIntroOrUsage(); });

@@ -1,7 +1,8 @@
-// The map's input: gestures (drag, two-finger tilt, pinch, click, long
-// press, hover), the wheel as the event adapter reports it, and the keyboard
-// and menu actions. Everything here runs on the main thread and only changes
-// the map view's offset, zoom and tilt before asking for a normalisation.
+// The screen's side of the map's input: the recognisers, the wheel
+// notification and the key and menu actions are checked against the screen's
+// state (the message box, a blocked normalisation) and handed to MapInput as
+// plain values; the click opens the viewer, the long press resets the view.
+// Main thread only.
 #include "mapscreen/MapViewController.h"
 
 #include "mapscreen/UsageOverlayView.h"
@@ -25,13 +26,6 @@ namespace vorla {
 
 namespace {
 
-constexpr double zoomStep = 1.2;
-constexpr double tiltStep = 2;
-constexpr double inertiaInterval = 0.03;
-constexpr double inertiaStartSpeed = 5 / inertiaInterval;
-constexpr double inertiaStopSpeed = 2 / inertiaInterval;
-constexpr double inertiaDecay = 0.8;
-constexpr double tiltPerPoint = 1.0 / 5;
 // A press held this long without moving resets the view.
 constexpr double longPressDuration = 0.5;
 
@@ -39,41 +33,12 @@ bool isFinite(QPointF p) {
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
 
-bool beyondNormalization(GridPosition shift) {
-    return std::abs(shift.x) > MapViewController::minMovementForNormalization ||
-           std::abs(shift.y) > MapViewController::minMovementForNormalization;
-}
-
-// An integer of the wheel's user info; none when missing or not a number.
-std::optional<long long> userInfoInteger(const QVariantMap& info, const QString& key) {
-    const auto it = info.find(key);
-    if (it == info.end())
-        return std::nullopt;
-    switch (it->typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-            return it->toLongLong();
-        case QMetaType::Double:
-        case QMetaType::Float: {
-            const double value = it->toDouble();
-            if (!std::isfinite(value) || std::abs(value) > 1e15)
-                return std::nullopt;
-            return static_cast<long long>(value);
-        }
-        default:
-            return std::nullopt;
-    }
-}
-
 }  // namespace
 
 void MapViewController::addGestureRecognizers() {
+    input_ = std::make_unique<MapInput>(
+        *mapView_, MapInput::Screen{[this] { normalizeMapView(false, false); },
+                                    [this](double zoom) { return flooredZoom(zoom); }});
     UIView* root = view();
     panGestureRecognizer_ = new UIPanGestureRecognizer([this](UIGestureRecognizer* r) { pan(r); });
     panGestureRecognizer_->setMaximumNumberOfTouches(1);
@@ -115,41 +80,23 @@ std::vector<UIKeyCommand> MapViewController::keyCommands() const {
 }
 
 void MapViewController::zoomIn() {
-    if (!mapInputAllowed())
-        return;
-    mapView_->setZoomCenterInSuperview({0, 0});
-    mapView_->isZooming.store(true);
-    mapView_->setZoom(mapView_->zoom() * zoomStep);
-    mapView_->isZooming.store(false);
-    normalizeMapView(false, false);
+    if (mapInputAllowed())
+        input_->zoomIn();
 }
 
 void MapViewController::zoomOut() {
-    if (!mapInputAllowed())
-        return;
-    double z = mapView_->zoom() / zoomStep;
-    const double floor = minimumZoom(pitch());
-    if (floor > z)
-        z = floor;
-    mapView_->setZoomCenterInSuperview({0, 0});
-    mapView_->isZooming.store(true);
-    mapView_->setZoom(z);
-    mapView_->isZooming.store(false);
-    normalizeMapView(false, false);
+    if (mapInputAllowed())
+        input_->zoomOut();
 }
 
 void MapViewController::increaseTiltAngle() {
-    if (!mapInputAllowed())
-        return;
-    mapView_->setAngle(mapView_->angle() + tiltStep);
-    mapView_->limitAngle();
+    if (mapInputAllowed())
+        input_->tilt(MapInput::tiltStep);
 }
 
 void MapViewController::decreaseTiltAngle() {
-    if (!mapInputAllowed())
-        return;
-    mapView_->setAngle(mapView_->angle() - tiltStep);
-    mapView_->limitAngle();
+    if (mapInputAllowed())
+        input_->tilt(-MapInput::tiltStep);
 }
 
 void MapViewController::resetZoom() {
@@ -159,6 +106,7 @@ void MapViewController::resetZoom() {
 }
 
 void MapViewController::showHelp() {
+    placeTutorialForHelp();
     usageOverlayView_->show(UsageOverlayView::GestureInfo::pan, false);
     Settings::userHasSeenUsage.write(false);
     Settings::userHasSeenIntro.write(true);
@@ -170,35 +118,9 @@ void MapViewController::appEventScrollWheel(const Notification& notification) {
     // Covered by another screen, the map is not in the window.
     if (!isShown() || !view()->window())
         return;
-    const auto flags = userInfoInteger(notification.userInfo, QStringLiteral("flags"));
-    const auto dx = userInfoInteger(notification.userInfo, QStringLiteral("scrollingDeltaX"));
-    const auto dy = userInfoInteger(notification.userInfo, QStringLiteral("scrollingDeltaY"));
-    if (!flags || !dx || !dy)
-        return;
-    switch (*flags) {
-        case 0:
-            mapView_->moveOffsetBy(QPointF(static_cast<float>(*dx), static_cast<float>(*dy)) * 0.5);
-            normalizeMapView(false, false);
-            break;
-        case 1: {
-            double z = mapView_->zoom() + static_cast<float>(*dy) / 50;
-            const double floor = minimumZoom(pitch());
-            if (floor > z)
-                z = floor;
-            // The zoom centre is where the pointer last was.
-            mapView_->isZooming.store(true);
-            mapView_->setZoom(z);
-            mapView_->isZooming.store(false);
-            normalizeMapView(false, false);
-            break;
-        }
-        case 4:
-            mapView_->setAngle(mapView_->angle() - 0.25 * static_cast<double>(*dy));
-            mapView_->limitAngle();
-            break;
-        default:
-            break;
-    }
+    if (const std::optional<AppEvent> event =
+            AppController::scrollWheelEvent(notification.userInfo))
+        input_->wheel(*event);
 }
 
 void MapViewController::mouseDidMove(UIGestureRecognizer* recognizer) {
@@ -212,9 +134,8 @@ void MapViewController::mouseDidMove(UIGestureRecognizer* recognizer) {
 }
 
 void MapViewController::touchesBegan(const UITouchSet&, UIEvent*) {
-    if (!animationTimer_.isActive())
+    if (!input_ || !input_->stopGlide())
         return;
-    animationTimer_.stop();
     normalizeMapView(false, false);
     // The touch that stops the glide must not open the image under it.
     tapGestureRecognizer_->setEnabled(false);
@@ -223,109 +144,21 @@ void MapViewController::touchesBegan(const UITouchSet&, UIEvent*) {
 
 void MapViewController::pan(UIGestureRecognizer* recognizer) {
     auto* panRecognizer = static_cast<UIPanGestureRecognizer*>(recognizer);
-    const QPointF t = panRecognizer->translationInView(mapView_);
-    if (!isFinite(t))
-        return;
-    switch (recognizer->state()) {
-        case UIGestureRecognizerState::possible:
-        case UIGestureRecognizerState::began:
-            break;
-        case UIGestureRecognizerState::changed:
-            mapView_->moveOffsetBy(t);
-            if (beyondNormalization(mapView_->cellShift()))
-                normalizeMapView(false, false);
-            break;
-        case UIGestureRecognizerState::ended: {
-            const QPointF v = panRecognizer->velocityInView(view());
-            if (std::abs(v.x()) > inertiaStartSpeed || std::abs(v.y()) > inertiaStartSpeed)
-                startInertia(panRecognizer->velocityInView(mapView_));
-            else
-                normalizeMapView(false, false);
-            break;
-        }
-        default:
-            normalizeMapView(false, false);
-            break;
-    }
+    input_->pan(recognizer->state(), panRecognizer->translationInView(mapView_),
+                panRecognizer->velocityInView(view()), panRecognizer->velocityInView(mapView_));
     panRecognizer->setTranslation({0, 0}, mapView_);
-}
-
-void MapViewController::startInertia(QPointF velocity) {
-    animationTimer_.stop();
-    if (!isFinite(velocity)) {
-        normalizeMapView(false, false);
-        return;
-    }
-    inertiaVelocity_ = velocity;
-    animationTimer_.start();
-}
-
-void MapViewController::panInertiaStep() {
-    QPointF& v = inertiaVelocity_;
-    if (std::abs(v.x()) > inertiaStopSpeed || std::abs(v.y()) > inertiaStopSpeed) {
-        mapView_->moveOffsetBy(v * inertiaInterval);
-        v *= inertiaDecay;
-        if (beyondNormalization(mapView_->cellShift()))
-            normalizeMapView(false, false);
-    } else {
-        animationTimer_.stop();
-        normalizeMapView(false, false);
-    }
 }
 
 void MapViewController::doubleTouchPan(UIGestureRecognizer* recognizer) {
     auto* panRecognizer = static_cast<UIPanGestureRecognizer*>(recognizer);
-    const double dy = panRecognizer->translationInView(view()).y();
-    if (recognizer->state() == UIGestureRecognizerState::changed && std::isfinite(dy)) {
-        mapView_->setAngle(mapView_->angle() - dy * tiltPerPoint);
-        mapView_->limitAngle();
-    }
+    input_->doubleTouchPan(recognizer->state(), panRecognizer->translationInView(view()).y());
     panRecognizer->setTranslation({0, 0}, view());
-}
-
-std::optional<QPointF> MapViewController::projectedZoomCentre() const {
-    return viewToMapPoint(mapView_->zoomCenterInSuperview(), mapView_->usedAngle(),
-                          mapView_->zoom(), mapView_->fixedOffestY());
 }
 
 void MapViewController::pinch(UIGestureRecognizer* recognizer) {
     auto* pinchRecognizer = static_cast<UIPinchGestureRecognizer*>(recognizer);
-    const double s = pinchRecognizer->scale();
-    const long long touches = recognizer->numberOfTouches();
-    switch (recognizer->state()) {
-        case UIGestureRecognizerState::ended:
-        case UIGestureRecognizerState::cancelled:
-        case UIGestureRecognizerState::failed:
-            mapView_->isZooming.store(false);
-            normalizeMapView(false, false);
-            break;
-        case UIGestureRecognizerState::changed: {
-            mapView_->isZooming.store(true);
-            if (touches == pinchGestureLastTouchesCount_) {
-                // Beyond the horizon there is no map point to follow: the
-                // map then keeps its offset for this step.
-                if (const auto p = projectedZoomCentre()) {
-                    mapView_->suppressRendering = true;
-                    mapView_->setOffset(mapView_->offset() + *p - pinchGestureLastPositionInMap_);
-                    mapView_->suppressRendering = false;
-                }
-            }
-            if (std::isfinite(s) && s > 0) {
-                double z = s * mapView_->zoom();
-                const double floor = minimumZoom(pitch());
-                if (z < floor)
-                    z = floor;
-                mapView_->setZoom(z);
-            }
-            break;
-        }
-        default:
-            break;
-    }
+    input_->pinch(recognizer->state(), pinchRecognizer->scale(), recognizer->numberOfTouches());
     pinchRecognizer->setScale(1);
-    if (const auto p = projectedZoomCentre())
-        pinchGestureLastPositionInMap_ = *p;
-    pinchGestureLastTouchesCount_ = touches;
 }
 
 void MapViewController::singleTap(UIGestureRecognizer* recognizer) {

@@ -1,6 +1,5 @@
-// The normalisation: after movement the window follows the whole cells the
-// pan covers and the zoom is brought back into its band, on the serial
-// normalising queue, newer requests cancelling the waiting ones.
+// The screen's side of the normalisation (MapNormalization.h): the requests,
+// and the input that a normalisation far behind the pan blocks and frees.
 #include "mapscreen/MapViewController.h"
 
 #include "mapview/MapView.h"
@@ -19,19 +18,8 @@
 namespace vorla {
 
 void MapViewController::normalizeMapView(bool redraw, bool reapplyTransform) {
-    if (!mapView_)
-        return;
-    const GridSize size = viewMapSizeForScreen();
-    const MapResolutionSizes sizes = MapViewSettings::sizes();
-    const double zoom = mapView_->zoom();
-    if (size != window().viewMapMaxSize || zoom >= sizes.highZoom || zoom < sizes.lowZoom) {
-        debugLog("normalizeMapView: the whole window will be redrawn");
-        // The coming item redraws everything: a drawing still running is wasted.
-        mapView_->abortImageFetching.store(true);
-    }
-    auto item = std::make_shared<DispatchWorkItem>(
-        [this, redraw, reapplyTransform] { performNormalization(redraw, reapplyTransform); });
-    enqueueNormalizingWorkItem(std::move(item));
+    if (normalization_)
+        normalization_->request(redraw, reapplyTransform);
 }
 
 void MapViewController::setInputBlocked(bool blocked) {
@@ -46,87 +34,27 @@ void MapViewController::setInputBlocked(bool blocked) {
     mouseEnabled_.store(!blocked);
 }
 
-void MapViewController::enqueueNormalizingWorkItem(std::shared_ptr<DispatchWorkItem> item) {
-    const QPointF offset = mapView_->offset();
-    const double factor = MapViewSettings::sizes().normalizeBlockingFactor;
-    const bool block = std::abs(offset.x()) > screenWidth() * factor ||
-                       std::abs(offset.y()) > screenHeight() * factor;
-    if (block)
-        setInputBlocked(true);
-    for (const auto& waiting : normalizingWorkItems_)
-        waiting->cancel();
-    normalizingWorkItems_.assign(1, item);
-    normalizingQueue_->async(item);
-    if (block && activityIndicator_)
-        activityIndicator_->startAnimating();
+void MapViewController::makeNormalization() {
+    normalization_ = std::make_unique<MapNormalization>(
+        *mapView_, mapWindow_,
+        MapNormalization::Screen{[this] { return viewMapSizeForScreen(); },
+                                 [this] { return QSizeF(screenWidth(), screenHeight()); },
+                                 [this](MapWindow::Edit& window) { fillViewMap(window); },
+                                 [this](bool blocked) { setInputBlocked(blocked); },
+                                 [this] { return isMessageBoxHidden(); },
+                                 [this] {
+                                     if (activityIndicator_)
+                                         activityIndicator_->startAnimating();
+                                 }});
 }
 
-void MapViewController::performNormalization(bool redraw, bool reapplyTransform) {
-    {
-        std::lock_guard lock(windowMutex_);
-        mapView_->abortImageFetching.store(false);
-        const GridPosition shift = mapView_->cellShift();
-        const GridSize size = viewMapSizeForScreen();
-        viewMapPositionCenter_.x -= shift.x;
-        viewMapPositionCenter_.y -= shift.y;
-        const MapResolutionSizes sizes = MapViewSettings::sizes();
-        const double zoom = mapView_->zoom();
-        if (size == viewMapMaxSize_ && sizes.lowZoom <= zoom && zoom < sizes.highZoom) {
-            if (shift.x != 0 || shift.y != 0 || redraw) {
-                fillViewMapLocked();
-                mapView_->translateMapBy(shift.x, shift.y);
-            } else if (reapplyTransform) {
-                MapView* view = mapView_;
-                DispatchQueue::main().async([view] { view->applyTransform(); });
-            }
-        } else {
-            debugLog("performNormalization: new window size or zoom band");
-            const ZoomBand band = zoomBand(zoom, sizes.lowZoom, sizes.highZoom);
-            if (band.factor != 1) {
-                MapView* view = mapView_;
-                DispatchQueue::main().sync(
-                    [view, band] { view->adjustScale(band.factor, band.zoom); });
-            }
-            viewMapMaxSize_ = size;
-            fillViewMapLocked();
-            debugLog(QStringLiteral("performNormalization: cells %1, window %2 x %3")
-                         .arg(mapView_->imageSize().width())
-                         .arg(size.width)
-                         .arg(size.height));
-            mapView_->dropBackingImage();
-            mapView_->translateMapBy(shift.x, shift.y);
-        }
-        if (mapView_->abortImageFetching.load()) {
-            // The drawing was stopped and the offset kept its shift: the
-            // centre goes back so that window and offset agree again.
-            viewMapPositionCenter_.x += shift.x;
-            viewMapPositionCenter_.y += shift.y;
-        }
-        publishWindowLocked();
-    }
-    enableInputAfterNormalizing();
-}
-
-void MapViewController::enableInputAfterNormalizing() {
-    DispatchQueue::main().async([this] {
-        if (!normalizingWorkItems_.empty())
-            normalizingWorkItems_.erase(normalizingWorkItems_.begin());
-        if (isMessageBoxHidden())
-            setInputBlocked(false);
-    });
+std::size_t MapViewController::pendingNormalizations() const {
+    return normalization_ ? normalization_->pending() : 0;
 }
 
 void MapViewController::waitForNormalizingQueue() {
-    if (!DispatchQueue::isMainThread()) {
-        normalizingQueue_->sync([] {});
-        return;
-    }
-    // A normalisation may wait for the main queue (the scale adjustment), so
-    // the main thread keeps turning its loop while it waits.
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    normalizingQueue_->async([done] { done->store(true); });
-    while (!done->load())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (normalization_)
+        normalization_->waitUntilRun();
 }
 
 }  // namespace vorla

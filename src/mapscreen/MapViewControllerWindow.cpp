@@ -10,6 +10,8 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/system/DebugLog.h"
 
+#include <algorithm>
+
 namespace vorla {
 
 GridSize MapViewController::viewMapSizeForScreen() const {
@@ -17,52 +19,28 @@ GridSize MapViewController::viewMapSizeForScreen() const {
 }
 
 MapWindowSnapshot MapViewController::window() const {
-    return *window_.get();
+    return mapWindow_.snapshot();
 }
 
-GridSize MapViewController::globalSizeLocked() const {
-    return {globalMap_->cols(), globalMap_->rows()};
-}
-
-void MapViewController::publishWindowLocked() {
-    auto snapshot = std::make_shared<MapWindowSnapshot>();
-    snapshot->globalMap = globalMap_;
-    snapshot->globalSize = globalSizeLocked();
-    snapshot->viewMapMaxSize = viewMapMaxSize_;
-    snapshot->viewMapPositionCenter = viewMapPositionCenter_;
-    // The old snapshot (maybe the last holder of a large map) goes after the
-    // lock, so a reader never waits for its destruction.
-    std::shared_ptr<const MapWindowSnapshot> old = std::move(snapshot);
-    window_.update([&](std::shared_ptr<const MapWindowSnapshot>& current) { current.swap(old); });
-}
-
-void MapViewController::fillViewMapLocked() {
-    const GridSize window = viewMapMaxSize_;
-    const auto cut = viewMapCut(viewMapPositionCenter_, window, globalSizeLocked());
-    if (!cut)
-        return;
-    viewMapPositionCenter_ = cut->centre;
-    if (window.width != viewMapWidth_ || window.height != viewMapHeight_) {
-        viewMapWidth_ = window.width;
-        viewMapHeight_ = window.height;
-    }
-    fillWindowCells(viewMap_, *globalMap_, window, cut->origin);
-    mapView_->setMap(viewMap_, cut->origin);
-    publishWindowLocked();
+void MapViewController::fillViewMap(MapWindow::Edit& window) {
+    const bool cut = window.cut(
+        [this](const Map& cells, GridPosition origin) { mapView_->setMap(cells, origin); });
+    if (cut)
+        window.publish();
 }
 
 void MapViewController::showImageInMap(const PHAsset& asset) {
     const auto record = store()->imageInfos().value(asset.localIdentifier());
     if (!record)
         return;
-    std::lock_guard lock(windowMutex_);
-    const GridSize global = globalSizeLocked();
+    MapWindow::Edit edit = mapWindow_.edit();
+    const GridSize global = edit.globalSize();
     const ImageMapPosition position = record->mapPosition();
     if (global.isEmpty() || position.x < 0 || position.x >= global.width || position.y < 0 ||
         position.y >= global.height)
         return;
-    viewMapPositionCenter_ = {position.x, position.y};
-    fillViewMapLocked();
+    edit.setCentre({position.x, position.y});
+    fillViewMap(edit);
     mapView_->setOffset({0, 0});
     mapView_->drawMap();
 }
@@ -83,16 +61,29 @@ void MapViewController::storeImageShownInMapCenter() {
 }
 
 GridSize MapViewController::globalMapSize() const {
-    return window_.get()->globalSize;
+    return mapWindow_.snapshot().globalSize;
 }
 
 Map MapViewController::globalMap() const {
-    return *window_.get()->globalMap;
+    return *mapWindow_.snapshot().globalMap;
 }
 
 double MapViewController::minimumZoom(double pitch) const {
     return vorla::minimumZoom(Settings::limitZoom.value(), globalMapSize(), screenWidth(),
                               screenHeight(), pitch);
+}
+
+double MapViewController::flooredZoom(double zoom) const {
+    return std::max(zoom, minimumZoom(pitch()));
+}
+
+bool MapViewController::raiseZoomToFloor() {
+    const double zoom = mapView_->zoom();
+    const double floored = flooredZoom(zoom);
+    if (floored == zoom)
+        return false;
+    mapView_->setZoom(floored);
+    return true;
 }
 
 double MapViewController::pitch() const {

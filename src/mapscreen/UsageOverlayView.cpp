@@ -219,11 +219,20 @@ void UsageOverlayView::layoutSubviews() {
     macTutorialLabel->setFrame(QRectF(20, 24, std::max(0.0, width - 40), 36));
     double pictureWidth = std::max(0.0, (width - 80) / 3);
     double pictureHeight = pictureWidth * 0.75;
-    UIImageView* pictures[] = {macTutorialTrackpadImageView, macTutorialMouseImageView,
-                               macTutorialKeyboardImageView};
-    for (int i = 0; i < 3; ++i)
-        pictures[i]->setFrame(
-            QRectF(20 + i * (pictureWidth + 20), pictureTop, pictureWidth, pictureHeight));
+    // The pictures shown sit side by side, centred in the panel: a step the
+    // keyboard has no binding for shows two, not two and a gap.
+    std::vector<UIImageView*> shown;
+    for (UIImageView* picture :
+         {macTutorialTrackpadImageView, macTutorialMouseImageView, macTutorialKeyboardImageView}) {
+        if (!picture->image().isNull())
+            shown.push_back(picture);
+    }
+    const double row = static_cast<double>(shown.size()) * (pictureWidth + 20) - 20;
+    double left = std::max(20.0, (width - row) / 2);
+    for (UIImageView* picture : shown) {
+        picture->setFrame(QRectF(left, pictureTop, pictureWidth, pictureHeight));
+        left += pictureWidth + 20;
+    }
     macTutorialIntroLabel->setFrame(
         QRectF(40, pictureTop, std::max(0.0, width - 80), pictureHeight));
     macTutorialFooterLabel->setFrame(
@@ -245,6 +254,8 @@ void UsageOverlayView::setPictures(const std::vector<QString>& names) {
                                macTutorialKeyboardImageView};
     for (std::size_t i = 0; i < 3; ++i)
         pictures[i]->setImage(i < names.size() ? UIImage::named(names[i]) : QImage());
+    // Which pictures there are decides where they sit.
+    setNeedsLayout();
 }
 
 void UsageOverlayView::show(GestureInfo info, std::optional<bool> includes) {

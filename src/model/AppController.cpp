@@ -32,12 +32,36 @@ void AppController::start() {
     adapter->start();
 }
 
+QVariantMap AppController::scrollWheelUserInfo(const AppEvent& event) {
+    return {{QStringLiteral("flags"), event.flags},
+            {QStringLiteral("scrollingDeltaX"), event.scrollingDeltaX},
+            {QStringLiteral("scrollingDeltaY"), event.scrollingDeltaY}};
+}
+
+std::optional<AppEvent> AppController::scrollWheelEvent(const QVariantMap& userInfo) {
+    const auto integer = [&](const QString& key) -> std::optional<int32_t> {
+        const auto it = userInfo.find(key);
+        if (it == userInfo.end() || it->typeId() != QMetaType::Int)
+            return std::nullopt;
+        return it->toInt();
+    };
+    const auto flags = integer(QStringLiteral("flags"));
+    const auto dx = integer(QStringLiteral("scrollingDeltaX"));
+    const auto dy = integer(QStringLiteral("scrollingDeltaY"));
+    if (!flags || !dx || !dy)
+        return std::nullopt;
+    AppEvent event;
+    event.type = AppEvent::typeScrollWheel;
+    event.flags = *flags;
+    event.scrollingDeltaX = *dx;
+    event.scrollingDeltaY = *dy;
+    return event;
+}
+
 void AppController::post(const AppEvent& event) {
     if (event.type == AppEvent::typeScrollWheel) {
         NotificationCenter::defaultCenter().post(scrollWheelNotification,
-                                                 {{"flags", event.flags},
-                                                  {"scrollingDeltaX", event.scrollingDeltaX},
-                                                  {"scrollingDeltaY", event.scrollingDeltaY}});
+                                                 scrollWheelUserInfo(event));
     } else if (event.type == AppEvent::typeFlagsChanged) {
         NotificationCenter::defaultCenter().post(flagsChangedNotification,
                                                  {{"flags", event.flags}});

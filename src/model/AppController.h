@@ -11,6 +11,9 @@
 #include "platform/ui/AppEvent.h"
 
 #include <QString>
+#include <QVariantMap>
+
+#include <optional>
 
 namespace vorla {
 
@@ -18,6 +21,13 @@ class AppController {
   public:
     static inline const QString scrollWheelNotification = QStringLiteral("AppEventScrollWheel");
     static inline const QString flagsChangedNotification = QStringLiteral("AppEventFlagsChanged");
+
+    // The wheel notification's payload: what `post` packs for a wheel event,
+    // and the one way to read it back, as the event it came from; none
+    // unless "flags", "scrollingDeltaX" and "scrollingDeltaY" are all there
+    // as 32-bit integers.
+    static QVariantMap scrollWheelUserInfo(const AppEvent& event);
+    static std::optional<AppEvent> scrollWheelEvent(const QVariantMap& userInfo);
     // The plug-in's file, looked up in the program's plug-in folder only.
     static inline const QString pluginFileName = QStringLiteral("libAppAdapter.so");
 

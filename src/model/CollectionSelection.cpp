@@ -18,6 +18,49 @@ CollectionType collectionTypeFromRawValue(long long rawValue) {
                                           : CollectionType::years;
 }
 
+bool isFaceAlbum(const CollectionInfo& album) {
+    return album.asset().assetCollectionSubtype() == PHAssetCollectionSubtype::albumSyncedFaces;
+}
+
+SelectedCollections selectedCollections(CollectionType type, const YearInfoDictionary& years,
+                                        const CollectionInfoDictionary& albums,
+                                        const SmartCollectionInfoDictionary& searches) {
+    SelectedCollections selected;
+    switch (type) {
+        case CollectionType::years:
+            selected.all = true;
+            for (const std::shared_ptr<YearInfo>& year : years) {
+                if (year->isEnabled())
+                    selected.years.push_back(year);
+                else
+                    selected.all = false;
+            }
+            break;
+        case CollectionType::albums:
+            selected.all = true;
+            for (const std::shared_ptr<CollectionInfo>& album : albums) {
+                if (isFaceAlbum(*album))
+                    continue;
+                if (album->isEnabled())
+                    selected.albums.push_back(album);
+                else
+                    selected.all = false;
+            }
+            for (const std::shared_ptr<SmartCollectionInfo>& search : searches) {
+                if (search->isEnabled())
+                    selected.searches.push_back(search);
+            }
+            break;
+        case CollectionType::faces:
+            for (const std::shared_ptr<CollectionInfo>& album : albums) {
+                if (isFaceAlbum(*album) && album->isEnabled())
+                    selected.albums.push_back(album);
+            }
+            break;
+    }
+    return selected;
+}
+
 namespace CollectionSelection {
 
 CollectionType selectedCollectionType() {

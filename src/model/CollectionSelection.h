@@ -10,6 +10,13 @@
 // - forceSelectionChanged: while set, the filter reports a selection change
 //   without comparing (set by the grid's search).
 // - hasSelectedCollections: kept current by the filter's header refresh.
+// - selectedCollections: the one rule for which collections count as
+//   selected, used by the map's rebuild and by the library's change analysis.
+
+#include "model/ImageSelectionStorage.h"
+
+#include <memory>
+#include <vector>
 
 namespace vorla {
 
@@ -17,6 +24,26 @@ enum class CollectionType : long long { years = 0, albums = 1, faces = 2 };
 
 // The type of a raw value; years for anything outside 0 to 2.
 CollectionType collectionTypeFromRawValue(long long rawValue);
+
+// Whether an album is a face album (a person's photos).
+bool isFaceAlbum(const CollectionInfo& album);
+
+// The collections that count as selected for a collection type, and whether
+// all of the type are: for years the enabled years, all when every year is
+// enabled; for albums the enabled albums other than face albums and the
+// enabled search collections, all when every album other than the face
+// albums is enabled (the search collections take part without deciding it);
+// for faces the enabled face albums, never all. Empty dictionaries count as
+// all for years and albums. In the dictionaries' order.
+struct SelectedCollections {
+    std::vector<std::shared_ptr<YearInfo>> years;
+    std::vector<std::shared_ptr<CollectionInfo>> albums;
+    std::vector<std::shared_ptr<SmartCollectionInfo>> searches;
+    bool all = false;
+};
+SelectedCollections selectedCollections(CollectionType type, const YearInfoDictionary& years,
+                                        const CollectionInfoDictionary& albums,
+                                        const SmartCollectionInfoDictionary& searches);
 
 namespace CollectionSelection {
 

@@ -200,14 +200,6 @@ void sortByDistance(SimilarityPlace* first, SimilarityPlace* last) {
 
 }  // namespace
 
-int compareDistance(const SimilarityPlace& a, const SimilarityPlace& b) {
-    if (a.distance > b.distance)
-        return 1;
-    if (a.distance < b.distance)
-        return -1;
-    return 0;
-}
-
 void sortBySimilarity(SimilarityPlace* places, int placeCount,
                       const SimilarityReference* references, int referenceCount, int firstDims,
                       int expandCount, float weight) {

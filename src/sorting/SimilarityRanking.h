@@ -22,9 +22,6 @@ struct SimilarityReference {
     int32_t featuresLen;
 };
 
-// 1 when a's distance is greater, -1 when it is smaller, 0 otherwise.
-int compareDistance(const SimilarityPlace& a, const SimilarityPlace& b);
-
 // Fills every candidate's distance with the smallest over the references of
 // sum over the first firstDims values of ((q - c) x weight)^2 plus sum over the
 // rest of (q - c)^2, in single precision, and sorts the candidates ascending by it

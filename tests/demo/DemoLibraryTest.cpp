@@ -7,6 +7,7 @@
 
 #include "platform/media/Exiv2Setup.h"
 
+#include <QColorSpace>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
@@ -40,6 +41,11 @@ class DemoLibrary : public ::testing::Test {
             painter.fillRect(image.rect(), gradient);
             painter.fillRect(QRect(40, 40, 120, 90), Qt::white);
             painter.end();
+            // Some sources carry a colour profile, as packaged pictures do.
+            if (i % 4 == 1)
+                image.setColorSpace(QColorSpace(QColorSpace::SRgb));
+            if (i % 4 == 3)
+                image.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
             QString path = dir.filePath(QStringLiteral("source-%1.png").arg(i));
             ASSERT_TRUE(image.save(path));
             sources.push_back({QString::fromLatin1(packages[i % 3]), path});
@@ -98,6 +104,8 @@ TEST_F(DemoLibrary, PhotosAreJpegsWithDatesOverYearsAndSomePositions) {
         ++total;
         QImageReader reader(path);
         EXPECT_EQ(reader.format(), QByteArray("jpeg")) << path.toStdString();
+        // Plain sRGB, without a profile for a reader to check.
+        EXPECT_FALSE(QImageReader(path).read().colorSpace().isValid()) << path.toStdString();
         QSize size = reader.size();
         EXPECT_LE(std::max(size.width(), size.height()), 800);
         EXPECT_GE(std::min(size.width(), size.height()), 16);

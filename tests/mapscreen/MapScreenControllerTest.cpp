@@ -4,11 +4,15 @@
 // adapter's notification and QTest; the life cycle's review, memory warning
 // and rebuild after a change; and the three window writers at once.
 
+#include "FrameContent.h"
 #include "MapScreenFixture.h"
 #include "model/AppController.h"
+#include "model/MapViewSettings.h"
 #include "model/Settings.h"
 #include "model/YearInfo.h"
+#include "platform/photos/PHPhotoLibrary.h"
 #include "platform/system/NotificationCenter.h"
+#include "platform/ui/Localization.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIPanGestureRecognizer.h"
@@ -19,6 +23,7 @@
 #include "platform/ui/UIVisualEffectView.h"
 #include "viewer/ImageViewController.h"
 
+#include <QElapsedTimer>
 #include <QNativeGestureEvent>
 #include <QSignalSpy>
 
@@ -156,6 +161,34 @@ class MapRebuild : public MapScreenFixture {
         return map;
     }
 };
+
+// The box for a library that cannot be read names its folder and how to
+// name another, in English and in German.
+TEST_F(MapRebuild, TheAccessDeniedBoxNamesTheFolderAndHowToNameAnother) {
+    const QString folder = PHPhotoLibrary::shared()->libraryFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    MapInfoView* box = screen->mapInfoView();
+    const struct {
+        const char* language;
+        const char* title;
+    } cases[] = {{"en", "Access to Images Denied"}, {"de", "Zugriff auf Bilder verweigert"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        // The tables change on the main thread while no other reads them.
+        ASSERT_TRUE(waitUntil([&] { return screen->isIdle(); }, 60000));
+        ASSERT_TRUE(installTranslations(QString::fromUtf8(c.language)));
+        screen->showAccessDeniedMessage();
+        ASSERT_TRUE(waitUntil([&] { return !box->isBoxHidden(); }));
+        EXPECT_EQ(box->title, QString::fromUtf8(c.title));
+        EXPECT_TRUE(box->message.contains(QDir::toNativeSeparators(folder)))
+            << box->message.toStdString();
+        EXPECT_TRUE(box->message.contains(QStringLiteral("./run.sh")));
+        EXPECT_TRUE(box->message.contains(QStringLiteral("VORLA_LIBRARY")));
+        EXPECT_FALSE(box->message.contains(QStringLiteral("System Preferences")));
+    }
+    ASSERT_TRUE(waitUntil([&] { return screen->isIdle(); }, 60000));
+    installTranslations(QStringLiteral("en"));
+}
 
 TEST_F(MapRebuild, AStoredMapThatFitsIsKeptAndOneThatDoesNotIsSortedAgain) {
     struct Case {
@@ -387,10 +420,23 @@ TEST_F(MapRebuild, WhileTheMessageBoxShowsTheMapIgnoresInputButHelpOpensTheTutor
     EXPECT_FALSE(tutorial->includesIntro);
     EXPECT_FALSE(Settings::userHasSeenUsage.read());
     EXPECT_TRUE(Settings::userHasSeenIntro.read());
+    // The tutorial comes in front of the box, and a click on its Next button
+    // reaches the tutorial, not the box behind it.
+    EXPECT_GT(tutorial->layer()->zPosition(), box->layer()->zPosition());
+    QCoreApplication::processEvents();
+    UIButton* next =
+        tutorial->macNextButton->isHidden() ? tutorial->nextButton : tutorial->macNextButton;
+    const QPointF onNext = next->convertPointToView(next->bounds().center(), screen->view());
+    UIView* hit = screen->view()->hitTest(onNext, nullptr);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit == tutorial || hit->isDescendantOfView(tutorial));
+    // Without a box, help leaves the tutorial behind where a box would come.
 
     // OK closes the box; the gestures and the wheel work again.
     box->buttonPressed(nullptr);
     waitForMessageBoxHidden();
+    screen->showHelp();
+    EXPECT_LT(tutorial->layer()->zPosition(), box->layer()->zPosition());
     EXPECT_TRUE(screen->panGestureRecognizer()->isEnabled());
     EXPECT_TRUE(screen->tapGestureRecognizer()->isEnabled());
     wheel(0, 10, -4);
@@ -486,17 +532,46 @@ TEST_F(MapRebuild, APinchAboutAPointBeyondTheHorizonZoomsWithoutMovingTheMap) {
     }
 }
 
+// Every way of zooming out stops at the same floor: the key, Ctrl and the
+// wheel, and the pinch.
 TEST_F(MapRebuild, ZoomingOutStopsAtTheMinimumZoom) {
     showMap(400);
     MapView* view = screen->mapView();
-    const double floor = screen->minimumZoom(view->imageSize().width() + view->border());
-    ASSERT_GT(floor, 0);
-    view->setZoom(floor * 1.1);
-    settleNormalizations();
-    screen->zoomOut();
-    EXPECT_NEAR(view->zoom(), screen->minimumZoom(view->imageSize().width() + view->border()),
-                1e-9);
-    settleNormalizations();
+    QWidget* surface = screen->viewport()->viewport();
+    const QPointF at(surface->width() / 2.0, surface->height() / 2.0);
+    const auto pinch = [&](Qt::NativeGestureType type, double value) {
+        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, at, at,
+                                  surface->mapToGlobal(at), value, QPointF());
+        QCoreApplication::sendEvent(surface, &event);
+    };
+    const auto floorNow = [&] {
+        return screen->minimumZoom(view->imageSize().width() + view->border());
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> zoomOutFar;
+    };
+    const Case cases[] = {
+        {"key", [&] { screen->zoomOut(); }},
+        {"Ctrl and the wheel", [&] { wheel(1, 0, -5000); }},
+        {"pinch",
+         [&] {
+             pinch(Qt::BeginNativeGesture, 0);
+             for (int i = 0; i < 4; ++i)
+                 pinch(Qt::ZoomNativeGesture, -0.9);
+             pinch(Qt::EndNativeGesture, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double floor = floorNow();
+        ASSERT_GT(floor, 0);
+        view->setZoom(floor * 1.1);
+        settleNormalizations();
+        c.zoomOutFar();
+        EXPECT_NEAR(view->zoom(), floorNow(), 1e-9);
+        settleNormalizations();
+    }
 }
 
 TEST_F(MapRebuild, APanFarAheadBlocksInputUntilTheNormalisationHasRun) {
@@ -515,6 +590,155 @@ TEST_F(MapRebuild, APanFarAheadBlocksInputUntilTheNormalisationHasRun) {
     EXPECT_TRUE(screen->panGestureRecognizer()->isEnabled());
     // The window followed the offset by whole cells.
     EXPECT_LT(std::abs(view->offset().x()), screen->screenWidth());
+}
+
+// Drags of a few and of many cells and a flick, through the screen's own
+// mouse input on a tilted, zoomed map larger than the window: a frame is
+// grabbed after every step and while the glide and the normalisations end,
+// and none is mostly the background. The far side of such a map lies behind
+// the eye, which once had the map view and the mini-map culled whole.
+TEST_F(MapRebuild, DragsAndAFlickNeverShowAnEmptyMap) {
+    window->resize(1440, 900);
+    showMap(400);
+    MapView* view = screen->mapView();
+    view->setZoom(2);
+    view->setAngle(25);
+    view->limitAngle();
+    screen->normalizeMapView(false, false);
+    settleNormalizations();
+    QWidget* surface = screen->viewport()->viewport();
+    ASSERT_TRUE(waitUntil([&] { return surface->size() == QSize(1440, 900); }));
+    const QColor background = MapViewSettings::isDarkMapMode() ? Qt::black : Qt::white;
+    int frames = 0;
+    double worst = 0;
+    const auto judge = [&] {
+        QCoreApplication::processEvents();
+        worst = std::max(worst, backgroundShare(surface->grab().toImage(), background));
+        ++frames;
+    };
+    judge();
+    ASSERT_LT(worst, emptyFrameShare) << "the map is not shown before the drags";
+    const double cell = (view->imageSize().width() + view->border()) * view->zoom();
+    struct Case {
+        const char* name;
+        double cells;
+        int stepPoints;
+        int pauseMs;  // between moves; a slow drag rests before the release
+    };
+    const Case cases[] = {{"2 cells", 2, 6, 40},
+                          {"5 cells", 5, 8, 40},
+                          {"20 cells", 20, 12, 30},
+                          {"flick", 6, 24, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frames = 0;
+        worst = 0;
+        const bool flick = c.pauseMs < 10;
+        const int distance = static_cast<int>(c.cells * cell);
+        QPoint at(1300, 450);
+        QTest::mousePress(surface, Qt::LeftButton, {}, at);
+        for (int moved = 0; moved < distance; moved += c.stepPoints) {
+            at.rx() -= c.stepPoints;
+            QTest::mouseMove(surface, at);
+            QTest::qWait(c.pauseMs);
+            if (!flick)
+                judge();
+        }
+        if (!flick) {
+            // At rest before the release, so that it does not glide on.
+            QTest::qWait(150);
+            judge();
+        }
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, at);
+        if (flick)
+            EXPECT_TRUE(screen->isInertiaRunning()) << "the flick did not glide";
+        QElapsedTimer settling;
+        settling.start();
+        while (settling.elapsed() < 20000 &&
+               (screen->isInertiaRunning() || screen->pendingNormalizations() > 0)) {
+            QTest::qWait(30);
+            judge();
+        }
+        settleNormalizations();
+        judge();
+        EXPECT_LT(worst, emptyFrameShare) << frames << " frames judged";
+    }
+    // The drags moved the map by whole cells of the window.
+    EXPECT_LT(std::abs(view->offset().x()), screen->screenWidth());
+}
+
+// A normalisation whose drawing is stopped (a newer request, a memory
+// warning) leaves the window, its centre, the offset and the picture as they
+// were; the next one moves them.
+TEST_F(MapRebuild, AnAbortedNormalisationLeavesWindowAndCentreAsTheyWere) {
+    showMap(1600);
+    MapView* view = screen->mapView();
+    // Within the zoom band, so that the normalisation shifts the drawn image.
+    view->setZoom(1.5);
+    screen->normalizeMapView(false, false);
+    settleNormalizations();
+    ASSERT_TRUE(view->backingImage());
+    const double pitch = view->imageSize().width() + view->border();
+    // The stop, as a newer request gives it, set again and again while the
+    // normalisation draws. A normalisation that drew before the first stop
+    // came counts as not stopped, and the next try starts from where it left.
+    MapWindowSnapshot before;
+    GridPosition shift;
+    bool aborted = false;
+    for (int attempt = 0; attempt < 20 && !aborted; ++attempt) {
+        view->moveOffsetBy({pitch * 3.5, 0});
+        shift = view->cellShift();
+        ASSERT_NE(shift.x, 0);
+        before = screen->window();
+        const QPointF offset = view->offset();
+        const GridPosition origin = view->mapOffestInGlobalMap();
+        ASSERT_TRUE(view->backingImage());
+        const qint64 shown = view->backingImage()->cacheKey();
+        std::atomic<bool> stop{false};
+        std::atomic<bool> stopping{false};
+        std::thread stopper([&] {
+            while (!stop.load()) {
+                view->abortImageFetching.store(true);
+                stopping.store(true);
+            }
+        });
+        while (!stopping.load())
+            std::this_thread::yield();
+        screen->normalizeMapView(false, false);
+        screen->waitForNormalizingQueue();
+        stop = true;
+        stopper.join();
+        settleNormalizations();
+        if (view->offset() != offset) {
+            view->abortImageFetching.store(false);
+            settleNormalizations();
+            continue;
+        }
+        aborted = true;
+        // The same cells of the torus (a cut may name them a lap further on).
+        const GridSize global = before.globalSize;
+        const auto onTorus = [&](GridPosition p) {
+            return GridPosition{(p.x % global.width + global.width) % global.width,
+                                (p.y % global.height + global.height) % global.height};
+        };
+        EXPECT_EQ(onTorus(screen->window().viewMapPositionCenter),
+                  onTorus(before.viewMapPositionCenter));
+        EXPECT_EQ(onTorus(view->mapOffestInGlobalMap()), onTorus(origin));
+        ASSERT_TRUE(view->backingImage());
+        EXPECT_EQ(view->backingImage()->cacheKey(), shown);
+    }
+    ASSERT_TRUE(aborted) << "no normalisation was stopped";
+
+    view->abortImageFetching.store(false);
+    screen->normalizeMapView(false, false);
+    settleNormalizations();
+    const GridPosition moved = screen->window().viewMapPositionCenter;
+    const GridSize global = screen->window().globalSize;
+    // Moved by the shift, on the torus.
+    EXPECT_EQ(((before.viewMapPositionCenter.x - shift.x - moved.x) % global.width + global.width) %
+                  global.width,
+              0);
+    EXPECT_LT(std::abs(view->offset().x()), pitch * 1.01);
 }
 
 TEST_F(MapRebuild, QuickRequestsCollapseAndAMemoryWarningRedrawsAfterItsPause) {

@@ -158,6 +158,15 @@ TEST_F(Tutorial, EachGestureStepShowsThePicturesOfItsBindings) {
         EXPECT_FALSE(overlay.macTutorialTrackpadImageView->image().isNull());
         EXPECT_FALSE(overlay.macTutorialMouseImageView->image().isNull());
         EXPECT_EQ(overlay.macTutorialKeyboardImageView->image().isNull(), !c.keyboard);
+        // The pictures shown are centred in the panel, without a gap for the
+        // one left out.
+        overlay.layoutIfNeeded();
+        const QRectF trackpad = overlay.macTutorialTrackpadImageView->frame();
+        const QRectF last = c.keyboard ? overlay.macTutorialKeyboardImageView->frame()
+                                       : overlay.macTutorialMouseImageView->frame();
+        const double panel = overlay.macTutorialView->bounds().width();
+        EXPECT_NEAR((trackpad.left() + last.right()) / 2, panel / 2, 0.5);
+        EXPECT_NEAR(overlay.macTutorialMouseImageView->frame().left() - trackpad.right(), 20, 0.5);
     }
     for (Step step : {Step::none, Step::intro, Step::select})
         EXPECT_TRUE(UsageOverlayView::pictureNames(step).empty());

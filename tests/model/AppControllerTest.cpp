@@ -40,6 +40,38 @@ TEST(AppControllerPost, ScrollWheelPostsExactlyItsThreeIntegers) {
     EXPECT_EQ(info.value("scrollingDeltaY"), QVariant(-2));
 }
 
+// The wheel's payload is read back only as the three integers it was made of.
+TEST(AppControllerPost, TheWheelPayloadReadsBackAsItsEventOrNothing) {
+    const AppEvent event = makeEvent(1, 4, -7, 12);
+    const std::optional<AppEvent> back =
+        AppController::scrollWheelEvent(AppController::scrollWheelUserInfo(event));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->type, AppEvent::typeScrollWheel);
+    EXPECT_EQ(back->flags, 4);
+    EXPECT_EQ(back->scrollingDeltaX, -7);
+    EXPECT_EQ(back->scrollingDeltaY, 12);
+    const QVariantMap whole = AppController::scrollWheelUserInfo(event);
+    struct Case {
+        const char* name;
+        QVariantMap info;
+    };
+    QVariantMap missing = whole;
+    missing.remove(QStringLiteral("scrollingDeltaY"));
+    QVariantMap text = whole;
+    text.insert(QStringLiteral("flags"), QStringLiteral("1"));
+    QVariantMap fraction = whole;
+    fraction.insert(QStringLiteral("scrollingDeltaX"), 2.5);
+    QVariantMap wide = whole;
+    wide.insert(QStringLiteral("scrollingDeltaY"), qint64(1) << 40);
+    const Case cases[] = {{"empty", {}},
+                          {"a delta missing", missing},
+                          {"flags as text", text},
+                          {"a fraction", fraction},
+                          {"beyond 32 bits", wide}};
+    for (const Case& c : cases)
+        EXPECT_FALSE(AppController::scrollWheelEvent(c.info)) << c.name;
+}
+
 TEST(AppControllerPost, FlagsChangedPostsOnlyTheFlags) {
     NotificationRecorder wheel(AppController::scrollWheelNotification);
     NotificationRecorder flags(AppController::flagsChangedNotification);

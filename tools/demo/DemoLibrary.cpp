@@ -2,6 +2,7 @@
 
 #include "platform/media/Exiv2Setup.h"
 
+#include <QColorSpace>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -159,6 +160,14 @@ DemoResult makeDemoLibrary(const std::vector<SourcePhoto>& sources, const QStrin
             continue;
         }
         picture = picture.convertToFormat(QImage::Format_RGB32);
+        // The photos are written in plain sRGB without a profile: some of the
+        // packaged pictures carry a broken sRGB profile, which every later
+        // reader of the crops would warn about.
+        if (picture.colorSpace().isValid()) {
+            if (picture.colorSpace() != QColorSpace(QColorSpace::SRgb))
+                picture.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
+            picture.setColorSpace(QColorSpace());
+        }
         ++result.sourcesUsed;
         QString folder = partial + QLatin1Char('/') + folderFor(source.package);
         if (!QDir().mkpath(folder)) {

@@ -1,12 +1,16 @@
 // vorla_demo CORPUS_LIST OUTPUT_FOLDER: makes the demo library (DemoLibrary.h)
 // from the photographs the corpus list names. Prints the number of photos.
 #include "DemoLibrary.h"
+#include "platform/system/ProcessSetup.h"
 
 #include <QGuiApplication>
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // Qt's notes on the packaged pictures (libpng's on their profiles) are
+    // diagnostics, not the tool's output.
+    vorla::routeQtMessages();
     QGuiApplication application(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: vorla_demo CORPUS_LIST OUTPUT_FOLDER\n");

@@ -1,5 +1,7 @@
 #include "platform/system/ProcessSetup.h"
 
+#include "platform/system/DebugLog.h"
+
 #include <cblas.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -9,7 +11,36 @@
 
 namespace vorla {
 
+namespace {
+
+QtMessageHandler qtDefaultHandler = nullptr;
+
+void routeQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (qtMessageAlwaysShown(type)) {
+        if (qtDefaultHandler != nullptr)
+            qtDefaultHandler(type, context, message);
+        return;
+    }
+    if (debugLogEnabled())
+        debugLog(message);
+}
+
+}  // namespace
+
+bool qtMessageAlwaysShown(QtMsgType type) {
+    return type == QtCriticalMsg || type == QtFatalMsg;
+}
+
+void routeQtMessages() {
+    static const bool installed = [] {
+        qtDefaultHandler = qInstallMessageHandler(routeQtMessage);
+        return true;
+    }();
+    (void)installed;
+}
+
 void setUpProcess() {
+    routeQtMessages();
     openblas_set_num_threads(blasThreadCount);
     // Fixed thresholds end glibc's own adjustment, which would only raise
     // them this far once the first large buffer has been freed.

@@ -26,6 +26,14 @@
 //   alone, and the start-up's loads on the library's and the pool's threads
 //   made tens of thousands of page faults and protection changes, each of
 //   which holds up the other thread's faults.
+//
+// - Qt's own messages (routeQtMessages): its warnings, information and debug
+//   output go to the diagnostic log (DebugLog.h), so that an ordinary start
+//   prints nothing Qt noted on the way (a missing XDG_RUNTIME_DIR, say)
+//   unless VORLA_DEBUG is set; critical and fatal messages still reach
+//   standard error.
+
+#include <QtGlobal>
 
 #include <optional>
 #include <string>
@@ -44,6 +52,12 @@ inline constexpr int trimThresholdBytes = 2 * mmapThresholdBytes;
 inline constexpr int heapGrowthBytes = 64 << 20;
 
 void setUpProcess();
+
+// Installs the routing of Qt's messages described above (setUpProcess does).
+void routeQtMessages();
+// Whether a Qt message of `type` is written to standard error whatever the
+// diagnostic log says.
+bool qtMessageAlwaysShown(QtMsgType type);
 
 // The glibc tunable that puts malloc's heap on transparent huge pages.
 inline constexpr const char* hugePageHeapTunable = "glibc.malloc.hugetlb=1";

@@ -1,5 +1,6 @@
 #include "platform/ui/CATransform3D.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -175,6 +176,55 @@ QPointF mapProjectivePoint(const QTransform& transform, QPointF point) {
         return notAPoint();
     return {(x * transform.m11() + y * transform.m21() + transform.m31()) / w,
             (x * transform.m12() + y * transform.m22() + transform.m32()) / w};
+}
+
+QRectF boundsInFrontOfEye(const QRectF& bounds, const QTransform& transform, double deviceLimit) {
+    if (transform.type() != QTransform::TxProject || !bounds.isValid() || !(deviceLimit > 0))
+        return bounds;
+    const QPointF corners[] = {bounds.topLeft(), bounds.topRight(), bounds.bottomLeft(),
+                               bounds.bottomRight()};
+    // The numerators are affine, so their largest size over the rectangle is
+    // at a corner; a point whose w is at least that over the limit maps
+    // within the limit.
+    double numerator = 0;
+    double lowestW = std::numeric_limits<double>::infinity();
+    for (const QPointF& p : corners) {
+        const double x = p.x() * transform.m11() + p.y() * transform.m21() + transform.m31();
+        const double y = p.x() * transform.m12() + p.y() * transform.m22() + transform.m32();
+        numerator = std::max({numerator, std::abs(x), std::abs(y)});
+        lowestW =
+            std::min(lowestW, p.x() * transform.m13() + p.y() * transform.m23() + transform.m33());
+    }
+    const double minimumW = std::max(numerator / deviceLimit, 1e-12);
+    if (!std::isfinite(numerator) || !std::isfinite(lowestW))
+        return bounds;
+    if (lowestW >= minimumW)
+        return bounds;
+    const double m13 = transform.m13();
+    const double m23 = transform.m23();
+    const double m33 = transform.m33();
+    // w = m13 x + m23 y + m33 >= minimumW along one axis only.
+    QRectF kept = bounds;
+    if (m13 == 0 && m23 != 0) {
+        const double cut = (minimumW - m33) / m23;
+        if (m23 > 0)
+            kept.setTop(std::max(bounds.top(), cut));
+        else
+            kept.setBottom(std::min(bounds.bottom(), cut));
+    } else if (m23 == 0 && m13 != 0) {
+        const double cut = (minimumW - m33) / m13;
+        if (m13 > 0)
+            kept.setLeft(std::max(bounds.left(), cut));
+        else
+            kept.setRight(std::min(bounds.right(), cut));
+    } else if (m13 == 0 && m23 == 0) {
+        return m33 >= minimumW ? bounds : QRectF();
+    } else {
+        return bounds;
+    }
+    if (!(kept.width() > 0) || !(kept.height() > 0))
+        return QRectF();
+    return kept;
 }
 
 QPointF unmapProjectivePoint(const QTransform& transform, QPointF point) {

@@ -79,4 +79,15 @@ QPointF mapProjectivePoint(const QTransform& transform, QPointF point);
 // inverted.
 QPointF unmapProjectivePoint(const QTransform& transform, QPointF point);
 
+// The part of `bounds` that `transform` maps to within `deviceLimit` of the
+// origin along both axes, as far as it can be told by one cut along an axis:
+// `bounds` itself when all of it lies well in front of the eye (every affine
+// transform); the rows (or columns) in front of the eye plane for a plane
+// tilted about one of its axes, cut where the image's coordinates would pass
+// `deviceLimit`; an empty rectangle when nothing of it lies in front; and
+// `bounds` uncut for a perspective along both axes at once. What is cut
+// lies at least `deviceLimit` away, far off any screen.
+QRectF boundsInFrontOfEye(const QRectF& bounds, const QTransform& transform,
+                          double deviceLimit = 1e8);
+
 }  // namespace vorla

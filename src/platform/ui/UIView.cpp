@@ -622,7 +622,16 @@ void UIView::setNeedsDisplayInRect(const QRectF& rect) {
 }
 
 QRectF UIView::boundingRect() const {
-    return presentedBounds_;
+    // Qt culls an item whose bounds, mapped to the viewport, give no device
+    // rectangle. A view tilted so far that its far side lies behind the eye
+    // (a large tilted map) maps there to coordinates past the int range; the
+    // rectangle Qt rounds them to is then empty, and the whole view, in
+    // front of the eye as most of it is, went undrawn for as long as the pan
+    // kept it so. The part behind the eye (and the part so near the eye
+    // plane that it lies far off any screen) is left out of the bounds.
+    if (scene() == nullptr)
+        return presentedBounds_;
+    return boundsInFrontOfEye(presentedBounds_, sceneTransform());
 }
 
 QPainterPath UIView::shape() const {

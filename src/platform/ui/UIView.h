@@ -308,7 +308,9 @@ class UIView : public QGraphicsObject, public UIResponder {
     UIViewController* viewController() const { return viewController_; }
     UIResponder* nextResponder() const override;
 
-    // QGraphicsItem.
+    // QGraphicsItem. The bounding rectangle is the presented bounds less what
+    // a perspective puts behind the eye (boundsInFrontOfEye), so that a view
+    // tilted past the horizon is still drawn.
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;

@@ -39,5 +39,29 @@ TEST(ProcessSetup, HugePageHeapTunableIsAddedOnceBesideTheUsersOwn) {
     }
 }
 
+// Only Qt's critical and fatal messages print whatever the diagnostic log
+// says; the rest (a missing XDG_RUNTIME_DIR at every start) waits for
+// VORLA_DEBUG. The test entry's setUpProcess has put the routing in place.
+TEST(ProcessSetup, QtNoticesGoToTheDiagnosticLogAndErrorsToStandardError) {
+    const struct {
+        QtMsgType type;
+        bool shown;
+    } cases[] = {{QtDebugMsg, false},
+                 {QtInfoMsg, false},
+                 {QtWarningMsg, false},
+                 {QtCriticalMsg, true},
+                 {QtFatalMsg, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(qtMessageAlwaysShown(c.type), c.shown) << c.type;
+    QtMessageHandler current = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(current);
+    ASSERT_NE(current, nullptr);
+    // Installed once: a second call keeps the same handler.
+    routeQtMessages();
+    QtMessageHandler again = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(again);
+    EXPECT_EQ(again, current);
+}
+
 }  // namespace
 }  // namespace vorla

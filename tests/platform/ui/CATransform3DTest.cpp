@@ -168,5 +168,58 @@ TEST(CATransform3D, PointsBehindTheEyeHaveNoImage) {
     EXPECT_FALSE(CATransform3DIsFinite(CATransform3DMakeTranslation(std::nan(""), 0, 0)));
 }
 
+// A large tilted map reaches past the eye plane: its bounds are cut where it
+// would leave the int range of device pixels, so that Qt's rounding of the
+// mapped bounds still gives a rectangle on the screen and the view is drawn.
+TEST(CATransform3D, BoundsAreCutToThePartInFrontOfTheEye) {
+    const QRectF window(0, 0, 2478, 1554);
+    // As a view's item: bounds centred on its centre (720, 450), then the layer.
+    const auto placed = [&](const CATransform3D& layer) {
+        return QTransform::fromTranslate(-window.center().x(), -window.center().y()) *
+               CATransform3DToQTransform(layer) * QTransform::fromTranslate(720, 450);
+    };
+    // Behind the eye from y = 1 / (0.004 sin 25) below the centre.
+    const double eye = window.center().y() + 1 / (0.004 * std::sin(radians(25)));
+    CATransform3D aboutY = CATransform3DIdentity;
+    aboutY.m34 = -0.002;
+    aboutY = CATransform3DScale(CATransform3DRotate(aboutY, radians(25), 0, 1, 0), 2, 2, 1);
+    const CATransform3D both = CATransform3DRotate(mapTransform(2, 25), radians(10), 0, 1, 0);
+    struct Case {
+        const char* name;
+        QRectF bounds;
+        QTransform transform;
+        QRectF expected;  // within a point; null: empty
+    };
+    const Case cases[] = {
+        {"flat, kept", window, placed(mapTransform(2, 0)), window},
+        {"slightly tilted, kept", window, placed(mapTransform(1, 10)), window},
+        {"tilted past the eye, cut below", window, placed(mapTransform(2, 25)),
+         QRectF(0, 0, window.width(), eye)},
+        {"all of it behind the eye", QRectF(0, eye + 10, 100, 100), placed(mapTransform(2, 25)),
+         QRectF()},
+        {"tilted about y, cut at the side", window, placed(aboutY),
+         QRectF(QPointF(window.center().x() - 1 / (0.004 * std::sin(radians(25))), 0),
+                window.bottomRight())},
+        {"tilted about both axes, kept", window, placed(both), window},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRectF kept = boundsInFrontOfEye(c.bounds, c.transform);
+        if (c.expected.isNull()) {
+            EXPECT_TRUE(kept.isEmpty());
+            continue;
+        }
+        EXPECT_NEAR(kept.left(), c.expected.left(), 1);
+        EXPECT_NEAR(kept.top(), c.expected.top(), 1);
+        EXPECT_NEAR(kept.right(), c.expected.right(), 1);
+        EXPECT_NEAR(kept.bottom(), c.expected.bottom(), 1);
+        if (kept != c.bounds) {
+            // What is kept maps to a device rectangle that meets the screen.
+            EXPECT_TRUE(
+                c.transform.mapRect(kept).toAlignedRect().intersects(QRect(0, 0, 1440, 900)));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vorla

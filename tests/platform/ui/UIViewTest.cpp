@@ -331,7 +331,7 @@ TEST(UIViewDrawing, APlaneReachingBehindTheEyeRepaintsWhenMovedOrRedrawn) {
     plane->setBackgroundColor(Qt::red);
     plane->layer()->setTransform(mapTransform(2, 50));
     screen.viewport.rootView()->addSubview(plane);
-    ASSERT_GT(plane->sceneTransform().mapRect(plane->boundingRect()).right(),
+    ASSERT_GT(plane->sceneTransform().mapRect(plane->bounds()).right(),
               double(std::numeric_limits<int>::max()));
     PaintCounter counter(screen.viewport.viewport());
     ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 5000));

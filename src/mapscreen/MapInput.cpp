@@ -1,0 +1,170 @@
+#include "mapscreen/MapInput.h"
+
+#include "mapview/MapGeometry.h"
+#include "mapview/MapView.h"
+
+#include <cmath>
+
+namespace vorla {
+
+namespace {
+
+bool isFinite(QPointF p) {
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+}  // namespace
+
+MapInput::MapInput(MapView& view, Screen screen) : view_(view), screen_(std::move(screen)) {
+    glide_.setInterval(static_cast<int>(inertiaInterval * 1000));
+    QObject::connect(&glide_, &QTimer::timeout, [this] { glideStep(); });
+}
+
+bool MapInput::beyondNormalization() const {
+    const GridPosition shift = view_.cellShift();
+    return std::abs(shift.x) > minMovementForNormalization ||
+           std::abs(shift.y) > minMovementForNormalization;
+}
+
+void MapInput::zoomTo(double zoom) {
+    view_.isZooming.store(true);
+    view_.setZoom(zoom);
+    view_.isZooming.store(false);
+}
+
+void MapInput::zoomIn() {
+    view_.setZoomCenterInSuperview({0, 0});
+    zoomTo(view_.zoom() * zoomStep);
+    screen_.normalize();
+}
+
+void MapInput::zoomOut() {
+    const double zoom = screen_.flooredZoom(view_.zoom() / zoomStep);
+    view_.setZoomCenterInSuperview({0, 0});
+    zoomTo(zoom);
+    screen_.normalize();
+}
+
+void MapInput::tilt(double degrees) {
+    view_.setAngle(view_.angle() + degrees);
+    view_.limitAngle();
+}
+
+void MapInput::wheel(const AppEvent& event) {
+    const long long dx = event.scrollingDeltaX;
+    const long long dy = event.scrollingDeltaY;
+    switch (event.flags) {
+        case 0:
+            view_.moveOffsetBy(QPointF(static_cast<float>(dx), static_cast<float>(dy)) * 0.5);
+            screen_.normalize();
+            break;
+        case AppEvent::flagControl:
+            // The zoom centre is where the pointer last was.
+            zoomTo(screen_.flooredZoom(view_.zoom() + static_cast<float>(dy) / 50));
+            screen_.normalize();
+            break;
+        case AppEvent::flagAlt:
+            tilt(-0.25 * static_cast<double>(dy));
+            break;
+        default:
+            break;
+    }
+}
+
+void MapInput::pan(UIGestureRecognizerState state, QPointF translation, QPointF velocityInView,
+                   QPointF velocityInMap) {
+    if (!isFinite(translation))
+        return;
+    switch (state) {
+        case UIGestureRecognizerState::possible:
+        case UIGestureRecognizerState::began:
+            break;
+        case UIGestureRecognizerState::changed:
+            view_.moveOffsetBy(translation);
+            if (beyondNormalization())
+                screen_.normalize();
+            break;
+        case UIGestureRecognizerState::ended:
+            if (std::abs(velocityInView.x()) > inertiaStartSpeed ||
+                std::abs(velocityInView.y()) > inertiaStartSpeed)
+                startGlide(velocityInMap);
+            else
+                screen_.normalize();
+            break;
+        default:
+            screen_.normalize();
+            break;
+    }
+}
+
+void MapInput::startGlide(QPointF velocity) {
+    glide_.stop();
+    if (!isFinite(velocity)) {
+        screen_.normalize();
+        return;
+    }
+    glideVelocity_ = velocity;
+    glide_.start();
+}
+
+bool MapInput::stopGlide() {
+    if (!glide_.isActive())
+        return false;
+    glide_.stop();
+    return true;
+}
+
+void MapInput::glideStep() {
+    QPointF& v = glideVelocity_;
+    if (std::abs(v.x()) > inertiaStopSpeed || std::abs(v.y()) > inertiaStopSpeed) {
+        view_.moveOffsetBy(v * inertiaInterval);
+        v *= inertiaDecay;
+        if (beyondNormalization())
+            screen_.normalize();
+    } else {
+        glide_.stop();
+        screen_.normalize();
+    }
+}
+
+void MapInput::doubleTouchPan(UIGestureRecognizerState state, double dy) {
+    if (state == UIGestureRecognizerState::changed && std::isfinite(dy))
+        tilt(-dy * tiltPerPoint);
+}
+
+std::optional<QPointF> MapInput::projectedZoomCentre() const {
+    return viewToMapPoint(view_.zoomCenterInSuperview(), view_.usedAngle(), view_.zoom(),
+                          view_.fixedOffestY());
+}
+
+void MapInput::pinch(UIGestureRecognizerState state, double scale, long long touches) {
+    switch (state) {
+        case UIGestureRecognizerState::ended:
+        case UIGestureRecognizerState::cancelled:
+        case UIGestureRecognizerState::failed:
+            view_.isZooming.store(false);
+            screen_.normalize();
+            break;
+        case UIGestureRecognizerState::changed:
+            view_.isZooming.store(true);
+            if (touches == pinchLastTouches_) {
+                // Beyond the horizon there is no map point to follow: the
+                // map then keeps its offset for this step.
+                if (const auto p = projectedZoomCentre()) {
+                    view_.suppressRendering = true;
+                    view_.setOffset(view_.offset() + *p - pinchLastPositionInMap_);
+                    view_.suppressRendering = false;
+                }
+            }
+            if (std::isfinite(scale) && scale > 0)
+                view_.setZoom(screen_.flooredZoom(scale * view_.zoom()));
+            break;
+        default:
+            break;
+    }
+    if (const auto p = projectedZoomCentre())
+        pinchLastPositionInMap_ = *p;
+    pinchLastTouches_ = touches;
+}
+
+}  // namespace vorla

@@ -1,0 +1,141 @@
+// The map's input on its own, on a map view without a screen: the zoom floor
+// on every way of zooming out, when a drag asks for a normalisation, the
+// glide after a fast drag and its stop, and the wheel's three uses.
+
+#include "mapscreen/MapInput.h"
+
+#include "mapview/MapView.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorla {
+namespace {
+
+class Input : public ::testing::Test {
+  protected:
+    MapInput::Screen screen() {
+        return {[this] { ++normalizations; },
+                [this](double zoom) { return std::max(zoom, floor); }};
+    }
+    AppEvent wheelEvent(int32_t flags, int32_t dx, int32_t dy) {
+        AppEvent event;
+        event.type = AppEvent::typeScrollWheel;
+        event.flags = flags;
+        event.scrollingDeltaX = dx;
+        event.scrollingDeltaY = dy;
+        return event;
+    }
+    double pitch() const { return view.imageSize().width() + view.border(); }
+
+    MapView view;
+    double floor = 1.0;
+    int normalizations = 0;
+    MapInput input{view, screen()};
+};
+
+TEST_F(Input, EveryWayOfZoomingOutStopsAtTheFloor) {
+    using State = UIGestureRecognizerState;
+    struct Case {
+        const char* name;
+        std::function<void()> zoomOutFar;
+    };
+    const Case cases[] = {
+        {"key", [&] { input.zoomOut(); }},
+        {"Ctrl and the wheel", [&] { input.wheel(wheelEvent(AppEvent::flagControl, 0, -500)); }},
+        {"pinch",
+         [&] {
+             input.pinch(State::began, 1, 2);
+             input.pinch(State::changed, 0.01, 2);
+             input.pinch(State::ended, 1, 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.setZoom(floor * 1.1);
+        normalizations = 0;
+        c.zoomOutFar();
+        EXPECT_DOUBLE_EQ(view.zoom(), floor);
+        EXPECT_GE(normalizations, 1);
+        EXPECT_FALSE(view.isZooming.load());
+    }
+    // Zooming in leaves the floor behind.
+    view.setZoom(floor);
+    input.zoomIn();
+    EXPECT_DOUBLE_EQ(view.zoom(), floor * MapInput::zoomStep);
+}
+
+TEST_F(Input, ADragAsksForANormalisationBeyondFourCellsAndAtItsEnd) {
+    using State = UIGestureRecognizerState;
+    view.setZoom(1.5);
+    view.setOffset({0, 0});
+    input.pan(State::began, {}, {}, {});
+    // Four cells and a half are within the limit, a fifth beyond it.
+    input.pan(State::changed, {pitch() * 4.5, 0}, {}, {});
+    EXPECT_EQ(normalizations, 0);
+    EXPECT_DOUBLE_EQ(view.offset().x(), pitch() * 4.5);
+    input.pan(State::changed, {pitch(), 0}, {}, {});
+    EXPECT_EQ(normalizations, 1);
+    // Not finite: ignored.
+    input.pan(State::changed, {std::nan(""), 0}, {}, {});
+    EXPECT_DOUBLE_EQ(view.offset().x(), pitch() * 5.5);
+    // A slow end normalises and does not glide.
+    input.pan(State::ended, {}, {MapInput::inertiaStartSpeed / 2, 0}, {10, 0});
+    EXPECT_EQ(normalizations, 2);
+    EXPECT_FALSE(input.isGliding());
+    EXPECT_FALSE(input.stopGlide());
+}
+
+TEST_F(Input, AFastDragGlidesOnUntilItSlowsOrIsStopped) {
+    using State = UIGestureRecognizerState;
+    view.setOffset({0, 0});
+    const QPointF fast(MapInput::inertiaStartSpeed * 4, 0);
+    input.pan(State::ended, {}, fast, fast);
+    ASSERT_TRUE(input.isGliding());
+    EXPECT_EQ(normalizations, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !input.isGliding(); }, 5000));
+    // It moved on, slowing, and asked for a normalisation at its end.
+    EXPECT_GT(view.offset().x(), fast.x() * MapInput::inertiaInterval);
+    EXPECT_GE(normalizations, 1);
+
+    input.pan(State::ended, {}, fast, fast);
+    ASSERT_TRUE(input.isGliding());
+    EXPECT_TRUE(input.stopGlide());
+    EXPECT_FALSE(input.isGliding());
+    // A velocity that is not finite starts no glide.
+    input.pan(State::ended, {}, fast, {std::nan(""), 0});
+    EXPECT_FALSE(input.isGliding());
+}
+
+TEST_F(Input, TheWheelPansZoomsAndTilts) {
+    struct Case {
+        const char* name;
+        int32_t flags, dx, dy;
+        QPointF offset;
+        double zoom, angle;
+        bool normalizes;
+    };
+    const Case cases[] = {
+        {"pan", 0, 10, -4, {5, -2}, 1.5, 25, true},
+        {"zoom", AppEvent::flagControl, 0, 25, {0, 0}, 2.0, 25, true},
+        {"tilt", AppEvent::flagAlt, 0, 8, {0, 0}, 1.5, 23, false},
+        {"Shift does nothing", AppEvent::flagShift, 40, 40, {0, 0}, 1.5, 25, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.setOffset({0, 0});
+        view.setZoom(1.5);
+        view.setAngle(25);
+        normalizations = 0;
+        input.wheel(wheelEvent(c.flags, c.dx, c.dy));
+        EXPECT_NEAR(view.offset().x(), c.offset.x(), 1e-9);
+        EXPECT_NEAR(view.offset().y(), c.offset.y(), 1e-9);
+        EXPECT_NEAR(view.zoom(), c.zoom, 1e-9);
+        EXPECT_NEAR(view.angle(), c.angle, 1e-9);
+        EXPECT_EQ(normalizations > 0, c.normalizes);
+    }
+}
+
+}  // namespace
+}  // namespace vorla
