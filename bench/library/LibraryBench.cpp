@@ -52,10 +52,19 @@
 #include <mutex>
 #include <thread>
 
+#include <time.h>
+
 using namespace vorla;
 using bench::runMainLoopUntil;
 
 namespace {
+
+// The process's processor time, all threads.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 double nowSeconds() {
     using namespace std::chrono;
@@ -387,13 +396,17 @@ void benchThroughput(const QString& work, const QString& cache) {
 
     // The whole computation, as the feature passes run it: 0 workers is one
     // per usable core.
+    double coresUsed = 0;
     auto rate = [&](std::size_t workers) {
         clearThumbnails(cache);
         Setup s;
         s.processor.setFeatureWorkers(workers);
         const double t = nowSeconds();
+        const double cpu = cpuSeconds();
         s.pass();
         const double elapsed = nowSeconds() - t;
+        if (workers == 0)
+            coresUsed = std::max(coresUsed, (cpuSeconds() - cpu) / elapsed);
         int valid = 0;
         for (const auto& r : s.processor.store()->imageInfos())
             valid += r->isFeatureVectorValid();
@@ -449,6 +462,7 @@ void benchThroughput(const QString& work, const QString& cache) {
         "  %d usable cores, one worker each: %.1f photos/s, median of 3 passes (goal "
         "%.1f = 0.8 x %d x %.1f)\n",
         cores, median(rates), 0.8 * cores * oneCore, cores, oneCore);
+    std::printf("  cores busy during those passes: at most %.2f\n", coresUsed);
     std::printf("  one worker, decoding ahead: %.1f photos/s\n", median(oneWorkerRates));
     std::printf(
         "  split per photo on one thread: decode %.1f ms, tiny image %.1f ms, network %.1f ms, "
