@@ -1,12 +1,12 @@
 #pragma once
 // The threads on which a feature pass computes several records at once: up
-// to a fixed number of workers, started as computations come, each computing one record after another from the
-// start of its computation to its end (decode, network, descriptor), so that
-// the photos of one pass use every core. The pass hands over one record's
-// computation at a time and waits while every worker is busy, so no more
-// photos are decoded at once than there are workers. With one worker nothing
-// is handed over: each computation runs on the pass's own thread, as when
-// records are computed one at a time.
+// to a fixed number of workers, started as computations come, each taking
+// one record's computation from its start to its end (decode, network,
+// descriptor), so that the photos of one pass use every core. The pass hands
+// over one computation at a time and waits while every worker is busy, so no
+// more photos are decoded at once than there are workers. With one worker
+// nothing is handed over: each computation runs on the pass's own thread, as
+// when records are computed one at a time.
 //
 // Threads: made, fed (run, finish) and destroyed on the pass's thread; a
 // handed-over computation runs on one of the workers and must only touch
@@ -45,7 +45,7 @@ class FeatureWorkers {
     std::deque<std::function<void()>> waiting_;  // guarded by mutex_
     std::size_t busy_ = 0;                       // guarded by mutex_
     bool stopping_ = false;                      // guarded by mutex_
-    std::vector<std::thread> workers_;  // started and joined on the pass's thread
+    std::vector<std::thread> workers_;           // started and joined on the pass's thread
 };
 
 }  // namespace vorla
