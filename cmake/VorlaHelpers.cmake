@@ -60,6 +60,8 @@ set(VORLA_TEST_TIMEOUT 120 CACHE STRING "Seconds one test case may run")
 # "threads").
 set(VORLA_THREADED_TESTS
   platform_dispatch_tests
+  features_mobilenet_tests
+  library_tests
   platform_photos_tests
   platform_imagemanager_tests
   platform_imagemanager_cache_tests

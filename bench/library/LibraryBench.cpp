@@ -11,10 +11,13 @@
 //   that sorts the map with SSM);
 // - e2e: the same end to end in a 1,000-photo library;
 // - throughput: missing-feature computation over 200 photographs of 12
-//   megapixels made from the corpus photographs, in photos per second, with
-//   the split between decoding, the tiny image, the network and the
-//   descriptor.
-// Run it on two cores with `taskset -c 0,1`; it prints medians.
+//   megapixels made from the corpus photographs, in photos per second, on
+//   as many workers as the process has cores and on one, with the split
+//   between decoding, the tiny image, the network and the descriptor one
+//   photo after another on one thread; the goal is 0.8 x cores x the rate
+//   that split gives.
+// Run it pinned (`taskset -c 0`, `-c 0,1`, `-c 0-7`) and compare the core
+// counts; it prints medians.
 
 #include "GeneratedLibraries.h"
 #include "MainLoop.h"
@@ -24,6 +27,7 @@
 #include "library/LibraryProcessor.h"
 #include "model/AppDelegate.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/UsableCores.h"
 #include "platform/imagemanager/PHImageManager.h"
 #include "platform/photos/PHPhotoLibrary.h"
 #include "platform/photos/PHPhotoLibraryChangeObserver.h"
@@ -48,10 +52,19 @@
 #include <mutex>
 #include <thread>
 
+#include <time.h>
+
 using namespace vorla;
 using bench::runMainLoopUntil;
 
 namespace {
+
+// The process's processor time, all threads.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 double nowSeconds() {
     using namespace std::chrono;
@@ -381,24 +394,31 @@ void benchThroughput(const QString& work, const QString& cache) {
     auto library = openLibrary(photos, work + QStringLiteral("/catalogs/photos-12mp.sqlite"));
     const PHFetchResult<PHAsset> assets = PHAsset::fetchAssets();
 
-    // The whole computation, as the feature passes run it.
-    auto rate = [&](bool decodeAhead) {
+    // The whole computation, as the feature passes run it: 0 workers is one
+    // per usable core.
+    double coresUsed = 0;
+    auto rate = [&](std::size_t workers) {
         clearThumbnails(cache);
         Setup s;
-        s.processor.setDecodeAhead(decodeAhead);
+        s.processor.setFeatureWorkers(workers);
         const double t = nowSeconds();
+        const double cpu = cpuSeconds();
         s.pass();
         const double elapsed = nowSeconds() - t;
+        if (workers == 0)
+            coresUsed = std::max(coresUsed, (cpuSeconds() - cpu) / elapsed);
         int valid = 0;
         for (const auto& r : s.processor.store()->imageInfos())
             valid += r->isFeatureVectorValid();
         return valid / elapsed;
     };
-    std::vector<double> rates;
-    for (int round = 0; round < 3; ++round)
-        rates.push_back(rate(true));
-    // What the decoding ahead gains: the same pass one photo at a time.
-    const double oneAtATime = rate(false);
+    // Alternately, so that both see the same load.
+    std::vector<double> rates, oneWorkerRates;
+    for (int round = 0; round < 3; ++round) {
+        rates.push_back(rate(0));
+        // One photo after another, the next two decoded ahead.
+        oneWorkerRates.push_back(rate(1));
+    }
 
     // The stages one by one over the same photos, from a cold thumbnail cache.
     clearThumbnails(cache);
@@ -433,12 +453,21 @@ void benchThroughput(const QString& work, const QString& cache) {
     const double n = double(std::max<qint64>(assets.count(), 1));
     std::printf("missing-feature throughput, %lld photos of 4000 x 3000:\n",
                 (long long)assets.count());
-    std::printf("  %.1f photos/s, median of 3 passes (goal 56)\n", median(rates));
-    std::printf("  without decoding ahead: %.1f photos/s\n", oneAtATime);
+    const int cores = usableCores();
+    // The split runs one photo after another on one thread: decode, network
+    // and descriptor together are the rate of one core (the tiny image, which
+    // the pass also requests, is left out of it, so the goal is the stricter).
+    const double oneCore = n / (decode + network + descriptor);
     std::printf(
-        "  split per photo: decode %.1f ms, tiny image %.1f ms, network %.1f ms, "
-        "descriptor %.1f ms\n",
-        decode / n * 1000, tiny / n * 1000, network / n * 1000, descriptor / n * 1000);
+        "  %d usable cores, one worker each: %.1f photos/s, median of 3 passes (goal "
+        "%.1f = 0.8 x %d x %.1f)\n",
+        cores, median(rates), 0.8 * cores * oneCore, cores, oneCore);
+    std::printf("  cores busy during those passes: at most %.2f\n", coresUsed);
+    std::printf("  one worker, decoding ahead: %.1f photos/s\n", median(oneWorkerRates));
+    std::printf(
+        "  split per photo on one thread: decode %.1f ms, tiny image %.1f ms, network %.1f ms, "
+        "descriptor %.1f ms (%.1f photos/s)\n",
+        decode / n * 1000, tiny / n * 1000, network / n * 1000, descriptor / n * 1000, oneCore);
     PHPhotoLibrary::setShared(nullptr);
 }
 

@@ -20,24 +20,29 @@ FeatureGenerator::FeatureGenerator(ClassifierStep classifierStep)
 std::optional<std::vector<float>> FeatureGenerator::computeFeatureVector(
     const QImage& image, const QImage& meanColorImage) {
     lastError_.clear();
+    return computeFeatureVector(image, meanColorImage, lastError_);
+}
+
+std::optional<std::vector<float>> FeatureGenerator::computeFeatureVector(
+    const QImage& image, const QImage& meanColorImage, QString& error) const {
     std::vector<float> features(featureVectorLength, 0.0f);
 
     const QImage redrawn = redrawImage(image, descriptorImageSize, descriptorImageSize);
     if (redrawn.isNull()) {
-        lastError_ = QStringLiteral("Cannot resize ZT image");
+        error = QStringLiteral("Cannot resize ZT image");
         return std::nullopt;
     }
     // Without its pixels the descriptor would describe zero bytes, a black
     // image, and the photo would be stored as valid in the wrong place.
     const auto pixels = argbPremultipliedBytes(redrawn);
     if (!pixels) {
-        lastError_ = QStringLiteral("Cannot get CGImage");
+        error = QStringLiteral("Cannot get CGImage");
         return std::nullopt;
     }
     std::array<std::int8_t, descriptorLength> descriptor{};
     if (computeDescriptor(pixels->data(), redrawn.width(), redrawn.height(), descriptor.data(),
                           descriptorLength) == 0) {
-        lastError_ = QStringLiteral("Cannot calculate ZT features");
+        error = QStringLiteral("Cannot calculate ZT features");
         return std::nullopt;
     }
     for (int i = 0; i < descriptorLength; ++i)
@@ -46,7 +51,7 @@ std::optional<std::vector<float>> FeatureGenerator::computeFeatureVector(
     // The classifier scales the photo itself, so it gets the image as given.
     if (!classifierStep_ ||
         !classifierStep_(image, features, descriptorLength, static_cast<int>(features.size()))) {
-        lastError_ = QStringLiteral("Cannot calculate NeuralNet features");
+        error = QStringLiteral("Cannot calculate NeuralNet features");
         return std::nullopt;
     }
 

@@ -3,9 +3,10 @@
 // hand-crafted descriptor of a 64 x 64 redraw, the classifier step on the
 // image as given, and the mean colour of a small thumbnail.
 //
-// One instance for the whole run. Threads: computations run one at a time on
-// the feature pass's thread (the classifier step's state is program-wide);
-// lastError is read on that thread after a computation.
+// One instance for the whole run. Threads: the computation with an `error`
+// argument may run on several threads at once when the classifier step may
+// (MobileNetFeatures::computeFeatures may); the one that keeps lastError runs
+// on one thread at a time, which also reads lastError after it.
 
 #include <QImage>
 #include <QString>
@@ -31,6 +32,10 @@ class FeatureGenerator {
     // The featureVectorLength values, or none with the reason in lastError.
     std::optional<std::vector<float>> computeFeatureVector(const QImage& image,
                                                            const QImage& meanColorImage);
+    // The same without lastError: `error` gets the reason of a failure.
+    std::optional<std::vector<float>> computeFeatureVector(const QImage& image,
+                                                           const QImage& meanColorImage,
+                                                           QString& error) const;
 
     // Empty after a successful computation; else the last failure's message.
     const QString& lastError() const { return lastError_; }

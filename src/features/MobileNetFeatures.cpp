@@ -16,6 +16,8 @@
 
 #include <array>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 namespace vorla {
 
@@ -25,17 +27,32 @@ constexpr int kOutputLength = 1280;
 constexpr int kComponents = 64;
 constexpr double kFeatureLength = 200.0;
 
-// The program-wide classifier state (see the header's contract: steps never
-// overlap, so nothing here is locked).
+// One network with its request and buffers: a step holds one for itself, so
+// steps of different images run at once, each on a network of its own.
+struct Classifier {
+    std::shared_ptr<VisionCoreMLModel> visionModel;
+    std::unique_ptr<VisionCoreMLRequest> request;
+    std::optional<MLMultiArray> result;
+    std::array<float, kOutputLength> output{};
+};
+
+// The program-wide classifier state (see the header's contract).
 struct State {
-    bool visionModelCreated = false;
-    std::optional<std::shared_ptr<MLModel>> injectedModel;
-    std::shared_ptr<VisionCoreMLModel> mobileNetVisionModel;
-    std::unique_ptr<VisionCoreMLRequest> mobileNetRequest;
-    std::optional<MLMultiArray> mobileNetResult;
-    std::array<float, kOutputLength> mobileNetOutput{};
+    std::mutex mutex;
+    std::condition_variable returned;
+    // Whether the first network was tried; when it failed the classifier is
+    // absent for the whole run. Guarded by mutex.
+    bool firstCreated = false;
+    bool available = false;
+    std::optional<std::shared_ptr<MLModel>> injectedModel;  // guarded by mutex
+    // The networks no step holds; guarded by mutex. There are never more
+    // networks than steps that ran at once.
+    std::vector<std::unique_ptr<Classifier>> idle;
+    // Written by loadPrincipalComponentResources before the first step, then
+    // only read.
     std::vector<float> pcaMean = std::vector<float>(kOutputLength, 0.0f);
     std::vector<float> pcaMatrix = std::vector<float>(size_t(kComponents) * kOutputLength, 0.0f);
+    // Guarded by mutex.
     int mobileNetCallCount = 0;
     double mobileNetTime = 0;
     double pcaTime = 0;
@@ -46,45 +63,92 @@ State& state() {
     return s;
 }
 
-// The pass computes one image after another, so the network gets a thread of
-// its own only; more threads inside a run gain little at this size and
-// compete with the decoding and the interface.
+// Parallel steps come from the feature pass's workers, one core each, so a
+// network gets one thread: more threads inside a run gain little at this size
+// and would only compete with the other workers and the interface.
 constexpr size_t kClassifierThreads = 1;
 
-// Creates the vision model and its request once; a failure is logged once and
-// leaves the classifier absent for the whole run.
-VisionCoreMLModel* visionModel() {
-    State& s = state();
-    if (s.visionModelCreated)
-        return s.mobileNetVisionModel.get();
-    s.visionModelCreated = true;
-    QString error;
+// A network from the injected model or the resource; none with the reason in
+// `error`.
+std::unique_ptr<Classifier> makeClassifier(const std::optional<std::shared_ptr<MLModel>>& injected,
+                                           QString* error) {
     std::shared_ptr<MLModel> model;
-    if (s.injectedModel) {
-        model = *s.injectedModel;
+    if (injected) {
+        model = *injected;
         if (!model)
-            error = QStringLiteral("no model");
-    } else if (auto mobileNet = MobileNet::load(kClassifierThreads, &error)) {
+            *error = QStringLiteral("no model");
+    } else if (auto mobileNet = MobileNet::load(kClassifierThreads, error)) {
         model = mobileNet->model;
     }
-    if (model)
-        s.mobileNetVisionModel = VisionCoreMLModel::create(model, &error);
-    if (!s.mobileNetVisionModel) {
-        debugLog(QStringLiteral("MobileNet classifier unavailable: %1").arg(error));
+    if (!model)
         return nullptr;
-    }
-    s.mobileNetRequest = std::make_unique<VisionCoreMLRequest>(
-        s.mobileNetVisionModel, [](VisionCoreMLRequest& request, const QString&) {
+    auto classifier = std::make_unique<Classifier>();
+    classifier->visionModel = VisionCoreMLModel::create(model, error);
+    if (!classifier->visionModel)
+        return nullptr;
+    Classifier* target = classifier.get();
+    classifier->request = std::make_unique<VisionCoreMLRequest>(
+        classifier->visionModel, [target](VisionCoreMLRequest& request, const QString&) {
             const auto& results = request.results();
             const MLMultiArray* array =
                 results.empty() ? nullptr : std::get_if<MLMultiArray>(&results[0].featureValue);
             if (array) {
-                state().mobileNetResult = *array;
+                target->result = *array;
             } else {
                 debugLog(std::string_view("unexpected result type from VNCoreMLRequest"));
             }
         });
-    return s.mobileNetVisionModel.get();
+    return classifier;
+}
+
+// A network for one step, held until the step gives it back; none when the
+// classifier is absent.
+std::unique_ptr<Classifier> takeClassifier() {
+    State& s = state();
+    std::unique_lock lock(s.mutex);
+    if (!s.firstCreated) {
+        // The first network decides, once, whether there is a classifier;
+        // steps that arrive meanwhile wait for that decision.
+        s.firstCreated = true;
+        QString error;
+        auto classifier = makeClassifier(s.injectedModel, &error);
+        if (!classifier) {
+            debugLog(QStringLiteral("MobileNet classifier unavailable: %1").arg(error));
+            return nullptr;
+        }
+        s.available = true;
+        return classifier;
+    }
+    for (;;) {
+        if (!s.available)
+            return nullptr;
+        if (!s.idle.empty()) {
+            auto classifier = std::move(s.idle.back());
+            s.idle.pop_back();
+            return classifier;
+        }
+        // An injected model is one object and runs one prediction at a time.
+        if (!s.injectedModel) {
+            lock.unlock();
+            // Loading takes a while; other steps go on meanwhile.
+            QString error;
+            auto classifier = makeClassifier(std::nullopt, &error);
+            lock.lock();
+            if (classifier)
+                return classifier;
+            debugLog(QStringLiteral("another MobileNet classifier unavailable: %1").arg(error));
+        }
+        s.returned.wait(lock, [&] { return !s.idle.empty(); });
+    }
+}
+
+void giveBack(std::unique_ptr<Classifier> classifier) {
+    State& s = state();
+    {
+        std::lock_guard lock(s.mutex);
+        s.idle.push_back(std::move(classifier));
+    }
+    s.returned.notify_one();
 }
 
 bool allFinite(const float* values, size_t count) {
@@ -102,35 +166,41 @@ bool MobileNetFeatures::computeFeatures(const QImage& image, std::vector<float>&
     QElapsedTimer timer;
     timer.start();
     State& s = state();
-    if (!visionModel())
-        return false;
     if (end - start < kComponents || start < 0 || size_t(start) + kComponents > features.size()) {
         return false;
     }
     if (image.isNull())
         return false;
-    s.mobileNetRequest->imageCropAndScaleOption = VisionImageCropAndScaleOption::ScaleFill;
-
-    s.mobileNetResult.reset();
-    VisionImageRequestHandler handler(image);
-    handler.perform(*s.mobileNetRequest, nullptr);
-    if (!s.mobileNetResult || s.mobileNetResult->count() != size_t(kOutputLength))
+    std::unique_ptr<Classifier> classifier = takeClassifier();
+    if (!classifier)
         return false;
-    std::copy(s.mobileNetResult->values.begin(), s.mobileNetResult->values.end(),
-              s.mobileNetOutput.begin());
+    Classifier& c = *classifier;
+    c.request->imageCropAndScaleOption = VisionImageCropAndScaleOption::ScaleFill;
+
+    c.result.reset();
+    VisionImageRequestHandler handler(image);
+    handler.perform(*c.request, nullptr);
+    const bool usable = c.result && c.result->count() == size_t(kOutputLength);
+    if (usable)
+        std::copy(c.result->values.begin(), c.result->values.end(), c.output.begin());
+    // The rest reads only this step's copy and the start-up buffers.
+    const std::array<float, kOutputLength> output = c.output;
+    giveBack(std::move(classifier));
+    if (!usable)
+        return false;
     const double t1 = timer.nsecsElapsed() / 1e9;
 
     // A zero or non-finite output, or a projection of length zero (as when a
     // principal-component resource did not load and its buffer stayed zero),
     // has no direction to scale to length 200: the step fails instead of
     // storing infinities or NaN as a valid vector.
-    if (!allFinite(s.mobileNetOutput.data(), kOutputLength))
+    if (!allFinite(output.data(), kOutputLength))
         return false;
-    const float n = cblas_snrm2(kOutputLength, s.mobileNetOutput.data(), 1);
+    const float n = cblas_snrm2(kOutputLength, output.data(), 1);
     if (!(n > 0) || !std::isfinite(n))
         return false;
     std::vector<float> y = s.pcaMean;
-    cblas_saxpy(kOutputLength, 1.0f / n, s.mobileNetOutput.data(), 1, y.data(), 1);
+    cblas_saxpy(kOutputLength, 1.0f / n, output.data(), 1, y.data(), 1);
     std::array<float, kComponents> p{};
     cblas_sgemv(CblasRowMajor, CblasNoTrans, kComponents, kOutputLength, 1.0f, s.pcaMatrix.data(),
                 kOutputLength, y.data(), 1, 0.0f, p.data(), 1);
@@ -142,6 +212,7 @@ bool MobileNetFeatures::computeFeatures(const QImage& image, std::vector<float>&
     cblas_saxpy(kComponents, k, p.data(), 1, features.data() + start, 1);
 
     const double t2 = timer.nsecsElapsed() / 1e9;
+    std::lock_guard lock(s.mutex);
     s.mobileNetTime += t1;
     s.pcaTime += t2 - t1;
     s.mobileNetCallCount += 1;
@@ -189,24 +260,38 @@ void MobileNetFeatures::loadPrincipalComponentResources() {
 }
 
 int MobileNetFeatures::mobileNetCallCount() {
+    std::lock_guard lock(state().mutex);
     return state().mobileNetCallCount;
 }
 
 double MobileNetFeatures::mobileNetTime() {
+    std::lock_guard lock(state().mutex);
     return state().mobileNetTime;
 }
 
 double MobileNetFeatures::pcaTime() {
+    std::lock_guard lock(state().mutex);
     return state().pcaTime;
 }
 
 void MobileNetFeatures::useModel(std::shared_ptr<MLModel> model) {
     resetState();
+    std::lock_guard lock(state().mutex);
     state().injectedModel = std::move(model);
 }
 
 void MobileNetFeatures::resetState() {
-    state() = State();
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.firstCreated = false;
+    s.available = false;
+    s.injectedModel.reset();
+    s.idle.clear();
+    s.pcaMean.assign(kOutputLength, 0.0f);
+    s.pcaMatrix.assign(size_t(kComponents) * kOutputLength, 0.0f);
+    s.mobileNetCallCount = 0;
+    s.mobileNetTime = 0;
+    s.pcaTime = 0;
 }
 
 }  // namespace vorla

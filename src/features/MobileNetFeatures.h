@@ -4,13 +4,16 @@
 // negated mean, projected onto 64 principal components and scaled to a
 // Euclidean length of 200.
 //
-// The type has no instances; its state (the network, its request and result,
-// the output buffer, the two principal-component buffers and the timing
-// counters) exists once for the whole program, without a lock. Contract:
-// feature steps never overlap (the feature pass computes one image after the
-// other on its own thread), and loadPrincipalComponentResources runs once at
-// start-up before the first step. The counters are read on the feature pass's
-// thread, between steps.
+// The type has no instances; its state exists once for the whole program.
+// Threads: computeFeatures may run on several threads at once. Each step
+// takes a network of its own (with its request, result and output buffer)
+// from a pool and gives it back; the pool makes a network when every one is
+// held, so there are as many as steps ran at once, kept for the whole run.
+// An injected model (useModel) is one network: its steps take turns. The
+// pool and the counters are guarded by one lock inside;
+// loadPrincipalComponentResources runs once at start-up before the first
+// step, and the two buffers it fills are only read after it. useModel and
+// resetState run while no step does.
 
 #include <QImage>
 #include <QString>

@@ -8,8 +8,8 @@
 // image manager keeps the thumbnail it made, and the computation's own
 // request is then served from it, with the same pixels as without the
 // prefetch. So it is only used when the default image manager keeps
-// thumbnails (usable() below); the network and descriptor steps stay one at
-// a time on the pass's thread.
+// thumbnails (usable() below), and only by a pass that computes one record
+// at a time: with several workers each decodes its own photos.
 //
 // Threads: made, used and destroyed on the pass's thread; the workers only
 // request images. The destructor stops the workers after their current

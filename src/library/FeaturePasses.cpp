@@ -3,22 +3,26 @@
 
 #include "features/FeatureVector.h"
 #include "library/FeatureImagePrefetch.h"
+#include "library/FeatureWorkers.h"
 #include "library/LibraryProcessor.h"
 #include "library/RemainingTime.h"
 #include "model/AppDelegate.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/UsableCores.h"
 #include "platform/system/DebugLog.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 namespace vorla {
 
 struct FeatureProgress {
     long long toCompute = 0;
-    long long done = 0;
+    // Counted by the computations, on whichever thread they run.
+    std::atomic<long long> done{0};
     double rateBaseTime = 0;
     long long rateBaseCount = 0;
 };
@@ -30,6 +34,10 @@ QString tr(const char* text) {
 }
 
 }  // namespace
+
+std::size_t LibraryProcessor::featureWorkerCount() const {
+    return featureWorkers_ > 0 ? featureWorkers_ : std::size_t(usableCores());
+}
 
 bool LibraryProcessor::needsFeatures(ImageInfo& record) const {
     if (record.isFeatureVectorValid() &&
@@ -48,15 +56,17 @@ void LibraryProcessor::updateProgress(FeatureProgress& progress, double time) {
         });
     }
     QString line = QStringLiteral("\n");
-    const long long counted = progress.done - progress.rateBaseCount;
+    // One count for the whole update: workers may add to it meanwhile.
+    const long long done = progress.done;
+    const long long counted = done - progress.rateBaseCount;
     if (counted >= 2) {
         if (appDelegate_->skipNextRemainingTimeCalculation.exchange(false)) {
             // Back from the background, or just saved: the time since the
             // last restart says nothing about the rate.
             progress.rateBaseTime = time;
-            progress.rateBaseCount = progress.done;
+            progress.rateBaseCount = done;
         } else {
-            const double seconds = double(progress.toCompute - progress.done) *
+            const double seconds = double(progress.toCompute - done) *
                                    (time - progress.rateBaseTime) / double(counted);
             line = remainingTimeLine(seconds);
         }
@@ -64,10 +74,9 @@ void LibraryProcessor::updateProgress(FeatureProgress& progress, double time) {
     infoTextRemainingMessage.set(line);
     // Records whose stored vector had the wrong length are computed without
     // being counted in toCompute; the text never shows more than the total.
-    const QString message =
-        formatCounts(tr("Processing %d/%d images..."),
-                     {std::min(progress.done, progress.toCompute), progress.toCompute}) +
-        line + infoTextExtraSpace.get();
+    const QString message = formatCounts(tr("Processing %d/%d images..."),
+                                         {std::min(done, progress.toCompute), progress.toCompute}) +
+                            line + infoTextExtraSpace.get();
     box.setMessage(message, false);
 }
 
@@ -115,67 +124,93 @@ void LibraryProcessor::calculateMissingFeatureVectors(long long missing) {
         debugLog(QStringLiteral("calculateMissingFeatureVectors: pass %1").arg(pass));
         d.hasMissingFeatureVectors = false;
         networkFailure = false;
-        // Whether something failed that another pass may compute; a file that
-        // cannot be decoded fails for good on this machine and does not count.
-        bool retry = false;
         const ImageInfoDictionary records = store()->imageInfos();
+        const std::size_t workerCount = featureWorkerCount();
         std::optional<FeatureImagePrefetch> prefetch;
-        if (decodeAhead_ && FeatureImagePrefetch::usable()) {
+        // Several workers decode their own photos at once; the decoding
+        // ahead is for the pass that computes one photo after another.
+        if (workerCount == 1 && decodeAhead_ && FeatureImagePrefetch::usable()) {
             std::vector<PHAsset> ahead;
             for (const std::shared_ptr<ImageInfo>& record : records)
                 if (needsFeatures(*record))
                     ahead.push_back(*record->asset());
             prefetch.emplace(std::move(ahead), decodeAheadCount);
         }
-        std::size_t computing = 0;
-        for (const std::shared_ptr<ImageInfo>& record : records) {
-            if (needsFeatures(*record)) {
-                if (prefetch)
-                    prefetch->reached(computing);
-                ++computing;
-                // One image at a time, in a scope of its own: its decoded
-                // image and the classifier's buffers are gone before the next.
-                std::atomic<bool> requestError{false};
-                computation_(*record, *record->asset(), first, requestError);
-                if (requestError && first) {
-                    box.show(networkMessage, LibraryMessageBox::ButtonMode::ok,
-                             LibraryMessageBox::BackgroundMode::automatic,
-                             tr("Network not reachable"), true, true);
+        // Whether something failed that another pass may compute; a file that
+        // cannot be decoded fails for good on this machine and does not count.
+        std::atomic<bool> retry{false};
+        std::atomic<bool> requestFailed{false};
+        // One record's computation and its count; true when its image
+        // request reported an error.
+        auto compute = [this, &progress, &retry, &requestFailed](
+                           ImageInfo& record, const PHAsset& asset, bool opportunistic) {
+            std::atomic<bool> requestError{false};
+            computation_(record, asset, opportunistic, requestError);
+            if (requestError)
+                requestFailed = true;
+            if (record.isFeatureVectorValid())
+                ++progress.done;
+            else if (!isUndecodable(record))
+                retry = true;
+            return requestError.load();
+        };
+        {
+            FeatureWorkers workers(workerCount);
+            std::size_t computing = 0;
+            for (const std::shared_ptr<ImageInfo>& record : records) {
+                if (needsFeatures(*record)) {
+                    if (prefetch)
+                        prefetch->reached(computing);
+                    ++computing;
+                    const PHAsset asset = *record->asset();
+                    if (first) {
+                        // On the pass's own thread, alone: only the first
+                        // computation of the call may show the network
+                        // message, and it waits for the main queue.
+                        if (compute(*record, asset, true)) {
+                            box.show(networkMessage, LibraryMessageBox::ButtonMode::ok,
+                                     LibraryMessageBox::BackgroundMode::automatic,
+                                     tr("Network not reachable"), true, true);
+                        }
+                        first = false;
+                    } else {
+                        // Each record in a scope of its own: its decoded
+                        // image and the classifier's buffers are gone once
+                        // it is done, whichever worker computed it.
+                        workers.run([&compute, record, asset] { compute(*record, asset, false); });
+                    }
                 }
-                if (requestError)
-                    networkFailure = true;
-                first = false;
-                if (record->isFeatureVectorValid())
-                    ++progress.done;
-                else if (!isUndecodable(*record))
-                    retry = true;
-            }
-            const double time = now();
-            if (time >= nextUpdate) {
-                updateProgress(progress, time);
-                nextUpdate = time + progressInterval;
-            }
-            if (time >= nextSave) {
-                debugLog("calculateMissingFeatureVectors: saving");
-                d.saveData(true);
-                d.skipNextRemainingTimeCalculation = true;
-                nextSave = time + saveInterval;
+                const double time = now();
+                if (time >= nextUpdate) {
+                    updateProgress(progress, time);
+                    nextUpdate = time + progressInterval;
+                }
+                if (time >= nextSave) {
+                    // The save writes whole records, none half computed.
+                    workers.finish();
+                    debugLog("calculateMissingFeatureVectors: saving");
+                    d.saveData(true);
+                    d.skipNextRemainingTimeCalculation = true;
+                    nextSave = time + saveInterval;
+                }
             }
         }
-        d.hasMissingFeatureVectors = retry;
+        networkFailure = requestFailed;
+        d.hasMissingFeatureVectors = retry.load();
     } while (pass < maximumFeaturePasses && d.hasMissingFeatureVectors && !networkFailure);
 
-    if (progress.done > 0)
+    const long long done = progress.done;
+    if (done > 0)
         vectorsComputed_ = true;
     if (!infoTextRemainingMessage.get().isEmpty())
         infoTextRemainingMessage.set(QStringLiteral("\n"));
     const double elapsed = now() - start;
     debugLog(QStringLiteral("calculateMissingFeatureVectors: %1 computed in %2 passes, %3 s, "
                             "%4 ms per image")
-                 .arg(progress.done)
+                 .arg(done)
                  .arg(pass)
                  .arg(elapsed, 0, 'f', 1)
-                 .arg(progress.done > 0 ? elapsed * 1000 / double(progress.done) : 0.0, 0, 'f', 1));
+                 .arg(done > 0 ? elapsed * 1000 / double(done) : 0.0, 0, 'f', 1));
     enableIdleTimer();
 }
 

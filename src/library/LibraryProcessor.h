@@ -45,7 +45,12 @@
 // - The record dictionaries of the delegate and the store are replaced
 //   whole: a removal makes a new version, so a reader keeps the value it took.
 // - The message box's state is read on the main queue or through its atomics.
-// - One feature computation runs at a time.
+// - A feature pass computes up to featureWorkerCount() records at once, each
+//   on one worker thread from start to end (FeatureWorkers.h); the first
+//   computation of a call, the progress, the saves and the network message
+//   stay on the pass's thread, and a save waits for the computations under
+//   way. A computation of one's own (setFeatureComputation) runs one at a
+//   time unless setFeatureWorkers asks for more.
 // - Queued work (full passes, the resumed pass, the key-photo fetch) refers
 //   to the processor: destroy it only when isIdle() is true.
 
@@ -132,13 +137,22 @@ class LibraryProcessor : public PHPhotoLibraryChangeObserver {
     // Tests and benchmarks replace the clock, the per-image computation and
     // the step hook before any work starts.
     void setClock(Clock clock) { clock_ = std::move(clock); }
-    // A computation of one's own turns the decoding ahead off.
+    // A computation of one's own turns the decoding ahead off and runs on
+    // the pass's thread, one record at a time.
     void setFeatureComputation(FeatureComputation computation) {
         computation_ = std::move(computation);
         decodeAhead_ = false;
+        featureWorkers_ = 1;
     }
-    // Whether the feature passes decode the next photos ahead on another
-    // thread (FeatureImagePrefetch.h); on with the default computation.
+    // How many records a feature pass computes at once, each on a thread of
+    // its own; 0 (the default) is usableCores(), 1 the pass's thread alone.
+    // With several the computation must be safe on several threads at once,
+    // as the default one is.
+    void setFeatureWorkers(std::size_t workers) { featureWorkers_ = workers; }
+    std::size_t featureWorkerCount() const;
+    // Whether a feature pass that computes one record at a time decodes the
+    // next photos ahead on other threads (FeatureImagePrefetch.h); on with
+    // the default computation.
     void setDecodeAhead(bool decodeAhead) { decodeAhead_ = decodeAhead; }
     void setStepHook(StepHook hook) { stepHook_ = std::move(hook); }
 
@@ -278,6 +292,7 @@ class LibraryProcessor : public PHPhotoLibraryChangeObserver {
     Clock clock_;
     FeatureComputation computation_;
     bool decodeAhead_ = true;
+    std::size_t featureWorkers_ = 0;
     StepHook stepHook_;
 
     LibraryProcessingSemaphore processLibrarySemaphore_;

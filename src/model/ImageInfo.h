@@ -109,8 +109,9 @@ class ImageInfo : public KeyedCodable, public MapPlace {
     // isFeatureVectorValid is true; otherwise the vector is featureVectorLength
     // zeros, isFeatureVectorValid false and the delegate's
     // hasMissingFeatureVectors true. A photo-library error sets requestError.
-    // Runs on the feature pass's thread, one record at a time (never on the
-    // main thread: the opportunistic request's results arrive there).
+    // Runs on a feature pass's threads, which compute several records at
+    // once, each record on one thread at a time (never on the main thread:
+    // the opportunistic request's results arrive there).
     void calculateFeatures(const PHAsset& asset, std::atomic<bool>& requestError,
                            FeatureGenerator& featureGenerator, AppDelegate& appDelegate);
     // The same with one opportunistic, asynchronous request: degraded

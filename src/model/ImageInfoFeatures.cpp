@@ -55,12 +55,13 @@ void ImageInfo::finishFeatures(const PHAsset& asset, const std::optional<QImage>
     const std::optional<QImage> tiny = requestTinyImage(asset);
     QString reason;
     if (image && tiny) {
-        if (auto vector = featureGenerator.computeFeatureVector(*image, *tiny)) {
+        // With the reason of its own: the feature pass computes several
+        // records at once on the one generator.
+        if (auto vector = featureGenerator.computeFeatureVector(*image, *tiny, reason)) {
             setFeatures(std::move(*vector));
             setFeatureVectorValid(true);
             return;
         }
-        reason = featureGenerator.lastError();
     } else {
         // The generator never ran: its last error is another image's.
         reason = image ? QStringLiteral("no tiny image") : QStringLiteral("no feature image");

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +224,48 @@ TEST_F(MobileNetFeaturesTest, RealClassifierGivesProjectionsOfLength200) {
     }
     EXPECT_NE(vectors[0], vectors[1]);
     EXPECT_EQ(MobileNetFeatures::mobileNetCallCount(), 3);
+}
+
+// Steps on several threads at once, each on a network of the pool, give the
+// values of the same steps one after another; an injected network is one
+// object and its steps take turns.
+TEST_F(MobileNetFeaturesTest, StepsOnSeveralThreadsGiveTheValuesOfOneThread) {
+    MobileNetFeatures::loadPrincipalComponentResources();
+    constexpr int threads = 4, perThread = 3;
+    std::vector<QImage> images;
+    for (int i = 0; i < threads * perThread; ++i)
+        images.push_back(scene(96 + 8 * i, 128 - 4 * i, i));
+    const auto step = [&](int i) {
+        std::vector<float> features(featureVectorLength, 0.0f);
+        EXPECT_TRUE(MobileNetFeatures::computeFeatures(images[i], features, descriptorLength,
+                                                       featureVectorLength));
+        return features;
+    };
+    std::vector<std::vector<float>> alone;
+    for (int i = 0; i < int(images.size()); ++i)
+        alone.push_back(step(i));
+    const auto together = [&] {
+        std::vector<std::vector<float>> results(images.size());
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                for (int i = t; i < int(images.size()); i += threads)
+                    results[i] = step(i);
+            });
+        for (std::thread& worker : workers)
+            worker.join();
+        return results;
+    };
+    const auto results = together();
+    for (std::size_t i = 0; i < images.size(); ++i)
+        EXPECT_EQ(results[i], alone[i]) << "image " << i;
+    EXPECT_EQ(MobileNetFeatures::mobileNetCallCount(), 2 * threads * perThread);
+
+    auto model = std::make_shared<FakeModel>(1280);
+    MobileNetFeatures::useModel(model);
+    MobileNetFeatures::loadPrincipalComponentResources();
+    together();
+    EXPECT_EQ(model->predictions, threads * perThread);
 }
 
 TEST(MobileNetTest, DirectPredictionGivesThePool) {

@@ -11,8 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <set>
 
 namespace vorla {
 namespace {
@@ -74,7 +77,45 @@ class FeaturePasses : public test::LibraryFixture {
     std::shared_ptr<ImageInfo> record(const QString& id) {
         return processor.store()->imageInfos().value(id);
     }
+    // Photos of varied sizes, colours and orientations, p0.jpg and on.
+    void writeVariedPhotos(int count) {
+        for (int i = 0; i < count; ++i) {
+            test::PhotoSpec spec;
+            spec.width = 200 + 150 * i;
+            spec.height = 150 + 90 * i;
+            spec.color = QColor::fromHsv(i * 50 % 360, 180, 120 + 15 * (i % 8));
+            spec.orientation = i % 3 == 2 ? 6 : 1;
+            ASSERT_TRUE(
+                MediaFixtures::writeJpeg(library.path(QStringLiteral("p%1.jpg").arg(i)), spec));
+        }
+        library.settle();
+    }
+    // A pass from a cold thumbnail cache; the vector of every record.
+    std::map<QString, std::vector<float>> passVectors() {
+        QDir(PHImageManager::defaultManager().configuration().thumbnailDirectory)
+            .removeRecursively();
+        processor.store()->setImageInfos({});
+        pass();
+        std::map<QString, std::vector<float>> result;
+        for (const auto& record : processor.store()->imageInfos()) {
+            EXPECT_TRUE(record->isFeatureVectorValid());
+            result[record->asset()->localIdentifier()] = record->featuresSnapshot();
+        }
+        return result;
+    }
 };
+
+void expectSameBytes(const std::map<QString, std::vector<float>>& expected,
+                     const std::map<QString, std::vector<float>>& actual, const char* label) {
+    ASSERT_EQ(expected.size(), actual.size()) << label;
+    for (const auto& [id, vector] : expected) {
+        ASSERT_TRUE(actual.count(id)) << label << " " << id.toStdString();
+        const std::vector<float>& other = actual.at(id);
+        ASSERT_EQ(vector.size(), other.size()) << label;
+        EXPECT_EQ(std::memcmp(vector.data(), other.data(), vector.size() * sizeof(float)), 0)
+            << label << " " << id.toStdString();
+    }
+}
 
 TEST_F(FeaturePasses, ThreeThousandImagesShowProgressEstimatesAndSaveEveryMinute) {
     delegate.loadData();
@@ -276,6 +317,70 @@ TEST_F(FeaturePasses, DecodingAheadGivesTheSameVectorsByteForByte) {
         EXPECT_EQ(std::memcmp(vector.data(), other.data(), vector.size() * sizeof(float)), 0)
             << id.toStdString();
     }
+}
+
+// Several workers, each with a network of its own, give the very vectors of
+// the pass on one thread: the real image manager, the real network and the
+// committed projection.
+TEST_F(FeaturePasses, SeveralWorkersGiveTheVectorsOfOneThreadByteForByte) {
+    writeVariedPhotos(9);
+    processor.setFeatureComputation([&](ImageInfo& r, const PHAsset& asset, bool opportunistic,
+                                        std::atomic<bool>& requestError) {
+        if (opportunistic)
+            r.calculateFeaturesOpportunistic(asset, requestError, delegate.featureGenerator,
+                                             delegate);
+        else
+            r.calculateFeatures(asset, requestError, delegate.featureGenerator, delegate);
+    });
+    processor.setFeatureWorkers(1);
+    const auto one = passVectors();
+    ASSERT_EQ(one.size(), 9u);
+    std::set<std::vector<float>> distinct;
+    for (const auto& [id, vector] : one)
+        distinct.insert(vector);
+    EXPECT_EQ(distinct.size(), 9u);  // the photos really differ to the network
+    for (const std::size_t workers : {2, 4}) {
+        processor.setFeatureWorkers(workers);
+        const std::string label = std::to_string(workers) + " workers";
+        expectSameBytes(one, passVectors(), label.c_str());
+    }
+}
+
+// A pass with workers runs that many computations at once and never more; the
+// first of the call runs alone and is the only opportunistic one, and every
+// record is counted once.
+TEST_F(FeaturePasses, WorkersComputeUpToTheirNumberAtOnce) {
+    addRecords(13);
+    constexpr int workers = 3;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int active = 0, most = 0, opportunistic = 0;
+    bool reached = false;
+    processor.setFeatureComputation([&](ImageInfo& r, const PHAsset& asset, bool first,
+                                        std::atomic<bool>&) {
+        std::unique_lock lock(mutex);
+        if (first) {
+            ++opportunistic;
+            EXPECT_EQ(active, 0);
+        }
+        most = std::max(most, ++active);
+        reached = reached || active == workers;
+        changed.notify_all();
+        // Each waits until the workers were all busy once, so that the
+        // test sees them overlap whatever the scheduling.
+        if (!first)
+            EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return reached; }));
+        --active;
+        r.setFeatures(test::fakeVector(asset.localIdentifier()));
+        r.setFeatureVectorValid(true);
+    });
+    processor.setFeatureWorkers(workers);
+    calculate();
+    EXPECT_EQ(most, workers);
+    EXPECT_EQ(opportunistic, 1);
+    for (const auto& r : processor.store()->imageInfos())
+        EXPECT_TRUE(r->isFeatureVectorValid());
+    EXPECT_FALSE(delegate.hasMissingFeatureVectors);
 }
 
 }  // namespace
