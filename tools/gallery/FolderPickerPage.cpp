@@ -2,8 +2,8 @@
 // over a plain screen; choosing a folder copies them there.
 #include "GalleryPage.h"
 
-#include "platform/ui/UIDocumentPickerViewController.h"
 #include "platform/ui/UIColor.h"
+#include "platform/ui/UIDocumentPickerViewController.h"
 #include "platform/ui/UIViewController.h"
 
 #include <QDebug>

@@ -50,7 +50,8 @@ class TextViewScrolling : public test::ShownViewport {
 TEST_F(TextViewScrolling, ATallTextScrollsToItsEndAndNoFurther) {
     // A heavy first line over light ones: what the top of the view shows
     // tells whether the drawing follows the offset.
-    text->setText(QStringLiteral("MMMMMMMMMMMMMMMMMMMMMMMMMMMMMM\n") + lines(59, QStringLiteral(".")));
+    text->setText(QStringLiteral("MMMMMMMMMMMMMMMMMMMMMMMMMMMMMM\n") +
+                  lines(59, QStringLiteral(".")));
     double end = text->contentSize().height() - 200;
     ASSERT_GT(end, 0);
     EXPECT_EQ(text->maximumContentOffset(), QPointF(0, end));
