@@ -103,11 +103,13 @@ void build(gallery::PageContext& context) {
                        new UIBarButtonItem(UIBarButtonSystemItem::done)});
     root->addSubview(new UIWidgetView(toolbar, QRectF(280, 364, 620, 44)));
 
-    caption(root, QStringLiteral("Text view"), 440);
+    caption(root, QStringLiteral("Text view (scrolls)"), 440);
     auto* text = new UITextView(QRectF(280, 440, 620, 80));
     text->setText(QStringLiteral(
         "Vorla Version 0.1 (1)\nA text view wraps its text to its width and draws it in the "
-        "label colour of its interface style, black on light and white on dark."));
+        "label colour of its interface style, black on light and white on dark.\n"
+        "It is a scroll view: a text taller than the view scrolls by wheel, drag and keys, "
+        "with its indicator, to its last line and no further.\nThis is that last line."));
     root->addSubview(text);
 
     caption(root, QStringLiteral("Blur and vibrancy"), 550);

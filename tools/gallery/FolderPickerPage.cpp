@@ -2,6 +2,7 @@
 // over a plain screen; choosing a folder copies them there.
 #include "GalleryPage.h"
 
+#include "platform/ui/UIColor.h"
 #include "platform/ui/UIDocumentPickerViewController.h"
 #include "platform/ui/UIViewController.h"
 
@@ -37,6 +38,10 @@ VORLA_GALLERY_PAGE("folderpicker", [](vorla::gallery::PageContext& context) {
         urls.push_back(QUrl::fromLocalFile(file.fileName()));
     }
     auto* screen = new UIViewController;
+    // A controller's view is white until told otherwise; the plain screen
+    // behind the presented one takes the page's style.
+    screen->view()->setBackgroundColor(UIColor::systemBackground(
+        context.dark ? UIUserInterfaceStyle::dark : UIUserInterfaceStyle::light));
     context.window->setCentralWidget(screen->pageWidget());
     screen->setParent(context.window);
     QTimer::singleShot(300, screen, [screen, urls] {

@@ -3,6 +3,7 @@
 #include "GalleryPage.h"
 
 #include "platform/ui/AVPlayerViewController.h"
+#include "platform/ui/UIColor.h"
 #include "platform/ui/UIViewController.h"
 
 #include <QMainWindow>
@@ -36,6 +37,10 @@ VORLA_GALLERY_PAGE("player", [](vorla::gallery::PageContext& context) {
                                                  "-shortest",
                                                  clip});
     auto* screen = new UIViewController;
+    // A controller's view is white until told otherwise; the plain screen
+    // behind the presented one takes the page's style.
+    screen->view()->setBackgroundColor(UIColor::systemBackground(
+        context.dark ? UIUserInterfaceStyle::dark : UIUserInterfaceStyle::light));
     context.window->setCentralWidget(screen->pageWidget());
     screen->setParent(context.window);
     QTimer::singleShot(300, screen, [screen, clip] {

@@ -7,16 +7,33 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorla {
 
 UITextView::UITextView(const QRectF& frame)
-    : UIView(frame), font_(UIFont::systemFont(UIFont::textViewFontSize)) {}
+    : UIScrollView(frame), font_(UIFont::systemFont(UIFont::textViewFontSize)) {
+    updateContentSize();
+}
 
 void UITextView::setBackgroundColor(const QColor& colour) {
     adaptiveBackground_ = false;
     UIView::setBackgroundColor(colour);
+}
+
+void UITextView::setBounds(const QRectF& bounds) {
+    double oldWidth = this->bounds().width();
+    UIScrollView::setBounds(bounds);
+    // The text wraps anew at another width; a scroll (same width) leaves the
+    // measure alone, which keeps scrolling cheap for long texts.
+    if (this->bounds().width() != oldWidth)
+        updateContentSize();
+}
+
+void UITextView::updateContentSize() {
+    double width = bounds().width();
+    setContentSize({width, textHeight(width) + inset_.top() + inset_.bottom()});
 }
 
 void UITextView::setText(const QString& text) {
@@ -24,12 +41,14 @@ void UITextView::setText(const QString& text) {
     if (text == text_)
         return;
     text_ = text;
+    updateContentSize();
     setNeedsDisplay();
 }
 
 void UITextView::setFont(const QFont& font) {
     VORLA_UI_ASSERT_MAIN_THREAD();
     font_ = font;
+    updateContentSize();
     setNeedsDisplay();
 }
 
@@ -53,6 +72,7 @@ void UITextView::setTextAlignment(NSTextAlignment alignment) {
 void UITextView::setTextContainerInset(const QMarginsF& inset) {
     VORLA_UI_ASSERT_MAIN_THREAD();
     inset_ = inset;
+    updateContentSize();
     setNeedsDisplay();
 }
 
@@ -67,10 +87,6 @@ double UITextView::textHeight(double width) const {
     return std::ceil(measured.height());
 }
 
-QSizeF UITextView::contentSize() const {
-    return {bounds().width(), textHeight(bounds().width()) + inset_.top() + inset_.bottom()};
-}
-
 QSizeF UITextView::sizeThatFits(const QSizeF& size) const {
     double width = size.width() > 0 ? size.width() : bounds().width();
     return {width, textHeight(width) + inset_.top() + inset_.bottom()};
@@ -83,8 +99,12 @@ void UITextView::draw(QPainter& painter, const QRectF& rect) {
         painter.fillRect(rect, UIColor::systemBackground(traitCollection().userInterfaceStyle));
     if (text_.isEmpty())
         return;
+    // The text lies in content coordinates from the top of the content, so
+    // the bounds origin (the scroll offset) moves it; `rect` is the part in
+    // view.
+    QRectF content(0, 0, rect.width(), std::max(contentSize().height(), rect.bottom()));
     QRectF area =
-        rect.marginsRemoved(inset_).adjusted(lineFragmentPadding, 0, -lineFragmentPadding, 0);
+        content.marginsRemoved(inset_).adjusted(lineFragmentPadding, 0, -lineFragmentPadding, 0);
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
     painter.setFont(font_);

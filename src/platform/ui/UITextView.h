@@ -1,19 +1,22 @@
 #pragma once
-// A view that shows a longer text, wrapped to its width inside the text
-// container inset (8 points above and below, 5 points of line padding at the
-// sides). `contentSize()` is the size the whole text needs, insets included;
-// text beyond the bounds is clipped. Display only: editing happens in the
-// Widgets screens' fields.
+// A scroll view that shows a longer text, wrapped to its width inside the
+// text container inset (8 points above and below, 5 points of line padding
+// at the sides). Its content size is what the whole text needs at the
+// current width, insets included, and it follows every change of text, font,
+// inset and width; a text taller than the view scrolls by wheel, drag and
+// keys with its indicator, as any scroll view (see UIScrollView.h). Display
+// only: editing happens in the Widgets screens' fields.
 //
 // Main thread only (asserted in test builds).
 
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UIScrollView.h"
 
 #include <QMarginsF>
 
 namespace vorla {
 
-class UITextView : public UIView {
+class UITextView : public UIScrollView {
   public:
     explicit UITextView(const QRectF& frame = QRectF());
 
@@ -34,13 +37,13 @@ class UITextView : public UIView {
     void setTextContainerInset(const QMarginsF& inset);
     static constexpr double lineFragmentPadding = 5;
 
-    // For the current width.
-    QSizeF contentSize() const;
     QSizeF sizeThatFits(const QSizeF& size) const override;
+    void setBounds(const QRectF& bounds) override;
     void draw(QPainter& painter, const QRectF& rect) override;
 
   private:
     double textHeight(double width) const;
+    void updateContentSize();
 
     QString text_;
     QFont font_;
