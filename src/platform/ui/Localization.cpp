@@ -75,4 +75,35 @@ QString NSLocalizedString(const QString& key, const QString& table, const QStrin
     return value.isEmpty() ? key : value;
 }
 
+QString formatLocalized(const QString& format, const std::vector<FormatArgument>& arguments) {
+    // One pass over the format only: what an argument inserts is never read
+    // again as a placeholder.
+    QString result;
+    result.reserve(format.size());
+    std::size_t next = 0;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        QChar c = format.at(i);
+        if (c != QLatin1Char('%') || i + 1 == format.size()) {
+            result += c;
+            continue;
+        }
+        QChar kind = format.at(i + 1);
+        if (kind == QLatin1Char('%')) {
+            result += QLatin1Char('%');
+            ++i;
+        } else if ((kind == QLatin1Char('@') || kind == QLatin1Char('d')) &&
+                   next < arguments.size()) {
+            const FormatArgument& argument = arguments[next++];
+            if (const auto* text = std::get_if<QString>(&argument))
+                result += *text;
+            else
+                result += QString::number(std::get<long long>(argument));
+            ++i;
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
 }  // namespace vorla

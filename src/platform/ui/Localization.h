@@ -10,6 +10,12 @@
 // - NSLocalizedString: the entry of `key` in `table`; without one, `value`
 //   when given, else the key itself.
 // - localizedStringEntry: the entry, or none when the tables have none.
+// - formatLocalized: fills each "%@" and "%d" of `format` with the next of
+//   `arguments`, in order, literally: an argument that holds "%1", "%@" or
+//   "%d" shows as it is, and is never filled again. "%%" is one "%". A
+//   placeholder without an argument left stays as written; arguments left
+//   over are dropped. (QString::arg would read a "%1" inside a title as its
+//   own placeholder.)
 // - preferredLanguageCode: "de", "en", ... as QLocale reports it; the screens
 //   check it for their few language-specific layouts.
 //
@@ -19,6 +25,8 @@
 #include <QString>
 
 #include <optional>
+#include <variant>
+#include <vector>
 
 namespace vorla {
 
@@ -27,6 +35,9 @@ QString NSLocalizedString(const QString& key, const QString& table = QStringLite
                           const QString& value = QString());
 std::optional<QString> localizedStringEntry(const QString& key,
                                             const QString& table = QStringLiteral("Main"));
+// One argument of formatLocalized: a text, or an integer (shown in decimal).
+using FormatArgument = std::variant<QString, long long>;
+QString formatLocalized(const QString& format, const std::vector<FormatArgument>& arguments);
 QString preferredLanguageCode();
 
 }  // namespace vorla

@@ -17,6 +17,15 @@ class LivePhotoPlayback;
 
 enum class PHLivePhotoViewPlaybackStyle { undefined = 0, full = 1, hint = 2 };
 
+// Options of the live-photo badge (combine with |).
+namespace PHLivePhotoBadgeOptions {
+inline constexpr unsigned none = 0;
+// For drawing over a photo: white, with a soft shadow.
+inline constexpr unsigned overContent = 1u << 0;
+// The badge of a live photo whose motion is off: struck through.
+inline constexpr unsigned liveOff = 1u << 1;
+}  // namespace PHLivePhotoBadgeOptions
+
 class PHLivePhotoView : public UIView {
   public:
     explicit PHLivePhotoView(const QRectF& frame = QRectF());
@@ -38,6 +47,11 @@ class PHLivePhotoView : public UIView {
     std::function<void()> onPlaybackEnded;
 
     void draw(QPainter& painter, const QRectF& rect) override;
+
+    // The platform's live-photo symbol (a dot in two rings, the outer one
+    // dotted), 27 points square at the main screen's scale; black unless
+    // drawn over content. Made once per options value.
+    static QImage livePhotoBadgeImage(unsigned options);
 
   private:
     std::shared_ptr<const PHLivePhoto> livePhoto_;

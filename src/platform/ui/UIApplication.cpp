@@ -1,5 +1,7 @@
 #include "platform/ui/UIApplication.h"
 
+#include "platform/system/DebugLog.h"
+#include "platform/system/FileLocations.h"
 #include "platform/ui/IdleTimerInhibitor.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/MemoryPressureMonitor.h"
@@ -7,10 +9,12 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UITraitCollection.h"
 #include "platform/ui/UIViewController.h"
+#include "platform/ui/URLOpening.h"
 #include "platform/ui/internal/TouchDispatcher.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMainWindow>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -124,6 +128,22 @@ void UIApplication::updateKeyCommands() {
             keyActions_.emplace_back(action);
         }
     }
+}
+
+bool UIApplication::open(const QUrl& url, std::function<void(bool success)> completion) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    bool opened = false;
+    if (!isOpenableURL(url, FileLocations::resourceDirectory())) {
+        debugLog(QStringLiteral("UIApplication: refused to open %1")
+                     .arg(url.toDisplayString(QUrl::RemoveUserInfo)));
+    } else {
+        opened = openHandler_ ? openHandler_(url) : QDesktopServices::openUrl(url);
+    }
+    if (completion)
+        QMetaObject::invokeMethod(
+            this, [completion = std::move(completion), opened] { completion(opened); },
+            Qt::QueuedConnection);
+    return opened;
 }
 
 void UIApplication::responderChainChanged() {

@@ -17,6 +17,12 @@
 //   loaded (didReceiveMemoryWarning), on the main thread; the pressure monitor
 //   posts them once `startMemoryPressureMonitor` ran (the program calls it at
 //   start; tests post their own).
+// - open: hands an address to the desktop (the system browser, the file's
+//   program) when isOpenableURL allows it (http, https, files of the
+//   program's resources); any other address is refused and logged. The
+//   completion, when given, runs queued on the main thread with whether the
+//   address was handed over. Tests install a handler in place of the
+//   desktop's (setOpenURLHandler; none: the desktop again).
 // - a change of the desktop's palette between light and dark tells every
 //   loaded controller that inherits the desktop's style
 //   (traitCollectionDidChange with the traits before).
@@ -27,7 +33,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -55,6 +63,10 @@ class UIApplication : public QObject, public UIResponder {
     void beginIgnoringInteractionEvents();
     void endIgnoringInteractionEvents();
     bool isIgnoringInteractionEvents() const { return ignoring_ > 0; }
+
+    using OpenURLHandler = std::function<bool(const QUrl&)>;
+    bool open(const QUrl& url, std::function<void(bool success)> completion = {});
+    void setOpenURLHandler(OpenURLHandler handler) { openHandler_ = std::move(handler); }
 
     bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
     void setIdleTimerDisabled(bool disabled);
@@ -92,6 +104,7 @@ class UIApplication : public QObject, public UIResponder {
     std::unique_ptr<IdleTimerInhibitor> inhibitor_;
     bool rootAppeared_ = false;
     std::unique_ptr<MemoryPressureMonitor> pressure_;
+    OpenURLHandler openHandler_;
     int desktopStyle_ = -1;  // the last UIUserInterfaceStyle seen, -1 before
 };
 

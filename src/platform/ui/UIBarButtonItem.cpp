@@ -1,13 +1,88 @@
 #include "platform/ui/UIBarButtonItem.h"
 
+#include "platform/ui/Localization.h"
 #include "platform/ui/MainThread.h"
+#include "platform/ui/UIControl.h"
+#include "platform/ui/UIView.h"
+#include "platform/ui/UIViewport.h"
+#include "platform/ui/UIWidgetView.h"
+#include "platform/ui/ViewTreeWidget.h"
 
+#include <QEvent>
 #include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QToolButton>
 #include <QWidget>
 
+#include <cmath>
+
 namespace vorla {
+
+namespace {
+
+// The search item's magnifier, drawn once as a template (black on clear);
+// the bar's button tints it.
+QImage magnifierImage() {
+    static const QImage image = [] {
+        QImage made(44, 44, QImage::Format_ARGB32_Premultiplied);
+        made.setDevicePixelRatio(2);
+        made.fill(Qt::transparent);
+        QPainter painter(&made);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(QPen(Qt::black, 2.2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawEllipse(QPointF(9.5, 9.5), 6.5, 6.5);
+        painter.drawLine(QPointF(14.3, 14.3), QPointF(19.5, 19.5));
+        return made;
+    }();
+    return image;
+}
+
+QImage tinted(const QImage& image, const QColor& colour) {
+    QImage result = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&result);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(result.rect(), colour);
+    return result;
+}
+
+// A bar item's button: its font follows the item's title font for the
+// state it is in.
+class BarItemButton : public QToolButton {
+  public:
+    BarItemButton(UIBarButtonItem* item, QWidget* parent) : QToolButton(parent), item_(item) {
+        connect(this, &QToolButton::pressed, this, [this] { applyFont(); });
+        connect(this, &QToolButton::released, this, [this] { applyFont(); });
+    }
+    void applyFont() {
+        if (item_ == nullptr)
+            return;
+        unsigned state = !isEnabled() ? UIControlState::disabled
+                         : isDown()   ? UIControlState::highlighted
+                                      : UIControlState::normal;
+        std::optional<QFont> font = item_->titleFont(state);
+        if (!font)
+            font = item_->titleFont(UIControlState::normal);
+        QFont chosen = font ? *font : QFont();
+        if (!font && item_->style() == UIBarButtonItemStyle::done)
+            chosen.setBold(true);
+        if (chosen != QToolButton::font())
+            setFont(chosen);
+    }
+
+  protected:
+    void changeEvent(QEvent* event) override {
+        QToolButton::changeEvent(event);
+        if (event->type() == QEvent::EnabledChange)
+            applyFont();
+    }
+
+  private:
+    QPointer<UIBarButtonItem> item_;
+};
+
+}  // namespace
 
 UIBarButtonItem::UIBarButtonItem(const QString& title, QObject* parent) : QAction(title, parent) {}
 
@@ -17,8 +92,95 @@ UIBarButtonItem::UIBarButtonItem(const QImage& image, QObject* parent) : QAction
 
 UIBarButtonItem::UIBarButtonItem(UIBarButtonSystemItem systemItem, QObject* parent)
     : QAction(parent),
-      space_(true),
-      flexible_(systemItem == UIBarButtonSystemItem::flexibleSpace) {}
+      systemItem_(systemItem),
+      space_(systemItem == UIBarButtonSystemItem::flexibleSpace ||
+             systemItem == UIBarButtonSystemItem::fixedSpace),
+      flexible_(systemItem == UIBarButtonSystemItem::flexibleSpace) {
+    switch (systemItem) {
+        case UIBarButtonSystemItem::done:
+            setText(NSLocalizedString(QStringLiteral("Done")));
+            style_ = UIBarButtonItemStyle::done;
+            break;
+        case UIBarButtonSystemItem::edit:
+            setText(NSLocalizedString(QStringLiteral("Edit")));
+            break;
+        case UIBarButtonSystemItem::search:
+            setImage(magnifierImage());
+            setToolTip(NSLocalizedString(QStringLiteral("Search")));
+            break;
+        case UIBarButtonSystemItem::flexibleSpace:
+        case UIBarButtonSystemItem::fixedSpace:
+            break;
+    }
+}
+
+UIBarButtonItem::~UIBarButtonItem() {
+    if (ownTree_ != nullptr && ownTree_->parentWidget() == nullptr)
+        delete ownTree_.data();
+}
+
+void UIBarButtonItem::setStyle(UIBarButtonItemStyle style) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    if (style == style_)
+        return;
+    style_ = style;
+    emit appearanceChanged();
+}
+
+void UIBarButtonItem::setCustomView(UIView* view) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    QWidget* tree = view != nullptr ? new ViewTreeWidget(view) : nullptr;
+    setCustomView(tree);
+    ownTree_ = tree;
+}
+
+UIView* UIBarButtonItem::customTreeView() const {
+    auto* tree = dynamic_cast<ViewTreeWidget*>(customView_.data());
+    return tree != nullptr ? tree->view() : nullptr;
+}
+
+void UIBarButtonItem::setTitleFont(const QFont& font, unsigned state) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    if (font == QFont() && titleFonts_.count(state) == 0)
+        return;
+    titleFonts_[state] = font;
+    emit appearanceChanged();
+}
+
+std::optional<QFont> UIBarButtonItem::titleFont(unsigned state) const {
+    auto it = titleFonts_.find(state);
+    if (it == titleFonts_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::optional<QRectF> UIBarButtonItem::frameInView(const UIView* view) const {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    if (view_ == nullptr || view == nullptr || !view_->isVisibleTo(view_->window()))
+        return std::nullopt;
+    QSizeF size(view_->size());
+    // A bar inside the view tree: through the hosting view's coordinates.
+    if (const UIWidgetView* host = UIWidgetView::hostingView(view_)) {
+        if (host->viewport() == nullptr || host->viewport() != view->viewport())
+            return std::nullopt;
+        QPoint corner = view_->mapTo(host->widget(), QPoint(0, 0));
+        QRectF inHost(host->bounds().topLeft() + QPointF(corner), size);
+        QRectF result = host->convertRectToView(inHost, view);
+        if (!std::isfinite(result.x()))
+            return std::nullopt;
+        return result;
+    }
+    // A bar beside the view tree in the same window: through the window.
+    UIViewport* port = view->viewport();
+    if (port == nullptr || port->window() != view_->window())
+        return std::nullopt;
+    QPoint inWindow = view_->mapTo(view_->window(), QPoint(0, 0));
+    QPointF inPort(port->viewport()->mapFrom(port->window(), inWindow));
+    QRectF result = view->convertRectFromView(QRectF(inPort, size), nullptr);
+    if (!std::isfinite(result.x()))
+        return std::nullopt;
+    return result;
+}
 
 void UIBarButtonItem::setWidth(double width) {
     VORLA_UI_ASSERT_MAIN_THREAD();
@@ -43,6 +205,11 @@ void UIBarButtonItem::setTintColor(const QColor& colour) {
 
 void UIBarButtonItem::setCustomView(QWidget* view) {
     VORLA_UI_ASSERT_MAIN_THREAD();
+    if (ownTree_ != nullptr && ownTree_ != view) {
+        ownTree_->hide();
+        ownTree_->deleteLater();
+        ownTree_ = nullptr;
+    }
     customView_ = view;
     emit appearanceChanged();
 }
@@ -68,17 +235,25 @@ QWidget* makeBarItemWidget(UIBarButtonItem* item, const QColor& tint, QWidget* p
         }
         return space;
     }
-    auto* button = new QToolButton(parent);
+    auto* button = new BarItemButton(item, parent);
     button->setDefaultAction(item);
     button->setAutoRaise(true);
     button->setToolButtonStyle(item->icon().isNull() ? Qt::ToolButtonTextOnly
                                                      : Qt::ToolButtonIconOnly);
     QColor colour = item->tintColor().isValid() ? item->tintColor() : tint;
+    // The system's own magnifier is a template in the item's colour; an item
+    // belongs to one bar at a time, so its icon can carry that bar's tint.
+    if (item->systemItem() == UIBarButtonSystemItem::search) {
+        QImage image = tinted(magnifierImage(), colour);
+        item->setIcon(QIcon(QPixmap::fromImage(image)));
+        button->setIconSize((QSizeF(image.size()) / image.devicePixelRatio()).toSize());
+    }
     button->setStyleSheet(QStringLiteral("QToolButton { color: %1; } QToolButton:disabled { color: "
                                          "#999999; }")
                               .arg(colour.name()));
     if (item->width() > 0)
         button->setFixedWidth(int(item->width()));
+    button->applyFont();
     return button;
 }
 

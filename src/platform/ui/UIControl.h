@@ -25,6 +25,9 @@ inline constexpr unsigned touchUpOutside = 1u << 7;
 inline constexpr unsigned touchCancel = 1u << 8;
 inline constexpr unsigned valueChanged = 1u << 12;
 inline constexpr unsigned primaryActionTriggered = 1u << 13;
+inline constexpr unsigned editingDidBegin = 1u << 16;
+inline constexpr unsigned editingChanged = 1u << 17;
+inline constexpr unsigned editingDidEnd = 1u << 18;
 }  // namespace UIControlEvents
 
 namespace UIControlState {
@@ -52,6 +55,10 @@ class UIControl : public UIView {
     void removeAllActions() { actions_.clear(); }
     // Runs the actions registered for any of `events`.
     void sendActions(unsigned events);
+
+    // Whether a drag that starts on the control moves the control (a slider's
+    // thumb, a switch's knob) instead of scrolling what holds it.
+    virtual bool tracksDrags() const { return false; }
 
     UIView* hitTest(const QPointF& point, UIEvent* event) override;
     void touchesBegan(const UITouchSet& touches, UIEvent* event) override;

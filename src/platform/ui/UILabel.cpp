@@ -1,6 +1,7 @@
 #include "platform/ui/UILabel.h"
 
 #include "platform/ui/MainThread.h"
+#include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
 
 #include <QFontMetricsF>
@@ -45,7 +46,8 @@ void UILabel::setFont(const QFont& font) {
 }
 
 QColor UILabel::textColor() const {
-    return textColor_.isValid() ? textColor_ : QColor(Qt::black);
+    // The platform's adaptive label colour: black, white in a dark interface.
+    return textColor_.isValid() ? textColor_ : UIColor::label(traitCollection().userInterfaceStyle);
 }
 
 void UILabel::setTextColor(const QColor& colour) {

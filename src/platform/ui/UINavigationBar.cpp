@@ -19,12 +19,22 @@ UINavigationBar::UINavigationBar(QWidget* parent)
       row_(new QWidget(this)),
       layout_(new QHBoxLayout(row_)),
       backButton_(new QToolButton(row_)),
-      titleLabel_(new QLabel(row_)) {
+      titleLabel_(new QLabel(row_)),
+      largeTitle_(new QLabel(this)) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(row_);
     row_->setFixedHeight(height);
+    outer->addWidget(largeTitle_);
+    largeTitle_->setFixedHeight(largeTitleHeight);
+    largeTitle_->setContentsMargins(16, 0, 16, 8);
+    largeTitle_->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    QFont large = largeTitle_->font();
+    large.setPixelSize(34);
+    large.setBold(true);
+    largeTitle_->setFont(large);
+    largeTitle_->hide();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout_->setContentsMargins(8, 0, 8, 0);
     layout_->setSpacing(8);
@@ -36,6 +46,21 @@ UINavigationBar::UINavigationBar(QWidget* parent)
     font.setBold(true);
     titleLabel_->setFont(font);
     rebuild();
+}
+
+void UINavigationBar::setPrefersLargeTitles(bool prefers) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    if (prefers == prefersLargeTitles_)
+        return;
+    prefersLargeTitles_ = prefers;
+    rebuild();
+}
+
+bool UINavigationBar::showsLargeTitle() const {
+    UINavigationItem* top = topItem();
+    return prefersLargeTitles_ && top != nullptr &&
+           top->largeTitleDisplayMode() != UINavigationItemLargeTitleDisplayMode::never &&
+           !top->title().isEmpty();
 }
 
 UINavigationItem* UINavigationBar::backItem() const {
@@ -96,7 +121,7 @@ void UINavigationBar::rebuild() {
     }
 
     QColor tint = tintColor();
-    QColor text = barStyle() == UIBarStyle::black ? QColor(Qt::white) : QColor(Qt::black);
+    QColor text = textColor();
     UINavigationItem* top = topItem();
     UINavigationItem* below = backItem();
     bool showBack = top != nullptr && below != nullptr && !top->hidesBackButton();
@@ -131,12 +156,18 @@ void UINavigationBar::rebuild() {
     } else {
         titleLabel_->setText(top != nullptr ? top->title() : QString());
         titleLabel_->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(text.name()));
-        titleLabel_->show();
+        // The large title row names the screen; the row keeps its place.
+        titleLabel_->setVisible(!showsLargeTitle());
         layout_->addWidget(titleLabel_);
     }
     layout_->addStretch(1);
     if (top != nullptr)
         addItems(top->rightBarButtonItems());
+    largeTitle_->setVisible(showsLargeTitle());
+    if (showsLargeTitle()) {
+        largeTitle_->setText(top->title());
+        largeTitle_->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(text.name()));
+    }
     if (top != nullptr && top->searchController() != nullptr) {
         searchBar_ = top->searchController()->searchBar();
         searchBar_->setParent(this);

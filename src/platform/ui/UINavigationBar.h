@@ -7,6 +7,11 @@
 // (`navigationBarShouldPopItem`) whether to pop; pops made in code are not
 // asked.
 //
+// Large titles: while the bar prefers them and the top item's display mode
+// is not never (automatic counts as always), the top item's title shows as a
+// bold 34-point row under the bar's row, and the bar is that much taller
+// (`largeTitleHeight`).
+//
 // Main thread only (asserted in test builds).
 
 #include "platform/ui/UIBar.h"
@@ -36,7 +41,10 @@ class UINavigationBar : public UIBar {
     UINavigationItem* backItem() const;
 
     bool prefersLargeTitles() const { return prefersLargeTitles_; }
-    void setPrefersLargeTitles(bool prefers) { prefersLargeTitles_ = prefers; }
+    void setPrefersLargeTitles(bool prefers);
+    // Whether the large title row shows now.
+    bool showsLargeTitle() const;
+    static constexpr int largeTitleHeight = 52;
 
     // Asked when the back button is pressed; true pops.
     void setShouldPopHandler(std::function<bool(UINavigationItem&)> handler);
@@ -53,6 +61,7 @@ class UINavigationBar : public UIBar {
     QHBoxLayout* layout_;
     QToolButton* backButton_;
     QLabel* titleLabel_;
+    QLabel* largeTitle_;
     QPointer<QWidget> titleView_;
     QPointer<QWidget> searchBar_;
     std::vector<QPointer<QWidget>> itemWidgets_;

@@ -8,14 +8,15 @@
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIPanGestureRecognizer.h"
+#include "platform/ui/UIToolbar.h"
 #include "platform/ui/internal/ControllerPage.h"
 #include "platform/ui/internal/TouchDispatcher.h"
 
 #include <QApplication>
 #include <QEasingCurve>
+#include <QGridLayout>
 #include <QMouseEvent>
 #include <QTouchEvent>
-#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -112,12 +113,14 @@ void UINavigationController::attachPage(UIViewController& controller) {
         controller.page_->setParent(area_);
         controller.page_->setVisible(&controller == topViewController());
     }
-    controller.page_->setGeometry(area_->rect());
+    controller.page_->setGeometry(pageRect(controller));
 }
 
 void UINavigationController::loadView() {
+    // The pages' area fills the whole page; the bars lie over it at the top
+    // and bottom edges, so that a page may reach under them.
     auto* container = new QWidget;
-    auto* layout = new QVBoxLayout(container);
+    auto* layout = new QGridLayout(container);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     bar_ = new UINavigationBar;
@@ -128,9 +131,18 @@ void UINavigationController::loadView() {
         return pop;
     });
     bar_->setVisible(!barHidden_);
-    layout->addWidget(bar_);
     area_ = new internal::NavigationStackArea([this] { layoutPages(); });
-    layout->addWidget(area_, 1);
+    layout->addWidget(area_, 0, 0);
+    layout->addWidget(bar_, 0, 0, Qt::AlignTop);
+    toolbar_ = new UIToolbar;
+    toolbar_->setVisible(!toolbarHidden_);
+    layout->addWidget(toolbar_, 0, 0, Qt::AlignBottom);
+    bar_->raise();
+    toolbar_->raise();
+    // A bar that grows (a large title, a search field) or shows or hides
+    // moves the pages beside it.
+    bar_->installEventFilter(this);
+    toolbar_->installEventFilter(this);
     setContentWidget(container);
     if (qApp != nullptr)
         qApp->installEventFilter(this);
@@ -153,6 +165,34 @@ void UINavigationController::setNavigationBarHidden(bool hidden, bool) {
     barHidden_ = hidden;
     if (bar_ != nullptr)
         bar_->setVisible(!hidden);
+    layoutPages();
+}
+
+UIToolbar* UINavigationController::toolbar() {
+    loadViewIfNeeded();
+    return toolbar_;
+}
+
+void UINavigationController::setToolbarHidden(bool hidden, bool) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    toolbarHidden_ = hidden;
+    if (toolbar_ != nullptr)
+        toolbar_->setVisible(!hidden);
+    layoutPages();
+}
+
+QRect UINavigationController::pageRect(const UIViewController& controller) const {
+    if (area_ == nullptr)
+        return {};
+    QRect rect = area_->rect();
+    unsigned edges = controller.edgesForExtendedLayout();
+    // The bars' own heights: a bar hidden, or one whose edge the page extends
+    // under, takes nothing from the page.
+    if (bar_ != nullptr && !barHidden_ && !(edges & UIRectEdge::top))
+        rect.setTop(rect.top() + bar_->sizeHint().height());
+    if (toolbar_ != nullptr && !toolbarHidden_ && !(edges & UIRectEdge::bottom))
+        rect.setBottom(rect.bottom() - toolbar_->sizeHint().height());
+    return rect;
 }
 
 UIGestureRecognizer* UINavigationController::interactivePopGestureRecognizer() {
@@ -177,6 +217,10 @@ void UINavigationController::updateBar() {
     for (UIViewController* controller : stack_)
         items.push_back(&controller->navigationItem());
     bar_->setItems(std::move(items));
+    if (toolbar_ != nullptr) {
+        UIViewController* top = topViewController();
+        toolbar_->setItems(top != nullptr ? top->toolbarItems() : std::vector<UIBarButtonItem*>{});
+    }
 }
 
 void UINavigationController::layoutPages() {
@@ -187,7 +231,7 @@ void UINavigationController::layoutPages() {
         QWidget* page = controller->page_;
         if (page == nullptr)
             continue;
-        page->setGeometry(area);
+        page->setGeometry(pageRect(*controller));
     }
     if (transition_ != nullptr && transition_->animated) {
         // Sliding: the incoming page comes from the right on a push and the
@@ -196,7 +240,7 @@ void UINavigationController::layoutPages() {
         double p = transition_->progress;
         auto place = [&](UIViewController* controller, double x) {
             if (controller != nullptr && controller->page_ != nullptr)
-                controller->page_->move(int(std::lround(x)), 0);
+                controller->page_->move(int(std::lround(x)), pageRect(*controller).top());
         };
         if (transition_->forward) {
             place(transition_->from, -0.3 * w * p);
@@ -459,6 +503,11 @@ void UINavigationController::revertTransition() {
 }
 
 bool UINavigationController::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == bar_ || watched == toolbar_) &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+        layoutPages();
+        return false;
+    }
     // The back swipe from the left edge, by the mouse or by a finger: Qt
     // hands the pages' touches to the widget that accepts them (a viewport)
     // and turns those of widgets that do not into mouse presses. An event may

@@ -32,6 +32,10 @@
 //   controller on the stack, during another transition, or while disabled.
 //   The recogniser's targets see began, changed, ended or cancelled as the
 //   finger goes.
+// - The toolbar at the bottom (hidden unless `setToolbarHidden(false)`) shows
+//   the top controller's `toolbarItems`.
+// - Pages lie between the bars, or under a bar at the edges the controller
+//   names in `edgesForExtendedLayout` (the bar is drawn over the page there).
 // - The controllers on the stack are owned by the navigation controller.
 //
 // Main thread only (asserted in test builds).
@@ -52,6 +56,7 @@ namespace vorla {
 
 class UIGestureRecognizer;
 class UINavigationBar;
+class UIToolbar;
 
 namespace internal {
 class InteractivePopRecognizer;
@@ -81,6 +86,12 @@ class UINavigationController : public UIViewController {
     bool isNavigationBarHidden() const { return barHidden_; }
     void setNavigationBarHidden(bool hidden, bool animated = false);
     UIGestureRecognizer* interactivePopGestureRecognizer();
+    UIToolbar* toolbar();
+    bool isToolbarHidden() const { return toolbarHidden_; }
+    void setToolbarHidden(bool hidden, bool animated = false);
+    // Where `controller`'s page lies in the area of the pages (the whole
+    // controller's page less the bars beside it).
+    QRect pageRect(const UIViewController& controller) const;
 
     // True while a push or pop is under way.
     bool isTransitioning() const { return transition_ != nullptr; }
@@ -139,6 +150,8 @@ class UINavigationController : public UIViewController {
     QPointer<internal::NavigationStackArea> area_;
     QPointer<UINavigationBar> bar_;
     bool barHidden_ = false;
+    QPointer<UIToolbar> toolbar_;
+    bool toolbarHidden_ = true;
     internal::InteractivePopRecognizer* popGesture_ = nullptr;
     // The edge swipe being followed: by the mouse, or by the touch point
     // `edgeTouch_`; possible while the press may still become a swipe,

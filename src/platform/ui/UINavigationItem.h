@@ -16,6 +16,8 @@ namespace vorla {
 
 class UIBarButtonItem;
 class UISearchController;
+class UIView;
+class ViewTreeWidget;
 
 enum class UINavigationItemLargeTitleDisplayMode { automatic = 0, always = 1, never = 2 };
 
@@ -25,9 +27,15 @@ class UINavigationItem : public QObject {
   public:
     QString title() const { return title_; }
     void setTitle(const QString& title);
+    ~UINavigationItem() override;
+
     // A widget instead of the title (taken over by the bar while shown).
     QWidget* titleView() const { return titleView_; }
     void setTitleView(QWidget* view);
+    // A view tree instead of the title, shown in a small transparent
+    // viewport of the view's frame size (taken over with it).
+    void setTitleView(UIView* view);
+    UIView* titleTreeView() const;
     const std::vector<UIBarButtonItem*>& leftBarButtonItems() const { return left_; }
     void setLeftBarButtonItems(std::vector<UIBarButtonItem*> items);
     const std::vector<UIBarButtonItem*>& rightBarButtonItems() const { return right_; }
@@ -43,9 +51,7 @@ class UINavigationItem : public QObject {
     UISearchController* searchController() const;
     void setSearchController(UISearchController* controller);
     UINavigationItemLargeTitleDisplayMode largeTitleDisplayMode() const { return largeTitle_; }
-    void setLargeTitleDisplayMode(UINavigationItemLargeTitleDisplayMode mode) {
-        largeTitle_ = mode;
-    }
+    void setLargeTitleDisplayMode(UINavigationItemLargeTitleDisplayMode mode);
 
   signals:
     void changed();
@@ -53,6 +59,7 @@ class UINavigationItem : public QObject {
   private:
     QString title_;
     QPointer<QWidget> titleView_;
+    QPointer<ViewTreeWidget> titleTree_;
     std::vector<UIBarButtonItem*> left_;
     std::vector<UIBarButtonItem*> right_;
     bool hidesBackButton_ = false;

@@ -17,6 +17,12 @@
 // the action and agrees to perform it. `validateCommand` may change a menu
 // command's attributes when the command's menu opens.
 //
+// First responder: the one responder of a view tree that takes the keyboard
+// (a text field being edited). `becomeFirstResponder` asks the current one to
+// resign first and fails when it refuses or when this responder cannot
+// become one (`canBecomeFirstResponder`, false by default); views keep the
+// state in their viewport (see UIView).
+//
 // Main thread only (asserted in test builds).
 
 #include <QObject>
@@ -60,6 +66,11 @@ class UIResponder {
     // Sends `action` to `targetForAction`; false when no responder took it.
     bool sendAction(const QString& action, QObject* sender);
     virtual void validateCommand(UICommand& command);
+
+    virtual bool canBecomeFirstResponder() const { return false; }
+    virtual bool becomeFirstResponder() { return false; }
+    virtual bool resignFirstResponder() { return true; }
+    virtual bool isFirstResponder() const { return false; }
 
   protected:
     void registerAction(const QString& action, ActionHandler handler);

@@ -129,6 +129,13 @@ void UISearchController::setActive(bool active) {
     update();
 }
 
+void UISearchController::dismiss(bool, std::function<void()> completion) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    setActive(false);
+    if (completion)
+        QMetaObject::invokeMethod(this, std::move(completion), Qt::QueuedConnection);
+}
+
 void UISearchController::update() {
     if (updateSearchResults)
         updateSearchResults(*this);

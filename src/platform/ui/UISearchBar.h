@@ -68,6 +68,9 @@ class UISearchController : public QObject {
     UISearchBar* searchBar() const { return bar_.data(); }
     bool isActive() const { return active_; }
     void setActive(bool active);
+    // Ends the search as the platform's dismissal of its controller does:
+    // inactive, then `completion` on a later turn of the main event loop.
+    void dismiss(bool animated, std::function<void()> completion = {});
     bool obscuresBackgroundDuringPresentation() const { return obscures_; }
     void setObscuresBackgroundDuringPresentation(bool obscures) { obscures_ = obscures; }
 

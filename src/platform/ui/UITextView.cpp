@@ -1,6 +1,7 @@
 #include "platform/ui/UITextView.h"
 
 #include "platform/ui/MainThread.h"
+#include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
 
 #include <QFontMetricsF>
@@ -30,7 +31,8 @@ void UITextView::setFont(const QFont& font) {
 }
 
 QColor UITextView::textColor() const {
-    return textColor_.isValid() ? textColor_ : QColor(Qt::black);
+    // The platform's adaptive label colour: black, white in a dark interface.
+    return textColor_.isValid() ? textColor_ : UIColor::label(traitCollection().userInterfaceStyle);
 }
 
 void UITextView::setTextColor(const QColor& colour) {

@@ -21,6 +21,8 @@ class UITextView : public UIView {
     void setText(const QString& text);
     QFont font() const { return font_; }
     void setFont(const QFont& font);
+    // Invalid: the label colour of the interface style (black; white in a
+    // dark interface).
     QColor textColor() const;
     void setTextColor(const QColor& colour);
     NSTextAlignment textAlignment() const { return alignment_; }

@@ -438,6 +438,9 @@ void UIView::attach(UIView* view, std::size_t index) {
     }
     if (view->superview_ != nullptr)
         view->detachFromSuperview();
+    // Another viewport's root view (a child controller's) leaves it.
+    if (view->viewport_ != nullptr)
+        view->viewport_->releaseRootView(*view);
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + std::ptrdiff_t(index), view);
     view->superview_ = this;
@@ -449,6 +452,9 @@ void UIView::attach(UIView* view, std::size_t index) {
     view->didMoveToSuperview();
     setNeedsLayout();
     view->setNeedsLayout();
+    // A child controller's view entering its parent's shown tree appears.
+    if (view->viewController_ != nullptr)
+        view->viewController_->rootViewMoved();
 }
 
 void UIView::addSubview(UIView* view) {
@@ -527,6 +533,8 @@ void UIView::removeFromSuperview() {
     if (!tintColor_.isValid())
         propagateTintChange();
     didMoveToSuperview();
+    if (viewController_ != nullptr)
+        viewController_->rootViewMoved();
 }
 
 bool UIView::isDescendantOfView(const UIView* view) const {
@@ -860,6 +868,52 @@ void UIView::removeGestureRecognizer(UIGestureRecognizer* recognizer) {
     recognizer->setEnabled(true);
     recognizer->view_ = nullptr;
     recognizer->setParent(nullptr);
+}
+
+// First responder -------------------------------------------------------------
+
+bool UIView::becomeFirstResponder() {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    UIViewport* host = viewport();
+    if (host == nullptr || !canBecomeFirstResponder())
+        return false;
+    if (host->firstResponder_ == this)
+        return true;
+    if (UIView* current = host->firstResponder_;
+        current != nullptr && current->viewport() == host && !current->resignFirstResponder())
+        return false;
+    host->firstResponder_ = this;
+    return true;
+}
+
+bool UIView::resignFirstResponder() {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    UIViewport* host = viewport();
+    if (host != nullptr && host->firstResponder_ == this)
+        host->firstResponder_ = nullptr;
+    return true;
+}
+
+bool UIView::isFirstResponder() const {
+    UIViewport* host = viewport();
+    return host != nullptr && host->firstResponder_ == this;
+}
+
+bool UIView::endEditing(bool force) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    UIViewport* host = viewport();
+    if (host == nullptr)
+        return true;
+    UIView* current = host->firstResponder_;
+    if (current == nullptr || !current->isDescendantOfView(this))
+        return true;
+    if (current->resignFirstResponder())
+        return true;
+    if (force && host->firstResponder_ == current) {
+        // Refused: taken from it all the same, through the plain view's path.
+        current->UIView::resignFirstResponder();
+    }
+    return host->firstResponder_ == nullptr;
 }
 
 }  // namespace vorla

@@ -283,6 +283,16 @@ class UIView : public QGraphicsObject, public UIResponder {
     UIUserInterfaceStyle overrideUserInterfaceStyle() const { return overrideStyle_; }
     void setOverrideUserInterfaceStyle(UIUserInterfaceStyle style);
 
+    // First responder (see UIResponder): the viewport of the view's tree keeps
+    // which view it is; a view outside every viewport's tree cannot become it.
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    bool isFirstResponder() const override;
+    // Asks the first responder, when it is this view or lies inside it, to
+    // resign; `force` makes it resign even when it would refuse. True when
+    // no first responder is left inside.
+    bool endEditing(bool force);
+
     // The controller whose root view this is, if any.
     UIViewController* viewController() const { return viewController_; }
     UIResponder* nextResponder() const override;

@@ -3,6 +3,7 @@
 #include "platform/system/DebugLog.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIStoryboard.h"
@@ -38,6 +39,11 @@ UIViewController::~UIViewController() {
     VORLA_UI_ASSERT_MAIN_THREAD();
     auto& list = loaded();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    if (parent_ != nullptr) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    children_.clear();
     // Child controllers (the stack, the presented one, popped ones waiting to
     // go) first: their pages lie inside this controller's page.
     std::vector<QPointer<UIViewController>> children;
@@ -48,9 +54,12 @@ UIViewController::~UIViewController() {
         delete child.data();
     if (view_ != nullptr)
         view_->viewController_ = nullptr;
-    // A root view outside any viewport (a widget screen's) is the
-    // controller's own; a viewport's goes with the page.
-    UIView* own = viewport_ == nullptr ? view_.data() : nullptr;
+    // A root view in no tree (a widget screen's, or a child's taken out of
+    // its parent's tree) is the controller's own; a viewport's goes with the
+    // page, and one inside a parent's tree with that tree.
+    UIView* own = view_ != nullptr && view_->superview() == nullptr && view_->viewport_ == nullptr
+                      ? view_.data()
+                      : nullptr;
     delete page_.data();
     delete own;
     view_ = nullptr;
@@ -200,6 +209,105 @@ void UIViewController::desktopStyleChanged(const UITraitCollection& before) {
     }
 }
 
+// Containment ---------------------------------------------------------------------
+
+void UIViewController::addChild(UIViewController* child) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    if (child == nullptr || child == this || child->parent_ == this)
+        return;
+    for (UIViewController* c = this; c != nullptr; c = c->parent_)
+        if (c == child) {
+            debugLog("UIViewController: a controller cannot become a child of its descendant");
+            return;
+        }
+    if (child->parent_ != nullptr)
+        child->removeFromParent();
+    child->willMove(this);
+    child->setParent(this);
+    child->parent_ = this;
+    if (child->storyboard_ == nullptr)
+        child->storyboard_ = storyboard_;
+    children_.push_back(child);
+}
+
+void UIViewController::removeFromParent() {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    UIViewController* parent = parent_;
+    if (parent == nullptr)
+        return;
+    auto& siblings = parent->children_;
+    auto it = std::find(siblings.begin(), siblings.end(), this);
+    // The stack of a navigation controller is its own business.
+    if (it == siblings.end())
+        return;
+    siblings.erase(it);
+    // A view still in the parent's tree leaves with the containment.
+    if (isShown() || isAppearing()) {
+        beginAppearanceTransition(false, false);
+        endAppearanceTransition();
+    }
+    parent_ = nullptr;
+    setParent(nullptr);
+    didMove(nullptr);
+}
+
+void UIViewController::willMove(UIViewController*) {}
+
+void UIViewController::didMove(UIViewController*) {}
+
+bool UIViewController::isInParentTree() const {
+    return parent_ != nullptr && view_ != nullptr && parent_->view_ != nullptr &&
+           view_ != parent_->view_ && view_->isDescendantOfView(parent_->view_);
+}
+
+std::vector<UIViewController*> UIViewController::containedChildren() const {
+    std::vector<UIViewController*> result;
+    for (UIViewController* child : children_)
+        if (child->isInParentTree())
+            result.push_back(child);
+    return result;
+}
+
+void UIViewController::rootViewMoved() {
+    if (parent_ == nullptr || std::find(parent_->children_.begin(), parent_->children_.end(),
+                                        this) == parent_->children_.end())
+        return;
+    bool inTree = isInParentTree();
+    bool parentShown = parent_->isShown() || parent_->isAppearing();
+    if (inTree && parentShown && appearState_ == AppearState::hidden) {
+        beginAppearanceTransition(true, false);
+        // A parent still appearing ends its children's appearance with its
+        // own.
+        if (parent_->isShown())
+            endAppearanceTransition();
+    } else if (!inTree &&
+               (appearState_ == AppearState::shown || appearState_ == AppearState::appearing)) {
+        beginAppearanceTransition(false, false);
+        endAppearanceTransition();
+    }
+}
+
+void UIViewController::setEdgesForExtendedLayout(unsigned edges) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    if (edges == extendedEdges_)
+        return;
+    extendedEdges_ = edges;
+    if (UINavigationController* navigation = navigationController();
+        navigation != this && navigation != nullptr)
+        navigation->layoutPages();
+}
+
+void UIViewController::setToolbarItems(std::vector<UIBarButtonItem*> items, bool) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    toolbarItems_ = std::move(items);
+    for (UIBarButtonItem* item : toolbarItems_)
+        if (item->parent() == nullptr)
+            item->setParent(this);
+    if (UINavigationController* navigation = navigationController();
+        navigation != this && navigation != nullptr)
+        navigation->updateBar();
+}
+
 void UIViewController::beginAppearanceTransition(bool appearing, bool animated) {
     VORLA_UI_ASSERT_MAIN_THREAD();
     if (appearing) {
@@ -218,6 +326,8 @@ void UIViewController::beginAppearanceTransition(bool appearing, bool animated) 
     }
     if (auto* navigation = dynamic_cast<UINavigationController*>(this))
         navigation->forwardAppearance(appearing, animated, true);
+    for (UIViewController* child : containedChildren())
+        child->beginAppearanceTransition(appearing, animated);
 }
 
 void UIViewController::endAppearanceTransition() {
@@ -233,6 +343,8 @@ void UIViewController::endAppearanceTransition() {
     }
     if (auto* navigation = dynamic_cast<UINavigationController*>(this))
         navigation->forwardAppearance(appearState_ == AppearState::shown, appearAnimated_, false);
+    for (UIViewController* child : containedChildren())
+        child->endAppearanceTransition();
 }
 
 // Presentation ------------------------------------------------------------------

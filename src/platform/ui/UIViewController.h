@@ -34,8 +34,29 @@
 // (deleteLater). The window owns its root controller.
 //
 // Responder chain: a root view's next responder is its controller; a
-// controller's is its parent controller (navigation controller), or for a
-// presented one its presenting controller, else the application.
+// controller's is its parent controller (navigation controller or container),
+// or for a presented one its presenting controller, else the application.
+//
+// Containment: `addChild` makes a controller a child of this one (it first
+// leaves a container it is in; willMove(toParent) tells it before); the parent
+// owns it. Its root view is added to the parent's view tree by the parent
+// (addSubview), which then calls `didMove(this)`. While the child's view lies
+// in the tree of a shown parent it has the appearance calls: it appears when
+// its view enters that tree (or when the parent appears) and disappears when
+// the view leaves it (or when the parent disappears). `removeFromParent`
+// ends the containment (didMove(nullptr) tells it); the caller owns the child
+// afterwards. A child's navigation controller is its parent's.
+//
+// Transition styles: a presented page slides up (coverVertical, 0) or fades in
+// and out (crossDissolve, 2) over 0.3 s; the other styles slide.
+// A page presented over the presenter (overFullScreen, overCurrentContext)
+// whose root view has no background colour is see-through: the presenter
+// shows wherever the page's views leave it clear.
+//
+// Extended layout: `edgesForExtendedLayout` (none unless set) names the edges
+// at which the page lies under the navigation controller's bars instead of
+// beside them: with top, the page reaches the top edge and the bar is drawn
+// over it, so hiding the bar does not change the page's frame.
 //
 // Main thread only (asserted in test builds).
 
@@ -58,6 +79,7 @@ class QWidget;
 
 namespace vorla {
 
+class UIBarButtonItem;
 class UINavigationController;
 class UINavigationItem;
 class UIStoryboard;
@@ -81,6 +103,22 @@ enum class UIModalPresentationStyle {
     overCurrentContext = 6,
     popover = 7,
 };
+
+enum class UIModalTransitionStyle {
+    coverVertical = 0,
+    flipHorizontal = 1,
+    crossDissolve = 2,
+    partialCurl = 3,
+};
+
+namespace UIRectEdge {
+inline constexpr unsigned none = 0;
+inline constexpr unsigned top = 1u << 0;
+inline constexpr unsigned left = 1u << 1;
+inline constexpr unsigned bottom = 1u << 2;
+inline constexpr unsigned right = 1u << 3;
+inline constexpr unsigned all = top | left | bottom | right;
+}  // namespace UIRectEdge
 
 // What `viewWillTransitionToSize` gets: blocks to run along with the change
 // and after it.
@@ -120,6 +158,23 @@ class UIViewController : public QObject, public UIResponder {
 
     UIModalPresentationStyle modalPresentationStyle() const { return modalStyle_; }
     void setModalPresentationStyle(UIModalPresentationStyle style) { modalStyle_ = style; }
+    UIModalTransitionStyle modalTransitionStyle() const { return transitionStyle_; }
+    void setModalTransitionStyle(UIModalTransitionStyle style) { transitionStyle_ = style; }
+
+    // Containment (see above).
+    void addChild(UIViewController* child);
+    void removeFromParent();
+    const std::vector<UIViewController*>& childViewControllers() const { return children_; }
+    virtual void willMove(UIViewController* parent);
+    virtual void didMove(UIViewController* parent);
+
+    // UIRectEdge bits.
+    unsigned edgesForExtendedLayout() const { return extendedEdges_; }
+    void setEdgesForExtendedLayout(unsigned edges);
+    // What the navigation controller's toolbar shows while this controller
+    // is on top; items without an owner are taken over.
+    const std::vector<UIBarButtonItem*>& toolbarItems() const { return toolbarItems_; }
+    void setToolbarItems(std::vector<UIBarButtonItem*> items, bool animated = false);
     void present(UIViewController* controller, bool animated,
                  std::function<void()> completion = {});
     void dismiss(bool animated, std::function<void()> completion = {});
@@ -185,12 +240,20 @@ class UIViewController : public QObject, public UIResponder {
   private:
     friend class UINavigationController;
     friend class UIStoryboard;
+    friend class UIView;
     friend class internal::ControllerPage;
     friend class internal::LayoutScheduler;
     friend class internal::ModalPresentation;
     enum class AppearState { hidden, appearing, shown, disappearing };
 
     void ensurePage();
+    // The root view entered or left a tree: a child of a shown parent appears
+    // or disappears with it.
+    void rootViewMoved();
+    // Whether this child's root view lies in its parent's view tree.
+    bool isInParentTree() const;
+    // The children whose views lie in this controller's tree.
+    std::vector<UIViewController*> containedChildren() const;
     // Controllers that show themselves when presented (alerts: a dialog or a
     // menu) instead of a page over the presenter; true when done.
     virtual bool presentOwnWay(UIViewController& presenter, std::function<void()> completion);
@@ -201,6 +264,10 @@ class UIViewController : public QObject, public UIResponder {
     QPointer<UIViewController> presented_;
     QPointer<UIViewController> presenting_;
     UIModalPresentationStyle modalStyle_ = UIModalPresentationStyle::automatic;
+    UIModalTransitionStyle transitionStyle_ = UIModalTransitionStyle::coverVertical;
+    std::vector<UIViewController*> children_;
+    unsigned extendedEdges_ = UIRectEdge::none;
+    std::vector<UIBarButtonItem*> toolbarItems_;
     UIStoryboard* storyboard_ = nullptr;
     UIUserInterfaceStyle overrideStyle_ = UIUserInterfaceStyle::unspecified;
     AppearState appearState_ = AppearState::hidden;

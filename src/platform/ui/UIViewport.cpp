@@ -3,6 +3,7 @@
 #include "platform/system/DebugLog.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/UIView.h"
+#include "platform/ui/UIWidgetView.h"
 #include "platform/ui/internal/LayoutScheduler.h"
 #include "platform/ui/internal/TouchDispatcher.h"
 
@@ -131,6 +132,34 @@ void UIViewport::setRootView(UIView* view) {
     root_->setFrame(QRectF(0, 0, viewport()->width(), viewport()->height()));
 }
 
+UIView* UIViewport::firstResponder() const {
+    return firstResponder_;
+}
+
+void UIViewport::setSeeThrough(bool seeThrough) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    seeThrough_ = seeThrough;
+    setBackgroundBrush(seeThrough ? QBrush(Qt::NoBrush)
+                                  : QBrush(palette().color(QPalette::Window)));
+    setAutoFillBackground(!seeThrough && autoFillBackground());
+    viewport()->setAutoFillBackground(!seeThrough);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    viewport()->update();
+}
+
+void UIViewport::releaseRootView(UIView& view) {
+    if (&view != root_)
+        return;
+    internal::TouchDispatcher::shared().viewportWillBeDeleted(*this);
+    if (firstResponder_ != nullptr && firstResponder_->isDescendantOfView(&view))
+        firstResponder_ = nullptr;
+    scene_.removeItem(root_);
+    root_->viewport_ = nullptr;
+    root_ = new UIView(QRectF(0, 0, viewport()->width(), viewport()->height()));
+    root_->viewport_ = this;
+    scene_.addItem(root_);
+}
+
 void UIViewport::rootViewWillBeDeleted(UIView& view) {
     if (&view == root_)
         root_ = nullptr;
@@ -154,11 +183,34 @@ void UIViewport::wheelEvent(QWheelEvent* event) {
 }
 
 void UIViewport::keyPressEvent(QKeyEvent* event) {
+    // Keys belong to a hosted widget that has the focus (a text field's line
+    // edit); otherwise they go on to the window's shortcuts.
+    if (scene_.focusItem() != nullptr) {
+        QGraphicsView::keyPressEvent(event);
+        return;
+    }
     event->ignore();
 }
 
 void UIViewport::keyReleaseEvent(QKeyEvent* event) {
+    if (scene_.focusItem() != nullptr) {
+        QGraphicsView::keyReleaseEvent(event);
+        return;
+    }
     event->ignore();
+}
+
+bool UIViewport::pressGoesToWidget(const QPointF& point) {
+    if (root_ == nullptr)
+        return false;
+    UIView* hit = root_->hitTest(root_->convertPointFromView(point, nullptr), nullptr);
+    if (firstResponder_ != nullptr && (hit == nullptr || !hit->isDescendantOfView(firstResponder_)))
+        firstResponder_->resignFirstResponder();
+    bool widget = dynamic_cast<UIWidgetView*>(hit) != nullptr;
+    // A press beside every hosted widget takes the keyboard focus from them.
+    if (!widget && scene_.focusItem() != nullptr)
+        scene_.setFocusItem(nullptr);
+    return widget;
 }
 
 void UIViewport::scrollContentsBy(int, int) {}
@@ -167,12 +219,24 @@ void UIViewport::scrollContentsBy(int, int) {}
 // touches.
 void UIViewport::mousePressEvent(QMouseEvent* event) {
     event->accept();
+    if (!widgetPress_ && pressGoesToWidget(event->position()))
+        widgetPress_ = true;
+    if (widgetPress_) {
+        QGraphicsView::mousePressEvent(event);
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     internal::TouchDispatcher::shared().mousePressed(*this, event->position());
 }
 
 void UIViewport::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!widgetPress_ && pressGoesToWidget(event->position()))
+        widgetPress_ = true;
+    if (widgetPress_) {
+        QGraphicsView::mouseDoubleClickEvent(event);
+        return;
+    }
     // The desktop calls the second press of a double click a double click;
     // for the touches it is a press, counted by their tap count.
     mousePressEvent(event);
@@ -180,15 +244,28 @@ void UIViewport::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void UIViewport::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
+    if (widgetPress_) {
+        QGraphicsView::mouseMoveEvent(event);
+        return;
+    }
     if (event->buttons() & Qt::LeftButton) {
         internal::TouchDispatcher::shared().mouseMoved(*this, event->position());
     } else {
         internal::TouchDispatcher::shared().pointerHovered(*this, event->position());
+        // Hosted widgets see the pointer too (hover highlights, tool tips).
+        QGraphicsView::mouseMoveEvent(event);
+        event->accept();
     }
 }
 
 void UIViewport::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
+    if (widgetPress_) {
+        if (event->buttons() == Qt::NoButton)
+            widgetPress_ = false;
+        QGraphicsView::mouseReleaseEvent(event);
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     internal::TouchDispatcher::shared().mouseReleased(*this, event->position());

@@ -9,6 +9,13 @@
 // touches for the view tree's recognisers and views (see UITouch.h and
 // TouchDispatcher); pointer moves without a button drive hover recognisers.
 // While the application ignores interaction events, nothing gets through.
+// A press that hits a widget view (UIWidgetView) goes to its widget instead,
+// with the moves and the release that follow; hover moves reach hosted
+// widgets too, and keys go to the hosted widget that has the focus.
+//
+// First responder: at most one view of the tree is the first responder (the
+// text field being edited, see UIResponder). A press on anything that is not
+// it (or inside it) asks it to resign first.
 //
 // Its drawing surface is the raster engine or an OpenGL widget. New viewports
 // take `defaultKind()`: the faster of the two as measured (bench/ui), unless
@@ -19,6 +26,7 @@
 
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QPointer>
 #include <QString>
 
 namespace vorla {
@@ -39,6 +47,12 @@ class UIViewport : public QGraphicsView {
     // new one).
     void setRootView(UIView* view);
     Kind kind() const { return kind_; }
+    // See-through: no background of its own (the window colour otherwise),
+    // so what lies behind the viewport shows where the views leave it clear.
+    void setSeeThrough(bool seeThrough);
+    bool isSeeThrough() const { return seeThrough_; }
+    // The view that takes the keyboard now, if any.
+    UIView* firstResponder() const;
 
     static Kind defaultKind();
     // Whether an OpenGL context can be made here.
@@ -64,10 +78,20 @@ class UIViewport : public QGraphicsView {
   private:
     friend class UIView;
     void rootViewWillBeDeleted(UIView& view);
+    // The root view moves into another tree (a child controller's view into
+    // its parent's): an empty root view takes its place here.
+    void releaseRootView(UIView& view);
+    // Whether a press at `point` goes to a hosted widget; asks the first
+    // responder to resign when the press lies outside it.
+    bool pressGoesToWidget(const QPointF& point);
 
     Kind kind_;
     QGraphicsScene scene_;
     UIView* root_ = nullptr;
+    QPointer<UIView> firstResponder_;
+    // A press went to a hosted widget: its moves and release follow it.
+    bool widgetPress_ = false;
+    bool seeThrough_ = false;
 };
 
 }  // namespace vorla

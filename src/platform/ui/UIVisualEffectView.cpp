@@ -2,6 +2,7 @@
 
 #include "platform/ui/MainThread.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -19,7 +20,33 @@ UIVisualEffectView::UIVisualEffectView(std::optional<UIBlurEffect> effect, const
 void UIVisualEffectView::setEffect(std::optional<UIBlurEffect> effect) {
     VORLA_UI_ASSERT_MAIN_THREAD();
     effect_ = effect;
+    if (effect)
+        vibrancy_.reset();
+    applyVibrancy();
     setNeedsDisplay();
+}
+
+void UIVisualEffectView::setVibrancyEffect(std::optional<UIVibrancyEffect> effect) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    vibrancy_ = effect;
+    if (effect)
+        effect_.reset();
+    applyVibrancy();
+    setNeedsDisplay();
+}
+
+void UIVisualEffectView::applyVibrancy() {
+    // An effect on the content's item, not its alpha: the caller's alpha and
+    // its animations stay as they are, and the 40 % applies on top.
+    if (!vibrancy_) {
+        contentView_->setGraphicsEffect(nullptr);
+        return;
+    }
+    if (contentView_->graphicsEffect() == nullptr) {
+        auto* fade = new QGraphicsOpacityEffect;
+        fade->setOpacity(vibrancyOpacity);
+        contentView_->setGraphicsEffect(fade);
+    }
 }
 
 QColor UIVisualEffectView::panelColor(UIBlurEffectStyle style) {

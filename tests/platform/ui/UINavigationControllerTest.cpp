@@ -16,10 +16,10 @@
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIViewport.h"
 
+#include "SteppingAnimationDriver.h"
 #include "TestSupport.h"
 
 #include <QAction>
-#include <QAnimationDriver>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointingDevice>
@@ -90,31 +90,8 @@ class Screen : public UIViewController {
     QSizeF sizeInAlongside;
 };
 
-// Time moves only when the test says so; installed for its lifetime.
-class SteppingDriver : public QAnimationDriver {
-  public:
-    SteppingDriver() { install(); }
-    ~SteppingDriver() override { uninstall(); }
-    qint64 elapsed() const override { return now_; }
-    // Qt counts a restarted driver's time from its restart.
-    void start() override {
-        now_ = 0;
-        QAnimationDriver::start();
-    }
-    void advanceBy(qint64 ms) {
-        now_ += ms;
-        advance();
-    }
-
-  private:
-    qint64 now_ = 0;
-};
-
-// Lets queued work run (an animation timer's start, completions).
-void turn() {
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
+using test::turn;
+using SteppingDriver = test::SteppingAnimationDriver;
 
 class Navigation : public ::testing::Test {
   protected:
@@ -465,7 +442,8 @@ TEST_F(Navigation, EdgeSwipeCompletesOrCancelsOnRelease) {
             bool pops = c.calls == &popped;
             EXPECT_EQ(navigation->viewControllers().size(), pops ? 1u : 2u);
             EXPECT_EQ(navigation->topViewController(), pops ? root : top);
-            EXPECT_EQ(navigation->topViewController()->pageWidget()->pos(), QPoint(0, 0));
+            EXPECT_EQ(navigation->topViewController()->pageWidget()->pos(),
+                      navigation->pageRect(*navigation->topViewController()).topLeft());
             navigation->interactivePopGestureRecognizer()->setEnabled(true);
             if (!pops)
                 navigation->popViewController(false);
@@ -496,7 +474,7 @@ TEST_F(Navigation, EdgeSwipeMovesThePagesAndRequestsWaitForItsEnd) {
         // it, a third of the way out.
         EXPECT_EQ(topPage->x(), c.dx);
         EXPECT_NEAR(rootPage->x(), -0.3 * 800 * (1 - c.dx / 800.0), 1);
-        EXPECT_EQ(topPage->y(), 0);
+        EXPECT_EQ(topPage->y(), navigation->pageRect(*top).top()) << "no vertical move";
         EXPECT_TRUE(rootPage->isVisible());
         EXPECT_TRUE(topPage->isVisible());
         EXPECT_TRUE(navigation->isTransitioning());
@@ -541,7 +519,7 @@ TEST_F(Navigation, EdgeSwipeMovesThePagesAndRequestsWaitForItsEnd) {
             stack.push_back(top);
         stack.push_back(next);
         EXPECT_EQ(navigation->viewControllers(), stack);
-        EXPECT_EQ(next->pageWidget()->pos(), QPoint(0, 0));
+        EXPECT_EQ(next->pageWidget()->pos(), navigation->pageRect(*next).topLeft());
         navigation->popToRootViewController(false);
         turn();
     }
@@ -592,7 +570,7 @@ TEST_F(Navigation, EdgeSwipeIsCalledOffAndTheRootNeverLeaves) {
         turn();
         EXPECT_EQ(journal(), cancelled);
         EXPECT_EQ(navigation->topViewController(), top);
-        EXPECT_EQ(top->pageWidget()->pos(), QPoint(0, 0));
+        EXPECT_EQ(top->pageWidget()->pos(), navigation->pageRect(*top).topLeft());
         states.erase(std::unique(states.begin(), states.end()), states.end());
         EXPECT_EQ(states, c.states);
         EXPECT_EQ(navigation->interactivePopGestureRecognizer()->state(), S::possible);
@@ -608,7 +586,7 @@ TEST_F(Navigation, EdgeSwipeIsCalledOffAndTheRootNeverLeaves) {
         swipe.press({5, 200});
         swipe.drag(600, 0.2);
         EXPECT_FALSE(navigation->isTransitioning());
-        EXPECT_EQ(root->pageWidget()->pos(), QPoint(0, 0));
+        EXPECT_EQ(root->pageWidget()->pos(), navigation->pageRect(*root).topLeft());
         swipe.release();
     }
     turn();

@@ -3,7 +3,8 @@
 // animating property, duration 0, and when and how completions run.
 #include "platform/ui/UIView.h"
 
-#include <QAnimationDriver>
+#include "SteppingAnimationDriver.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -16,36 +17,14 @@
 namespace vorla {
 namespace {
 
-// Time moves only when the test says so.
-class SteppingDriver : public QAnimationDriver {
-  public:
-    qint64 elapsed() const override { return now_; }
-    void advanceTo(qint64 ms) {
-        now_ = ms;
-        advance();
-    }
-    void advanceBy(qint64 ms) { advanceTo(now_ + ms); }
-
-  private:
-    qint64 now_ = 0;
-};
+using test::turn;
 
 class Animations : public ::testing::Test {
   protected:
-    void SetUp() override {
-        driver.install();
-        view.setCenter(QPointF(0, 0));
-    }
+    void SetUp() override { view.setCenter(QPointF(0, 0)); }
     void TearDown() override {
         view.layer()->removeAllAnimations();
         QCoreApplication::processEvents();
-        driver.uninstall();
-    }
-    // Lets queued work run (the animation timer's start, completions).
-    // (Qt starts a new animation's timer in two queued steps.)
-    static void turn() {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
     }
     UIView::AnimationCompletion record(const std::string& name) {
         return [this, name](bool finished) {
@@ -53,7 +32,7 @@ class Animations : public ::testing::Test {
         };
     }
 
-    SteppingDriver driver;
+    test::SteppingAnimationDriver driver;
     UIView view{QRectF(0, 0, 10, 10)};
     std::vector<std::string> completions;
 };

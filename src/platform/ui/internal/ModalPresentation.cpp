@@ -3,10 +3,12 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIViewController.h"
+#include "platform/ui/UIViewport.h"
 #include "platform/ui/internal/ViewAnimations.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPointer>
 #include <QWidget>
@@ -34,9 +36,18 @@ bool coversPresenter(UIModalPresentationStyle style) {
 // is left of a slide.
 class PresentationLayer : public QWidget {
   public:
-    PresentationLayer(QWidget* covered, QWidget* page, UIModalPresentationStyle style)
-        : QWidget(covered->window()), covered_(covered), page_(page), style_(style) {
+    PresentationLayer(QWidget* covered, QWidget* page, UIModalPresentationStyle style,
+                      bool dissolve)
+        : QWidget(covered->window()),
+          covered_(covered),
+          page_(page),
+          style_(style),
+          dissolve_(dissolve) {
         page->setParent(this);
+        if (dissolve_) {
+            fade_ = new QGraphicsOpacityEffect(page);
+            page->setGraphicsEffect(fade_);
+        }
         page->show();
         covered->window()->installEventFilter(this);
         // A presenter that goes without dismissing takes its presented page
@@ -50,6 +61,12 @@ class PresentationLayer : public QWidget {
     // 0: the page lies below the bottom edge, 1: in place.
     void setShown(double fraction) {
         shown_ = std::clamp(fraction, 0.0, 1.0);
+        if (fade_ != nullptr) {
+            // Fully shown, the effect goes: it would draw the page through an
+            // offscreen image for nothing.
+            fade_->setOpacity(shown_);
+            fade_->setEnabled(shown_ < 1);
+        }
         placePage();
         update();
     }
@@ -89,14 +106,17 @@ class PresentationLayer : public QWidget {
             place =
                 QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
         }
-        // Sliding, the page travels from just below the bottom edge.
-        int lowered = int((1 - shown_) * (height() - place.y()) + 0.5);
+        // Sliding, the page travels from just below the bottom edge; a
+        // dissolving one stays in place.
+        int lowered = dissolve_ ? 0 : int((1 - shown_) * (height() - place.y()) + 0.5);
         page_->setGeometry(place.translated(0, lowered));
     }
 
     QPointer<QWidget> covered_;
     QPointer<QWidget> page_;
     UIModalPresentationStyle style_;
+    bool dissolve_;
+    QPointer<QGraphicsOpacityEffect> fade_;
     double shown_ = 1;
 };
 
@@ -171,7 +191,16 @@ void ModalPresentation::present(UIViewController& presenter, UIViewController& p
     QWidget* page = presented.pageWidget();
     bool shown = presenter.isShown() || presenter.isAppearing();
     bool slide = animated && shown && presenter.pageWidget()->isVisible();
-    QPointer<PresentationLayer> layer = new PresentationLayer(presenter.pageWidget(), page, style);
+    // A page over its presenter whose root view is clear lets the presenter
+    // show through: its viewport draws no background of its own.
+    if (!covers && presented.isViewLoaded() && presented.viewport() != nullptr) {
+        QColor background = presented.view()->backgroundColor();
+        if (!background.isValid() || background.alpha() == 0)
+            presented.viewport()->setSeeThrough(true);
+    }
+    bool dissolve = presented.modalTransitionStyle() == UIModalTransitionStyle::crossDissolve;
+    QPointer<PresentationLayer> layer =
+        new PresentationLayer(presenter.pageWidget(), page, style, dissolve);
     layer->setShown(slide ? 0 : 1);
     if (covers && shown)
         presenter.beginAppearanceTransition(false, slide);
