@@ -1,0 +1,48 @@
+#include "viewer/ViewerDisplay.h"
+
+#include "platform/photos/PHTypes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorla {
+
+std::optional<qint64> clampedPhotoIndex(std::optional<qint64> index, qsizetype count) {
+    if (count <= 0)
+        return std::nullopt;
+    const qint64 i = index && *index > 0 ? *index : 0;
+    return std::min<qint64>(i, count - 1);
+}
+
+std::optional<PHAsset> photoAt(const QVector<PHAsset>& photos, std::optional<qint64> index) {
+    if (!index || *index < 0 || *index >= photos.size())
+        return std::nullopt;
+    return photos[*index];
+}
+
+std::optional<GeoLocation> usableLocation(const std::optional<GeoLocation>& location) {
+    if (!location || std::isnan(location->latitude) || std::isnan(location->longitude))
+        return std::nullopt;
+    return location;
+}
+
+DisplayButtons displayButtons(const DisplayInput& input) {
+    DisplayButtons buttons;
+    if (input.count <= 0)
+        return buttons;
+    buttons.play = buttons.info = buttons.searchSimilar = buttons.favorites = buttons.exportImage =
+        true;
+    buttons.previous = input.index > 0;
+    buttons.next = input.index < input.count - 1;
+    buttons.location = buttons.searchNearby = input.hasLocation;
+    buttons.deleteImage = input.asset.canPerformEditOperation(PHAssetEditOperation::deleteAsset) ||
+                          input.collectionRemovable;
+    buttons.isFavorite = input.isFavorite;
+    // Photos of shared albums cannot be added to other albums.
+    buttons.addToAlbum = input.asset.sourceType() != PHAssetSourceType::cloudShared;
+    buttons.playViewHidden = input.asset.mediaType() != PHAssetMediaType::video;
+    buttons.playViewAlpha = input.barsHidden ? 0 : input.playViewAlpha;
+    return buttons;
+}
+
+}  // namespace vorla

@@ -1,0 +1,24 @@
+#include "viewer/ViewerLayout.h"
+
+#include <algorithm>
+
+namespace vorla {
+
+double toolbarSpacing(double width) {
+    if (width > 375)
+        return 35;
+    if (width > 320)
+        return 30;
+    return 20;
+}
+
+double toolbarHeight(double intrinsicHeight) {
+    return std::min(intrinsicHeight, maxToolbarHeight);
+}
+
+double toolbarCurrentHeight(double height, double toolbarAlpha) {
+    // Exactly 1: a bar that is fading is not counted.
+    return toolbarAlpha == 1.0 ? height : 0;
+}
+
+}  // namespace vorla

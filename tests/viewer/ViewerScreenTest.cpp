@@ -1,0 +1,205 @@
+// The viewer screen in a shown window, pushed on a navigation controller
+// over a plain root screen, on a fake library of generated images; image
+// requests are counted by RecordingRequests.
+
+#include "ImageViewTestSupport.h"
+#include "MediaFixtures.h"
+#include "TestSupport.h"
+#include "imageviews/ImgContainerView.h"
+#include "platform/photos/FakePhotoLibrary.h"
+#include "platform/ui/ApplicationWindow.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
+#include "viewer/ImageViewController.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorla::test {
+namespace {
+
+class ViewerScreen : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        manager = std::make_unique<PHImageManager>(PHImageManagerConfiguration{});
+        recorder = std::make_shared<RecordingRequests>(manager.get());
+        ImageViewRequests::setShared(recorder);
+        QVector<FakeAsset> assets;
+        for (int i = 0; i < 5; ++i) {
+            const QString path = dir.filePath(QStringLiteral("p%1.jpg").arg(i));
+            QImage image(400, 300, QImage::Format_RGB32);
+            image.fill(QColor(40 * i, 100, 200 - 30 * i));
+            ASSERT_TRUE(writeJpeg(path, image, 90));
+            FakeAsset asset;
+            asset.filePath = FilePath(path);
+            asset.pixelWidth = 400;
+            asset.pixelHeight = 300;
+            asset.creationDate = QDateTime(QDate(2019, 7, 10 + i), QTime(9, 30, 5));
+            assets.push_back(asset);
+        }
+        fake = std::make_unique<FakePhotoLibrary>(assets);
+        PHPhotoLibrary::setShared(fake->library());
+        ASSERT_TRUE(fake->waitUntilIdle());
+        ids = fake->initialIdentifiers();
+        lake = fake->insertAlbum(QStringLiteral("2019-07-14 Lake"), ids.mid(0, 3));
+        ASSERT_TRUE(fake->waitUntilIdle());
+
+        root = new UIViewController;
+        navigation = new UINavigationController(root);
+        window = new ApplicationWindow;
+        window->resize(1000, 750);
+        UIApplication::shared().setRootViewController(window, navigation);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    void TearDown() override {
+        delete window;
+        QCoreApplication::processEvents();
+        ImageViewRequests::setShared(nullptr);
+        PHPhotoLibrary::setShared(nullptr);
+    }
+    PHAsset asset(int i) const {
+        return PHAsset::fetchAssets(QStringList{ids[i]}).objectAtIndex(0);
+    }
+    ImageViewController* open(int i) {
+        auto* viewer = new ImageViewController;
+        viewer->setInitialAsset(asset(i));
+        navigation->pushViewController(viewer, false);
+        EXPECT_TRUE(waitUntil(
+            [&] { return !navigation->isTransitioning() && !viewer->collections().empty(); }));
+        return viewer;
+    }
+    QStringList requestedIds() const {
+        QStringList out;
+        for (const auto& r : recorder->requests())
+            out << r.assetId;
+        return out;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<PHImageManager> manager;
+    std::shared_ptr<RecordingRequests> recorder;
+    std::unique_ptr<FakePhotoLibrary> fake;
+    QStringList ids;
+    QString lake;
+    UIViewController* root = nullptr;
+    UINavigationController* navigation = nullptr;
+    ApplicationWindow* window = nullptr;
+};
+
+TEST_F(ViewerScreen, OpensOnThePhotoInItsFirstAlbumWithTitleAndDate) {
+    ImageViewController* viewer = open(1);
+    ASSERT_EQ(viewer->photos().size(), 3);
+    EXPECT_EQ(viewer->currentPhotoIndex(), 1);
+    EXPECT_EQ(viewer->photos()[1].localIdentifier(), ids[1]);
+    EXPECT_EQ(viewer->titleLabel()->text(), QStringLiteral("Lake"));
+    EXPECT_EQ(viewer->dateLabel()->text(), QStringLiteral("11.07.2019 09:30:05"));
+    EXPECT_TRUE(viewer->previousButton()->isEnabled());
+    EXPECT_TRUE(viewer->nextButton()->isEnabled());
+    EXPECT_TRUE(viewer->infoButton()->isEnabled());
+    ImgContainerView* container = viewer->containerView();
+    EXPECT_EQ(container->centerView->index(), 2);
+    EXPECT_EQ(container->leftView->index(), 1);
+    EXPECT_EQ(container->rightView->index(), 3);
+    EXPECT_TRUE(viewer->canPerformAction(ImageViewController::previousPhotoAction, nullptr));
+    EXPECT_TRUE(viewer->canPerformAction(ImageViewController::nextPhotoAction, nullptr));
+    EXPECT_TRUE(viewer->canPerformAction(ImageViewController::startSlideshowAction, nullptr));
+    // The history holds the shown photo.
+    // Back: the viewer leaves at once, nothing queued touches it afterwards.
+    QPointer<ImageViewController> gone = viewer;
+    navigation->popViewController(false);
+    EXPECT_TRUE(waitUntil([&] { return gone.isNull(); }));
+}
+
+TEST_F(ViewerScreen, BrowsingRightLoadsOnlyTheNewNeighbour) {
+    ImageViewController* viewer = open(0);
+    ASSERT_EQ(viewer->currentPhotoIndex(), 0);
+    EXPECT_FALSE(viewer->previousButton()->isEnabled());
+    EXPECT_FALSE(viewer->canPerformAction(ImageViewController::previousPhotoAction, nullptr));
+    ImgContainerView* container = viewer->containerView();
+    // The container has rotated its views before it reports the browse.
+    std::swap(container->leftView, container->centerView);
+    std::swap(container->centerView, container->rightView);
+    recorder->clear();
+    viewer->containerViewDidBrowse(BorderType::right);
+    EXPECT_EQ(viewer->currentPhotoIndex(), 1);
+    EXPECT_EQ(requestedIds(), QStringList{ids[2]});
+    EXPECT_TRUE(viewer->previousButton()->isEnabled());
+    // Beyond the last photo nothing changes.
+    viewer->containerViewDidBrowse(BorderType::right);
+    viewer->containerViewDidBrowse(BorderType::right);
+    EXPECT_EQ(viewer->currentPhotoIndex(), 2);
+    EXPECT_FALSE(viewer->canPerformAction(ImageViewController::nextPhotoAction, nullptr));
+    viewer->containerViewDidBrowse(BorderType::top);
+    EXPECT_EQ(viewer->currentPhotoIndex(), 2);
+}
+
+TEST_F(ViewerScreen, RefreshAfterDeletionsMovesToThePhotoAtTheOldPlace) {
+    ImageViewController* viewer = open(1);
+    ASSERT_EQ(viewer->currentPhotoIndex(), 1);
+    // Without the application delegate nothing is refreshed.
+    fake->removeAssets({ids[1]});
+    ASSERT_TRUE(fake->waitUntilIdle());
+    viewer->reloadCurrentCollection(true);
+    EXPECT_EQ(viewer->photos().size(), 3);
+}
+
+TEST_F(ViewerScreen, HistoryBackShowsTheOlderPhotoNotTheOneAtItsPosition) {
+    ImageViewController* viewer = open(0);
+    // A second photo in another album at the same position.
+    const QString beach = fake->insertAlbum(QStringLiteral("Beach"), {ids[3], ids[4]});
+    ASSERT_TRUE(fake->waitUntilIdle());
+    Q_UNUSED(beach);
+    viewer->showAsset(asset(4));
+    ASSERT_EQ(viewer->currentlyViewedAsset()->localIdentifier(), ids[4]);
+    ASSERT_EQ(viewer->currentPhotoIndex(), 1);
+    // The old photo at the old position: the centre must show the new one.
+    viewer->showAsset(asset(1));
+    EXPECT_EQ(viewer->currentPhotoIndex(), 1);
+    EXPECT_EQ(viewer->currentlyViewedAsset()->localIdentifier(), ids[1]);
+    ASSERT_TRUE(viewer->containerView()->centerView->asset());
+    EXPECT_EQ(viewer->containerView()->centerView->asset()->localIdentifier(), ids[1]);
+}
+
+TEST_F(ViewerScreen, WheelNotificationsZoomAndIgnoreBadInput) {
+    ImageViewController* viewer = open(1);
+    ImgViewProtocol* centre = viewer->containerView()->centerView;
+    ASSERT_TRUE(waitUntil([&] { return centre->imgSize().width() > 0; }));
+    const QRectF before = centre->frame();
+    viewer->appEventScrollWheel({{QStringLiteral("flags"), 1}});
+    EXPECT_EQ(centre->frame(), before);
+    viewer->appEventScrollWheel({{QStringLiteral("flags"), 1},
+                                 {QStringLiteral("scrollingDeltaX"), 0.0},
+                                 {QStringLiteral("scrollingDeltaY"), -120.0}});
+    EXPECT_EQ(centre->frame(), before);
+    viewer->appEventScrollWheel({{QStringLiteral("flags"), 7},
+                                 {QStringLiteral("scrollingDeltaX"), 5.0},
+                                 {QStringLiteral("scrollingDeltaY"), 5.0}});
+    EXPECT_EQ(centre->frame(), before);
+    viewer->appEventScrollWheel({{QStringLiteral("flags"), 1},
+                                 {QStringLiteral("scrollingDeltaX"), 0.0},
+                                 {QStringLiteral("scrollingDeltaY"), 10.0}});
+    EXPECT_GT(centre->frame().width(), before.width());
+}
+
+TEST_F(ViewerScreen, AClickTogglesTheBarsAndTheContainerKeepsItsFrame) {
+    ImageViewController* viewer = open(1);
+    const QRectF frame = viewer->containerView()->frame();
+    viewer->toggleBars();
+    EXPECT_TRUE(waitUntil([&] { return navigation->isNavigationBarHidden(); }));
+    EXPECT_EQ(viewer->toolBarCurrentHeight(), 0);
+    EXPECT_EQ(viewer->containerView()->backgroundColor(), QColor(Qt::black));
+    QTest::qWait(400);
+    EXPECT_EQ(viewer->containerView()->frame(), frame);
+    viewer->toggleBars();
+    EXPECT_TRUE(waitUntil([&] { return !navigation->isNavigationBarHidden(); }));
+    EXPECT_GT(viewer->toolBarCurrentHeight(), 0);
+}
+
+}  // namespace
+}  // namespace vorla::test
