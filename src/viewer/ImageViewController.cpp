@@ -27,6 +27,7 @@
 #include "viewer/ViewerDisplay.h"
 #include "viewer/ViewerInput.h"
 #include "viewer/ViewerLayout.h"
+#include "viewer/ViewerOverlays.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -133,7 +134,6 @@ void ImageViewController::viewDidLoad() {
 }
 
 void ImageViewController::buildToolbar() {
-    toolbar_ = new UIToolbar;
     const auto button = [this](const QString& title, std::function<void(QObject*)> action = {}) {
         auto* item = new UIBarButtonItem(NSLocalizedString(title), this);
         if (action)
@@ -149,6 +149,11 @@ void ImageViewController::buildToolbar() {
             toolbarSpaces_.push_back(item);
         return item;
     };
+    showHistoryOverlayButton_ = button(QStringLiteral("History"), [this](QObject*) {
+        overlays_->showHistoryOverlay();
+        layoutBarsAndOverlays();
+    });
+    showHistoryOverlayButton_->setEnabled(true);
     historyBackButton_ = button(QStringLiteral("Back"), [this](QObject*) { historyBack(); });
     historyFwdButton_ = button(QStringLiteral("Forward"), [this](QObject*) { historyFwd(); });
     previousButton_ = button(QStringLiteral("Previous"), [this](QObject*) { previousPhoto(); });
@@ -160,20 +165,66 @@ void ImageViewController::buildToolbar() {
         button(QStringLiteral("Show in Map"), [this](QObject* sender) { showInMap(sender); });
     searchSimilarButton_ = button(QStringLiteral("Similar"));
     searchNearbyButton_ = button(QStringLiteral("Nearby"));
+    showMoreOverlayButton_ = button(QStringLiteral("More"), [this](QObject*) {
+        overlays_->showMoreOverlay();
+        layoutBarsAndOverlays();
+    });
+    showMoreOverlayButton_->setEnabled(true);
     favoritesButton_ = button(QStringLiteral("Favorite"));
     addToAlbumButton_ = button(QStringLiteral("Add to Album"));
     exportButton_ = button(QStringLiteral("Export"));
     deleteImageButton_ = button(QStringLiteral("Delete"));
-    toolbar_->setItems({historyBackButton_, historyFwdButton_, space(true), previousButton_,
-                        space(false), nextButton_, space(false), playButton_, infoButton_,
-                        locationButton_, space(false), showInMapButton_, searchSimilarButton_,
-                        searchNearbyButton_, space(true), favoritesButton_, addToAlbumButton_,
-                        exportButton_, deleteImageButton_});
+    filterButton_ = button(QStringLiteral("Filter"));
+    cameraButton_ = button(QStringLiteral("Camera"));
+    slideshowButton_ = button(QStringLiteral("Slideshow"), [this](QObject*) { startSlideshow(); });
+    resetZoomButton_ = button(QStringLiteral("Reset Zoom"), [this](QObject*) { resetZoom(); });
+    helpButton_ = button(QStringLiteral("Help"), [this](QObject*) { helpAction(*this); });
+    for (UIBarButtonItem* always : {slideshowButton_, resetZoomButton_, helpButton_})
+        always->setEnabled(true);
+
+    toolbar_ = new UIToolbar;
+    toolbar_->setItems({showHistoryOverlayButton_, space(false), previousButton_, space(false),
+                        nextButton_, space(true), playButton_, infoButton_, locationButton_,
+                        space(true), showInMapButton_, searchSimilarButton_, searchNearbyButton_,
+                        space(false), showMoreOverlayButton_});
     toolbarHost_ = new UIWidgetView(toolbar_);
     toolbarHost_->setAutoresizingMask(UIViewAutoresizing::flexibleWidth |
                                       UIViewAutoresizing::flexibleTopMargin);
     view()->addSubview(toolbarHost_);
+
+    overlays_ = new ViewerOverlays(
+        view(), {historyBackButton_, historyFwdButton_},
+        {favoritesButton_, addToAlbumButton_, exportButton_, deleteImageButton_},
+        {filterButton_, cameraButton_, slideshowButton_, resetZoomButton_, helpButton_});
+    overlays_->setParent(this);
+    overlays_->onMoreOverlayOpened = [this] {
+        toolBarAdditionalHeight_ = overlays_->moreOverlay()->bounds().height();
+        placeCenterProgressView();
+    };
+    overlays_->onMoreOverlayClosing = [this] {
+        abortExport_ = true;
+        toolBarAdditionalHeight_ = 0;
+        placeCenterProgressView();
+    };
     layoutBarsAndOverlays();
+}
+
+void ImageViewController::placeCenterProgressView() {
+    if (containerView_ && containerView_->centerView)
+        placeProgressView(*containerView_->centerView, progressViewSize(false));
+}
+
+bool ImageViewController::moreOverlayIsVisible() const {
+    return overlays_ && overlays_->moreOverlayIsVisible();
+}
+
+bool ImageViewController::historyOverlayIsVisible() const {
+    return overlays_ && overlays_->historyOverlayIsVisible();
+}
+
+void ImageViewController::hideOverlays() {
+    if (overlays_)
+        overlays_->hideOverlays();
 }
 
 void ImageViewController::viewWillAppear(bool animated) {
@@ -214,23 +265,40 @@ bool ImageViewController::prefersStatusBarHidden() const {
 }
 
 void ImageViewController::applyViewerMode() {
-    long long mode = Settings::imageViewerMode.valueOr(ViewerSettings::defaultImageViewerMode());
-    if (mode < 0 || mode > 2)
-        mode = ViewerSettings::defaultImageViewerMode();
-    const bool dark =
-        mode != 0 || traitCollection().userInterfaceStyle == UIUserInterfaceStyle::dark;
-    const QColor background = dark ? Qt::black : Qt::white;
-    const QColor text = dark ? Qt::white : Qt::black;
+    const long long mode = imageViewerMode();
+    UIView* root = view();
+    // The style the desktop gives, before this screen's own override.
+    root->setOverrideUserInterfaceStyle(UIUserInterfaceStyle::unspecified);
+    const bool darkStyle = traitCollection().userInterfaceStyle == UIUserInterfaceStyle::dark;
+    const ViewerScheme scheme = viewerScheme(mode, darkStyle);
+    const UIUserInterfaceStyle override =
+        scheme.overrideDark ? UIUserInterfaceStyle::dark : UIUserInterfaceStyle::unspecified;
+    root->setOverrideUserInterfaceStyle(override);
+    UINavigationController* navigation = navigationController();
+    if (navigation) {
+        navigation->navigationBar()->setOverrideUserInterfaceStyle(override);
+        navigation->navigationBar()->setTintColor(mode == 1 || darkStyle ? QColor(Qt::white)
+                                                                         : root->tintColor());
+    }
+    const QColor background = scheme.blackBackground ? Qt::black : Qt::white;
+    const QColor text = scheme.blackBackground ? Qt::white : Qt::black;
+    const QColor tint = scheme.blackBackground ? QColor(Qt::white) : root->tintColor();
+    root->setBackgroundColor(background);
     if (containerView_)
         containerView_->setBackgroundColor(isNavigationBarHidden() ? QColor(Qt::black)
                                                                    : background);
-    view()->setBackgroundColor(background);
     if (titleLabel_) {
         titleLabel_->setTextColor(text);
         dateLabel_->setTextColor(text);
     }
-    if (mode == 1 && !dark)
-        view()->setOverrideUserInterfaceStyle(UIUserInterfaceStyle::dark);
+    if (toolbar_) {
+        toolbar_->setTintColor(tint);
+        toolbar_->setBarStyle(scheme.blackBackground ? UIBarStyle::black
+                                                     : UIBarStyle::defaultStyle);
+        toolbar_->setTransparentBackground(scheme.transparentToolbar);
+    }
+    if (overlays_)
+        overlays_->applyScheme(scheme.blackBackground, text, tint);
 }
 
 // ---- The model -----------------------------------------------------------
@@ -570,6 +638,9 @@ void ImageViewController::updateShowInMapButton() {
 void ImageViewController::containerViewWillZoom() {}
 
 void ImageViewController::containerViewWillBrowse() {
+    // The more overlay stays open while browsing.
+    if (overlays_)
+        overlays_->fadeOutHistoryOverlay();
     abortExport_ = true;
 }
 
@@ -606,8 +677,8 @@ void ImageViewController::toggleBars() {
     UIView::animate(
         fadeDuration, [this, hide] { applyBarsVisibility(hide); },
         [self](bool) {
-            if (self && self->containerView_ && self->containerView_->centerView)
-                placeProgressView(*self->containerView_->centerView, progressViewSize(false));
+            if (self)
+                self->placeCenterProgressView();
         });
 }
 
@@ -616,10 +687,19 @@ void ImageViewController::applyBarsVisibility(bool hide) {
         navigation->setNavigationBarHidden(hide, false);
     if (toolbarHost_)
         toolbarHost_->setAlpha(hide ? 0 : 1);
+    if (overlays_)
+        overlays_->applyBarsHidden(hide);
     layoutBarsAndOverlays();
+    if (!containerView_)
+        return;
+    const bool darkStyle = traitCollection().userInterfaceStyle == UIUserInterfaceStyle::dark;
+    const bool black = hide || imageViewerMode() != 0 || darkStyle;
+    containerView_->setBackgroundColor(black ? QColor(Qt::black) : QColor(Qt::white));
+}
+
+void ImageViewController::traitCollectionDidChange(const UITraitCollection& previous) {
+    UIViewController::traitCollectionDidChange(previous);
     applyViewerMode();
-    if (hide && containerView_)
-        containerView_->setBackgroundColor(Qt::black);
 }
 
 void ImageViewController::stopSlideshow() {
@@ -659,6 +739,8 @@ void ImageViewController::layoutBarsAndOverlays() {
     const double height = toolbarHeight(toolbar_->sizeHint().height());
     toolbarHost_->setFrame(QRectF(0, bounds.height() - height, bounds.width(), height));
     toolBarCurrentHeight_ = toolbarCurrentHeight(height, toolbarHost_->alpha());
+    overlays_->place(bounds.height(), height, 0, showHistoryOverlayButton_->frameInView(view()),
+                     showMoreOverlayButton_->frameInView(view()));
 }
 
 // ---- Actions -------------------------------------------------------------

@@ -9,7 +9,8 @@
 //   the photos of the current one, the title without its date;
 // - ViewerDisplay: the buttons and the heart for the centre photo;
 // - ViewerInput: zoom arithmetic and the history walk;
-// - ViewerLayout: the bar measures.
+// - ViewerLayout: the bar measures;
+// - ViewerOverlays: the history and more overlays above the toolbar.
 //
 // Deferred work (the queued showAsset after the first display, the return
 // from the map) holds the viewer by QPointer and does nothing once it is
@@ -41,6 +42,7 @@ class UILabel;
 class UIToolbar;
 class UIView;
 class UIWidgetView;
+class ViewerOverlays;
 enum class BorderType;
 
 class ImageViewController : public UIViewController,
@@ -85,6 +87,10 @@ class ImageViewController : public UIViewController,
     UIBarButtonItem* exportButton() const { return exportButton_; }
     UIBarButtonItem* historyBackButton() const { return historyBackButton_; }
     UIBarButtonItem* historyFwdButton() const { return historyFwdButton_; }
+    UIBarButtonItem* showHistoryOverlayButton() const { return showHistoryOverlayButton_; }
+    UIBarButtonItem* showMoreOverlayButton() const { return showMoreOverlayButton_; }
+    UIBarButtonItem* slideshowButton() const { return slideshowButton_; }
+    ViewerOverlays* overlays() const { return overlays_; }
 
     // The model.
     const std::vector<Collection>& collections() const { return collections_; }
@@ -112,15 +118,15 @@ class ImageViewController : public UIViewController,
     void containerViewWillBrowse() override;
     void containerViewDidBrowse(BorderType direction) override;
     void toggleBars() override;
-    void hideOverlays() override {}
+    void hideOverlays() override;
     void stopSlideshow() override;
-    bool moreOverlayIsVisible() const override { return false; }
-    bool historyOverlayIsVisible() const override { return false; }
+    bool moreOverlayIsVisible() const override;
+    bool historyOverlayIsVisible() const override;
     bool hasNavigationController() const override;
     bool isNavigationBarHidden() const override;
     void popViewerAnimated() override;
     double toolBarCurrentHeight() const override { return toolBarCurrentHeight_; }
-    double toolBarAdditionalHeight() const override { return 0; }
+    double toolBarAdditionalHeight() const override { return toolBarAdditionalHeight_; }
     bool isViewerScreen() const override { return true; }
 
     // The model's steps.
@@ -163,6 +169,7 @@ class ImageViewController : public UIViewController,
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     bool prefersStatusBarHidden() const override;
+    void traitCollectionDidChange(const UITraitCollection& previous) override;
 
   private:
     void showInitialAsset(const PHAsset& asset);
@@ -172,6 +179,7 @@ class ImageViewController : public UIViewController,
     MapScreenServices* mapScreen() const;
     bool currentCollectionIsEditable() const;
     void applyViewerMode();
+    void placeCenterProgressView();
 
     UILabel* titleLabel_ = nullptr;
     UILabel* dateLabel_ = nullptr;
@@ -194,6 +202,14 @@ class ImageViewController : public UIViewController,
     UIBarButtonItem* exportButton_ = nullptr;
     UIBarButtonItem* historyBackButton_ = nullptr;
     UIBarButtonItem* historyFwdButton_ = nullptr;
+    UIBarButtonItem* showHistoryOverlayButton_ = nullptr;
+    UIBarButtonItem* showMoreOverlayButton_ = nullptr;
+    UIBarButtonItem* filterButton_ = nullptr;
+    UIBarButtonItem* cameraButton_ = nullptr;
+    UIBarButtonItem* slideshowButton_ = nullptr;
+    UIBarButtonItem* resetZoomButton_ = nullptr;
+    UIBarButtonItem* helpButton_ = nullptr;
+    ViewerOverlays* overlays_ = nullptr;
     std::vector<UIBarButtonItem*> toolbarSpaces_;
 
     std::shared_ptr<ImageInfoStorage> store_ = std::make_shared<ImageInfoStorage>();
@@ -206,6 +222,7 @@ class ImageViewController : public UIViewController,
     std::optional<qint64> currentPhotoIndex_;
     std::optional<PHAsset> currentlyViewedAsset_;
     double toolBarCurrentHeight_ = 0;
+    double toolBarAdditionalHeight_ = 0;
     double playViewAlpha_ = 0.8;
     bool hasGotoMapButton_ = true;
     bool abortExport_ = false;

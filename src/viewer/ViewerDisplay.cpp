@@ -46,3 +46,25 @@ DisplayButtons displayButtons(const DisplayInput& input) {
 }
 
 }  // namespace vorla
+
+#include "model/Settings.h"
+#include "model/ViewerSettings.h"
+
+namespace vorla {
+
+long long imageViewerMode() {
+    const long long mode =
+        Settings::imageViewerMode.valueOr(ViewerSettings::defaultImageViewerMode());
+    return mode >= 0 && mode <= 2 ? mode : ViewerSettings::defaultImageViewerMode();
+}
+
+ViewerScheme viewerScheme(long long mode, bool darkStyle) {
+    ViewerScheme scheme;
+    scheme.effectiveMode = darkStyle ? 1 : mode;
+    scheme.blackBackground = scheme.effectiveMode != 0;
+    scheme.overrideDark = mode == 1 && !darkStyle;
+    scheme.transparentToolbar = scheme.effectiveMode == 2;
+    return scheme;
+}
+
+}  // namespace vorla

@@ -57,3 +57,23 @@ struct DisplayInput {
 DisplayButtons displayButtons(const DisplayInput& input);
 
 }  // namespace vorla
+
+namespace vorla {
+
+// The stored "imageViewerMode" (0 light, 1 dark, 2 black with a clear
+// toolbar); absent or outside 0 to 2 gives the default mode.
+long long imageViewerMode();
+
+// The colours of a viewer mode under the system's light or dark style: a
+// dark style shows every mode as mode 1.
+struct ViewerScheme {
+    long long effectiveMode = 0;
+    bool blackBackground = false;
+    // Mode 1 under a light style forces the dark style on the screen.
+    bool overrideDark = false;
+    // Mode 2: the main toolbar has no background.
+    bool transparentToolbar = false;
+};
+ViewerScheme viewerScheme(long long mode, bool darkStyle);
+
+}  // namespace vorla

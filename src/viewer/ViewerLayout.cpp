@@ -22,3 +22,19 @@ double toolbarCurrentHeight(double height, double toolbarAlpha) {
 }
 
 }  // namespace vorla
+
+namespace vorla {
+
+double overlayY(double viewHeight, double overlayHeight, double toolbar, double bottomInset) {
+    return viewHeight - overlayHeight - toolbar - bottomInset;
+}
+
+double historyOverlayX(double buttonCentreX, double overlayWidth, double rightInset) {
+    return buttonCentreX - overlayWidth / 2 + rightInset;
+}
+
+double moreOverlayX(double buttonCentreX, double anchorX, double rightInset) {
+    return buttonCentreX - 4 - anchorX + rightInset;
+}
+
+}  // namespace vorla

@@ -18,3 +18,16 @@ double toolbarHeight(double intrinsicHeight);
 double toolbarCurrentHeight(double height, double toolbarAlpha);
 
 }  // namespace vorla
+
+namespace vorla {
+
+// Where an overlay of `overlayHeight` stands above the main toolbar of
+// height `toolbar` in a view `viewHeight` high whose safe area ends
+// `bottomInset` above its bottom: its lower edge on the toolbar's top.
+double overlayY(double viewHeight, double overlayHeight, double toolbar, double bottomInset);
+// The history overlay centred over its button's centre x.
+double historyOverlayX(double buttonCentreX, double overlayWidth, double rightInset);
+// The more overlay with its pointer 4 points left of its button's centre.
+double moreOverlayX(double buttonCentreX, double anchorX, double rightInset);
+
+}  // namespace vorla
