@@ -33,17 +33,19 @@ QPainterPath bubblePath(const QRectF& r, const QPointF& anchor, double d, double
     const double m = std::min({top, bottom, left, right});
     Side side = Side::none;
     QRectF b = i;
-    // NaN compares unequal to everything: no side, no pointer.
-    if (top == m) {
+    // An anchor that is not a number has no side: the body alone, never a
+    // pointer with coordinates that are not numbers.
+    const bool usable = !std::isnan(ax) && !std::isnan(ay);
+    if (usable && top == m) {
         side = Side::top;
         b = QRectF(i.x(), ay + d + 1, i.width(), i.height() - (ay + d + 1));
-    } else if (bottom == m) {
+    } else if (usable && bottom == m) {
         side = Side::bottom;
         b = QRectF(i.x(), i.y(), i.width(), ay - d - 1);
-    } else if (left == m) {
+    } else if (usable && left == m) {
         side = Side::left;
         b = QRectF(ax + d + 1, i.y(), i.width() - (ax + d + 1), i.height());
-    } else if (right == m) {
+    } else if (usable && right == m) {
         side = Side::right;
         b = QRectF(i.x(), i.y(), ax - d - 1, i.height());
     }

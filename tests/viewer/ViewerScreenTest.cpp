@@ -6,6 +6,7 @@
 #include "MediaFixtures.h"
 #include "TestSupport.h"
 #include "imageviews/ImgContainerView.h"
+#include "model/AppDelegate.h"
 #include "platform/photos/FakePhotoLibrary.h"
 #include "platform/ui/ApplicationWindow.h"
 #include "platform/ui/UIApplication.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "viewer/ImageViewController.h"
+#include "viewer/ViewerOverlays.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -199,6 +201,150 @@ TEST_F(ViewerScreen, AClickTogglesTheBarsAndTheContainerKeepsItsFrame) {
     viewer->toggleBars();
     EXPECT_TRUE(waitUntil([&] { return !navigation->isNavigationBarHidden(); }));
     EXPECT_GT(viewer->toolBarCurrentHeight(), 0);
+}
+
+TEST_F(ViewerScreen, OverlaysAreExclusiveBrowsingKeepsTheMoreOverlayATapClosesBoth) {
+    ImageViewController* viewer = open(1);
+    ViewerOverlays* overlays = viewer->overlays();
+    viewer->showMoreOverlayButton()->trigger();
+    EXPECT_TRUE(viewer->moreOverlayIsVisible());
+    EXPECT_FALSE(overlays->moreOverlay()->isHidden());
+    EXPECT_GT(viewer->toolBarAdditionalHeight(), 0);
+    // Placed on the toolbar, its pointer under the button.
+    const QRectF more = overlays->moreOverlay()->frame();
+    EXPECT_NEAR(more.bottom(), viewer->view()->bounds().height() - viewer->toolBarCurrentHeight(),
+                1e-6);
+    viewer->showHistoryOverlayButton()->trigger();
+    EXPECT_TRUE(viewer->historyOverlayIsVisible());
+    EXPECT_FALSE(viewer->moreOverlayIsVisible());
+    EXPECT_TRUE(overlays->moreOverlay()->isHidden());
+    viewer->showMoreOverlayButton()->trigger();
+    EXPECT_FALSE(viewer->historyOverlayIsVisible());
+    // Browsing keeps the more overlay open.
+    viewer->containerViewWillBrowse();
+    EXPECT_TRUE(viewer->moreOverlayIsVisible());
+    // What the container does on a tap while one is open: both fade out.
+    viewer->hideOverlays();
+    EXPECT_TRUE(viewer->moreOverlayIsVisible());
+    EXPECT_TRUE(waitUntil([&] { return !viewer->moreOverlayIsVisible(); }));
+    EXPECT_TRUE(overlays->moreOverlay()->isHidden());
+    EXPECT_EQ(viewer->toolBarAdditionalHeight(), 0);
+}
+
+TEST_F(ViewerScreen, LeavingStopsASlideshowAndF5IsRefusedWhileOneRuns) {
+    ImageViewController* viewer = open(1);
+    viewer->startSlideshow();
+    ASSERT_TRUE(viewer->containerView()->slideshowTimer);
+    EXPECT_TRUE(UIApplication::shared().isIdleTimerDisabled());
+    EXPECT_FALSE(viewer->canPerformAction(ImageViewController::startSlideshowAction, nullptr));
+    QPointer<ImageViewController> gone = viewer;
+    navigation->popViewController(false);
+    EXPECT_FALSE(UIApplication::shared().isIdleTimerDisabled());
+    EXPECT_TRUE(waitUntil([&] { return gone.isNull(); }));
+}
+
+class ViewerWithDelegate : public ViewerScreen {
+  protected:
+    void SetUp() override {
+        ViewerScreen::SetUp();
+        delegate = std::make_unique<AppDelegate>();
+        album5 = fake->insertAlbum(QStringLiteral("Five"), ids);
+        ASSERT_TRUE(fake->waitUntilIdle());
+    }
+    void TearDown() override {
+        ViewerScreen::TearDown();
+        delegate.reset();
+    }
+    ImageViewController* openInFive(int i) {
+        auto* viewer = new ImageViewController;
+        viewer->setInitialAsset(asset(i));
+        viewer->setInitialCollectionIdentifier(album5);
+        navigation->pushViewController(viewer, false);
+        EXPECT_TRUE(waitUntil(
+            [&] { return !navigation->isTransitioning() && !viewer->collections().empty(); }));
+        EXPECT_EQ(viewer->photos().size(), 5);
+        return viewer;
+    }
+    void remove(const QStringList& which) {
+        fake->removeAssets(which);
+        ASSERT_TRUE(fake->waitUntilIdle());
+    }
+    std::unique_ptr<AppDelegate> delegate;
+    QString album5;
+};
+
+TEST_F(ViewerWithDelegate, RefreshAfterADeletionShowsThePhotoAtTheOldPlace) {
+    ImageViewController* viewer = open(0);
+    viewer->showAsset(asset(2));
+    // The grid's collection is honoured once; here the album of five.
+    ASSERT_TRUE(viewer->currentCollectionIndex());
+    viewer = openInFive(2);
+    EXPECT_EQ(viewer->currentPhotoIndex(), 2);
+    remove({ids[2]});
+    viewer->reloadCurrentCollection(false);
+    ASSERT_EQ(viewer->photos().size(), 4);
+    EXPECT_EQ(viewer->currentPhotoIndex(), 2);
+    EXPECT_EQ(viewer->currentlyViewedAsset()->localIdentifier(), ids[3]);
+    EXPECT_EQ(viewer->containerView()->centerView->asset()->localIdentifier(), ids[3]);
+    EXPECT_EQ(viewer->collections()[*viewer->currentCollectionIndex()].identifier(), album5);
+    // The last one.
+    viewer->containerViewDidBrowse(BorderType::right);
+    viewer->containerViewDidBrowse(BorderType::right);
+    ASSERT_EQ(viewer->currentPhotoIndex(), 3);
+    remove({ids[4]});
+    viewer->reloadCurrentCollection(false);
+    EXPECT_EQ(viewer->currentPhotoIndex(), 2);
+    EXPECT_EQ(viewer->currentlyViewedAsset()->localIdentifier(), ids[3]);
+}
+
+TEST_F(ViewerWithDelegate, KeepingTheCentreRequestsNothingForIt) {
+    ImageViewController* viewer = openInFive(1);
+    ASSERT_TRUE(waitUntil([&] { return !recorder->requests().empty(); }));
+    QTest::qWait(50);
+    recorder->clear();
+    viewer->reloadCurrentCollection(true);
+    EXPECT_FALSE(requestedIds().contains(ids[1]));
+    recorder->clear();
+    viewer->reloadCurrentCollection(false);
+    EXPECT_TRUE(requestedIds().contains(ids[1]));
+}
+
+TEST_F(ViewerWithDelegate, TheOnlyPhotoDeletedEmptiesTheViewerAndAReturnShowsAgain) {
+    const QString single = fake->insertAlbum(QStringLiteral("Single"), {ids[4]});
+    ASSERT_TRUE(fake->waitUntilIdle());
+    auto* viewer = new ImageViewController;
+    viewer->setInitialAsset(asset(4));
+    viewer->setInitialCollectionIdentifier(single);
+    navigation->pushViewController(viewer, false);
+    ASSERT_TRUE(waitUntil([&] { return !viewer->collections().empty(); }));
+    ASSERT_EQ(viewer->photos().size(), 1);
+    // Out of the album, still in the library.
+    fake->changeAlbum(single, QStringLiteral("Single"), {});
+    ASSERT_TRUE(fake->waitUntilIdle());
+    viewer->reloadCurrentCollection(false);
+    EXPECT_TRUE(viewer->photos().isEmpty());
+    EXPECT_FALSE(viewer->currentPhotoIndex());
+    EXPECT_FALSE(viewer->currentCollectionIndex());
+    EXPECT_EQ(viewer->dateLabel()->text(), QStringLiteral("Empty Collection"));
+    for (UIBarButtonItem* button :
+         {viewer->previousButton(), viewer->nextButton(), viewer->playButton(),
+          viewer->infoButton(), viewer->locationButton(), viewer->searchNearbyButton(),
+          viewer->deleteImageButton(), viewer->searchSimilarButton(), viewer->showInMapButton(),
+          viewer->favoritesButton(), viewer->addToAlbumButton(), viewer->exportButton()})
+        EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+    EXPECT_FALSE(viewer->canPerformAction(ImageViewController::nextPhotoAction, nullptr));
+    EXPECT_FALSE(viewer->canPerformAction(ImageViewController::previousPhotoAction, nullptr));
+    // Actions that read the shown photo do nothing.
+    viewer->showInMap(nullptr);
+    viewer->appEventScrollWheel({{QStringLiteral("flags"), 1},
+                                 {QStringLiteral("scrollingDeltaX"), 0.0},
+                                 {QStringLiteral("scrollingDeltaY"), 10.0}});
+    // Back in the album: a new showAsset builds the model again.
+    fake->changeAlbum(single, QStringLiteral("Single"), {ids[4]});
+    ASSERT_TRUE(fake->waitUntilIdle());
+    viewer->showAsset(asset(4));
+    EXPECT_EQ(viewer->photos().size(), 1);
+    EXPECT_EQ(viewer->currentPhotoIndex(), 0);
 }
 
 }  // namespace
