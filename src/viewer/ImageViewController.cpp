@@ -46,6 +46,10 @@ bool isLivePhoto(const PHAsset& asset) {
 }  // namespace
 
 ImageViewController::ImageViewController() {
+    // The page lies under the navigation bar, so that showing and hiding
+    // the bar does not resize the page and refit the image; set before the
+    // navigation controller first lays the page out.
+    setEdgesForExtendedLayout(UIRectEdge::top);
     registerAction(showHelpAction, [this](QObject*) { helpAction(*this); });
     registerAction(previousPhotoAction, [this](QObject*) { previousPhoto(); });
     registerAction(nextPhotoAction, [this](QObject*) { nextPhoto(); });
@@ -79,9 +83,6 @@ void ImageViewController::viewDidLoad() {
         });
 
     UIView* root = view();
-    // The page lies under the navigation bar, so that showing and hiding
-    // the bar does not resize the page and refit the image.
-    setEdgesForExtendedLayout(UIRectEdge::top);
 
     containerView_ = new ImgContainerView(root->bounds());
     containerView_->setAutoresizingMask(UIViewAutoresizing::flexibleWidth |
@@ -258,6 +259,40 @@ void ImageViewController::viewWillDisappear(bool animated) {
             swipe->setEnabled(true);
     if (containerView_)
         containerView_->setClipsToBounds(true);
+}
+
+void ImageViewController::viewWillTransitionToSize(
+    const QSizeF& size, UIViewControllerTransitionCoordinator& coordinator) {
+    UIViewController::viewWillTransitionToSize(size, coordinator);
+    if (containerView_ && containerView_->centerView) {
+        containerView_->updateCenterAlignment();
+        refitWholeImage_ =
+            containerView_->centerIsAlignedLeft && containerView_->centerIsAlignedRight &&
+            containerView_->centerIsAlignedTop && containerView_->centerIsAlignedBottom;
+    }
+}
+
+void ImageViewController::viewDidLayoutSubviews() {
+    UIViewController::viewDidLayoutSubviews();
+    layoutBarsAndOverlays();
+    ImgContainerView* container = containerView_;
+    if (!container || !container->centerView)
+        return;
+    const QSizeF size = container->bounds().size();
+    if (size == laidOutContainerSize_ || size.isEmpty())
+        return;
+    const bool first = laidOutContainerSize_.isEmpty();
+    laidOutContainerSize_ = size;
+    // The page's first size, and every window resize: a whole image is
+    // fitted anew (the resizing masks alone cannot scale from an empty
+    // frame), a zoomed one only kept within the new limits.
+    if (first || refitWholeImage_)
+        container->centerView->setFrame(container->fittedCenterFrame(container->frame()));
+    else
+        container->centerView->setFrame(
+            container->fittedCenterFrame(container->centerView->frame()));
+    container->placeNeighbourViews();
+    refitWholeImage_ = true;
 }
 
 bool ImageViewController::prefersStatusBarHidden() const {

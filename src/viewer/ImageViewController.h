@@ -170,6 +170,11 @@ class ImageViewController : public UIViewController,
     void viewWillDisappear(bool animated) override;
     bool prefersStatusBarHidden() const override;
     void traitCollectionDidChange(const UITraitCollection& previous) override;
+    // A window resize: the image is fitted anew when it lay within the
+    // container, else kept zoomed within the new limits.
+    void viewWillTransitionToSize(const QSizeF& size,
+                                  UIViewControllerTransitionCoordinator& coordinator) override;
+    void viewDidLayoutSubviews() override;
 
   private:
     void showInitialAsset(const PHAsset& asset);
@@ -223,6 +228,8 @@ class ImageViewController : public UIViewController,
     std::optional<PHAsset> currentlyViewedAsset_;
     double toolBarCurrentHeight_ = 0;
     double toolBarAdditionalHeight_ = 0;
+    QSizeF laidOutContainerSize_;
+    bool refitWholeImage_ = true;
     double playViewAlpha_ = 0.8;
     bool hasGotoMapButton_ = true;
     bool abortExport_ = false;

@@ -347,5 +347,43 @@ TEST_F(ViewerWithDelegate, TheOnlyPhotoDeletedEmptiesTheViewerAndAReturnShowsAga
     EXPECT_EQ(viewer->currentPhotoIndex(), 0);
 }
 
+TEST_F(ViewerScreen, UpAndDownZoomAroundTheImageAndResetZoomFitsAgain) {
+    ImageViewController* viewer = open(1);
+    ImgViewProtocol* centre = viewer->containerView()->centerView;
+    ASSERT_TRUE(waitUntil([&] { return centre->imgSize().width() > 0; }));
+    QTest::qWait(50);
+    const QRectF fitted = centre->frame();
+    QTest::keyClick(window, Qt::Key_Up);
+    EXPECT_TRUE(waitUntil([&] { return centre->frame().width() > fitted.width() * 1.19; }))
+        << centre->frame().width() << " " << fitted.width();
+    EXPECT_NEAR(centre->frame().center().x(), fitted.center().x(), 1);
+    viewer->sendAction(ImageViewController::resetZoomAction, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return centre->frame() == fitted; }));
+}
+
+TEST_F(ViewerScreen, AViewLoadedBeforeItsPageHasASizeStillFitsTheImage) {
+    auto* viewer = new ImageViewController;
+    viewer->setInitialAsset(asset(1));
+    // As a segue does: the view loads at its default size (4:3) before
+    // the page takes the window's wider one.
+    window->resize(1440, 900);
+    viewer->loadViewIfNeeded();
+    navigation->pushViewController(viewer, true);
+    ASSERT_TRUE(waitUntil(
+        [&] { return !navigation->isTransitioning() && !viewer->collections().empty(); }));
+    ImgContainerView* container = viewer->containerView();
+    ASSERT_TRUE(waitUntil([&] { return container->centerView->imgSize().width() > 0; }));
+    QTest::qWait(50);
+    const QRectF image = container->centerView->frame();
+    const QRectF room = container->bounds();
+    EXPECT_FALSE(room.isEmpty());
+    EXPECT_LE(image.width(), room.width() + 0.5);
+    EXPECT_LE(image.height(), room.height() + 0.5);
+    // Fitted: one side fills the container.
+    EXPECT_TRUE(std::abs(image.width() - room.width()) < 0.5 ||
+                std::abs(image.height() - room.height()) < 0.5)
+        << image.width() << " x " << image.height();
+}
+
 }  // namespace
 }  // namespace vorla::test
