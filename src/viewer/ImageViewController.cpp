@@ -15,15 +15,21 @@
 #include "navigation/MapScreenServices.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/Localization.h"
+#include "platform/ui/PHLivePhotoView.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ui/UIHoverGestureRecognizer.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIToolbar.h"
+#include "platform/ui/UIVisualEffectView.h"
 #include "platform/ui/UIWidgetView.h"
+#include "viewer/AnchorView.h"
 #include "viewer/ViewerDisplay.h"
 #include "viewer/ViewerInput.h"
 #include "viewer/ViewerLayout.h"
@@ -89,6 +95,13 @@ void ImageViewController::viewDidLoad() {
                                         UIViewAutoresizing::flexibleHeight);
     root->addSubview(containerView_);
     containerView_->setDelegate(this);
+    // The wheel zooms around the pointer.
+    root->addGestureRecognizer(new UIHoverGestureRecognizer([this](UIGestureRecognizer* hover) {
+        if (!containerView_)
+            return;
+        if (const auto centre = zoomCentreFromHover(hover->locationInView(containerView_)))
+            containerView_->mousePosition = *centre;
+    }));
 
     titleView_ = new UIView(QRectF(0, 0, 240, 40));
     titleLabel_ = new UILabel(QRectF(0, 0, 240, 22));
@@ -121,6 +134,8 @@ void ImageViewController::viewDidLoad() {
         store_ = appDelegate_->store.get();
 
     buildToolbar();
+    buildPlayViewAndBadge();
+    updateHistoryButtons();
     if (navigation)
         navigation->setNavigationBarHidden(false);
 
@@ -208,6 +223,34 @@ void ImageViewController::buildToolbar() {
         placeCenterProgressView();
     };
     layoutBarsAndOverlays();
+}
+
+void ImageViewController::buildPlayViewAndBadge() {
+    UIView* root = view();
+    const QRectF bounds = root->bounds();
+    playButtonView_ =
+        new PlayButtonView(QRectF(bounds.center().x() - 35, bounds.center().y() - 35, 70, 70));
+    playButtonView_->setAutoresizingMask(
+        UIViewAutoresizing::flexibleLeftMargin | UIViewAutoresizing::flexibleRightMargin |
+        UIViewAutoresizing::flexibleTopMargin | UIViewAutoresizing::flexibleBottomMargin);
+    playButtonView_->setAlpha(playViewAlpha_);
+    playButtonView_->setHidden(true);
+    root->insertSubviewAbove(playButtonView_, containerView_);
+
+    // The badge's image takes the tint of its view.
+    static const QImage badge = UIImage::withRenderingMode(PHLivePhotoView::livePhotoBadgeImage(1),
+                                                           UIImageRenderingMode::alwaysTemplate);
+    livePhotoBadgeView_ =
+        new UIVisualEffectView(UIBlurEffect{UIBlurEffectStyle::extraLight}, QRectF(12, 56, 72, 26));
+    auto* badgeImage = new UIImageView(QRectF(4, 1, 24, 24));
+    badgeImage->setImage(badge);
+    badgeImage->setContentMode(UIViewContentMode::scaleAspectFit);
+    auto* badgeLabel = new UILabel(QRectF(30, 3, 40, 20));
+    badgeLabel->setText(NSLocalizedString(QStringLiteral("LIVE")));
+    livePhotoBadgeView_->contentView()->addSubview(badgeImage);
+    livePhotoBadgeView_->contentView()->addSubview(badgeLabel);
+    livePhotoBadgeView_->setHidden(true);
+    root->insertSubviewAbove(livePhotoBadgeView_, containerView_);
 }
 
 void ImageViewController::placeCenterProgressView() {
@@ -634,6 +677,16 @@ void ImageViewController::updateDisplay() {
                                                  : NSLocalizedString(QStringLiteral("Favorite")));
     if (!clamped)
         showInMapButton_->setEnabled(false);
+    if (playButtonView_) {
+        playButtonView_->setHidden(buttons.playViewHidden);
+        playButtonView_->setAlpha(buttons.playViewAlpha);
+    }
+    if (livePhotoBadgeView_) {
+        const bool live = clamped && containerView_ && containerView_->centerView &&
+                          containerView_->centerView->isLivePhotoView();
+        livePhotoBadgeView_->setHidden(!live);
+        livePhotoBadgeView_->setAlpha(input.barsHidden ? 0 : 1);
+    }
 }
 
 void ImageViewController::repositionImageViews(bool keepCenterView) {
@@ -673,6 +726,10 @@ void ImageViewController::updateShowInMapButton() {
 void ImageViewController::containerViewWillZoom() {}
 
 void ImageViewController::containerViewWillBrowse() {
+    if (playButtonView_)
+        playButtonView_->setHidden(true);
+    if (livePhotoBadgeView_)
+        livePhotoBadgeView_->setHidden(true);
     // The more overlay stays open while browsing.
     if (overlays_)
         overlays_->fadeOutHistoryOverlay();
@@ -724,6 +781,14 @@ void ImageViewController::applyBarsVisibility(bool hide) {
         toolbarHost_->setAlpha(hide ? 0 : 1);
     if (overlays_)
         overlays_->applyBarsHidden(hide);
+    const bool video =
+        currentlyViewedAsset_ && currentlyViewedAsset_->mediaType() == PHAssetMediaType::video;
+    if (playButtonView_)
+        playButtonView_->setAlpha(hide || !video ? 0 : playViewAlpha_);
+    const bool live = containerView_ && containerView_->centerView &&
+                      containerView_->centerView->isLivePhotoView();
+    if (livePhotoBadgeView_)
+        livePhotoBadgeView_->setAlpha(hide || !live ? 0 : 1);
     layoutBarsAndOverlays();
     if (!containerView_)
         return;

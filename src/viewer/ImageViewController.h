@@ -42,6 +42,8 @@ class UILabel;
 class UIToolbar;
 class UIView;
 class UIWidgetView;
+class PlayButtonView;
+class UIVisualEffectView;
 class ViewerOverlays;
 enum class BorderType;
 
@@ -91,6 +93,8 @@ class ImageViewController : public UIViewController,
     UIBarButtonItem* showMoreOverlayButton() const { return showMoreOverlayButton_; }
     UIBarButtonItem* slideshowButton() const { return slideshowButton_; }
     ViewerOverlays* overlays() const { return overlays_; }
+    PlayButtonView* playButtonView() const { return playButtonView_; }
+    UIVisualEffectView* livePhotoBadgeView() const { return livePhotoBadgeView_; }
 
     // The model.
     const std::vector<Collection>& collections() const { return collections_; }
@@ -185,6 +189,7 @@ class ImageViewController : public UIViewController,
     bool currentCollectionIsEditable() const;
     void applyViewerMode();
     void placeCenterProgressView();
+    void buildPlayViewAndBadge();
 
     UILabel* titleLabel_ = nullptr;
     UILabel* dateLabel_ = nullptr;
@@ -215,6 +220,8 @@ class ImageViewController : public UIViewController,
     UIBarButtonItem* resetZoomButton_ = nullptr;
     UIBarButtonItem* helpButton_ = nullptr;
     ViewerOverlays* overlays_ = nullptr;
+    PlayButtonView* playButtonView_ = nullptr;
+    UIVisualEffectView* livePhotoBadgeView_ = nullptr;
     std::vector<UIBarButtonItem*> toolbarSpaces_;
 
     std::shared_ptr<ImageInfoStorage> store_ = std::make_shared<ImageInfoStorage>();

@@ -25,6 +25,12 @@ std::optional<QRectF> zoomedFrame(const QRectF& frame, const QSizeF& imgSize, do
                   frame.height() * g);
 }
 
+std::optional<QPointF> zoomCentreFromHover(const QPointF& location) {
+    if (location.x() > 0 || location.y() > 0)
+        return location;
+    return std::nullopt;
+}
+
 namespace {
 
 void removeEntry(History<QString>& history, long long index) {

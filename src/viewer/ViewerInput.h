@@ -5,6 +5,7 @@
 
 #include "model/History.h"
 
+#include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -30,6 +31,11 @@ std::optional<double> wheelZoomFactor(double deltaY);
 // of 0 or less, a non-finite one, an empty frame or an empty `imgSize`.
 std::optional<QRectF> zoomedFrame(const QRectF& frame, const QSizeF& imgSize, double maxZoom,
                                   double factor, const QPointF& point);
+
+// The pointer position the wheel zooms around: a hover location with x or
+// y above 0; none for one at or left of and above the origin (what the
+// hover reports while the pointer is outside).
+std::optional<QPointF> zoomCentreFromHover(const QPointF& location);
 
 // A step back or forward through `history`: entries for which `hasImage` is
 // false (their image left the library) are removed on the way. Answers the

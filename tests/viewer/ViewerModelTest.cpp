@@ -361,6 +361,12 @@ TEST(ViewerInput, WheelAndKeyZoom) {
             EXPECT_NEAR(zoomed->height(), c.result->height(), 1e-9);
         }
     }
+    // The hover's place is the zoom's centre unless it lies at or before
+    // the origin on both axes.
+    EXPECT_EQ(zoomCentreFromHover({10, 0}), QPointF(10, 0));
+    EXPECT_EQ(zoomCentreFromHover({0, 5}), QPointF(0, 5));
+    EXPECT_FALSE(zoomCentreFromHover({0, 0}));
+    EXPECT_FALSE(zoomCentreFromHover({-3, -1}));
     // No image size yet: nothing to divide by.
     EXPECT_FALSE(zoomedFrame(frame, QSizeF(0, 0), 4, 2, {0, 0}));
 }

@@ -13,6 +13,8 @@
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIViewport.h"
+#include "viewer/AnchorView.h"
 #include "viewer/ImageViewController.h"
 #include "viewer/ViewerOverlays.h"
 
@@ -183,10 +185,18 @@ TEST_F(ViewerScreen, WheelNotificationsZoomAndIgnoreBadInput) {
                                  {QStringLiteral("scrollingDeltaX"), 5.0},
                                  {QStringLiteral("scrollingDeltaY"), 5.0}});
     EXPECT_EQ(centre->frame(), before);
+    // The pointer over the image is the zoom's centre: it stays in place.
+    QWidget* surface = viewer->viewport()->viewport();
+    QTest::mouseMove(surface, QPoint(300, 260));
+    ASSERT_TRUE(waitUntil([&] { return viewer->containerView()->mousePosition.x() > 0; }));
+    const QPointF pointer = viewer->containerView()->mousePosition;
+    const double u = (pointer.x() - before.x()) / before.width();
     viewer->appEventScrollWheel({{QStringLiteral("flags"), 1},
                                  {QStringLiteral("scrollingDeltaX"), 0.0},
                                  {QStringLiteral("scrollingDeltaY"), 10.0}});
-    EXPECT_GT(centre->frame().width(), before.width());
+    const QRectF zoomed = centre->frame();
+    EXPECT_NEAR(zoomed.width(), before.width() * 1.125, 0.5);
+    EXPECT_NEAR(zoomed.x() + u * zoomed.width(), pointer.x(), 0.5);
 }
 
 TEST_F(ViewerScreen, AClickTogglesTheBarsAndTheContainerKeepsItsFrame) {
@@ -383,6 +393,48 @@ TEST_F(ViewerScreen, AViewLoadedBeforeItsPageHasASizeStillFitsTheImage) {
     EXPECT_TRUE(std::abs(image.width() - room.width()) < 0.5 ||
                 std::abs(image.height() - room.height()) < 0.5)
         << image.width() << " x " << image.height();
+}
+
+TEST_F(ViewerScreen, ALivePhotoAfterAStillSwapsTheSlotsViewAndShowsTheBadge) {
+    FakeAsset live;
+    live.filePath = FilePath(dir.filePath(QStringLiteral("p0.jpg")));
+    live.pairedVideoFilePath = FilePath(QStringLiteral("/fake/live.mov"));
+    live.creationDate = QDateTime(QDate(2019, 7, 10), QTime(9, 31));
+    FakeAsset video;
+    video.mediaType = PHAssetMediaType::video;
+    video.duration = 3;
+    video.creationDate = QDateTime(QDate(2019, 7, 10), QTime(9, 32));
+    const QString liveId = fake->insertAsset(live);
+    const QString videoId = fake->insertAsset(video);
+    ASSERT_TRUE(fake->waitUntilIdle());
+    fake->changeAlbum(lake, QStringLiteral("2019-07-14 Lake"), {ids[0], liveId, videoId});
+    ASSERT_TRUE(fake->waitUntilIdle());
+    ImageViewController* viewer = open(0);
+    ASSERT_EQ(viewer->photos().size(), 3);
+    ASSERT_EQ(viewer->photos()[1].localIdentifier(), liveId);
+    ImgContainerView* container = viewer->containerView();
+    ImgViewProtocol* right = container->rightView;
+    ASSERT_TRUE(right->isLivePhotoView());
+    EXPECT_EQ(right->index(), 2);
+    EXPECT_EQ(right->borderType(), BorderType::right);
+    EXPECT_EQ(right->frame().size(), container->leftView->frame().size());
+    EXPECT_TRUE(viewer->livePhotoBadgeView()->isHidden());
+    EXPECT_TRUE(viewer->playButtonView()->isHidden());
+    std::swap(container->leftView, container->centerView);
+    std::swap(container->centerView, container->rightView);
+    viewer->containerViewDidBrowse(BorderType::right);
+    EXPECT_FALSE(viewer->livePhotoBadgeView()->isHidden());
+    EXPECT_EQ(viewer->livePhotoBadgeView()->alpha(), 1);
+    // The video next: the play symbol at 0.8, 0 while the bars are hidden.
+    std::swap(container->leftView, container->centerView);
+    std::swap(container->centerView, container->rightView);
+    viewer->containerViewDidBrowse(BorderType::right);
+    EXPECT_FALSE(container->centerView->isLivePhotoView());
+    EXPECT_FALSE(viewer->playButtonView()->isHidden());
+    EXPECT_DOUBLE_EQ(viewer->playButtonView()->alpha(), 0.8);
+    EXPECT_TRUE(viewer->livePhotoBadgeView()->isHidden());
+    viewer->applyBarsVisibility(true);
+    EXPECT_DOUBLE_EQ(viewer->playButtonView()->alpha(), 0);
 }
 
 }  // namespace
