@@ -6,6 +6,7 @@
 #include "imageviews/LivePhotoView.h"
 #include "model/AppController.h"
 #include "model/AppDelegate.h"
+#include "model/CollectionSelection.h"
 #include "model/ImageInfo.h"
 #include "model/Settings.h"
 #include "model/SmartCollectionInfo.h"
@@ -720,7 +721,8 @@ void ImageViewController::updateShowInMapButton() {
     if (!showInMapButton_ || !map || !photo)
         return;
     const QSet<QString> shown = map->globalMapLocalIdentifiers();
-    showInMapButton_->setEnabled(shown.isEmpty() || shown.contains(photo->localIdentifier()));
+    showInMapButton_->setEnabled(CollectionSelection::hasSelectedCollections() &&
+                                 (shown.isEmpty() || shown.contains(photo->localIdentifier())));
 }
 
 void ImageViewController::containerViewWillZoom() {}

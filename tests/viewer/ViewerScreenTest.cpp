@@ -437,5 +437,18 @@ TEST_F(ViewerScreen, ALivePhotoAfterAStillSwapsTheSlotsViewAndShowsTheBadge) {
     EXPECT_DOUBLE_EQ(viewer->playButtonView()->alpha(), 0);
 }
 
+TEST_F(ViewerScreen, BackRightAfterTheClickLeavesNothingQueuedOnTheGoneViewer) {
+    auto* viewer = new ImageViewController;
+    viewer->setInitialAsset(asset(1));
+    QPointer<ImageViewController> gone = viewer;
+    navigation->pushViewController(viewer, false);
+    // The collections are built by a queued step; the viewer goes first.
+    EXPECT_TRUE(viewer->collections().empty());
+    navigation->popViewController(false);
+    EXPECT_TRUE(waitUntil([&] { return gone.isNull(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(navigation->topViewController(), root);
+}
+
 }  // namespace
 }  // namespace vorla::test
