@@ -126,6 +126,9 @@ void ImageViewController::viewDidLoad() {
             {navigation->viewControllers()[navigation->viewControllers().size() - 2]})) {
         hasGotoMapButton_ = false;
         gotoMapButton_->setText(NSLocalizedString(QStringLiteral("Settings")));
+        const QImage gear = tintedTemplate(UIImage::named(QStringLiteral("Settings")), barTint_);
+        if (!gear.isNull())
+            gotoMapButton_->setImage(gear);
     }
     gotoMapButton_->setTarget([this](QObject* sender) { gotoMap(sender); });
     navigationItem().setRightBarButtonItem(gotoMapButton_);
@@ -199,6 +202,9 @@ void ImageViewController::buildToolbar() {
     for (UIBarButtonItem* always : {slideshowButton_, resetZoomButton_, helpButton_})
         always->setEnabled(true);
 
+    // Images before the bars make their buttons, which then show them.
+    applyButtonImages(false);
+
     toolbar_ = new UIToolbar;
     toolbar_->setItems({showHistoryOverlayButton_, space(false), previousButton_, space(false),
                         nextButton_, space(true), playButton_, infoButton_, locationButton_,
@@ -252,6 +258,21 @@ void ImageViewController::buildPlayViewAndBadge() {
     livePhotoBadgeView_->contentView()->addSubview(badgeLabel);
     livePhotoBadgeView_->setHidden(true);
     root->insertSubviewAbove(livePhotoBadgeView_, containerView_);
+}
+
+void ImageViewController::applyButtonImages(bool isFavorite) {
+    // Without the drawn images the buttons keep their titles.
+    const auto show = [this](UIBarButtonItem* item, const QString& name) {
+        const QImage image = tintedTemplate(UIImage::named(name), barTint_);
+        if (!image.isNull())
+            item->setImage(image);
+    };
+    show(favoritesButton_,
+         isFavorite ? QStringLiteral("Heart-filled") : QStringLiteral("Heart-outlined"));
+    show(historyBackButton_, QStringLiteral("HistoryBack"));
+    show(historyFwdButton_, QStringLiteral("HistoryFwd"));
+    if (!hasGotoMapButton_)
+        show(gotoMapButton_, QStringLiteral("Settings"));
 }
 
 void ImageViewController::placeCenterProgressView() {
@@ -378,6 +399,9 @@ void ImageViewController::applyViewerMode() {
     }
     if (overlays_)
         overlays_->applyScheme(scheme.blackBackground, text, tint);
+    barTint_ = tint;
+    if (favoritesButton_)
+        applyButtonImages(isFavoriteShown_);
 }
 
 // ---- The model -----------------------------------------------------------
@@ -676,6 +700,8 @@ void ImageViewController::updateDisplay() {
     exportButton_->setEnabled(buttons.exportImage);
     favoritesButton_->setText(buttons.isFavorite ? NSLocalizedString(QStringLiteral("Unfavorite"))
                                                  : NSLocalizedString(QStringLiteral("Favorite")));
+    isFavoriteShown_ = buttons.isFavorite;
+    applyButtonImages(buttons.isFavorite);
     if (!clamped)
         showInMapButton_->setEnabled(false);
     if (playButtonView_) {

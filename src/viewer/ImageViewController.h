@@ -25,6 +25,7 @@
 #include "platform/ui/UIViewController.h"
 #include "viewer/ViewerCollections.h"
 
+#include <QColor>
 #include <QVector>
 
 #include <memory>
@@ -190,6 +191,7 @@ class ImageViewController : public UIViewController,
     void applyViewerMode();
     void placeCenterProgressView();
     void buildPlayViewAndBadge();
+    void applyButtonImages(bool isFavorite);
 
     UILabel* titleLabel_ = nullptr;
     UILabel* dateLabel_ = nullptr;
@@ -237,6 +239,8 @@ class ImageViewController : public UIViewController,
     double toolBarAdditionalHeight_ = 0;
     QSizeF laidOutContainerSize_;
     bool refitWholeImage_ = true;
+    QColor barTint_ = Qt::black;
+    bool isFavoriteShown_ = false;
     double playViewAlpha_ = 0.8;
     bool hasGotoMapButton_ = true;
     bool abortExport_ = false;

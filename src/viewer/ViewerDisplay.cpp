@@ -50,12 +50,24 @@ DisplayButtons displayButtons(const DisplayInput& input) {
 #include "model/Settings.h"
 #include "model/ViewerSettings.h"
 
+#include <QPainter>
+
 namespace vorla {
 
 long long imageViewerMode() {
     const long long mode =
         Settings::imageViewerMode.valueOr(ViewerSettings::defaultImageViewerMode());
     return mode >= 0 && mode <= 2 ? mode : ViewerSettings::defaultImageViewerMode();
+}
+
+QImage tintedTemplate(const QImage& image, const QColor& colour) {
+    if (image.isNull())
+        return image;
+    QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&out);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(out.rect(), colour);
+    return out;
 }
 
 ViewerScheme viewerScheme(long long mode, bool darkStyle) {

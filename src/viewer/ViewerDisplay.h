@@ -6,6 +6,8 @@
 #include "platform/photos/GeoLocation.h"
 #include "platform/photos/PHAsset.h"
 
+#include <QColor>
+#include <QImage>
 #include <QVector>
 
 #include <optional>
@@ -75,5 +77,9 @@ struct ViewerScheme {
     bool transparentToolbar = false;
 };
 ViewerScheme viewerScheme(long long mode, bool darkStyle);
+
+// A button image drawn as a template: its shape in `colour`, its alpha
+// kept; a null image stays null.
+QImage tintedTemplate(const QImage& image, const QColor& colour);
 
 }  // namespace vorla

@@ -2,6 +2,7 @@
 // one), the photo lists, the title without its date, the buttons, the zoom
 // and history arithmetic and the bar measures, on a fake library.
 
+#include "model/CollectionSelection.h"
 #include "model/ImageInfo.h"
 #include "model/SmartCollectionInfo.h"
 #include "model/YearInfo.h"
@@ -279,6 +280,8 @@ TEST_F(ViewerModel, ARefreshLooksUpTheYearAndTheSearchAgain) {
 }
 
 TEST(ViewerDisplay, ButtonsFollowThePhoto) {
+    // Show in Map asks for a selection; until a filter finds none there is.
+    EXPECT_TRUE(CollectionSelection::hasSelectedCollections());
     EXPECT_FALSE(clampedPhotoIndex(3, 0));
     EXPECT_EQ(clampedPhotoIndex(std::nullopt, 3), 0);
     EXPECT_EQ(clampedPhotoIndex(-4, 3), 0);

@@ -135,6 +135,18 @@ TEST(ViewerSchemes, AStoredModeOutsideTheRangeGivesTheDefault) {
     ViewerSettings::setDefaultImageViewerMode(0);
 }
 
+TEST(ViewerSchemes, ButtonImagesTakeTheTintAndKeepTheirShape) {
+    QImage shape(4, 1, QImage::Format_ARGB32);
+    shape.fill(Qt::transparent);
+    shape.setPixelColor(1, 0, QColor(0, 0, 0));
+    shape.setPixelColor(2, 0, QColor(0, 0, 0, 128));
+    const QImage tinted = tintedTemplate(shape, QColor(255, 255, 255));
+    EXPECT_EQ(tinted.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(tinted.pixelColor(1, 0), QColor(255, 255, 255));
+    EXPECT_NEAR(tinted.pixelColor(2, 0).alpha(), 128, 1);
+    EXPECT_TRUE(tintedTemplate(QImage(), Qt::white).isNull());
+}
+
 TEST(ViewerLayout, OverlaysStandOnTheToolbarUnderTheirButtons) {
     EXPECT_EQ(overlayY(1000, 76, 44, 0), 880);
     EXPECT_EQ(overlayY(1000, 76, 0, 20), 904);
