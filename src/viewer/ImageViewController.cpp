@@ -39,6 +39,8 @@
 #include <QLocale>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace vorla {
 
 namespace {
@@ -120,16 +122,7 @@ void ImageViewController::viewDidLoad() {
     navigationItem().setTitleView(titleView_);
 
     gotoMapButton_ = new UIBarButtonItem(NSLocalizedString(QStringLiteral("Map")), this);
-    UINavigationController* navigation = navigationController();
-    if (navigation && navigation->viewControllers().size() > 1 &&
-        findMapScreenServices(
-            {navigation->viewControllers()[navigation->viewControllers().size() - 2]})) {
-        hasGotoMapButton_ = false;
-        gotoMapButton_->setText(NSLocalizedString(QStringLiteral("Settings")));
-        const QImage gear = tintedTemplate(UIImage::named(QStringLiteral("Settings")), barTint_);
-        if (!gear.isNull())
-            gotoMapButton_->setImage(gear);
-    }
+    updateGotoMapButton();
     gotoMapButton_->setTarget([this](QObject* sender) { gotoMap(sender); });
     navigationItem().setRightBarButtonItem(gotoMapButton_);
 
@@ -140,7 +133,7 @@ void ImageViewController::viewDidLoad() {
     buildToolbar();
     buildPlayViewAndBadge();
     updateHistoryButtons();
-    if (navigation)
+    if (UINavigationController* navigation = navigationController())
         navigation->setNavigationBarHidden(false);
 
     if (initialTitle_)
@@ -293,8 +286,34 @@ void ImageViewController::hideOverlays() {
         overlays_->hideOverlays();
 }
 
+void ImageViewController::updateGotoMapButton() {
+    UINavigationController* navigation = navigationController();
+    if (!navigation || !gotoMapButton_)
+        return;
+    // The screen directly below this one: the view may load before the push
+    // puts the viewer on the stack, so the stack is asked again on appearing.
+    const auto& stack = navigation->viewControllers();
+    const auto self = std::find(stack.begin(), stack.end(), this);
+    UIViewController* below = nullptr;
+    if (self != stack.end() && self != stack.begin())
+        below = *(self - 1);
+    else if (self == stack.end() && !stack.empty())
+        below = stack.back();
+    const bool mapBelow = below && findMapScreenServices({below});
+    if (mapBelow == !hasGotoMapButton_)
+        return;
+    hasGotoMapButton_ = !mapBelow;
+    gotoMapButton_->setText(hasGotoMapButton_ ? NSLocalizedString(QStringLiteral("Map"))
+                                              : NSLocalizedString(QStringLiteral("Settings")));
+    const QImage gear = hasGotoMapButton_
+                            ? QImage()
+                            : tintedTemplate(UIImage::named(QStringLiteral("Settings")), barTint_);
+    gotoMapButton_->setImage(gear);
+}
+
 void ImageViewController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
+    updateGotoMapButton();
     updateShowInMapButton();
     updateToolbarSpacing();
 }

@@ -192,6 +192,8 @@ class ImageViewController : public UIViewController,
     void placeCenterProgressView();
     void buildPlayViewAndBadge();
     void applyButtonImages(bool isFavorite);
+    // "Map" back to the map, or the settings when the map lies directly below.
+    void updateGotoMapButton();
 
     UILabel* titleLabel_ = nullptr;
     UILabel* dateLabel_ = nullptr;

@@ -7,12 +7,15 @@
 #include "TestSupport.h"
 #include "imageviews/ImgContainerView.h"
 #include "model/AppDelegate.h"
+#include "navigation/MapScreenServices.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/photos/FakePhotoLibrary.h"
 #include "platform/ui/ApplicationWindow.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIStoryboard.h"
 #include "platform/ui/UIViewport.h"
 #include "viewer/AnchorView.h"
 #include "viewer/ImageViewController.h"
@@ -448,6 +451,96 @@ TEST_F(ViewerScreen, BackRightAfterTheClickLeavesNothingQueuedOnTheGoneViewer) {
     EXPECT_TRUE(waitUntil([&] { return gone.isNull(); }));
     QTest::qWait(50);
     EXPECT_EQ(navigation->topViewController(), root);
+}
+
+// A map screen as the viewer sees it: records the photo it is to centre on,
+// and on which thread.
+class FakeMapScreen : public UIViewController, public MapScreenServices {
+  public:
+    FakeMapScreen() {
+        registerUnwindAction(QStringLiteral("unwindToMapViewControllerWithSegue:"),
+                             [this](UIStoryboardSegue&) { ++unwinds; });
+    }
+    bool selectedAll() const override { return true; }
+    bool selectedCollectionsChanged() const override { return false; }
+    void setSelectedCollectionsChanged(bool) override {}
+    void setForceResortingOfMap(bool) override {}
+    QSet<QString> globalMapLocalIdentifiers() const override { return shown; }
+    MapView* mapView() const override { return nullptr; }
+    void fetchKeyAsset(const std::shared_ptr<CollectionInfo>&) override {}
+    void showTutorialAtPan() override {}
+    void showImageInMap(const PHAsset& asset) override {
+        centred = asset.localIdentifier();
+        onMainThread = DispatchQueue::isMainThread();
+        ignoringMeanwhile = UIApplication::shared().isIgnoringInteractionEvents();
+    }
+    void normalizeMapView(bool, bool) override {}
+    void updateFilterButton(bool) override {}
+    bool filterButtonsHidden() const override { return false; }
+
+    QSet<QString> shown;
+    std::atomic<bool> onMainThread{true};
+    std::atomic<bool> ignoringMeanwhile{false};
+    QString centred;
+    int unwinds = 0;
+};
+
+class ViewerOverMap : public ViewerScreen {
+  protected:
+    void SetUp() override {
+        ViewerScreen::SetUp();
+        map = new FakeMapScreen;
+        delete window;
+        navigation = new UINavigationController(map);
+        window = new ApplicationWindow;
+        window->resize(1000, 750);
+        UIApplication::shared().setRootViewController(window, navigation);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        UIStoryboard::storyboard(QStringLiteral("Main"))
+            .registerUnwindSegue<ImageViewController>(
+                ImageViewController::unwindToMapSegue,
+                QStringLiteral("unwindToMapViewControllerWithSegue:"));
+    }
+    void TearDown() override {
+        UIStoryboard::storyboard(QStringLiteral("Main")).clear();
+        ViewerScreen::TearDown();
+    }
+    FakeMapScreen* map = nullptr;
+};
+
+TEST_F(ViewerOverMap, ShowInMapCentresOffTheMainThreadAndUnwindsWithoutASpinner) {
+    ImageViewController* viewer = open(1);
+    // Directly above the map the right button leads to the settings.
+    EXPECT_FALSE(viewer->hasGotoMapButton());
+    // The map shows other photos only: nothing to show there.
+    map->shown = {ids[3]};
+    viewer->updateShowInMapButton();
+    EXPECT_FALSE(viewer->showInMapButton()->isEnabled());
+    map->shown = {ids[1]};
+    viewer->updateShowInMapButton();
+    EXPECT_TRUE(viewer->showInMapButton()->isEnabled());
+    map->shown.clear();
+    viewer->updateShowInMapButton();
+    EXPECT_TRUE(viewer->showInMapButton()->isEnabled());
+
+    viewer->showInMap(viewer->showInMapButton());
+    EXPECT_TRUE(UIApplication::shared().isIgnoringInteractionEvents());
+    ASSERT_TRUE(waitUntil([&] { return map->unwinds == 1; }));
+    EXPECT_EQ(map->centred, ids[1]);
+    EXPECT_FALSE(map->onMainThread.load());
+    EXPECT_TRUE(map->ignoringMeanwhile.load());
+    EXPECT_FALSE(UIApplication::shared().isIgnoringInteractionEvents());
+    EXPECT_TRUE(waitUntil(
+        [&] { return navigation->topViewController() == map && !navigation->isTransitioning(); }));
+}
+
+TEST_F(ViewerOverMap, ShowInMapOfAViewerGoneMeanwhileStillEndsTheIgnoring) {
+    ImageViewController* viewer = open(1);
+    viewer->showInMap(nullptr);
+    navigation->popViewController(false);
+    EXPECT_TRUE(waitUntil([&] { return !UIApplication::shared().isIgnoringInteractionEvents(); }));
+    EXPECT_EQ(map->centred, ids[1]);
 }
 
 }  // namespace
