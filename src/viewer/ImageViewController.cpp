@@ -24,6 +24,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UILongPressGestureRecognizer.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
@@ -98,6 +99,11 @@ void ImageViewController::viewDidLoad() {
                                         UIViewAutoresizing::flexibleHeight);
     root->addSubview(containerView_);
     containerView_->setDelegate(this);
+    // Holding the mouse on a live photo plays it while held.
+    auto* hold = new UILongPressGestureRecognizer(
+        [this](UIGestureRecognizer* press) { longPressGestureRecognized(press->state()); });
+    hold->setMinimumPressDuration(0.5);
+    containerView_->addGestureRecognizer(hold);
     // The wheel zooms around the pointer.
     root->addGestureRecognizer(new UIHoverGestureRecognizer([this](UIGestureRecognizer* hover) {
         if (!containerView_)
@@ -1058,6 +1064,20 @@ void ImageViewController::showInMap(QObject* sender) {
         });
     });
     UIApplication::shared().beginIgnoringInteractionEvents();
+}
+
+void ImageViewController::longPressGestureRecognized(UIGestureRecognizerState state) {
+    hideOverlays();
+    if (!containerView_ || !containerView_->centerView ||
+        !containerView_->centerView->isLivePhotoView())
+        return;
+    auto* live = dynamic_cast<PHLivePhotoView*>(viewOf(*containerView_->centerView));
+    if (!live)
+        return;
+    if (state == UIGestureRecognizerState::began)
+        live->startPlayback(PHLivePhotoViewPlaybackStyle::full);
+    else if (state == UIGestureRecognizerState::ended)
+        live->stopPlayback();
 }
 
 void ImageViewController::gotoMap(QObject* sender) {

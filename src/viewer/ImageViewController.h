@@ -47,6 +47,7 @@ class PlayButtonView;
 class UIVisualEffectView;
 class ViewerOverlays;
 enum class BorderType;
+enum class UIGestureRecognizerState;
 
 class ImageViewController : public UIViewController,
                             public ImageViewerEntry,
@@ -157,6 +158,8 @@ class ImageViewController : public UIViewController,
     void showHistoryAsset(const PHAsset& asset);
     void showInMap(QObject* sender);
     void gotoMap(QObject* sender);
+    // A held press plays the centre live photo until it ends.
+    void longPressGestureRecognized(UIGestureRecognizerState state);
     void startSlideshow();
     // The wheel notification's user info: flags 0 pans, 1 zooms.
     void appEventScrollWheel(const QVariantMap& userInfo);

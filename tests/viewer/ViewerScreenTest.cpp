@@ -11,8 +11,10 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/photos/FakePhotoLibrary.h"
 #include "platform/ui/ApplicationWindow.h"
+#include "platform/ui/PHLivePhotoView.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIStoryboard.h"
@@ -401,7 +403,9 @@ TEST_F(ViewerScreen, AViewLoadedBeforeItsPageHasASizeStillFitsTheImage) {
 TEST_F(ViewerScreen, ALivePhotoAfterAStillSwapsTheSlotsViewAndShowsTheBadge) {
     FakeAsset live;
     live.filePath = FilePath(dir.filePath(QStringLiteral("p0.jpg")));
-    live.pairedVideoFilePath = FilePath(QStringLiteral("/fake/live.mov"));
+    const QString motion = dir.filePath(QStringLiteral("live.mov"));
+    ASSERT_TRUE(writeVideo(motion, QSize(400, 300), 1.0));
+    live.pairedVideoFilePath = FilePath(motion);
     live.creationDate = QDateTime(QDate(2019, 7, 10), QTime(9, 31));
     FakeAsset video;
     video.mediaType = PHAssetMediaType::video;
@@ -428,6 +432,14 @@ TEST_F(ViewerScreen, ALivePhotoAfterAStillSwapsTheSlotsViewAndShowsTheBadge) {
     viewer->containerViewDidBrowse(BorderType::right);
     EXPECT_FALSE(viewer->livePhotoBadgeView()->isHidden());
     EXPECT_EQ(viewer->livePhotoBadgeView()->alpha(), 1);
+    // Held, the live photo plays; let go, it stops.
+    auto* player = dynamic_cast<PHLivePhotoView*>(viewOf(*container->centerView));
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(waitUntil([&] { return player->livePhoto() != nullptr; }, 15000));
+    viewer->longPressGestureRecognized(UIGestureRecognizerState::began);
+    EXPECT_TRUE(player->isPlaying());
+    viewer->longPressGestureRecognized(UIGestureRecognizerState::ended);
+    EXPECT_FALSE(player->isPlaying());
     // The video next: the play symbol at 0.8, 0 while the bars are hidden.
     std::swap(container->leftView, container->centerView);
     std::swap(container->centerView, container->rightView);
