@@ -10,7 +10,7 @@ namespace vorla {
 
 namespace {
 
-// An arc of the spec's kind: angles in radians measured with y down,
+// An arc as the bubble describes it: angles in radians measured with y down,
 // running clockwise on screen; Qt measures with y up, counter-clockwise.
 void arcClockwise(QPainterPath& path, QPointF centre, double radius, double from) {
     const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
