@@ -1,7 +1,10 @@
 // Draws the program's own pictures into a folder, as "NAME.png" and
 // "NAME@2x.png": the filter button's icon ("SelectionBlack",
-// "SelectionWhite"), the launch view's emblem ("LaunchView") and the
-// tutorial's pictures of the desktop bindings ("Tutorial" + step + device).
+// "SelectionWhite"), the launch view's emblem ("LaunchView"), the
+// tutorial's pictures of the desktop bindings ("Tutorial" + step + device)
+// and the viewer's button images ("Heart-filled", "Heart-outlined",
+// "Settings", "HistoryBack", "HistoryFwd"; drawn in black, shown as
+// templates in the bar's tint).
 // A device without a binding for a step gets no picture (the keyboard cannot
 // drag the map or click a thumbnail). Run at build time:
 //
@@ -11,6 +14,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
+#include <QTransform>
 
 #include <cmath>
 #include <cstdio>
@@ -302,6 +307,79 @@ void launchEmblem(QPainter& p) {
     p.drawText(QRectF(0, 236, 320, 44), Qt::AlignCenter, QStringLiteral("Vorla"));
 }
 
+QPainterPath heart() {
+    QPainterPath path;
+    path.moveTo(14, 23.5);
+    path.cubicTo(4, 16.5, 3.5, 11, 5.5, 8);
+    path.cubicTo(7.5, 5, 12, 5, 14, 9);
+    path.cubicTo(16, 5, 20.5, 5, 22.5, 8);
+    path.cubicTo(24.5, 11, 24, 16.5, 14, 23.5);
+    path.closeSubpath();
+    return path;
+}
+
+void gear(QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    const QPointF centre(14, 14);
+    QPainterPath teeth;
+    for (int i = 0; i < 8; ++i) {
+        const double a = i * M_PI / 4;
+        QPainterPath tooth;
+        tooth.addRect(QRectF(-2.2, -12, 4.4, 6));
+        QTransform turn;
+        turn.translate(centre.x(), centre.y());
+        turn.rotateRadians(a);
+        teeth.addPath(turn.map(tooth));
+    }
+    QPainterPath ring;
+    ring.addEllipse(centre, 8.5, 8.5);
+    QPainterPath hole;
+    hole.addEllipse(centre, 3.5, 3.5);
+    p.drawPath(teeth.united(ring).subtracted(hole));
+}
+
+// A round arrow: back turns anticlockwise, forward clockwise.
+void historyArrow(QPainter& p, bool forward) {
+    if (forward) {
+        p.translate(28, 0);
+        p.scale(-1, 1);
+    }
+    QPen pen(Qt::black, 2.2);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(6, 6, 16, 16), 120 * 16, 270 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawPolygon(QPolygonF({QPointF(4, 5), QPointF(12, 6.5), QPointF(6.5, 12.5)}));
+    // The hands of a clock.
+    p.setPen(pen);
+    p.drawLine(QPointF(14, 14), QPointF(14, 9.5));
+    p.drawLine(QPointF(14, 14), QPointF(17, 16));
+}
+
+std::vector<Picture> viewerPictures() {
+    const QSizeF size(28, 28);
+    return {
+        {"Heart-filled", size,
+         [](QPainter& p) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(Qt::black);
+             p.drawPath(heart());
+         }},
+        {"Heart-outlined", size,
+         [](QPainter& p) {
+             p.setPen(QPen(Qt::black, 2));
+             p.setBrush(Qt::NoBrush);
+             p.drawPath(heart());
+         }},
+        {"Settings", size, gear},
+        {"HistoryBack", size, [](QPainter& p) { historyArrow(p, false); }},
+        {"HistoryFwd", size, [](QPainter& p) { historyArrow(p, true); }},
+    };
+}
+
 std::vector<Picture> allPictures() {
     std::vector<Picture> pictures = tutorialPictures();
     pictures.push_back(
@@ -309,6 +387,8 @@ std::vector<Picture> allPictures() {
     pictures.push_back({"SelectionWhite", QSizeF(28, 28),
                         [](QPainter& p) { selectionIcon(p, QColor(255, 255, 255)); }});
     pictures.push_back({"LaunchView", QSizeF(320, 290), launchEmblem});
+    for (Picture& picture : viewerPictures())
+        pictures.push_back(std::move(picture));
     return pictures;
 }
 

@@ -91,12 +91,20 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Zugriff auf Bilder verweigert</translation>
     </message>
     <message>
+        <source>Add to Album</source>
+        <translation>Zum Album hinzufügen</translation>
+    </message>
+    <message>
         <source>Arranging %d images...</source>
         <translation>%d Bilder werden angeordnet …</translation>
     </message>
     <message>
         <source>Back</source>
         <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>Kamera</translation>
     </message>
     <message>
         <source>Cancel</source>
@@ -127,12 +135,40 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Nicht alle Bilder konnten analysiert werden</translation>
     </message>
     <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
         <source>Drag the map to see other images</source>
         <translation>Ziehe die Karte, um andere Bilder zu sehen</translation>
     </message>
     <message>
         <source>Edit</source>
         <translation>Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Empty Collection</source>
+        <translation>Leere Sammlung</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Exportieren</translation>
+    </message>
+    <message>
+        <source>Favorite</source>
+        <translation>Favorit</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Forward</source>
+        <translation>Vorwärts</translation>
     </message>
     <message>
         <source>Got It</source>
@@ -143,8 +179,36 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Verstanden</translation>
     </message>
     <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Verlauf</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>LIVE</source>
+        <translation>LIVE</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>Ort</translation>
+    </message>
+    <message>
+        <source>Map</source>
+        <translation>Karte</translation>
+    </message>
+    <message>
         <source>Map Update</source>
         <translation>Kartenaktualisierung</translation>
+    </message>
+    <message>
+        <source>More</source>
+        <translation>Mehr</translation>
     </message>
     <message>
         <source>Move these %d items to the trash?</source>
@@ -163,8 +227,16 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>In den Papierkorb legen</translation>
     </message>
     <message>
+        <source>Nearby</source>
+        <translation>In der Nähe</translation>
+    </message>
+    <message>
         <source>Next</source>
         <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Next Photo</source>
+        <translation>Nächstes Foto</translation>
     </message>
     <message>
         <source>No Images</source>
@@ -191,8 +263,20 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Bitte füge Fotos oder Videos hinzu und öffne Vorla erneut.</translation>
     </message>
     <message>
+        <source>Previous</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Previous Photo</source>
+        <translation>Vorheriges Foto</translation>
+    </message>
+    <message>
         <source>Processing images...</source>
         <translation>Bilder werden verarbeitet …</translation>
+    </message>
+    <message>
+        <source>Reset Zoom</source>
+        <translation>Zoom zurücksetzen</translation>
     </message>
     <message>
         <source>Reset zoom and perspective</source>
@@ -203,8 +287,32 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Im gewählten Ordner sichern …</translation>
     </message>
     <message>
+        <source>Search</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
         <source>See how to use Vorla.</source>
         <translation>So verwendest du Vorla.</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Show in Map</source>
+        <translation>In Karte zeigen</translation>
+    </message>
+    <message>
+        <source>Similar</source>
+        <translation>Ähnliche</translation>
+    </message>
+    <message>
+        <source>Slideshow</source>
+        <translation>Diashow</translation>
+    </message>
+    <message>
+        <source>Start Slideshow</source>
+        <translation>Diashow starten</translation>
     </message>
     <message>
         <source>Take Photo</source>
@@ -231,6 +339,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
     <message>
         <source>To view an image click the thumbnail</source>
         <translation>Klicke auf ein Vorschaubild, um das Bild anzusehen</translation>
+    </message>
+    <message>
+        <source>Unfavorite</source>
+        <translation>Kein Favorit</translation>
     </message>
     <message>
         <source>Use the touchpad, the mouse or the keyboard. Press F1 to see this tour again.</source>

@@ -59,8 +59,9 @@ void registerStoryboard() {
     board.registerUnwindSegue<SettingsViewController>(unwind, MapViewController::unwindAction);
 }
 
-// The desktop bindings the map's keys do not cover: tilt and reset in the
-// View menu, the tutorial under Help, and Quit.
+// The desktop bindings the screens' keys do not cover: tilt, reset and the
+// viewer's browsing and slideshow in the View menu, the tutorial under Help,
+// and Quit.
 void buildMenu(UIMainMenu& menu, ApplicationWindow& window) {
     QMenu* file = menu.addMenu(NSLocalizedString(QStringLiteral("File")));
     QAction* quit = file->addAction(NSLocalizedString(QStringLiteral("Quit")));
@@ -74,6 +75,14 @@ void buildMenu(UIMainMenu& menu, ApplicationWindow& window) {
                     QStringLiteral("decreaseTiltAngle:"), QKeySequence(Qt::ALT | Qt::Key_Down));
     menu.addCommand(view, NSLocalizedString(QStringLiteral("Reset Zoom")),
                     QStringLiteral("resetZoom:"), QKeySequence(Qt::CTRL | Qt::Key_0));
+    // The viewer's browsing; on other screens they are disabled, so the
+    // arrow keys reach those screens as before.
+    menu.addCommand(view, NSLocalizedString(QStringLiteral("Previous Photo")),
+                    ImageViewController::previousPhotoAction, QKeySequence(Qt::Key_Left));
+    menu.addCommand(view, NSLocalizedString(QStringLiteral("Next Photo")),
+                    ImageViewController::nextPhotoAction, QKeySequence(Qt::Key_Right));
+    menu.addCommand(view, NSLocalizedString(QStringLiteral("Start Slideshow")),
+                    ImageViewController::startSlideshowAction, QKeySequence(Qt::Key_F5));
 
     QMenu* help = menu.addMenu(NSLocalizedString(QStringLiteral("Help")));
     menu.addCommand(help, NSLocalizedString(QStringLiteral("Vorla Help")),

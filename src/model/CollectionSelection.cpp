@@ -9,7 +9,10 @@ namespace vorla {
 namespace {
 
 std::atomic<bool> forceChanged{false};
-std::atomic<bool> hasSelected{false};
+// True until a filter header finds nothing selected: before the filter has
+// been opened, the map shows what it shows, and the screens that go to it
+// must not be locked out.
+std::atomic<bool> hasSelected{true};
 
 }  // namespace
 

@@ -1,54 +1,256 @@
 #pragma once
-// The full-size image viewer, for now a placeholder behind the map's segue
-// "ImageView": it shows the image it was opened with and its file name,
-// browses nothing (`photos` is that one asset, `currentPhotoIndex` 0),
-// opens the settings ("settings"), returns to the map ("unwindToMap") and has
-// the help of the screens above the map ("showHelp:").
-// Main thread only.
+// The full-size image viewer: one photo at a time inside a collection that
+// contains it (an album, its year or a search collection), browsed by drags,
+// the arrow keys, the View menu and the toolbar. Opened by the map's segue
+// "ImageView" with the photo alone and by a grid cell with the collection.
+//
+// The controller keeps the screen's names and state; its work lives in:
+// - ViewerCollections: which collections contain the photo, their order,
+//   the photos of the current one, the title without its date;
+// - ViewerDisplay: the buttons and the heart for the centre photo;
+// - ViewerInput: zoom arithmetic and the history walk;
+// - ViewerLayout: the bar measures;
+// - ViewerOverlays: the history and more overlays above the toolbar.
+//
+// Deferred work (the queued showAsset after the first display, the return
+// from the map) holds the viewer by QPointer and does nothing once it is
+// gone. Main thread only.
 
+#include "imageviews/ImgContainerViewDelegate.h"
 #include "library/LibraryChangeScreens.h"
+#include "model/ImageInfoStorage.h"
 #include "model/ScreenEntries.h"
-#include "platform/imagemanager/PHImageManager.h"
 #include "platform/photos/PHAsset.h"
+#include "platform/system/NotificationCenter.h"
 #include "platform/ui/UIViewController.h"
+#include "viewer/ViewerCollections.h"
 
+#include <QColor>
+#include <QVector>
+
+#include <memory>
 #include <optional>
-
-class QLabel;
+#include <vector>
 
 namespace vorla {
 
+class AppDelegate;
+class ImgContainerView;
+class ImgViewProtocol;
+class MapScreenServices;
+class UIBarButtonItem;
+class UILabel;
+class UIToolbar;
+class UIView;
+class UIWidgetView;
+class PlayButtonView;
+class UIVisualEffectView;
+class ViewerOverlays;
+enum class BorderType;
+enum class UIGestureRecognizerState;
+
 class ImageViewController : public UIViewController,
                             public ImageViewerEntry,
-                            public LibraryViewerScreen {
+                            public LibraryViewerScreen,
+                            public ImgContainerViewDelegate {
   public:
+    using Collection = ViewerCollection;
+
     static inline const QString storyboardIdentifier = QStringLiteral("ImageViewControllerId");
     static inline const QString settingsSegue = QStringLiteral("settings");
     static inline const QString unwindToMapSegue = QStringLiteral("unwindToMap");
+    // The actions of the menu commands and keys.
+    static inline const QString previousPhotoAction = QStringLiteral("previousPhoto:");
+    static inline const QString nextPhotoAction = QStringLiteral("nextPhoto:");
+    static inline const QString zoomInAction = QStringLiteral("zoomIn:");
+    static inline const QString zoomOutAction = QStringLiteral("zoomOut:");
+    static inline const QString resetZoomAction = QStringLiteral("resetZoom:");
+    static inline const QString startSlideshowAction = QStringLiteral("startSlidehow:");
 
     ImageViewController();
     ~ImageViewController() override;
 
+    // Outlets.
+    UILabel* titleLabel() const { return titleLabel_; }
+    UILabel* dateLabel() const { return dateLabel_; }
+    UIView* titleView() const { return titleView_; }
+    ImgContainerView* containerView() const { return containerView_; }
+    UIToolbar* toolbar() const { return toolbar_; }
+    UIBarButtonItem* previousButton() const { return previousButton_; }
+    UIBarButtonItem* nextButton() const { return nextButton_; }
+    UIBarButtonItem* playButton() const { return playButton_; }
+    UIBarButtonItem* infoButton() const { return infoButton_; }
+    UIBarButtonItem* locationButton() const { return locationButton_; }
+    UIBarButtonItem* searchSimilarButton() const { return searchSimilarButton_; }
+    UIBarButtonItem* searchNearbyButton() const { return searchNearbyButton_; }
+    UIBarButtonItem* showInMapButton() const { return showInMapButton_; }
+    UIBarButtonItem* gotoMapButton() const { return gotoMapButton_; }
+    UIBarButtonItem* deleteImageButton() const { return deleteImageButton_; }
+    UIBarButtonItem* favoritesButton() const { return favoritesButton_; }
+    UIBarButtonItem* addToAlbumButton() const { return addToAlbumButton_; }
+    UIBarButtonItem* exportButton() const { return exportButton_; }
+    UIBarButtonItem* historyBackButton() const { return historyBackButton_; }
+    UIBarButtonItem* historyFwdButton() const { return historyFwdButton_; }
+    UIBarButtonItem* showHistoryOverlayButton() const { return showHistoryOverlayButton_; }
+    UIBarButtonItem* showMoreOverlayButton() const { return showMoreOverlayButton_; }
+    UIBarButtonItem* slideshowButton() const { return slideshowButton_; }
+    ViewerOverlays* overlays() const { return overlays_; }
+    PlayButtonView* playButtonView() const { return playButtonView_; }
+    UIVisualEffectView* livePhotoBadgeView() const { return livePhotoBadgeView_; }
+
+    // The model.
+    const std::vector<Collection>& collections() const { return collections_; }
+    std::optional<qint64> currentCollectionIndex() const { return currentCollectionIndex_; }
+    std::optional<PHAsset> currentlyViewedAsset() const { return currentlyViewedAsset_; }
+    bool hasGotoMapButton() const { return hasGotoMapButton_; }
+    double playViewAlpha() const { return playViewAlpha_; }
+
+    // ImageViewerEntry.
     void setInitialAsset(const PHAsset& asset) override { initialAsset_ = asset; }
     const std::optional<PHAsset>& initialAsset() const { return initialAsset_; }
+    void setInitialCollectionIdentifier(const QString& identifier) override {
+        initialCollectionIdentifier_ = identifier;
+    }
+    void setInitialTitle(const QString& title) override { initialTitle_ = title; }
 
-    QVector<PHAsset> photos() const override;
-    std::optional<qint64> currentPhotoIndex() const override;
-    void reloadCurrentCollection(bool keepCenterImage) override;
+    // LibraryViewerScreen.
+    QVector<PHAsset> photos() const override { return photos_; }
+    std::optional<qint64> currentPhotoIndex() const override { return currentPhotoIndex_; }
+    void reloadCurrentCollection(bool keepCenterView) override;
+    bool showsSmartCollection(SmartCollectionType type) const override;
 
-    void loadView() override;
+    // ImgContainerViewDelegate.
+    void containerViewWillZoom() override;
+    void containerViewWillBrowse() override;
+    void containerViewDidBrowse(BorderType direction) override;
+    void toggleBars() override;
+    void hideOverlays() override;
+    void stopSlideshow() override;
+    bool moreOverlayIsVisible() const override;
+    bool historyOverlayIsVisible() const override;
+    bool hasNavigationController() const override;
+    bool isNavigationBarHidden() const override;
+    void popViewerAnimated() override;
+    double toolBarCurrentHeight() const override { return toolBarCurrentHeight_; }
+    double toolBarAdditionalHeight() const override { return toolBarAdditionalHeight_; }
+    bool isViewerScreen() const override { return true; }
+
+    // The model's steps.
+    void showAsset(const PHAsset& asset);
+    void buildCollections(const PHAsset& asset);
+    void loadPhotos(const PHAsset& asset);
+    void updateTitleAndDate();
+    void displayTitle(const QString& title);
+    void updateDateLabel();
+    // The display's steps.
+    void updateDisplay();
+    void repositionImageViews(bool keepCenterView);
+    void updateShowInMapButton();
+    void makeImageView(qint64 index, ImgViewProtocol* view, BorderType slot);
+    void applyBarsVisibility(bool hide);
+    // The actions.
+    void previousPhoto();
+    void nextPhoto();
+    void zoom(bool animated, double factor, const QPointF& point);
+    void resetZoom();
+    void historyBack();
+    void historyFwd();
+    void showHistoryAsset(const PHAsset& asset);
+    void showInMap(QObject* sender);
+    void gotoMap(QObject* sender);
+    // A held press plays the centre live photo until it ends.
+    void longPressGestureRecognized(UIGestureRecognizerState state);
+    void startSlideshow();
+    // The wheel notification's user info: flags 0 pans, 1 zooms.
+    void appEventScrollWheel(const QVariantMap& userInfo);
+    void updateHistoryButtons();
+    void updateToolbarSpacing();
+    void layoutBarsAndOverlays();
+
+    // Responder.
+    bool canPerformAction(const QString& action, QObject* sender) const override;
+    std::vector<UIKeyCommand> keyCommands() const override;
+
+    // Life cycle.
+    void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-
-    // The file name shown under the image ("" without an image).
-    QString shownFileName() const;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    bool prefersStatusBarHidden() const override;
+    void traitCollectionDidChange(const UITraitCollection& previous) override;
+    // A window resize: the image is fitted anew when it lay within the
+    // container, else kept zoomed within the new limits.
+    void viewWillTransitionToSize(const QSizeF& size,
+                                  UIViewControllerTransitionCoordinator& coordinator) override;
+    void viewDidLayoutSubviews() override;
 
   private:
-    void requestImage();
+    void showInitialAsset(const PHAsset& asset);
+    void buildToolbar();
+    void setCenterFrameAnimated(bool animated, const QRectF& frame);
+    ViewerSources sources() const;
+    MapScreenServices* mapScreen() const;
+    bool currentCollectionIsEditable() const;
+    void applyViewerMode();
+    void placeCenterProgressView();
+    void buildPlayViewAndBadge();
+    void applyButtonImages(bool isFavorite);
+    // "Map" back to the map, or the settings when the map lies directly below.
+    void updateGotoMapButton();
 
+    UILabel* titleLabel_ = nullptr;
+    UILabel* dateLabel_ = nullptr;
+    UIView* titleView_ = nullptr;
+    ImgContainerView* containerView_ = nullptr;
+    UIToolbar* toolbar_ = nullptr;
+    UIWidgetView* toolbarHost_ = nullptr;
+    UIBarButtonItem* previousButton_ = nullptr;
+    UIBarButtonItem* nextButton_ = nullptr;
+    UIBarButtonItem* playButton_ = nullptr;
+    UIBarButtonItem* infoButton_ = nullptr;
+    UIBarButtonItem* locationButton_ = nullptr;
+    UIBarButtonItem* searchSimilarButton_ = nullptr;
+    UIBarButtonItem* searchNearbyButton_ = nullptr;
+    UIBarButtonItem* showInMapButton_ = nullptr;
+    UIBarButtonItem* gotoMapButton_ = nullptr;
+    UIBarButtonItem* deleteImageButton_ = nullptr;
+    UIBarButtonItem* favoritesButton_ = nullptr;
+    UIBarButtonItem* addToAlbumButton_ = nullptr;
+    UIBarButtonItem* exportButton_ = nullptr;
+    UIBarButtonItem* historyBackButton_ = nullptr;
+    UIBarButtonItem* historyFwdButton_ = nullptr;
+    UIBarButtonItem* showHistoryOverlayButton_ = nullptr;
+    UIBarButtonItem* showMoreOverlayButton_ = nullptr;
+    UIBarButtonItem* filterButton_ = nullptr;
+    UIBarButtonItem* cameraButton_ = nullptr;
+    UIBarButtonItem* slideshowButton_ = nullptr;
+    UIBarButtonItem* resetZoomButton_ = nullptr;
+    UIBarButtonItem* helpButton_ = nullptr;
+    ViewerOverlays* overlays_ = nullptr;
+    PlayButtonView* playButtonView_ = nullptr;
+    UIVisualEffectView* livePhotoBadgeView_ = nullptr;
+    std::vector<UIBarButtonItem*> toolbarSpaces_;
+
+    std::shared_ptr<ImageInfoStorage> store_ = std::make_shared<ImageInfoStorage>();
+    AppDelegate* appDelegate_ = nullptr;
+    std::vector<Collection> collections_;
+    std::optional<qint64> currentCollectionIndex_;
+    std::optional<QString> initialCollectionIdentifier_;
+    std::optional<QString> initialTitle_;
+    QVector<PHAsset> photos_;
+    std::optional<qint64> currentPhotoIndex_;
+    std::optional<PHAsset> currentlyViewedAsset_;
+    double toolBarCurrentHeight_ = 0;
+    double toolBarAdditionalHeight_ = 0;
+    QSizeF laidOutContainerSize_;
+    bool refitWholeImage_ = true;
+    QColor barTint_ = Qt::black;
+    bool isFavoriteShown_ = false;
+    double playViewAlpha_ = 0.8;
+    bool hasGotoMapButton_ = true;
+    bool abortExport_ = false;
     std::optional<PHAsset> initialAsset_;
-    QLabel* imageLabel_ = nullptr;
-    QLabel* nameLabel_ = nullptr;
-    PHImageRequestID request_ = 0;
+    NotificationCenter::ObserverToken wheelObserver_;
 };
 
 }  // namespace vorla

@@ -819,9 +819,14 @@ TEST_F(MapRebuild, RebuildNormalisationAndCentringRunTogether) {
 
 TEST_F(MapRebuild, AClickOpensTheViewerOnTheImageUnderItAndTheUnwindReturns) {
     UIStoryboard& board = UIStoryboard::storyboard(QStringLiteral("Main"));
+    // The image selected when the segue runs: the viewer shows the bar the
+    // map hides, and the map's new size may select another cell later.
+    std::shared_ptr<ImageInfo> shown;
     board.registerSegue<MapViewController>(MapViewController::imageViewSegue,
-                                           UIStoryboardSegueKind::show,
-                                           [] { return new ImageViewController; });
+                                           UIStoryboardSegueKind::show, [&] {
+                                               shown = screen->mapView()->infoOfSelectedImage();
+                                               return new ImageViewController;
+                                           });
     board.registerUnwindSegue<ImageViewController>(MapViewController::unwindToMapSegue,
                                                    MapViewController::unwindAction);
     showMap(400);
@@ -833,12 +838,14 @@ TEST_F(MapRebuild, AClickOpensTheViewerOnTheImageUnderItAndTheUnwindReturns) {
                !navigation->isTransitioning();
     }));
     auto* viewer = static_cast<ImageViewController*>(navigation->topViewController());
-    const auto shown = screen->mapView()->infoOfSelectedImage();
     ASSERT_TRUE(shown);
     ASSERT_TRUE(viewer->initialAsset());
     EXPECT_EQ(viewer->initialAsset()->localIdentifier(), shown->asset()->localIdentifier());
-    EXPECT_EQ(viewer->photos().size(), 1);
-    EXPECT_EQ(viewer->currentPhotoIndex(), 0);
+    // The viewer browses the photo's collection; it shows the clicked one.
+    ASSERT_TRUE(viewer->currentPhotoIndex());
+    ASSERT_LT(*viewer->currentPhotoIndex(), viewer->photos().size());
+    EXPECT_EQ(viewer->photos()[*viewer->currentPhotoIndex()].localIdentifier(),
+              shown->asset()->localIdentifier());
     // While the viewer covers the map, the wheel does not move it.
     const QPointF offset = screen->mapView()->offset();
     wheel(0, 100, 100);

@@ -1,0 +1,82 @@
+#include "viewer/ViewerDisplay.h"
+
+#include "platform/photos/PHTypes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorla {
+
+std::optional<qint64> clampedPhotoIndex(std::optional<qint64> index, qsizetype count) {
+    if (count <= 0)
+        return std::nullopt;
+    const qint64 i = index && *index > 0 ? *index : 0;
+    return std::min<qint64>(i, count - 1);
+}
+
+std::optional<PHAsset> photoAt(const QVector<PHAsset>& photos, std::optional<qint64> index) {
+    if (!index || *index < 0 || *index >= photos.size())
+        return std::nullopt;
+    return photos[*index];
+}
+
+std::optional<GeoLocation> usableLocation(const std::optional<GeoLocation>& location) {
+    if (!location || std::isnan(location->latitude) || std::isnan(location->longitude))
+        return std::nullopt;
+    return location;
+}
+
+DisplayButtons displayButtons(const DisplayInput& input) {
+    DisplayButtons buttons;
+    if (input.count <= 0)
+        return buttons;
+    buttons.play = buttons.info = buttons.searchSimilar = buttons.favorites = buttons.exportImage =
+        true;
+    buttons.previous = input.index > 0;
+    buttons.next = input.index < input.count - 1;
+    buttons.location = buttons.searchNearby = input.hasLocation;
+    buttons.deleteImage = input.asset.canPerformEditOperation(PHAssetEditOperation::deleteAsset) ||
+                          input.collectionRemovable;
+    buttons.isFavorite = input.isFavorite;
+    // Photos of shared albums cannot be added to other albums.
+    buttons.addToAlbum = input.asset.sourceType() != PHAssetSourceType::cloudShared;
+    buttons.playViewHidden = input.asset.mediaType() != PHAssetMediaType::video;
+    buttons.playViewAlpha = input.barsHidden ? 0 : input.playViewAlpha;
+    return buttons;
+}
+
+}  // namespace vorla
+
+#include "model/Settings.h"
+#include "model/ViewerSettings.h"
+
+#include <QPainter>
+
+namespace vorla {
+
+long long imageViewerMode() {
+    const long long mode =
+        Settings::imageViewerMode.valueOr(ViewerSettings::defaultImageViewerMode());
+    return mode >= 0 && mode <= 2 ? mode : ViewerSettings::defaultImageViewerMode();
+}
+
+QImage tintedTemplate(const QImage& image, const QColor& colour) {
+    if (image.isNull())
+        return image;
+    QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&out);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(out.rect(), colour);
+    return out;
+}
+
+ViewerScheme viewerScheme(long long mode, bool darkStyle) {
+    ViewerScheme scheme;
+    scheme.effectiveMode = darkStyle ? 1 : mode;
+    scheme.blackBackground = scheme.effectiveMode != 0;
+    scheme.overrideDark = mode == 1 && !darkStyle;
+    scheme.transparentToolbar = scheme.effectiveMode == 2;
+    return scheme;
+}
+
+}  // namespace vorla

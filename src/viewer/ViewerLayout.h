@@ -1,0 +1,33 @@
+#pragma once
+// The viewer's bar measures. Pure functions; any thread.
+
+namespace vorla {
+
+// The main toolbar is never taller than this.
+inline constexpr double maxToolbarHeight = 44;
+
+// The fixed spaces of the main toolbar for a screen `width` points wide:
+// 35 above 375, 30 above 320, else 20.
+double toolbarSpacing(double width);
+
+// The main toolbar's height for its natural height.
+double toolbarHeight(double intrinsicHeight);
+
+// What the image views read as the toolbar's height: its height while it is
+// fully shown, 0 while it is hidden or fading.
+double toolbarCurrentHeight(double height, double toolbarAlpha);
+
+}  // namespace vorla
+
+namespace vorla {
+
+// Where an overlay of `overlayHeight` stands above the main toolbar of
+// height `toolbar` in a view `viewHeight` high whose safe area ends
+// `bottomInset` above its bottom: its lower edge on the toolbar's top.
+double overlayY(double viewHeight, double overlayHeight, double toolbar, double bottomInset);
+// The history overlay centred over its button's centre x.
+double historyOverlayX(double buttonCentreX, double overlayWidth, double rightInset);
+// The more overlay with its pointer 4 points left of its button's centre.
+double moreOverlayX(double buttonCentreX, double anchorX, double rightInset);
+
+}  // namespace vorla

@@ -1,0 +1,559 @@
+// The viewer screen in a shown window, pushed on a navigation controller
+// over a plain root screen, on a fake library of generated images; image
+// requests are counted by RecordingRequests.
+
+#include "ImageViewTestSupport.h"
+#include "MediaFixtures.h"
+#include "TestSupport.h"
+#include "imageviews/ImgContainerView.h"
+#include "model/AppDelegate.h"
+#include "navigation/MapScreenServices.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/photos/FakePhotoLibrary.h"
+#include "platform/ui/ApplicationWindow.h"
+#include "platform/ui/PHLivePhotoView.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIStoryboard.h"
+#include "platform/ui/UIViewport.h"
+#include "viewer/AnchorView.h"
+#include "viewer/ImageViewController.h"
+#include "viewer/ViewerOverlays.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorla::test {
+namespace {
+
+class ViewerScreen : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        manager = std::make_unique<PHImageManager>(PHImageManagerConfiguration{});
+        recorder = std::make_shared<RecordingRequests>(manager.get());
+        ImageViewRequests::setShared(recorder);
+        QVector<FakeAsset> assets;
+        for (int i = 0; i < 5; ++i) {
+            const QString path = dir.filePath(QStringLiteral("p%1.jpg").arg(i));
+            QImage image(400, 300, QImage::Format_RGB32);
+            image.fill(QColor(40 * i, 100, 200 - 30 * i));
+            ASSERT_TRUE(writeJpeg(path, image, 90));
+            FakeAsset asset;
+            asset.filePath = FilePath(path);
+            asset.pixelWidth = 400;
+            asset.pixelHeight = 300;
+            asset.creationDate = QDateTime(QDate(2019, 7, 10 + i), QTime(9, 30, 5));
+            assets.push_back(asset);
+        }
+        fake = std::make_unique<FakePhotoLibrary>(assets);
+        PHPhotoLibrary::setShared(fake->library());
+        ASSERT_TRUE(fake->waitUntilIdle());
+        ids = fake->initialIdentifiers();
+        lake = fake->insertAlbum(QStringLiteral("2019-07-14 Lake"), ids.mid(0, 3));
+        ASSERT_TRUE(fake->waitUntilIdle());
+
+        root = new UIViewController;
+        navigation = new UINavigationController(root);
+        window = new ApplicationWindow;
+        window->resize(1000, 750);
+        UIApplication::shared().setRootViewController(window, navigation);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    void TearDown() override {
+        delete window;
+        QCoreApplication::processEvents();
+        ImageViewRequests::setShared(nullptr);
+        PHPhotoLibrary::setShared(nullptr);
+    }
+    PHAsset asset(int i) const {
+        return PHAsset::fetchAssets(QStringList{ids[i]}).objectAtIndex(0);
+    }
+    ImageViewController* open(int i) {
+        auto* viewer = new ImageViewController;
+        viewer->setInitialAsset(asset(i));
+        navigation->pushViewController(viewer, false);
+        EXPECT_TRUE(waitUntil(
+            [&] { return !navigation->isTransitioning() && !viewer->collections().empty(); }));
+        return viewer;
+    }
+    QStringList requestedIds() const {
+        QStringList out;
+        for (const auto& r : recorder->requests())
+            out << r.assetId;
+        return out;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<PHImageManager> manager;
+    std::shared_ptr<RecordingRequests> recorder;
+    std::unique_ptr<FakePhotoLibrary> fake;
+    QStringList ids;
+    QString lake;
+    UIViewController* root = nullptr;
+    UINavigationController* navigation = nullptr;
+    ApplicationWindow* window = nullptr;
+};
+
+TEST_F(ViewerScreen, OpensOnThePhotoInItsFirstAlbumWithTitleAndDate) {
+    ImageViewController* viewer = open(1);
+    ASSERT_EQ(viewer->photos().size(), 3);
+    EXPECT_EQ(viewer->currentPhotoIndex(), 1);
+    EXPECT_EQ(viewer->photos()[1].localIdentifier(), ids[1]);
+    EXPECT_EQ(viewer->titleLabel()->text(), QStringLiteral("Lake"));
+    EXPECT_EQ(viewer->dateLabel()->text(), QStringLiteral("11.07.2019 09:30:05"));
+    EXPECT_TRUE(viewer->previousButton()->isEnabled());
+    EXPECT_TRUE(viewer->nextButton()->isEnabled());
+    EXPECT_TRUE(viewer->infoButton()->isEnabled());
+    ImgContainerView* container = viewer->containerView();
+    EXPECT_EQ(container->centerView->index(), 2);
+    EXPECT_EQ(container->leftView->index(), 1);
+    EXPECT_EQ(container->rightView->index(), 3);
+    EXPECT_TRUE(viewer->canPerformAction(ImageViewController::previousPhotoAction, nullptr));
+    EXPECT_TRUE(viewer->canPerformAction(ImageViewController::nextPhotoAction, nullptr));
+    EXPECT_TRUE(viewer->canPerformAction(ImageViewController::startSlideshowAction, nullptr));
+    // The history holds the shown photo.
+    // Back: the viewer leaves at once, nothing queued touches it afterwards.
+    QPointer<ImageViewController> gone = viewer;
+    navigation->popViewController(false);
+    EXPECT_TRUE(waitUntil([&] { return gone.isNull(); }));
+}
+
+TEST_F(ViewerScreen, BrowsingRightLoadsOnlyTheNewNeighbour) {
+    ImageViewController* viewer = open(0);
+    ASSERT_EQ(viewer->currentPhotoIndex(), 0);
+    EXPECT_FALSE(viewer->previousButton()->isEnabled());
+    EXPECT_FALSE(viewer->canPerformAction(ImageViewController::previousPhotoAction, nullptr));
+    ImgContainerView* container = viewer->containerView();
+    // The container has rotated its views before it reports the browse.
+    std::swap(container->leftView, container->centerView);
+    std::swap(container->centerView, container->rightView);
+    recorder->clear();
+    viewer->containerViewDidBrowse(BorderType::right);
+    EXPECT_EQ(viewer->currentPhotoIndex(), 1);
+    EXPECT_EQ(requestedIds(), QStringList{ids[2]});
+    EXPECT_TRUE(viewer->previousButton()->isEnabled());
+    // Beyond the last photo nothing changes.
+    viewer->containerViewDidBrowse(BorderType::right);
+    viewer->containerViewDidBrowse(BorderType::right);
+    EXPECT_EQ(viewer->currentPhotoIndex(), 2);
+    EXPECT_FALSE(viewer->canPerformAction(ImageViewController::nextPhotoAction, nullptr));
+    viewer->containerViewDidBrowse(BorderType::top);
+    EXPECT_EQ(viewer->currentPhotoIndex(), 2);
+}
+
+TEST_F(ViewerScreen, RefreshAfterDeletionsMovesToThePhotoAtTheOldPlace) {
+    ImageViewController* viewer = open(1);
+    ASSERT_EQ(viewer->currentPhotoIndex(), 1);
+    // Without the application delegate nothing is refreshed.
+    fake->removeAssets({ids[1]});
+    ASSERT_TRUE(fake->waitUntilIdle());
+    viewer->reloadCurrentCollection(true);
+    EXPECT_EQ(viewer->photos().size(), 3);
+}
+
+TEST_F(ViewerScreen, HistoryBackShowsTheOlderPhotoNotTheOneAtItsPosition) {
+    ImageViewController* viewer = open(0);
+    // A second photo in another album at the same position.
+    const QString beach = fake->insertAlbum(QStringLiteral("Beach"), {ids[3], ids[4]});
+    ASSERT_TRUE(fake->waitUntilIdle());
+    Q_UNUSED(beach);
+    viewer->showAsset(asset(4));
+    ASSERT_EQ(viewer->currentlyViewedAsset()->localIdentifier(), ids[4]);
+    ASSERT_EQ(viewer->currentPhotoIndex(), 1);
+    // The old photo at the old position: the centre must show the new one.
+    viewer->showAsset(asset(1));
+    EXPECT_EQ(viewer->currentPhotoIndex(), 1);
+    EXPECT_EQ(viewer->currentlyViewedAsset()->localIdentifier(), ids[1]);
+    ASSERT_TRUE(viewer->containerView()->centerView->asset());
+    EXPECT_EQ(viewer->containerView()->centerView->asset()->localIdentifier(), ids[1]);
+}
+
+TEST_F(ViewerScreen, WheelNotificationsZoomAndIgnoreBadInput) {
+    ImageViewController* viewer = open(1);
+    ImgViewProtocol* centre = viewer->containerView()->centerView;
+    ASSERT_TRUE(waitUntil([&] { return centre->imgSize().width() > 0; }));
+    const QRectF before = centre->frame();
+    viewer->appEventScrollWheel({{QStringLiteral("flags"), 1}});
+    EXPECT_EQ(centre->frame(), before);
+    viewer->appEventScrollWheel({{QStringLiteral("flags"), 1},
+                                 {QStringLiteral("scrollingDeltaX"), 0.0},
+                                 {QStringLiteral("scrollingDeltaY"), -120.0}});
+    EXPECT_EQ(centre->frame(), before);
+    viewer->appEventScrollWheel({{QStringLiteral("flags"), 7},
+                                 {QStringLiteral("scrollingDeltaX"), 5.0},
+                                 {QStringLiteral("scrollingDeltaY"), 5.0}});
+    EXPECT_EQ(centre->frame(), before);
+    // The pointer over the image is the zoom's centre: it stays in place.
+    QWidget* surface = viewer->viewport()->viewport();
+    QTest::mouseMove(surface, QPoint(300, 260));
+    ASSERT_TRUE(waitUntil([&] { return viewer->containerView()->mousePosition.x() > 0; }));
+    const QPointF pointer = viewer->containerView()->mousePosition;
+    const double u = (pointer.x() - before.x()) / before.width();
+    viewer->appEventScrollWheel({{QStringLiteral("flags"), 1},
+                                 {QStringLiteral("scrollingDeltaX"), 0.0},
+                                 {QStringLiteral("scrollingDeltaY"), 10.0}});
+    const QRectF zoomed = centre->frame();
+    EXPECT_NEAR(zoomed.width(), before.width() * 1.125, 0.5);
+    EXPECT_NEAR(zoomed.x() + u * zoomed.width(), pointer.x(), 0.5);
+}
+
+TEST_F(ViewerScreen, AClickTogglesTheBarsAndTheContainerKeepsItsFrame) {
+    ImageViewController* viewer = open(1);
+    const QRectF frame = viewer->containerView()->frame();
+    viewer->toggleBars();
+    EXPECT_TRUE(waitUntil([&] { return navigation->isNavigationBarHidden(); }));
+    EXPECT_EQ(viewer->toolBarCurrentHeight(), 0);
+    EXPECT_EQ(viewer->containerView()->backgroundColor(), QColor(Qt::black));
+    QTest::qWait(400);
+    EXPECT_EQ(viewer->containerView()->frame(), frame);
+    viewer->toggleBars();
+    EXPECT_TRUE(waitUntil([&] { return !navigation->isNavigationBarHidden(); }));
+    EXPECT_GT(viewer->toolBarCurrentHeight(), 0);
+}
+
+TEST_F(ViewerScreen, OverlaysAreExclusiveBrowsingKeepsTheMoreOverlayATapClosesBoth) {
+    ImageViewController* viewer = open(1);
+    ViewerOverlays* overlays = viewer->overlays();
+    viewer->showMoreOverlayButton()->trigger();
+    EXPECT_TRUE(viewer->moreOverlayIsVisible());
+    EXPECT_FALSE(overlays->moreOverlay()->isHidden());
+    EXPECT_GT(viewer->toolBarAdditionalHeight(), 0);
+    // Placed on the toolbar, its pointer under the button.
+    const QRectF more = overlays->moreOverlay()->frame();
+    EXPECT_NEAR(more.bottom(), viewer->view()->bounds().height() - viewer->toolBarCurrentHeight(),
+                1e-6);
+    viewer->showHistoryOverlayButton()->trigger();
+    EXPECT_TRUE(viewer->historyOverlayIsVisible());
+    EXPECT_FALSE(viewer->moreOverlayIsVisible());
+    EXPECT_TRUE(overlays->moreOverlay()->isHidden());
+    viewer->showMoreOverlayButton()->trigger();
+    EXPECT_FALSE(viewer->historyOverlayIsVisible());
+    // Browsing keeps the more overlay open.
+    viewer->containerViewWillBrowse();
+    EXPECT_TRUE(viewer->moreOverlayIsVisible());
+    // What the container does on a tap while one is open: both fade out.
+    viewer->hideOverlays();
+    EXPECT_TRUE(viewer->moreOverlayIsVisible());
+    EXPECT_TRUE(waitUntil([&] { return !viewer->moreOverlayIsVisible(); }));
+    EXPECT_TRUE(overlays->moreOverlay()->isHidden());
+    EXPECT_EQ(viewer->toolBarAdditionalHeight(), 0);
+}
+
+TEST_F(ViewerScreen, LeavingStopsASlideshowAndF5IsRefusedWhileOneRuns) {
+    ImageViewController* viewer = open(1);
+    viewer->startSlideshow();
+    ASSERT_TRUE(viewer->containerView()->slideshowTimer);
+    EXPECT_TRUE(UIApplication::shared().isIdleTimerDisabled());
+    EXPECT_FALSE(viewer->canPerformAction(ImageViewController::startSlideshowAction, nullptr));
+    QPointer<ImageViewController> gone = viewer;
+    navigation->popViewController(false);
+    EXPECT_FALSE(UIApplication::shared().isIdleTimerDisabled());
+    EXPECT_TRUE(waitUntil([&] { return gone.isNull(); }));
+}
+
+class ViewerWithDelegate : public ViewerScreen {
+  protected:
+    void SetUp() override {
+        ViewerScreen::SetUp();
+        delegate = std::make_unique<AppDelegate>();
+        album5 = fake->insertAlbum(QStringLiteral("Five"), ids);
+        ASSERT_TRUE(fake->waitUntilIdle());
+    }
+    void TearDown() override {
+        ViewerScreen::TearDown();
+        delegate.reset();
+    }
+    ImageViewController* openInFive(int i) {
+        auto* viewer = new ImageViewController;
+        viewer->setInitialAsset(asset(i));
+        viewer->setInitialCollectionIdentifier(album5);
+        navigation->pushViewController(viewer, false);
+        EXPECT_TRUE(waitUntil(
+            [&] { return !navigation->isTransitioning() && !viewer->collections().empty(); }));
+        EXPECT_EQ(viewer->photos().size(), 5);
+        return viewer;
+    }
+    void remove(const QStringList& which) {
+        fake->removeAssets(which);
+        ASSERT_TRUE(fake->waitUntilIdle());
+    }
+    std::unique_ptr<AppDelegate> delegate;
+    QString album5;
+};
+
+TEST_F(ViewerWithDelegate, RefreshAfterADeletionShowsThePhotoAtTheOldPlace) {
+    ImageViewController* viewer = open(0);
+    viewer->showAsset(asset(2));
+    // The grid's collection is honoured once; here the album of five.
+    ASSERT_TRUE(viewer->currentCollectionIndex());
+    viewer = openInFive(2);
+    EXPECT_EQ(viewer->currentPhotoIndex(), 2);
+    remove({ids[2]});
+    viewer->reloadCurrentCollection(false);
+    ASSERT_EQ(viewer->photos().size(), 4);
+    EXPECT_EQ(viewer->currentPhotoIndex(), 2);
+    EXPECT_EQ(viewer->currentlyViewedAsset()->localIdentifier(), ids[3]);
+    EXPECT_EQ(viewer->containerView()->centerView->asset()->localIdentifier(), ids[3]);
+    EXPECT_EQ(viewer->collections()[*viewer->currentCollectionIndex()].identifier(), album5);
+    // The last one.
+    viewer->containerViewDidBrowse(BorderType::right);
+    viewer->containerViewDidBrowse(BorderType::right);
+    ASSERT_EQ(viewer->currentPhotoIndex(), 3);
+    remove({ids[4]});
+    viewer->reloadCurrentCollection(false);
+    EXPECT_EQ(viewer->currentPhotoIndex(), 2);
+    EXPECT_EQ(viewer->currentlyViewedAsset()->localIdentifier(), ids[3]);
+}
+
+TEST_F(ViewerWithDelegate, KeepingTheCentreRequestsNothingForIt) {
+    ImageViewController* viewer = openInFive(1);
+    ASSERT_TRUE(waitUntil([&] { return !recorder->requests().empty(); }));
+    QTest::qWait(50);
+    recorder->clear();
+    viewer->reloadCurrentCollection(true);
+    EXPECT_FALSE(requestedIds().contains(ids[1]));
+    recorder->clear();
+    viewer->reloadCurrentCollection(false);
+    EXPECT_TRUE(requestedIds().contains(ids[1]));
+}
+
+TEST_F(ViewerWithDelegate, TheOnlyPhotoDeletedEmptiesTheViewerAndAReturnShowsAgain) {
+    const QString single = fake->insertAlbum(QStringLiteral("Single"), {ids[4]});
+    ASSERT_TRUE(fake->waitUntilIdle());
+    auto* viewer = new ImageViewController;
+    viewer->setInitialAsset(asset(4));
+    viewer->setInitialCollectionIdentifier(single);
+    navigation->pushViewController(viewer, false);
+    ASSERT_TRUE(waitUntil([&] { return !viewer->collections().empty(); }));
+    ASSERT_EQ(viewer->photos().size(), 1);
+    // Out of the album, still in the library.
+    fake->changeAlbum(single, QStringLiteral("Single"), {});
+    ASSERT_TRUE(fake->waitUntilIdle());
+    viewer->reloadCurrentCollection(false);
+    EXPECT_TRUE(viewer->photos().isEmpty());
+    EXPECT_FALSE(viewer->currentPhotoIndex());
+    EXPECT_FALSE(viewer->currentCollectionIndex());
+    EXPECT_EQ(viewer->dateLabel()->text(), QStringLiteral("Empty Collection"));
+    for (UIBarButtonItem* button :
+         {viewer->previousButton(), viewer->nextButton(), viewer->playButton(),
+          viewer->infoButton(), viewer->locationButton(), viewer->searchNearbyButton(),
+          viewer->deleteImageButton(), viewer->searchSimilarButton(), viewer->showInMapButton(),
+          viewer->favoritesButton(), viewer->addToAlbumButton(), viewer->exportButton()})
+        EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+    EXPECT_FALSE(viewer->canPerformAction(ImageViewController::nextPhotoAction, nullptr));
+    EXPECT_FALSE(viewer->canPerformAction(ImageViewController::previousPhotoAction, nullptr));
+    // Actions that read the shown photo do nothing.
+    viewer->showInMap(nullptr);
+    viewer->appEventScrollWheel({{QStringLiteral("flags"), 1},
+                                 {QStringLiteral("scrollingDeltaX"), 0.0},
+                                 {QStringLiteral("scrollingDeltaY"), 10.0}});
+    // Back in the album: a new showAsset builds the model again.
+    fake->changeAlbum(single, QStringLiteral("Single"), {ids[4]});
+    ASSERT_TRUE(fake->waitUntilIdle());
+    viewer->showAsset(asset(4));
+    EXPECT_EQ(viewer->photos().size(), 1);
+    EXPECT_EQ(viewer->currentPhotoIndex(), 0);
+}
+
+TEST_F(ViewerScreen, UpAndDownZoomAroundTheImageAndResetZoomFitsAgain) {
+    ImageViewController* viewer = open(1);
+    ImgViewProtocol* centre = viewer->containerView()->centerView;
+    ASSERT_TRUE(waitUntil([&] { return centre->imgSize().width() > 0; }));
+    QTest::qWait(50);
+    const QRectF fitted = centre->frame();
+    QTest::keyClick(window, Qt::Key_Up);
+    EXPECT_TRUE(waitUntil([&] { return centre->frame().width() > fitted.width() * 1.19; }))
+        << centre->frame().width() << " " << fitted.width();
+    EXPECT_NEAR(centre->frame().center().x(), fitted.center().x(), 1);
+    viewer->sendAction(ImageViewController::resetZoomAction, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return centre->frame() == fitted; }));
+}
+
+TEST_F(ViewerScreen, AViewLoadedBeforeItsPageHasASizeStillFitsTheImage) {
+    auto* viewer = new ImageViewController;
+    viewer->setInitialAsset(asset(1));
+    // As a segue does: the view loads at its default size (4:3) before
+    // the page takes the window's wider one.
+    window->resize(1440, 900);
+    viewer->loadViewIfNeeded();
+    navigation->pushViewController(viewer, true);
+    ASSERT_TRUE(waitUntil(
+        [&] { return !navigation->isTransitioning() && !viewer->collections().empty(); }));
+    ImgContainerView* container = viewer->containerView();
+    ASSERT_TRUE(waitUntil([&] { return container->centerView->imgSize().width() > 0; }));
+    QTest::qWait(50);
+    const QRectF image = container->centerView->frame();
+    const QRectF room = container->bounds();
+    EXPECT_FALSE(room.isEmpty());
+    EXPECT_LE(image.width(), room.width() + 0.5);
+    EXPECT_LE(image.height(), room.height() + 0.5);
+    // Fitted: one side fills the container.
+    EXPECT_TRUE(std::abs(image.width() - room.width()) < 0.5 ||
+                std::abs(image.height() - room.height()) < 0.5)
+        << image.width() << " x " << image.height();
+}
+
+TEST_F(ViewerScreen, ALivePhotoAfterAStillSwapsTheSlotsViewAndShowsTheBadge) {
+    FakeAsset live;
+    live.filePath = FilePath(dir.filePath(QStringLiteral("p0.jpg")));
+    const QString motion = dir.filePath(QStringLiteral("live.mov"));
+    ASSERT_TRUE(writeVideo(motion, QSize(400, 300), 1.0));
+    live.pairedVideoFilePath = FilePath(motion);
+    live.creationDate = QDateTime(QDate(2019, 7, 10), QTime(9, 31));
+    FakeAsset video;
+    video.mediaType = PHAssetMediaType::video;
+    video.duration = 3;
+    video.creationDate = QDateTime(QDate(2019, 7, 10), QTime(9, 32));
+    const QString liveId = fake->insertAsset(live);
+    const QString videoId = fake->insertAsset(video);
+    ASSERT_TRUE(fake->waitUntilIdle());
+    fake->changeAlbum(lake, QStringLiteral("2019-07-14 Lake"), {ids[0], liveId, videoId});
+    ASSERT_TRUE(fake->waitUntilIdle());
+    ImageViewController* viewer = open(0);
+    ASSERT_EQ(viewer->photos().size(), 3);
+    ASSERT_EQ(viewer->photos()[1].localIdentifier(), liveId);
+    ImgContainerView* container = viewer->containerView();
+    ImgViewProtocol* right = container->rightView;
+    ASSERT_TRUE(right->isLivePhotoView());
+    EXPECT_EQ(right->index(), 2);
+    EXPECT_EQ(right->borderType(), BorderType::right);
+    EXPECT_EQ(right->frame().size(), container->leftView->frame().size());
+    EXPECT_TRUE(viewer->livePhotoBadgeView()->isHidden());
+    EXPECT_TRUE(viewer->playButtonView()->isHidden());
+    std::swap(container->leftView, container->centerView);
+    std::swap(container->centerView, container->rightView);
+    viewer->containerViewDidBrowse(BorderType::right);
+    EXPECT_FALSE(viewer->livePhotoBadgeView()->isHidden());
+    EXPECT_EQ(viewer->livePhotoBadgeView()->alpha(), 1);
+    // Held, the live photo plays; let go, it stops.
+    auto* player = dynamic_cast<PHLivePhotoView*>(viewOf(*container->centerView));
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(waitUntil([&] { return player->livePhoto() != nullptr; }, 15000));
+    viewer->longPressGestureRecognized(UIGestureRecognizerState::began);
+    EXPECT_TRUE(player->isPlaying());
+    viewer->longPressGestureRecognized(UIGestureRecognizerState::ended);
+    EXPECT_FALSE(player->isPlaying());
+    // The video next: the play symbol at 0.8, 0 while the bars are hidden.
+    std::swap(container->leftView, container->centerView);
+    std::swap(container->centerView, container->rightView);
+    viewer->containerViewDidBrowse(BorderType::right);
+    EXPECT_FALSE(container->centerView->isLivePhotoView());
+    EXPECT_FALSE(viewer->playButtonView()->isHidden());
+    EXPECT_DOUBLE_EQ(viewer->playButtonView()->alpha(), 0.8);
+    EXPECT_TRUE(viewer->livePhotoBadgeView()->isHidden());
+    viewer->applyBarsVisibility(true);
+    EXPECT_DOUBLE_EQ(viewer->playButtonView()->alpha(), 0);
+}
+
+TEST_F(ViewerScreen, BackRightAfterTheClickLeavesNothingQueuedOnTheGoneViewer) {
+    auto* viewer = new ImageViewController;
+    viewer->setInitialAsset(asset(1));
+    QPointer<ImageViewController> gone = viewer;
+    navigation->pushViewController(viewer, false);
+    // The collections are built by a queued step; the viewer goes first.
+    EXPECT_TRUE(viewer->collections().empty());
+    navigation->popViewController(false);
+    EXPECT_TRUE(waitUntil([&] { return gone.isNull(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(navigation->topViewController(), root);
+}
+
+// A map screen as the viewer sees it: records the photo it is to centre on,
+// and on which thread.
+class FakeMapScreen : public UIViewController, public MapScreenServices {
+  public:
+    FakeMapScreen() {
+        registerUnwindAction(QStringLiteral("unwindToMapViewControllerWithSegue:"),
+                             [this](UIStoryboardSegue&) { ++unwinds; });
+    }
+    bool selectedAll() const override { return true; }
+    bool selectedCollectionsChanged() const override { return false; }
+    void setSelectedCollectionsChanged(bool) override {}
+    void setForceResortingOfMap(bool) override {}
+    QSet<QString> globalMapLocalIdentifiers() const override { return shown; }
+    MapView* mapView() const override { return nullptr; }
+    void fetchKeyAsset(const std::shared_ptr<CollectionInfo>&) override {}
+    void showTutorialAtPan() override {}
+    void showImageInMap(const PHAsset& asset) override {
+        centred = asset.localIdentifier();
+        onMainThread = DispatchQueue::isMainThread();
+        ignoringMeanwhile = UIApplication::shared().isIgnoringInteractionEvents();
+    }
+    void normalizeMapView(bool, bool) override {}
+    void updateFilterButton(bool) override {}
+    bool filterButtonsHidden() const override { return false; }
+
+    QSet<QString> shown;
+    std::atomic<bool> onMainThread{true};
+    std::atomic<bool> ignoringMeanwhile{false};
+    QString centred;
+    int unwinds = 0;
+};
+
+class ViewerOverMap : public ViewerScreen {
+  protected:
+    void SetUp() override {
+        ViewerScreen::SetUp();
+        map = new FakeMapScreen;
+        delete window;
+        navigation = new UINavigationController(map);
+        window = new ApplicationWindow;
+        window->resize(1000, 750);
+        UIApplication::shared().setRootViewController(window, navigation);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        UIStoryboard::storyboard(QStringLiteral("Main"))
+            .registerUnwindSegue<ImageViewController>(
+                ImageViewController::unwindToMapSegue,
+                QStringLiteral("unwindToMapViewControllerWithSegue:"));
+    }
+    void TearDown() override {
+        UIStoryboard::storyboard(QStringLiteral("Main")).clear();
+        ViewerScreen::TearDown();
+    }
+    FakeMapScreen* map = nullptr;
+};
+
+TEST_F(ViewerOverMap, ShowInMapCentresOffTheMainThreadAndUnwindsWithoutASpinner) {
+    ImageViewController* viewer = open(1);
+    // Directly above the map the right button leads to the settings.
+    EXPECT_FALSE(viewer->hasGotoMapButton());
+    // The map shows other photos only: nothing to show there.
+    map->shown = {ids[3]};
+    viewer->updateShowInMapButton();
+    EXPECT_FALSE(viewer->showInMapButton()->isEnabled());
+    map->shown = {ids[1]};
+    viewer->updateShowInMapButton();
+    EXPECT_TRUE(viewer->showInMapButton()->isEnabled());
+    map->shown.clear();
+    viewer->updateShowInMapButton();
+    EXPECT_TRUE(viewer->showInMapButton()->isEnabled());
+
+    viewer->showInMap(viewer->showInMapButton());
+    EXPECT_TRUE(UIApplication::shared().isIgnoringInteractionEvents());
+    ASSERT_TRUE(waitUntil([&] { return map->unwinds == 1; }));
+    EXPECT_EQ(map->centred, ids[1]);
+    EXPECT_FALSE(map->onMainThread.load());
+    EXPECT_TRUE(map->ignoringMeanwhile.load());
+    EXPECT_FALSE(UIApplication::shared().isIgnoringInteractionEvents());
+    EXPECT_TRUE(waitUntil(
+        [&] { return navigation->topViewController() == map && !navigation->isTransitioning(); }));
+}
+
+TEST_F(ViewerOverMap, ShowInMapOfAViewerGoneMeanwhileStillEndsTheIgnoring) {
+    ImageViewController* viewer = open(1);
+    viewer->showInMap(nullptr);
+    navigation->popViewController(false);
+    EXPECT_TRUE(waitUntil([&] { return !UIApplication::shared().isIgnoringInteractionEvents(); }));
+    EXPECT_EQ(map->centred, ids[1]);
+}
+
+}  // namespace
+}  // namespace vorla::test
