@@ -15,6 +15,25 @@ namespace vorla {
 
 namespace {
 
+// Writes the key unless it already reads as `value`: every write of the
+// store reaches the settings file at once, and saving an unchanged screen
+// must not rewrite that file two dozen times.
+template <typename T, typename U>
+void write(const SettingKey<T>& row, const U& given) {
+    const T value = static_cast<T>(given);
+    const std::optional<T> stored = row.stored();
+    if (!stored || *stored != value)
+        row.write(value);
+}
+
+// The same, and the application-wide value takes it.
+template <typename T, typename U>
+void store(OnceSetting<T>& row, const U& given) {
+    const T value = static_cast<T>(given);
+    write(row, value);
+    row.set(value);
+}
+
 // A segment index within [low, high], else the read rule's default: a
 // control without a selection answers −1, which must not reach the store.
 long long indexInRange(int index, long long low, long long high, long long fallback) {
@@ -24,7 +43,7 @@ long long indexInRange(int index, long long low, long long high, long long fallb
 void saveResolution(const SettingsForm& form, SettingsEffects& effects) {
     if (form.highResolution == MapViewSettings::isHighResolution())
         return;
-    Settings::highResolution.write(form.highResolution);
+    write(Settings::highResolution, form.highResolution);
     MapViewSettings::setHighResolution(form.highResolution);
     MapViewSettings::applyResolutionSettings();
     if (!effects.hasMapScreen())
@@ -37,10 +56,10 @@ void saveResolution(const SettingsForm& form, SettingsEffects& effects) {
 }
 
 void saveMapDrawing(const SettingsForm& form, SettingsEffects& effects) {
-    Settings::mapMode.write(form.mapModeIndex);
-    Settings::limitTiltAngle.write(form.limitTiltAngle);
-    Settings::adjustHorizonDisabled.write(form.adjustHorizonDisabled);
-    Settings::fillHoles.write(form.fillHoles);
+    write(Settings::mapMode, form.mapModeIndex);
+    write(Settings::limitTiltAngle, form.limitTiltAngle);
+    write(Settings::adjustHorizonDisabled, form.adjustHorizonDisabled);
+    write(Settings::fillHoles, form.fillHoles);
     const bool dark = form.mapModeIndex == 1;
     if (MapViewSettings::fillHoles() == form.fillHoles &&
         MapViewSettings::limitTiltAngle() == form.limitTiltAngle &&
@@ -59,8 +78,8 @@ void saveMapDrawing(const SettingsForm& form, SettingsEffects& effects) {
 }
 
 void saveBackground(const SettingsForm& form, SettingsEffects& effects) {
-    Settings::drawBackground.write(form.drawBackground);
-    Settings::smoothBackground.write(form.smoothBackground);
+    write(Settings::drawBackground, form.drawBackground);
+    write(Settings::smoothBackground, form.smoothBackground);
     const bool changed = MapViewSettings::drawBackground() != form.drawBackground ||
                          MapViewSettings::smoothBackground() != form.smoothBackground;
     if (!changed || !effects.hasMapScreen())
@@ -79,7 +98,7 @@ void saveFeatureWeighting(const SettingsForm& form, SettingsEffects& effects) {
     if (!std::isfinite(weight) || weight == Settings::featureWeigthing.value())
         return;
     GridSettings::setSimilarityParametersChanged(true);
-    Settings::featureWeigthing.store(weight);
+    store(Settings::featureWeigthing, weight);
     effects.dropSortedMap();
     if (!effects.hasMapScreen())
         return;
@@ -92,10 +111,10 @@ void saveFeatureWeighting(const SettingsForm& form, SettingsEffects& effects) {
 void saveSettings(const SettingsForm& form, bool showExpert, SettingsEffects& effects) {
     saveResolution(form, effects);
 
-    Settings::slideshowTime.store(roundedSlideshowTime(form.slideshowTime));
+    store(Settings::slideshowTime, roundedSlideshowTime(form.slideshowTime));
 
     if (form.filterButtonIndex >= 0)
-        Settings::filterButtonMode.store(form.filterButtonIndex);
+        store(Settings::filterButtonMode, form.filterButtonIndex);
     if (effects.hasMapScreen())
         effects.updateFilterButton(effects.filterButtonsHidden());
 
@@ -104,26 +123,26 @@ void saveSettings(const SettingsForm& form, bool showExpert, SettingsEffects& ef
 
     const int viewerIndex =
         showExpert ? form.imageViewerExpertModeIndex : form.imageViewerModeIndex;
-    Settings::imageViewerMode.store(indexInRange(viewerIndex, 0, 2, 0));
+    store(Settings::imageViewerMode, indexInRange(viewerIndex, 0, 2, 0));
 
-    Settings::enterFullScreenWhenZooming.store(form.fullScreenZoom);
-    ViewerSettings::setDisableSwipeBackGesture(form.disableSwipeBack);
-    ViewerSettings::setShowImageSizeInfo(form.showImageSizeInfo);
+    store(Settings::enterFullScreenWhenZooming, form.fullScreenZoom);
+    store(Settings::disableSwipeBackGesture, form.disableSwipeBack);
+    store(Settings::showImageSizeInfo, form.showImageSizeInfo);
 
     // The store keeps the raw index; FilterSettings maps it to the order.
-    Settings::filterSortType.store(form.collectionSortIndex);
-    FilterSettings::setUsePrefixSort(form.prefixSort);
-    Settings::limitZoom.store(form.limitZoom);
+    store(Settings::filterSortType, form.collectionSortIndex);
+    store(Settings::usePrefixSort, form.prefixSort);
+    store(Settings::limitZoom, form.limitZoom);
 
-    Settings::featureType.store(indexInRange(form.featureTypeIndex, 0, 3, 2));
-    Settings::recalculateFeatures.write(form.recalculateFeatures);
+    store(Settings::featureType, indexInRange(form.featureTypeIndex, 0, 3, 2));
+    write(Settings::recalculateFeatures, form.recalculateFeatures);
 
     MapViewSettings::setImageCacheEnabled(!form.disableImageCache);
     if (form.disableImageCache && effects.hasMapScreen())
         effects.clearImageCache();
 
-    Settings::storeHistory.store(!form.clearHistory);
-    Settings::ssmVersion.store(indexInRange(form.ssmIndex, 0, 4, 0));
+    store(Settings::storeHistory, !form.clearHistory);
+    store(Settings::ssmVersion, indexInRange(form.ssmIndex, 0, 4, 0));
 
     const int rowSize = form.selectionImageSizeIndex;
     if (rowSize >= 0 && rowSize != FilterSettings::selectionIconSizeStep()) {
