@@ -9,7 +9,10 @@ namespace vorla {
 namespace {
 
 std::atomic<bool> forceChanged{false};
-std::atomic<bool> hasSelected{false};
+// True until the filter's first header refresh says otherwise: the map shows
+// a selection from the start, and the screens' go-to-map buttons must not be
+// disabled before the filter was ever opened.
+std::atomic<bool> hasSelected{true};
 
 }  // namespace
 

@@ -9,7 +9,8 @@
 //   its key (storeSelectedCollectionType).
 // - forceSelectionChanged: while set, the filter reports a selection change
 //   without comparing (set by the grid's search).
-// - hasSelectedCollections: kept current by the filter's header refresh.
+// - hasSelectedCollections: true at start, then kept current by the filter's
+//   header refresh.
 
 namespace vorla {
 

@@ -108,6 +108,8 @@ void SettingsViewController::viewDidLoad() {
 }
 
 void SettingsViewController::checkExpertSettings() {
+    // The key is set outside the program: read the settings file as it is now.
+    UserDefaults::standard().synchronize();
     const bool granted = ExpertAccess::isGranted(UserDefaults::standard());
     if (granted == showExpertSettings_)
         return;

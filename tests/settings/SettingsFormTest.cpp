@@ -47,6 +47,8 @@ TEST(SettingsForm, AnEmptyStoreShowsEveryDefault) {
     EXPECT_EQ(SettingsForm::fromSettings(), expected);
     EXPECT_EQ(CollectionSelection::selectedCollectionType(), CollectionType::years);
     EXPECT_FALSE(ExpertAccess::isGranted(UserDefaults::standard()));
+    EXPECT_TRUE(CollectionSelection::hasSelectedCollections())
+        << "the go-to-map buttons work before the filter was opened";
 }
 
 TEST(SettingsForm, OutOfRangeValuesReadByTheirRules) {

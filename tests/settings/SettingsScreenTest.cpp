@@ -318,5 +318,38 @@ TEST_F(SettingsScreenFixture, TheNoticeStartsAtItsFirstLineAfterEveryLayout) {
         << "the text is longer than the small window";
 }
 
+TEST_F(SettingsScreenFixture, HelpFromEachSettingsScreenReturnsToTheMapsTutorial) {
+    startOnMap();
+    UserDefaults& defaults = UserDefaults::standard();
+    const std::vector<std::function<UIViewController*()>> screens = {
+        [] { return new SettingsContainerController; },
+        [] { return new PrivacyViewController; },
+        [] { return new NoticeViewController; },
+    };
+    for (std::size_t i = 0; i <= screens.size(); ++i) {
+        defaults.setBool("userHasSeenUsage", true);
+        screen->usageOverlayView()->setHidden(true);
+        push(new UIViewController);
+        UIViewController* top = nullptr;
+        if (i < screens.size()) {
+            top = screens[i]();
+            push(top);
+        } else {
+            // The settings screen inside its container answers for itself.
+            auto* container = new SettingsContainerController;
+            push(container);
+            top = container->settingsScreen();
+        }
+        ASSERT_TRUE(top->sendAction(QStringLiteral("showHelp:"), nullptr)) << i;
+        ASSERT_TRUE(settled(1)) << i << ": both screens above the map leave";
+        EXPECT_FALSE(defaults.boolForKey("userHasSeenUsage")) << i;
+        EXPECT_TRUE(defaults.boolForKey("userHasSeenIntro")) << i;
+        UsageOverlayView* overlay = screen->usageOverlayView();
+        EXPECT_FALSE(overlay->isHidden()) << i;
+        EXPECT_EQ(overlay->currentInfo, UsageOverlayView::GestureInfo::pan) << i;
+        EXPECT_FALSE(overlay->includesIntro) << i;
+    }
+}
+
 }  // namespace
 }  // namespace vorla::test
