@@ -1,10 +1,11 @@
 // Draws the program's own pictures into a folder, as "NAME.png" and
 // "NAME@2x.png": the filter button's icon ("SelectionBlack",
 // "SelectionWhite"), the launch view's emblem ("LaunchView"), the
-// tutorial's pictures of the desktop bindings ("Tutorial" + step + device)
-// and the viewer's button images ("Heart-filled", "Heart-outlined",
-// "Settings", "HistoryBack", "HistoryFwd"; drawn in black, shown as
-// templates in the bar's tint).
+// tutorial's pictures of the desktop bindings ("Tutorial" + step + device),
+// the viewer's button images ("Heart-filled", "Heart-outlined", "Settings",
+// "HistoryBack", "HistoryFwd") and the settings' section icons ("Map2",
+// "Albums", "SelectionSmall", "Faces44"), both drawn in black and shown as
+// templates in their tint.
 // A device without a binding for a step gets no picture (the keyboard cannot
 // drag the map or click a thumbnail). Run at build time:
 //
@@ -284,6 +285,34 @@ void selectionIcon(QPainter& p, const QColor& colour) {
     p.drawPath(tick);
 }
 
+// The settings' section icons, in black on clear: the screen tints them.
+void mapIcon(QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            p.drawRoundedRect(QRectF(2 + column * 7, 2 + row * 7, 6, 6), 1.2, 1.2);
+}
+
+void albumsIcon(QPainter& p) {
+    p.setPen(QPen(Qt::black, 1.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(6, 2, 14, 14), 2, 2);
+    p.setBrush(Qt::black);
+    p.drawRoundedRect(QRectF(2, 6, 14, 14), 2, 2);
+}
+
+void facesIcon(QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawEllipse(QRectF(7, 2, 8, 8));
+    QPainterPath body;
+    body.moveTo(2, 21);
+    body.cubicTo(2, 13, 20, 13, 20, 21);
+    body.closeSubpath();
+    p.drawPath(body);
+}
+
 // The launch view's emblem: a small sorted map of colour tiles, with the name.
 void launchEmblem(QPainter& p) {
     const int n = 7;
@@ -389,6 +418,13 @@ std::vector<Picture> allPictures() {
     pictures.push_back({"LaunchView", QSizeF(320, 290), launchEmblem});
     for (Picture& picture : viewerPictures())
         pictures.push_back(std::move(picture));
+    pictures.push_back({"Map2", QSizeF(22, 22), mapIcon});
+    pictures.push_back({"Albums", QSizeF(22, 22), albumsIcon});
+    pictures.push_back({"SelectionSmall", QSizeF(22, 22), [](QPainter& p) {
+                            p.scale(22.0 / 28.0, 22.0 / 28.0);
+                            selectionIcon(p, QColor(0, 0, 0));
+                        }});
+    pictures.push_back({"Faces44", QSizeF(22, 22), facesIcon});
     return pictures;
 }
 

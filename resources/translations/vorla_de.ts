@@ -87,6 +87,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>%1°W</translation>
     </message>
     <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
         <source>Access to Images Denied</source>
         <translation>Zugriff auf Bilder verweigert</translation>
     </message>
@@ -95,12 +99,32 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Zum Album hinzufügen</translation>
     </message>
     <message>
+        <source>Albums</source>
+        <translation>Alben</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Alle</translation>
+    </message>
+    <message>
+        <source>All messages will be shown again.</source>
+        <translation>Alle Hinweise werden wieder angezeigt.</translation>
+    </message>
+    <message>
         <source>Arranging %d images...</source>
         <translation>%d Bilder werden angeordnet …</translation>
     </message>
     <message>
         <source>Back</source>
         <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Black</source>
+        <translation>Schwarz</translation>
+    </message>
+    <message>
+        <source>Both</source>
+        <translation>Beide</translation>
     </message>
     <message>
         <source>Camera</source>
@@ -127,6 +151,22 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Fertig</translation>
     </message>
     <message>
+        <source>Classifier</source>
+        <translation>Klassifikator</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Clear History</source>
+        <translation>Verlauf löschen</translation>
+    </message>
+    <message>
+        <source>Clear all entries in history of viewed images?</source>
+        <translation>Alle Einträge im Verlauf der angesehenen Bilder löschen?</translation>
+    </message>
+    <message>
         <source>Click the upper right icon to select images for the map</source>
         <translation>Klicke auf das Symbol oben rechts, um Bilder für die Karte auszuwählen</translation>
     </message>
@@ -135,8 +175,44 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Nicht alle Bilder konnten analysiert werden</translation>
     </message>
     <message>
+        <source>Dark</source>
+        <translation>Dunkel</translation>
+    </message>
+    <message>
+        <source>Dates in Names First</source>
+        <translation>Datum im Namen zuerst</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
         <source>Delete</source>
         <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Descriptor</source>
+        <translation>Deskriptor</translation>
+    </message>
+    <message>
+        <source>Disable Horizon</source>
+        <translation>Horizont deaktivieren</translation>
+    </message>
+    <message>
+        <source>Disable Image Cache</source>
+        <translation>Bildzwischenspeicher deaktivieren</translation>
+    </message>
+    <message>
+        <source>Disable Swipe Back</source>
+        <translation>Zurückwischen deaktivieren</translation>
+    </message>
+    <message>
+        <source>Distances</source>
+        <translation>Entfernungen</translation>
+    </message>
+    <message>
+        <source>Do Not Keep History</source>
+        <translation>Verlauf nicht speichern</translation>
     </message>
     <message>
         <source>Done</source>
@@ -145,6 +221,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
     <message>
         <source>Drag the map to see other images</source>
         <translation>Ziehe die Karte, um andere Bilder zu sehen</translation>
+    </message>
+    <message>
+        <source>Draw Background</source>
+        <translation>Hintergrund zeichnen</translation>
     </message>
     <message>
         <source>Edit</source>
@@ -163,12 +243,28 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Favorit</translation>
     </message>
     <message>
+        <source>Features</source>
+        <translation>Merkmale</translation>
+    </message>
+    <message>
+        <source>Fill Holes</source>
+        <translation>Lücken füllen</translation>
+    </message>
+    <message>
         <source>Filter</source>
         <translation>Filter</translation>
     </message>
     <message>
+        <source>Filter Button</source>
+        <translation>Filterknopf</translation>
+    </message>
+    <message>
         <source>Forward</source>
         <translation>Vorwärts</translation>
+    </message>
+    <message>
+        <source>Full Screen When Zooming</source>
+        <translation>Vollbild beim Zoomen</translation>
     </message>
     <message>
         <source>Got It</source>
@@ -183,8 +279,16 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Hilfe</translation>
     </message>
     <message>
+        <source>High Resolution</source>
+        <translation>Hohe Auflösung</translation>
+    </message>
+    <message>
         <source>History</source>
         <translation>Verlauf</translation>
+    </message>
+    <message>
+        <source>Imperial</source>
+        <translation>Imperial</translation>
     </message>
     <message>
         <source>Info</source>
@@ -195,6 +299,22 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>LIVE</translation>
     </message>
     <message>
+        <source>Large</source>
+        <translation>Groß</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Hell</translation>
+    </message>
+    <message>
+        <source>Limit Tilt Angle</source>
+        <translation>Neigung begrenzen</translation>
+    </message>
+    <message>
+        <source>Limit Zoom</source>
+        <translation>Zoom begrenzen</translation>
+    </message>
+    <message>
         <source>Location</source>
         <translation>Ort</translation>
     </message>
@@ -203,8 +323,24 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Karte</translation>
     </message>
     <message>
+        <source>Map Background</source>
+        <translation>Kartenhintergrund</translation>
+    </message>
+    <message>
+        <source>Map Drawing</source>
+        <translation>Kartendarstellung</translation>
+    </message>
+    <message>
         <source>Map Update</source>
         <translation>Kartenaktualisierung</translation>
+    </message>
+    <message>
+        <source>Medium</source>
+        <translation>Mittel</translation>
+    </message>
+    <message>
+        <source>Metric</source>
+        <translation>Metrisch</translation>
     </message>
     <message>
         <source>More</source>
@@ -227,8 +363,16 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>In den Papierkorb legen</translation>
     </message>
     <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
         <source>Nearby</source>
         <translation>In der Nähe</translation>
+    </message>
+    <message>
+        <source>Newest First</source>
+        <translation>Neueste zuerst</translation>
     </message>
     <message>
         <source>Next</source>
@@ -247,12 +391,30 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Keine Kamera verfügbar.</translation>
     </message>
     <message>
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <source>Notice</source>
+        <translation>Hinweise</translation>
+    </message>
+    <message>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
+        <source>Oldest First</source>
+        <translation>Älteste zuerst</translation>
+    </message>
+    <message>
         <source>Pause</source>
         <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Photos lie on one map, similar images side by side.
+Made with Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK and OpenBLAS.</source>
+        <translation>Fotos liegen auf einer Karte, ähnliche Bilder nebeneinander.
+Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translation>
     </message>
     <message>
         <source>Play</source>
@@ -271,8 +433,40 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Vorheriges Foto</translation>
     </message>
     <message>
+        <source>Privacy</source>
+        <translation>Datenschutz</translation>
+    </message>
+    <message>
+        <source>Privacy Policy</source>
+        <translation>Datenschutzerklärung</translation>
+    </message>
+    <message>
+        <source>PrivacyText.text</source>
+        <translation>Vorla arbeitet nur auf Ihrem eigenen Rechner. Es liest die Fotos und Videos Ihres Fotoordners, berechnet, was es braucht, um sie auf der Karte anzuordnen, und bewahrt das in seinem Datenordner auf. Es sendet nichts an niemanden: kein Foto, keinen Ort, keine Statistik. Webseiten öffnen sich nur, wenn Sie einen Link wählen.</translation>
+    </message>
+    <message>
         <source>Processing images...</source>
         <translation>Bilder werden verarbeitet …</translation>
+    </message>
+    <message>
+        <source>Rate</source>
+        <translation>Bewerten</translation>
+    </message>
+    <message>
+        <source>Recalculate Features</source>
+        <translation>Merkmale neu berechnen</translation>
+    </message>
+    <message>
+        <source>Reset All Messages</source>
+        <translation>Alle Hinweise zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Reset Map View</source>
+        <translation>Kartenansicht zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Reset Weighting</source>
+        <translation>Gewichtung zurücksetzen</translation>
     </message>
     <message>
         <source>Reset Zoom</source>
@@ -281,6 +475,26 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
     <message>
         <source>Reset zoom and perspective</source>
         <translation>Zoom und Perspektive zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Row Size</source>
+        <translation>Zeilengröße</translation>
+    </message>
+    <message>
+        <source>SSM1</source>
+        <translation>SSM1</translation>
+    </message>
+    <message>
+        <source>SSM2</source>
+        <translation>SSM2</translation>
+    </message>
+    <message>
+        <source>SSM3</source>
+        <translation>SSM3</translation>
+    </message>
+    <message>
+        <source>SSM4</source>
+        <translation>SSM4</translation>
     </message>
     <message>
         <source>Saving in the chosen folder…</source>
@@ -299,6 +513,14 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Einstellungen</translation>
     </message>
     <message>
+        <source>Show Image Sizes</source>
+        <translation>Bildgrößen zeigen</translation>
+    </message>
+    <message>
+        <source>Show Tutorial</source>
+        <translation>Einführung zeigen</translation>
+    </message>
+    <message>
         <source>Show in Map</source>
         <translation>In Karte zeigen</translation>
     </message>
@@ -309,6 +531,22 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
     <message>
         <source>Slideshow</source>
         <translation>Diashow</translation>
+    </message>
+    <message>
+        <source>Small</source>
+        <translation>Klein</translation>
+    </message>
+    <message>
+        <source>Smooth Background</source>
+        <translation>Hintergrund glätten</translation>
+    </message>
+    <message>
+        <source>Sort Order</source>
+        <translation>Sortierung</translation>
+    </message>
+    <message>
+        <source>Sorting</source>
+        <translation>Sortierverfahren</translation>
     </message>
     <message>
         <source>Start Slideshow</source>
@@ -341,6 +579,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Klicke auf ein Vorschaubild, um das Bild anzusehen</translation>
     </message>
     <message>
+        <source>Transparent</source>
+        <translation>Transparent</translation>
+    </message>
+    <message>
         <source>Unfavorite</source>
         <translation>Kein Favorit</translation>
     </message>
@@ -349,12 +591,28 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Verwende das Touchpad, die Maus oder die Tastatur. Drücke F1, um diese Tour erneut zu sehen.</translation>
     </message>
     <message>
+        <source>Viewer</source>
+        <translation>Bildansicht</translation>
+    </message>
+    <message>
+        <source>Viewer Colours</source>
+        <translation>Farben der Bildansicht</translation>
+    </message>
+    <message>
+        <source>Viewer Mode</source>
+        <translation>Ansichtsmodus</translation>
+    </message>
+    <message>
         <source>Vorla cannot read the photo folder %1: it is missing or cannot be read. To show another folder, start Vorla with ./run.sh FOLDER or set VORLA_LIBRARY to it.</source>
         <translation>Vorla kann den Fotoordner %1 nicht lesen: Er fehlt oder ist nicht lesbar. Um einen anderen Ordner zu zeigen, starte Vorla mit ./run.sh ORDNER oder setze VORLA_LIBRARY auf ihn.</translation>
     </message>
     <message>
         <source>Vorla shows all your photos on a navigable image map and helps you find photos faster.</source>
         <translation>Vorla zeigt alle deine Fotos auf einer begehbaren Bilderkarte und hilft dir, Fotos schneller zu finden.</translation>
+    </message>
+    <message>
+        <source>Weighting</source>
+        <translation>Gewichtung</translation>
     </message>
     <message>
         <source>Welcome!</source>
@@ -367,6 +625,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
     <message>
         <source>Zoom in and out</source>
         <translation>Vergrößern und verkleinern</translation>
+    </message>
+    <message>
+        <source>privacy/privacy.html</source>
+        <translation>privacy/privacy_de.html</translation>
     </message>
 </context>
 </TS>

@@ -17,6 +17,9 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIMainMenu.h"
 #include "platform/ui/UIStoryboard.h"
+#include "settings/NoticeViewController.h"
+#include "settings/PrivacyViewController.h"
+#include "settings/SettingsContainerController.h"
 #include "settings/SettingsViewController.h"
 #include "viewer/ImageViewController.h"
 
@@ -33,6 +36,8 @@ using namespace vorla;
 
 // The filter button's segue; the other identifiers are the screens' own.
 const QString filterSegue = QStringLiteral("Filter");
+// The filter's way to the settings.
+const QString settingsSegue = QStringLiteral("settings");
 
 // The storyboard "Main": the screens by identifier, the segues between them
 // and the unwinds back to the map. Screens never include each other; they
@@ -49,14 +54,25 @@ void registerStoryboard() {
                                            [] { return new FilterViewController; });
     board.registerSegue<FilterViewController>(FilterViewController::showCollectionSegue,
                                               UIStoryboardSegueKind::show, grid);
+    // "settings" leads to the container, which holds the settings screen.
+    const auto settings = [] { return new SettingsContainerController; };
     board.registerSegue<ImageViewController>(ImageViewController::settingsSegue,
-                                             UIStoryboardSegueKind::show,
-                                             [] { return new SettingsViewController; });
+                                             UIStoryboardSegueKind::show, settings);
+    board.registerSegue<FilterViewController>(settingsSegue, UIStoryboardSegueKind::show, settings);
+    board.registerSegue<SettingsViewController>(SettingsTable::privacySegue,
+                                                UIStoryboardSegueKind::show,
+                                                [] { return new PrivacyViewController; });
+    board.registerSegue<SettingsViewController>(SettingsTable::noticeSegue,
+                                                UIStoryboardSegueKind::show,
+                                                [] { return new NoticeViewController; });
     const QString& unwind = MapViewController::unwindToMapSegue;
     board.registerUnwindSegue<ImageViewController>(unwind, MapViewController::unwindAction);
     board.registerUnwindSegue<FilterViewController>(unwind, MapViewController::unwindAction);
     board.registerUnwindSegue<CollectionViewController>(unwind, MapViewController::unwindAction);
     board.registerUnwindSegue<SettingsViewController>(unwind, MapViewController::unwindAction);
+    board.registerUnwindSegue<SettingsContainerController>(unwind, MapViewController::unwindAction);
+    board.registerUnwindSegue<PrivacyViewController>(unwind, MapViewController::unwindAction);
+    board.registerUnwindSegue<NoticeViewController>(unwind, MapViewController::unwindAction);
 }
 
 // The desktop bindings the screens' keys do not cover: tilt, reset and the

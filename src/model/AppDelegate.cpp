@@ -56,6 +56,9 @@ void AppDelegate::applicationDidBecomeActive() {
     // stack holds.
     for (QObject* controller : screensWithChildren(stack)) {
         if (auto* settings = dynamic_cast<ExpertSettingsScreen*>(controller)) {
+            // "ServiceKey" is set outside the program, maybe while it runs:
+            // the store takes in what the settings file holds now.
+            UserDefaults::standard().synchronize();
             const bool granted = ExpertAccess::isGranted(UserDefaults::standard());
             if (granted != settings->showExpertSettings()) {
                 settings->setShowExpertSettings(granted);

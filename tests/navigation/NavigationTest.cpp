@@ -13,6 +13,9 @@
 #include "platform/ui/UIMainMenu.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UIView.h"
+#include "settings/NoticeViewController.h"
+#include "settings/PrivacyViewController.h"
+#include "settings/SettingsContainerController.h"
 #include "settings/SettingsViewController.h"
 #include "viewer/ImageViewController.h"
 
@@ -163,6 +166,9 @@ TEST_F(NavigationFixture, TheHelpCommandIsEnabledExactlyOnScreensWithHelp) {
         {"map", nullptr, true},
         {"viewer", new ImageViewController, true},
         {"settings", new SettingsViewController, true},
+        {"settings container", new SettingsContainerController, true},
+        {"privacy", new PrivacyViewController, true},
+        {"notice", new NoticeViewController, true},
         {"filter", new FilterViewController, true},
         {"grid", new CollectionViewController, true},
         {"without help", new PlaceholderScreen(false), false},
@@ -180,7 +186,7 @@ TEST_F(NavigationFixture, TheHelpCommandIsEnabledExactlyOnScreensWithHelp) {
     push(new PlaceholderScreen(false));
     EXPECT_TRUE(navigation->sendAction(showHelpAction, nullptr));
     QCoreApplication::processEvents();
-    EXPECT_EQ(navigation->viewControllers().size(), 7u);
+    EXPECT_EQ(navigation->viewControllers().size(), 10u);
 }
 
 TEST_F(NavigationFixture, TheBackButtonPopsExactlyOneScreenAfterTheBarsQuestion) {
