@@ -19,6 +19,7 @@
 #include "platform/ui/UIStoryboard.h"
 #include "settings/SettingsViewController.h"
 #include "viewer/ImageViewController.h"
+#include "viewer/PickerViewController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,6 +44,8 @@ void registerStoryboard() {
     const auto grid = [] { return new CollectionViewController; };
     board.registerViewController(ImageViewController::storyboardIdentifier, viewer);
     board.registerViewController(CollectionViewController::storyboardIdentifier, grid);
+    board.registerViewController(PickerDialogEntry::storyboardIdentifier,
+                                 [] { return new PickerViewController; });
     board.registerSegue<MapViewController>(MapViewController::imageViewSegue,
                                            UIStoryboardSegueKind::show, viewer);
     board.registerSegue<MapViewController>(filterSegue, UIStoryboardSegueKind::show,
