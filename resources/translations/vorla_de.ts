@@ -64,6 +64,10 @@
         <translation>Verstanden</translation>
     </message>
     <message>
+        <source>Hybrid</source>
+        <translation>Hybrid</translation>
+    </message>
+    <message>
         <source>Move these %d items to the trash?</source>
         <translation>Diese %d Objekte in den Papierkorb legen?</translation>
     </message>
@@ -96,8 +100,16 @@
         <translation>Abspielen</translation>
     </message>
     <message>
+        <source>Satellite</source>
+        <translation>Satellit</translation>
+    </message>
+    <message>
         <source>Saving in the chosen folder…</source>
         <translation>Im gewählten Ordner sichern …</translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation>Standard</translation>
     </message>
     <message>
         <source>Take Photo</source>

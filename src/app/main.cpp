@@ -18,6 +18,7 @@
 #include "platform/ui/UIMainMenu.h"
 #include "platform/ui/UIStoryboard.h"
 #include "settings/SettingsViewController.h"
+#include "viewer/GeographicMapViewController.h"
 #include "viewer/ImageViewController.h"
 #include "viewer/PickerViewController.h"
 
@@ -55,11 +56,15 @@ void registerStoryboard() {
     board.registerSegue<ImageViewController>(ImageViewController::settingsSegue,
                                              UIStoryboardSegueKind::show,
                                              [] { return new SettingsViewController; });
+    board.registerSegue<ImageViewController>(GeographicMapViewController::storyboardIdentifier,
+                                             UIStoryboardSegueKind::show,
+                                             [] { return new GeographicMapViewController; });
     const QString& unwind = MapViewController::unwindToMapSegue;
     board.registerUnwindSegue<ImageViewController>(unwind, MapViewController::unwindAction);
     board.registerUnwindSegue<FilterViewController>(unwind, MapViewController::unwindAction);
     board.registerUnwindSegue<CollectionViewController>(unwind, MapViewController::unwindAction);
     board.registerUnwindSegue<SettingsViewController>(unwind, MapViewController::unwindAction);
+    board.registerUnwindSegue<GeographicMapViewController>(unwind, MapViewController::unwindAction);
 }
 
 // The desktop bindings the map's keys do not cover: tilt and reset in the
