@@ -62,7 +62,8 @@ class GeographicMapViewController : public UIViewController, public MKMapViewDel
     QImage thumbnail() const;
 
     QPointer<UISegmentedControl> mapTypeControl_;
-    MKMapView* mapView_ = nullptr;
+    // Watched: the page, and the map with it, may go before the screen.
+    QPointer<MKMapView> mapView_;
     QPointer<UIBarButtonItem> gotoMapButton_;
     QString photoTitle_;
     QString photoSubtitle_;

@@ -53,8 +53,8 @@ PickerViewController::PickerViewController() {
 }
 
 PickerViewController::~PickerViewController() {
-    // The picker outlives nothing of ours, but it may still ask its data
-    // source while its tree is torn down.
+    // The picker may outlive the dialog when its page goes later; it must
+    // not ask a data source that is gone.
     if (albumPickerView_ != nullptr) {
         albumPickerView_->setDataSource(nullptr);
         albumPickerView_->setDelegate(nullptr);

@@ -24,6 +24,7 @@
 #include "platform/ui/UIPickerView.h"
 #include "platform/ui/UIViewController.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -120,7 +121,8 @@ class PickerViewController : public UIViewController,
     DialogButton* applyButton_ = nullptr;
     UILabel* titleLabel_ = nullptr;
     UITextView* messageView_ = nullptr;
-    UIPickerView* albumPickerView_ = nullptr;
+    // Watched: the page, and the picker with it, may go before the dialog.
+    QPointer<UIPickerView> albumPickerView_;
     UIView* horizontalLineView_ = nullptr;
     UIView* verticalLineView_ = nullptr;
     std::unique_ptr<NSLayoutConstraint> effectViewWidth_;

@@ -257,6 +257,16 @@ TEST_F(PickerDialog, ReturnAppliesAndEscapeCancels) {
     EXPECT_TRUE(rows.empty());
 }
 
+// The window closes with the dialog still open: its tree and the dialog go
+// in whatever order, and the handler is not called.
+TEST_F(PickerDialog, ClosingTheWindowWhileOpen) {
+    present(makeDialog());
+    delete window;
+    window = nullptr;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(rows.empty());
+}
+
 TEST_F(PickerDialog, DialogButtonShowsItsFillWhileHighlighted) {
     DialogButton button(QRectF(0, 0, 120, 44));
     ASSERT_NE(button.effectsView(), nullptr);
