@@ -111,6 +111,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Alle Hinweise werden wieder angezeigt.</translation>
     </message>
     <message>
+        <source>Apply</source>
+        <translation>Anwenden</translation>
+    </message>
+    <message>
         <source>Arranging %d images...</source>
         <translation>%d Bilder werden angeordnet …</translation>
     </message>
@@ -285,6 +289,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
     <message>
         <source>History</source>
         <translation>Verlauf</translation>
+    </message>
+    <message>
+        <source>Hybrid</source>
+        <translation>Hybrid</translation>
     </message>
     <message>
         <source>Imperial</source>
@@ -497,6 +505,10 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
         <translation>SSM4</translation>
     </message>
     <message>
+        <source>Satellite</source>
+        <translation>Satellit</translation>
+    </message>
+    <message>
         <source>Saving in the chosen folder…</source>
         <translation>Im gewählten Ordner sichern …</translation>
     </message>
@@ -547,6 +559,10 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
     <message>
         <source>Sorting</source>
         <translation>Sortierverfahren</translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation>Standard</translation>
     </message>
     <message>
         <source>Start Slideshow</source>

@@ -21,7 +21,9 @@
 #include "settings/PrivacyViewController.h"
 #include "settings/SettingsContainerController.h"
 #include "settings/SettingsViewController.h"
+#include "viewer/GeographicMapViewController.h"
 #include "viewer/ImageViewController.h"
+#include "viewer/PickerViewController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,6 +50,8 @@ void registerStoryboard() {
     const auto grid = [] { return new CollectionViewController; };
     board.registerViewController(ImageViewController::storyboardIdentifier, viewer);
     board.registerViewController(CollectionViewController::storyboardIdentifier, grid);
+    board.registerViewController(PickerDialogEntry::storyboardIdentifier,
+                                 [] { return new PickerViewController; });
     board.registerSegue<MapViewController>(MapViewController::imageViewSegue,
                                            UIStoryboardSegueKind::show, viewer);
     board.registerSegue<MapViewController>(filterSegue, UIStoryboardSegueKind::show,
@@ -65,6 +69,9 @@ void registerStoryboard() {
     board.registerSegue<SettingsViewController>(SettingsTable::noticeSegue,
                                                 UIStoryboardSegueKind::show,
                                                 [] { return new NoticeViewController; });
+    board.registerSegue<ImageViewController>(GeographicMapViewController::storyboardIdentifier,
+                                             UIStoryboardSegueKind::show,
+                                             [] { return new GeographicMapViewController; });
     const QString& unwind = MapViewController::unwindToMapSegue;
     board.registerUnwindSegue<ImageViewController>(unwind, MapViewController::unwindAction);
     board.registerUnwindSegue<FilterViewController>(unwind, MapViewController::unwindAction);
@@ -73,6 +80,7 @@ void registerStoryboard() {
     board.registerUnwindSegue<SettingsContainerController>(unwind, MapViewController::unwindAction);
     board.registerUnwindSegue<PrivacyViewController>(unwind, MapViewController::unwindAction);
     board.registerUnwindSegue<NoticeViewController>(unwind, MapViewController::unwindAction);
+    board.registerUnwindSegue<GeographicMapViewController>(unwind, MapViewController::unwindAction);
 }
 
 // The desktop bindings the screens' keys do not cover: tilt, reset and the

@@ -181,7 +181,9 @@ void AppDelegate::loadData() {
     featureVersionPath.set(folder.filePath(QStringLiteral("featureVersion.txt")));
     selectionArchivePath.set(folder.filePath(QStringLiteral("selection.archive")));
     oldExportDirPath.set(folder.filePath(QStringLiteral("export")));
-    const QString temporary = FileLocations::temporaryDirectory();
+    // Exports hold whole videos: the runtime folder, a RAM disk limited to a
+    // fraction of the memory, cannot take a large one.
+    const QString temporary = FileLocations::diskTemporaryDirectory();
     exportDirURL.set(temporary.isEmpty() ? QString()
                                          : QDir(temporary).filePath(QStringLiteral("export")));
 

@@ -115,7 +115,9 @@ TEST_F(AppDelegateFiles, FirstStartLeavesEverythingEmptyAndWritesTheVersion) {
     EXPECT_EQ(readAll(documentsFile("featureVersion.txt")), QByteArray(featureVersion));
     EXPECT_FALSE(UserDefaults::standard().boolForKey("recalculateFeatures"));
     EXPECT_TRUE(QFileInfo(run.exportDirURL.get()).isDir());
-    EXPECT_TRUE(run.exportDirURL.get().startsWith(FileLocations::temporaryDirectory()));
+    // On disk, never on the runtime folder's RAM disk.
+    EXPECT_EQ(run.exportDirURL.get(), FileLocations::diskTemporaryDirectory() + "/export");
+    EXPECT_FALSE(run.exportDirURL.get().startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR")));
     EXPECT_EQ(run.imageInfoArchivePath.get(), documentsFile("images.archive"));
 }
 
