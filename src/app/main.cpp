@@ -45,8 +45,14 @@ void registerStoryboard() {
                                            UIStoryboardSegueKind::show, viewer);
     board.registerSegue<MapViewController>(filterSegue, UIStoryboardSegueKind::show,
                                            [] { return new FilterViewController; });
-    board.registerSegue<FilterViewController>(FilterViewController::showCollectionSegue,
-                                              UIStoryboardSegueKind::show, grid);
+    // The filter's three row sizes each open the grid.
+    for (const QString& segue :
+         {FilterViewController::showCollectionSegue, FilterViewController::showCollectionSegue3,
+          FilterViewController::showCollectionSegue4})
+        board.registerSegue<FilterViewController>(segue, UIStoryboardSegueKind::show, grid);
+    board.registerSegue<FilterViewController>(FilterViewController::settingsSegue,
+                                              UIStoryboardSegueKind::show,
+                                              [] { return new SettingsViewController; });
     board.registerSegue<ImageViewController>(ImageViewController::settingsSegue,
                                              UIStoryboardSegueKind::show,
                                              [] { return new SettingsViewController; });

@@ -8,6 +8,7 @@
 #include "model/TextOrder.h"
 #include "model/YearInfo.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -291,6 +292,80 @@ void FilterLists::setAllEnabled(CollectionType type, bool enabled) const {
             break;
         case CollectionType::faces:
             setFlags(faces_, enabled);
+            break;
+    }
+}
+
+bool FilterLists::removeAlbum(const std::shared_ptr<CollectionInfo>& record) {
+    const auto it = std::find(albums_.begin(), albums_.end(), record);
+    if (it == albums_.end())
+        return false;
+    albums_.erase(it);
+    return true;
+}
+
+FilterLists FilterLists::filtered(CollectionType type, const QString& text) const {
+    const QString query = text.toLower();
+    FilterLists result;
+    result.sortType_ = sortType_;
+    result.usePrefixSort_ = usePrefixSort_;
+    const auto matching = [&query](const CollectionInfoList& list, CollectionInfoList& into) {
+        for (const auto& record : list)
+            if (titleOf(*record).toLower().contains(query))
+                into.push_back(record);
+    };
+    switch (type) {
+        case CollectionType::years:
+            for (const auto& year : years_)
+                if (QString::number(year->year()).contains(query))
+                    result.years_.push_back(year);
+            break;
+        case CollectionType::albums:
+            matching(albums_, result.albums_);
+            matching(sharedAlbums_, result.sharedAlbums_);
+            matching(smartAlbums_, result.smartAlbums_);
+            for (const auto& collection : smartCollections_)
+                if (collection->title().toLower().contains(query))
+                    result.smartCollections_.push_back(collection);
+            break;
+        case CollectionType::faces:
+            matching(faces_, result.faces_);
+            break;
+    }
+    return result;
+}
+
+bool FilterLists::allEnabledButShared(CollectionType type) const {
+    std::size_t items = 0;
+    std::size_t enabled = 0;
+    switch (type) {
+        case CollectionType::years:
+            countFlags(years_, items, enabled);
+            break;
+        case CollectionType::albums:
+            countFlags(albums_, items, enabled);
+            countFlags(smartAlbums_, items, enabled);
+            countFlags(smartCollections_, items, enabled);
+            break;
+        case CollectionType::faces:
+            countFlags(faces_, items, enabled);
+            break;
+    }
+    return enabled == items;
+}
+
+void FilterLists::enableAllButShared(CollectionType type) const {
+    switch (type) {
+        case CollectionType::years:
+            setFlags(years_, true);
+            break;
+        case CollectionType::albums:
+            setFlags(albums_, true);
+            setFlags(smartAlbums_, true);
+            setFlags(smartCollections_, true);
+            break;
+        case CollectionType::faces:
+            setFlags(faces_, true);
             break;
     }
 }

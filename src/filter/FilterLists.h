@@ -75,6 +75,23 @@ class FilterLists {
     // flag.
     void setAllEnabled(CollectionType type, bool enabled) const;
 
+    // The search: the items of the type's lists whose title, lower-cased,
+    // contains `text` lower-cased (a literal substring: no trimming, no
+    // pattern); years by their decimal digits (year 0 as "0"), search
+    // collections by their shown title. The other types' lists are empty; the
+    // order is kept.
+    FilterLists filtered(CollectionType type, const QString& text) const;
+    // Every item of the type's lists but the shared albums is enabled (true
+    // for empty lists): what the search's add button asks.
+    bool allEnabledButShared(CollectionType type) const;
+    // Enables every item of the type's lists but the shared albums, which
+    // keep their flag; switches nothing off.
+    void enableAllButShared(CollectionType type) const;
+
+    // Drops the first occurrence of the record (the same object) from the
+    // own albums; false when it is not there.
+    bool removeAlbum(const std::shared_ptr<CollectionInfo>& record);
+
   private:
     CollectionInfoList albums_;
     CollectionInfoList sharedAlbums_;

@@ -1,0 +1,358 @@
+// The filter screen above a stand-in map screen, in a shown window: opening
+// and leaving with and without a change, ticks, the tab bar without people,
+// the scope change's tab, the back button, the search and the editing.
+#include "FilterRecordsFixture.h"
+#include "TestSupport.h"
+#include "filter/DetailTableViewCell2.h"
+#include "filter/FilterHeaderView.h"
+#include "filter/FilterViewController.h"
+#include "model/AppDelegate.h"
+#include "model/CollectionSelection.h"
+#include "model/FilterSettings.h"
+#include "model/ImageInfoStorage.h"
+#include "navigation/MapScreenServices.h"
+#include "platform/ui/ApplicationWindow.h"
+#include "platform/ui/UIAlertController.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UISearchBar.h"
+#include "platform/ui/UITabBar.h"
+#include "platform/ui/UITextField.h"
+#include "sorting/Map.h"
+
+#include <QDialog>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorla {
+namespace {
+
+using test::addAlbum;
+using test::makeSearch;
+using test::makeYear;
+using Subtype = PHAssetCollectionSubtype;
+
+// The map screen as the filter sees it: everything selected as the real one
+// computes it, the change mark written down.
+class FakeMapScreen : public UIViewController, public MapScreenServices {
+  public:
+    explicit FakeMapScreen(AppDelegate& delegate) : delegate_(delegate) {}
+    bool selectedAll() const override {
+        switch (CollectionSelection::selectedCollectionType()) {
+            case CollectionType::years:
+                for (const auto& year : delegate_.yearInfos.get())
+                    if (!year->isEnabled())
+                        return false;
+                return true;
+            case CollectionType::albums:
+                for (const auto& album : delegate_.collectionInfos.get())
+                    if (album->asset().assetCollectionSubtype() != Subtype::albumSyncedFaces &&
+                        !album->isEnabled())
+                        return false;
+                return true;
+            case CollectionType::faces:
+                return false;
+        }
+        return false;
+    }
+    bool selectedCollectionsChanged() const override { return changed; }
+    void setSelectedCollectionsChanged(bool value) override {
+        changed = value;
+        ++changeReports;
+    }
+    void setForceResortingOfMap(bool) override {}
+    QSet<QString> globalMapLocalIdentifiers() const override { return {}; }
+    MapView* mapView() const override { return nullptr; }
+    void fetchKeyAsset(const std::shared_ptr<CollectionInfo>&) override { ++keyFetches; }
+    void showTutorialAtPan() override {}
+    void showImageInMap(const PHAsset&) override {}
+    void normalizeMapView(bool, bool) override {}
+    void updateFilterButton(bool) override {}
+    bool filterButtonsHidden() const override { return false; }
+
+    bool changed = false;
+    int changeReports = 0;
+    int keyFetches = 0;
+
+  private:
+    AppDelegate& delegate_;
+};
+
+class FilterScreenTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        CollectionSelection::setSelectedCollectionType(CollectionType::years);
+        CollectionSelection::setForceSelectionChanged(false);
+        FilterSettings::setFilterSortType(FilterSortType::byDateDecreasing);
+        FilterSettings::setUsePrefixSort(false);
+        FilterSettings::setSelectionIconSizeStep(1);
+        YearInfoDictionary years;
+        for (long long year : {2019, 2021, 2020, 0})
+            years.insert(year, makeYear(year));
+        delegate.yearInfos.set(years);
+        FilterRecords albums;
+        delegate.cameraRollLocalIdentifier.set(QStringLiteral("roll"));
+        addAlbum(albums, {"roll", "Recents", Subtype::smartAlbumUserLibrary});
+        addAlbum(albums, {"nature", "Nature", Subtype::albumCloudShared});
+        addAlbum(albums, {"trip", "Trip"});
+        addAlbum(albums, {"ski", "Ski"});
+        delegate.collectionInfos.set(albums.collectionInfos);
+        SmartCollectionInfoDictionary searches;
+        searches.insert(0, makeSearch(SmartCollectionType::lastSimilaritySearchResult, 0));
+        delegate.smartCollectionInfos.set(searches);
+        auto store = std::make_shared<ImageInfoStorage>();
+        store->setSortedMap(std::make_shared<Map>());
+        delegate.store.set(store);
+    }
+    void TearDown() override {
+        QCoreApplication::processEvents();
+        UIApplication::shared().setRootViewController(nullptr, nullptr);
+        window.reset();
+    }
+
+    void open() {
+        map = new FakeMapScreen(delegate);
+        navigation = new UINavigationController(map);
+        window = std::make_unique<ApplicationWindow>();
+        window->resize(800, 700);
+        UIApplication::shared().setRootViewController(window.get(), navigation);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        filter = new FilterViewController;
+        navigation->pushViewController(filter, false);
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        if (filter)
+            filter->view()->layoutIfNeeded();
+        if (filter && filter->tableView())
+            filter->tableView()->layoutIfNeeded();
+    }
+    void back() {
+        navigation->popViewController(false);
+        filter = nullptr;
+        settle();
+    }
+    DetailTableViewCell2* cell(qint64 section, qint64 row) {
+        return dynamic_cast<DetailTableViewCell2*>(
+            filter->tableView()->cellForRow(IndexPath::forRow(row, section)));
+    }
+    QStringList rowTitles(qint64 section = 0) {
+        QStringList titles;
+        for (qint64 row = 0; row < filter->tableView()->numberOfRowsInSection(section); ++row)
+            if (DetailTableViewCell2* shown = cell(section, row))
+                titles << shown->titleTextField()->text();
+        return titles;
+    }
+    void search(const QString& text) {
+        filter->searchController()->searchBar()->setText(text);
+        filter->searchController()->setActive(true);
+        filter->filterContentForSearchText(text);
+        settle();
+    }
+
+    AppDelegate delegate;
+    std::unique_ptr<ApplicationWindow> window;
+    UINavigationController* navigation = nullptr;
+    FakeMapScreen* map = nullptr;
+    FilterViewController* filter = nullptr;
+};
+
+TEST_F(FilterScreenTest, OpeningAndLeavingWithoutAChangeKeepsTheMap) {
+    open();
+    EXPECT_EQ(rowTitles(), (QStringList{"2021", "2020", "2019", "Unknown Year"}));
+    EXPECT_EQ(cell(0, 0)->subtitleLabel()->text(), QStringLiteral("0 Images"));
+    EXPECT_TRUE(cell(0, 0)->yearInfo);
+    // No people: two tabs and two scopes.
+    EXPECT_EQ(filter->tabBar()->items().size(), 2u);
+    EXPECT_EQ(filter->searchController()->searchBar()->scopeButtonTitles().size(), 2);
+    EXPECT_EQ(filter->tabBar()->selectedIndex(), 0);
+    back();
+    EXPECT_FALSE(map->changed);
+    EXPECT_NE(delegate.store.get()->sortedMap(), nullptr);
+}
+
+TEST_F(FilterScreenTest, ATickIsReportedOnEveryLeaveAndTheSnapshotRetakenOnlyAtTheMap) {
+    open();
+    filter->toggleEnabled(IndexPath::forRow(1, 0));  // 2020
+    EXPECT_FALSE(delegate.yearInfos.get()[2020]->isEnabled());
+    EXPECT_FALSE(cell(0, 1)->isChecked);
+    EXPECT_TRUE(cell(0, 0)->isChecked);
+
+    // A grid above the filter: the change is reported, the snapshot stays.
+    auto* grid = new UIViewController;
+    navigation->pushViewController(grid, false);
+    settle();
+    EXPECT_TRUE(map->changed);
+    EXPECT_TRUE(filter->tracker().originalEnabledYears().value(2020));
+    EXPECT_EQ(delegate.store.get()->sortedMap(), nullptr);
+
+    navigation->popViewController(false);
+    settle();
+    const int reports = map->changeReports;
+    back();
+    // Leaving towards the map takes the snapshot (which clears the mark) and
+    // then reports the change.
+    EXPECT_EQ(map->changeReports, reports + 2);
+    EXPECT_TRUE(map->changed);
+}
+
+TEST_F(FilterScreenTest, PeopleWithoutPeopleAlbumsFallsBackToYears) {
+    CollectionSelection::setSelectedCollectionType(CollectionType::faces);
+    open();
+    EXPECT_EQ(CollectionSelection::selectedCollectionType(), CollectionType::years);
+    EXPECT_EQ(filter->tabBar()->selectedIndex(), 0);
+    EXPECT_EQ(filter->rows().numberOfSections(), 1);
+}
+
+TEST_F(FilterScreenTest, TheScopeSelectsOnlyATabThatExists) {
+    CollectionSelection::setSelectedCollectionType(CollectionType::albums);
+    open();
+    ASSERT_EQ(filter->tabBar()->selectedIndex(), 1);
+    // People by the scope while the library has no people: the tab bar keeps
+    // a selected tab, so the next rebuild does not take it for a vanished
+    // People tab and switch to the years.
+    filter->selectedScopeButtonIndexDidChange(2);
+    EXPECT_EQ(CollectionSelection::selectedCollectionType(), CollectionType::faces);
+    EXPECT_EQ(filter->tabBar()->selectedIndex(), 1);
+    filter->updateSortedInfos();
+    EXPECT_EQ(CollectionSelection::selectedCollectionType(), CollectionType::faces);
+    EXPECT_EQ(filter->filterHeaderView()->messageLabel()->text(),
+              QStringLiteral("No people. Please select another collection type."));
+    // An index of 3 or more is the years.
+    filter->selectedScopeButtonIndexDidChange(7);
+    EXPECT_EQ(CollectionSelection::selectedCollectionType(), CollectionType::years);
+    EXPECT_EQ(filter->tabBar()->selectedIndex(), 0);
+}
+
+TEST_F(FilterScreenTest, AlbumsInTheirSectionsAndNothingSelectedHidesTheBackButton) {
+    CollectionSelection::setSelectedCollectionType(CollectionType::albums);
+    open();
+    UITableView* table = filter->tableView();
+    ASSERT_EQ(table->numberOfSections(), 3);
+    EXPECT_EQ(rowTitles(0), (QStringList{"Recents", "Recently Searched"}));
+    EXPECT_EQ(rowTitles(1), QStringList{"Nature"});
+    EXPECT_EQ(filter->titleForHeaderInSection(*table, 1), QStringLiteral("Shared"));
+    EXPECT_EQ(filter->titleForHeaderInSection(*table, 2), QStringLiteral("My Albums"));
+    EXPECT_EQ(filter->heightForHeaderInSection(*table, 0), 71);
+    EXPECT_EQ(cell(0, 1)->subtitleLabel()->text(), QStringLiteral("Empty Collection"));
+    EXPECT_TRUE(cell(0, 1)->smartCollectionInfo);
+    EXPECT_FALSE(cell(0, 1)->collectionInfo);
+    EXPECT_FALSE(filter->navigationItem().hidesBackButton());
+
+    filter->setAllEnabled(false);
+    EXPECT_EQ(filter->selectionState(), SelectionState::none);
+    EXPECT_TRUE(filter->navigationItem().hidesBackButton());
+    EXPECT_FALSE(CollectionSelection::hasSelectedCollections());
+    EXPECT_EQ(filter->filterHeaderView()->messageLabel()->text(),
+              QStringLiteral("Please select at least one album!"));
+    filter->setAllEnabled(true);
+    EXPECT_FALSE(filter->navigationItem().hidesBackButton());
+}
+
+TEST_F(FilterScreenTest, SearchNarrowsTheCurrentTypeAndTheAddButtonSelectsTheResult) {
+    open();
+    struct Case {
+        CollectionType type;
+        QString text;
+        QStringList titles;
+    };
+    const std::vector<Case> cases = {
+        {CollectionType::years, QStringLiteral("20"), {"2021", "2020", "2019"}},
+        {CollectionType::years, QStringLiteral("0"), {"2021", "2020", "2019", "Unknown Year"}},
+        {CollectionType::years, QStringLiteral(" 20"), {}},
+        {CollectionType::years, QStringLiteral(".*"), {}},
+        {CollectionType::years, QString(1000, QLatin1Char('2')), {}},
+        {CollectionType::albums, QStringLiteral("RECENT"), {"Recents", "Recently Searched"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.left(20).toStdString());
+        filter->collectionTypeChanged(int(c.type));
+        search(c.text);
+        EXPECT_TRUE(filter->isFiltering());
+        EXPECT_EQ(rowTitles(0), c.titles);
+    }
+
+    filter->collectionTypeChanged(int(CollectionType::years));
+    delegate.yearInfos.get()[2019]->setEnabled(false);
+    search(QStringLiteral("19"));
+    EXPECT_FALSE(filter->filterHeaderView()->addButton()->isHidden());
+    filter->enableSearchResult();
+    EXPECT_TRUE(delegate.yearInfos.get()[2019]->isEnabled());
+    EXPECT_TRUE(filter->filterHeaderView()->addButton()->isHidden());
+
+    // Select none while searching acts on every year, not only the found one.
+    filter->setAllEnabled(false);
+    for (const auto& year : delegate.yearInfos.get())
+        EXPECT_FALSE(year->isEnabled());
+}
+
+TEST_F(FilterScreenTest, TheEditButtonIsForAlbumsOnlyAndDeletingAsksFirst) {
+    open();
+    EXPECT_EQ(filter->navigationItem().rightBarButtonItems().size(), 1u);
+    filter->collectionTypeChanged(int(CollectionType::albums));
+    settle();
+    ASSERT_EQ(filter->navigationItem().rightBarButtonItems().size(), 2u);
+    EXPECT_EQ(filter->navigationItem().rightBarButtonItems()[1], filter->editButton());
+
+    filter->toggleEditMode();
+    settle();
+    EXPECT_TRUE(filter->isEditingAllCells());
+    EXPECT_TRUE(filter->tableView()->isEditing());
+    // Smart albums and search collections cannot be renamed: dimmed.
+    EXPECT_FALSE(cell(0, 0)->isEnabled);
+
+    const std::vector<IndexPath> own = {IndexPath::forRow(0, 2)};
+    ASSERT_TRUE(filter->canEditRowAt(*filter->tableView(), own[0]));
+    EXPECT_FALSE(filter->canEditRowAt(*filter->tableView(), IndexPath::forRow(1, 0)));
+    filter->deleteAlbum(own[0]);
+    settle();
+    auto* alert = dynamic_cast<UIAlertController*>(filter->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    const QString title = cell(2, 0)->titleTextField()->text();
+    EXPECT_EQ(alert->message(), QStringLiteral("Delete the album \"") + title +
+                                    QStringLiteral("\"? Its photos stay in your library."));
+    ASSERT_EQ(alert->actions().size(), 2u);
+    EXPECT_EQ(alert->actions()[1].style, UIAlertActionStyle::destructive);
+    // Cancel keeps the album.
+    alert->actions()[0].handler(alert->actions()[0]);
+    filter->dismiss(false);
+    settle();
+    EXPECT_EQ(filter->tableView()->numberOfRowsInSection(2), 2);
+
+    filter->collectionTypeChanged(int(CollectionType::years));
+    settle();
+    EXPECT_EQ(filter->navigationItem().rightBarButtonItems().size(), 1u);
+    EXPECT_FALSE(filter->tableView()->isEditing());
+    EXPECT_FALSE(filter->isEditingAllCells());
+}
+
+TEST_F(FilterScreenTest, RowSizesFollowTheStep) {
+    struct Case {
+        long long step;
+        double height;
+        bool detailRow;
+    };
+    for (const Case& c : std::vector<Case>{
+             {0, 44, true}, {1, 66, true}, {2, 99, true}, {5, 44, false}, {-1, 44, false}}) {
+        SCOPED_TRACE(c.step);
+        FilterSettings::setSelectionIconSizeStep(c.step);
+        if (!filter)
+            open();
+        filter->reloadTableData();
+        settle();
+        EXPECT_EQ(filter->heightForRowAt(*filter->tableView(), IndexPath::forRow(0, 0)), c.height);
+        EXPECT_EQ(cell(0, 0) != nullptr, c.detailRow);
+        EXPECT_NE(filter->tableView()->cellForRow(IndexPath::forRow(0, 0)), nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace vorla
