@@ -1,6 +1,7 @@
 // The filter screen above a stand-in map screen, in a shown window: opening
 // and leaving with and without a change, ticks, the tab bar without people,
 // the scope change's tab, the back button, the search and the editing.
+#include "FakeMapScreen.h"
 #include "FilterRecordsFixture.h"
 #include "TestSupport.h"
 #include "filter/DetailTableViewCell2.h"
@@ -36,52 +37,7 @@ using test::addAlbum;
 using test::makeSearch;
 using test::makeYear;
 using Subtype = PHAssetCollectionSubtype;
-
-// The map screen as the filter sees it: everything selected as the real one
-// computes it, the change mark written down.
-class FakeMapScreen : public UIViewController, public MapScreenServices {
-  public:
-    explicit FakeMapScreen(AppDelegate& delegate) : delegate_(delegate) {}
-    bool selectedAll() const override {
-        switch (CollectionSelection::selectedCollectionType()) {
-            case CollectionType::years:
-                for (const auto& year : delegate_.yearInfos.get())
-                    if (!year->isEnabled())
-                        return false;
-                return true;
-            case CollectionType::albums:
-                for (const auto& album : delegate_.collectionInfos.get())
-                    if (album->asset().assetCollectionSubtype() != Subtype::albumSyncedFaces &&
-                        !album->isEnabled())
-                        return false;
-                return true;
-            case CollectionType::faces:
-                return false;
-        }
-        return false;
-    }
-    bool selectedCollectionsChanged() const override { return changed; }
-    void setSelectedCollectionsChanged(bool value) override {
-        changed = value;
-        ++changeReports;
-    }
-    void setForceResortingOfMap(bool) override {}
-    QSet<QString> globalMapLocalIdentifiers() const override { return {}; }
-    MapView* mapView() const override { return nullptr; }
-    void fetchKeyAsset(const std::shared_ptr<CollectionInfo>&) override { ++keyFetches; }
-    void showTutorialAtPan() override {}
-    void showImageInMap(const PHAsset&) override {}
-    void normalizeMapView(bool, bool) override {}
-    void updateFilterButton(bool) override {}
-    bool filterButtonsHidden() const override { return false; }
-
-    bool changed = false;
-    int changeReports = 0;
-    int keyFetches = 0;
-
-  private:
-    AppDelegate& delegate_;
-};
+using test::FakeMapScreen;
 
 class FilterScreenTest : public ::testing::Test {
   protected:
