@@ -247,7 +247,10 @@ void FilterViewController::updateFilterHeader() {
         };
     }
     // Nothing selected gives an empty map: the way back stays closed.
-    navigationItem().setHidesBackButton(!content.hasSelectedCollections);
+    // Only on a change: the bar lays itself out anew, search field included,
+    // which would take the typing's focus at every keystroke.
+    if (navigationItem().hidesBackButton() == content.hasSelectedCollections)
+        navigationItem().setHidesBackButton(!content.hasSelectedCollections);
     if (UINavigationController* navigation = navigationController())
         if (UIGestureRecognizer* pop = navigation->interactivePopGestureRecognizer())
             pop->setEnabled(content.hasSelectedCollections);
@@ -586,6 +589,9 @@ void FilterViewController::viewDidLoad() {
 
     tabBar_ = new UITabBar;
     tabBarView_ = new UIWidgetView(tabBar_);
+    // The rows pass under the bar: it must hide them.
+    tabBarView_->setBackgroundColor(QColor(247, 247, 247));
+    tabBar_->setAutoFillBackground(true);
     view()->addSubview(header_);
     view()->addSubview(tableView_);
     view()->addSubview(tabBarView_);
@@ -616,8 +622,10 @@ void FilterViewController::viewDidLoad() {
     reloadTableData();
 }
 
-void FilterViewController::viewWillAppear(bool) {
+void FilterViewController::viewWillAppear(bool animated) {
     setTitle(QString());
+    if (UINavigationController* navigation = navigationController())
+        navigation->setNavigationBarHidden(false, animated);
     if (sorted_.currentSortType() != FilterSettings::filterSortType() ||
         sorted_.currentUsePrefixSort() != FilterSettings::usePrefixSort()) {
         updateSortedInfos();
