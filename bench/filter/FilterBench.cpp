@@ -74,8 +74,8 @@ long residentKilobytes() {
 }
 
 QString albumTitle(int i) {
-    static const char* words[] = {"Trip", "Family", "Ski", "Garden", "Birthday", "Beach",
-                                  "Album", "Zoo", "Wedding", "Concert"};
+    static const char* words[] = {"Trip",  "Family", "Ski", "Garden",  "Birthday",
+                                  "Beach", "Album",  "Zoo", "Wedding", "Concert"};
     return QStringLiteral("%1 %2").arg(QString::fromLatin1(words[i % 10])).arg(i);
 }
 
@@ -252,11 +252,13 @@ int main(int argc, char** argv) {
            median(times(41, [&] { filter.toggleEnabled(firstOwn); })), "under 2 ms");
     report("selectionHasChanged", median(times(41, [&] { (void)filter.selectionHasChanged(); })),
            "under 2 ms");
-    report("leaving with a change (compare, snapshot)", median(times(21, [&] {
-               filter.toggleEnabled(firstOwn);
-               if (filter.selectionHasChanged())
-                   filter.saveOriginalSelection();
-           })),
+    report("leaving with a change (compare, snapshot)",
+           median(times(21,
+                        [&] {
+                            filter.toggleEnabled(firstOwn);
+                            if (filter.selectionHasChanged())
+                                filter.saveOriginalSelection();
+                        })),
            "under 5 ms");
 
     // Scrolling the 5,000 medium rows.

@@ -561,7 +561,11 @@ void FilterViewController::viewDidLoad() {
     searchController_ = new UISearchController(this);
     searchController_->setObscuresBackgroundDuringPresentation(false);
     searchController_->updateSearchResults = [this](UISearchController& controller) {
-        filterContentForSearchText(controller.searchBar()->text());
+        // The scopes are the search's own way to switch the type.
+        UISearchBar* searchBar = controller.searchBar();
+        if (searchBar->showsScopeBar() != controller.isActive())
+            searchBar->setShowsScopeBar(controller.isActive());
+        filterContentForSearchText(searchBar->text());
     };
     UISearchBar* bar = searchController_->searchBar();
     bar->setScopeButtonTitles({NSLocalizedString(QStringLiteral("Years")),

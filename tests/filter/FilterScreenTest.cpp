@@ -310,5 +310,53 @@ TEST_F(FilterScreenTest, RowSizesFollowTheStep) {
     }
 }
 
+TEST_F(FilterScreenTest, RenamesRefuseEmptyUnchangedAndDuplicateTitles) {
+    CollectionSelection::setSelectedCollectionType(CollectionType::albums);
+    open();
+    DetailTableViewCell2* trip = nullptr;
+    for (qint64 row = 0; row < 2; ++row)
+        if (cell(2, row)->titleTextField()->text() == QStringLiteral("Trip"))
+            trip = cell(2, row);
+    ASSERT_NE(trip, nullptr);
+    struct Case {
+        QString typed;
+        bool duplicate;
+    };
+    const std::vector<Case> cases = {
+        {QString(), false},
+        {QStringLiteral("Trip"), false},
+        {QStringLiteral("Ski"), true},
+        // Case and blanks count: these go to the library, as plain data.
+        {QStringLiteral("ski"), false},
+        {QStringLiteral("Ski "), false},
+        {QStringLiteral("../x'; DROP TABLE albums; --"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        trip->titleTextField()->setText(c.typed);
+        filter->renameAlbum(*trip, c.typed);
+        settle();
+        auto* alert = dynamic_cast<UIAlertController*>(filter->presentedViewController());
+        EXPECT_EQ(alert != nullptr, c.duplicate);
+        if (alert) {
+            EXPECT_EQ(alert->message(), QStringLiteral("An album \"Ski\" does already exist. "
+                                                       "Please enter a different name."));
+            filter->dismiss(false);
+            settle();
+        }
+        if (c.typed.isEmpty() || c.duplicate || c.typed == QStringLiteral("Trip"))
+            EXPECT_EQ(trip->titleTextField()->text(), QStringLiteral("Trip"));
+        // The record keeps its title until the library reports the rename.
+        EXPECT_EQ(trip->collectionInfo->title().value_or(QString()), QStringLiteral("Trip"));
+    }
+    // A refused rename (the album is in no library) shows the old title again.
+    trip->titleTextField()->setText(QStringLiteral("Refused"));
+    filter->renameAlbum(*trip, QStringLiteral("Refused"));
+    EXPECT_TRUE(test::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return trip->titleTextField()->text() == QStringLiteral("Trip");
+    }));
+}
+
 }  // namespace
 }  // namespace vorla
