@@ -46,6 +46,17 @@ class TextFieldEvents : public QObject {
                     field_.resignFirstResponder();
                 break;
             }
+            case QEvent::ShortcutOverride: {
+                // The line edit takes the keys it edits with, not Escape or
+                // a letter: the window's one-key shortcuts would have them.
+                auto* key = static_cast<QKeyEvent*>(event);
+                constexpr auto commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+                if (field_.editing_ && !(key->modifiers() & commands)) {
+                    event->accept();
+                    return true;
+                }
+                break;
+            }
             case QEvent::KeyPress:
                 if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && field_.editing_) {
                     field_.endEditing(UITextFieldDidEndEditingReason::cancelled);

@@ -21,6 +21,8 @@
 //   does not end editing by itself.
 // - editingChanged is sent for every accepted change by the user.
 // - A layout pass (a new frame or bounds) never changes the text.
+// - While editing, keys without Ctrl, Alt or Meta are the field's, never a
+//   window shortcut's.
 //
 // The delegate is not owned; clear it (setDelegate(nullptr)) before it goes.
 //

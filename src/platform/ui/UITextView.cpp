@@ -12,8 +12,11 @@
 namespace vorla {
 
 UITextView::UITextView(const QRectF& frame)
-    : UIView(frame), font_(UIFont::systemFont(UIFont::textViewFontSize)) {
-    setBackgroundColor(Qt::white);
+    : UIView(frame), font_(UIFont::systemFont(UIFont::textViewFontSize)) {}
+
+void UITextView::setBackgroundColor(const QColor& colour) {
+    adaptiveBackground_ = false;
+    UIView::setBackgroundColor(colour);
 }
 
 void UITextView::setText(const QString& text) {
@@ -74,6 +77,10 @@ QSizeF UITextView::sizeThatFits(const QSizeF& size) const {
 }
 
 void UITextView::draw(QPainter& painter, const QRectF& rect) {
+    // The system background follows the style the view is drawn with, so a
+    // text view moved into a dark tree keeps its text readable.
+    if (adaptiveBackground_)
+        painter.fillRect(rect, UIColor::systemBackground(traitCollection().userInterfaceStyle));
     if (text_.isEmpty())
         return;
     QRectF area =

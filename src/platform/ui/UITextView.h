@@ -25,6 +25,9 @@ class UITextView : public UIView {
     // dark interface).
     QColor textColor() const;
     void setTextColor(const QColor& colour);
+    // Until a colour (or none) is set, the background is the system
+    // background of the interface style (white; black in a dark interface).
+    void setBackgroundColor(const QColor& colour);
     NSTextAlignment textAlignment() const { return alignment_; }
     void setTextAlignment(NSTextAlignment alignment);
     QMarginsF textContainerInset() const { return inset_; }
@@ -44,6 +47,7 @@ class UITextView : public UIView {
     QColor textColor_;
     NSTextAlignment alignment_ = NSTextAlignment::natural;
     QMarginsF inset_{0, 8, 0, 8};
+    bool adaptiveBackground_ = true;
 };
 
 }  // namespace vorla

@@ -254,10 +254,16 @@ void UIViewport::keyReleaseEvent(QKeyEvent* event) {
     event->ignore();
 }
 
+UIView* UIViewport::viewAt(const QPointF& point) const {
+    if (root_ == nullptr)
+        return nullptr;
+    return root_->hitTest(root_->convertPointFromView(point, nullptr), nullptr);
+}
+
 bool UIViewport::pressGoesToWidget(const QPointF& point) {
     if (root_ == nullptr)
         return false;
-    UIView* hit = root_->hitTest(root_->convertPointFromView(point, nullptr), nullptr);
+    UIView* hit = viewAt(point);
     if (firstResponder_ != nullptr && (hit == nullptr || !hit->isDescendantOfView(firstResponder_)))
         firstResponder_->resignFirstResponder();
     bool widget = dynamic_cast<UIWidgetView*>(hit) != nullptr;
@@ -332,7 +338,19 @@ void UIViewport::leaveEvent(QEvent* event) {
 
 bool UIViewport::viewportEvent(QEvent* event) {
     switch (event->type()) {
-        case QEvent::TouchBegin:
+        case QEvent::TouchBegin: {
+            // A finger that lands on a hosted widget is left to Qt, which
+            // then hands the widget the mouse presses it makes of it.
+            auto* touch = static_cast<QTouchEvent*>(event);
+            if (touch->pointCount() == 1 &&
+                dynamic_cast<UIWidgetView*>(viewAt(touch->point(0).position())) != nullptr) {
+                event->ignore();
+                return false;
+            }
+            internal::TouchDispatcher::shared().touchEvent(*this, *touch);
+            event->accept();
+            return true;
+        }
         case QEvent::TouchUpdate:
         case QEvent::TouchEnd:
         case QEvent::TouchCancel:

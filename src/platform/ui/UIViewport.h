@@ -20,9 +20,10 @@
 // touches for the view tree's recognisers and views (see UITouch.h and
 // TouchDispatcher); pointer moves without a button drive hover recognisers.
 // While the application ignores interaction events, nothing gets through.
-// A press that hits a widget view (UIWidgetView) goes to its widget instead,
-// with the moves and the release that follow; hover moves reach hosted
-// widgets too, and keys go to the hosted widget that has the focus.
+// A press (or a single finger) that hits a widget view (UIWidgetView) goes to
+// its widget instead, with the moves and the release that follow; hover moves
+// reach hosted widgets too, and keys go to the hosted widget that has the
+// focus.
 //
 // First responder: at most one view of the tree is the first responder (the
 // text field being edited, see UIResponder). A press on anything that is not
@@ -100,6 +101,8 @@ class UIViewport : public QGraphicsView {
     // Whether a press at `point` goes to a hosted widget; asks the first
     // responder to resign when the press lies outside it.
     bool pressGoesToWidget(const QPointF& point);
+    // The view the tree's hit test finds at a point of the viewport.
+    UIView* viewAt(const QPointF& point) const;
 
     Kind kind_;
     QGraphicsScene scene_;

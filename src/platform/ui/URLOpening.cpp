@@ -1,6 +1,5 @@
 #include "platform/ui/URLOpening.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace vorla {

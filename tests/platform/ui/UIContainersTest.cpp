@@ -24,6 +24,7 @@
 #include <QGraphicsEffect>
 #include <QGraphicsOpacityEffect>
 #include <QGraphicsProxyWidget>
+#include <QPointingDevice>
 #include <QTest>
 #include <QToolButton>
 
@@ -94,6 +95,31 @@ TEST_F(HostedBars, ToolbarFadesWithItsOverlayAndItsButtonStillWorks) {
     EXPECT_EQ(edits, 1);
     // A click beside the toolbar is a touch of the tree, not the widget's.
     click({300, 300});
+    EXPECT_EQ(edits, 1);
+}
+
+TEST_F(HostedBars, AViewInFrontOfTheToolbarTakesItsClicks) {
+    std::optional<QRectF> frame = edit->frameInView(viewport.rootView());
+    ASSERT_TRUE(frame);
+    auto* cover = new UIView(QRectF(0, 0, 420, 120));
+    cover->setBackgroundColor(QColor(0, 0, 0, 40));
+    overlay->addSubview(cover);
+    click(frame->center());
+    EXPECT_EQ(edits, 0);
+    overlay->sendSubviewToBack(cover);
+    click(frame->center());
+    EXPECT_EQ(edits, 1);
+}
+
+TEST_F(HostedBars, AFingerOnTheToolbarPressesItsButton) {
+    static QPointingDevice* screen =
+        QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+    std::optional<QRectF> frame = edit->frameInView(viewport.rootView());
+    ASSERT_TRUE(frame);
+    QPoint at = frame->center().toPoint();
+    QTest::touchEvent(viewport.viewport(), screen).press(0, at);
+    QTest::touchEvent(viewport.viewport(), screen).release(0, at);
+    QCoreApplication::processEvents();
     EXPECT_EQ(edits, 1);
 }
 
@@ -437,6 +463,13 @@ TEST_F(Controllers, ToolbarShowsTheTopControllersItems) {
     navigation->setToolbarHidden(false);
     EXPECT_TRUE(navigation->toolbar()->isVisible());
     EXPECT_EQ(root->pageWidget()->height(), height - navigation->toolbar()->sizeHint().height());
+    // The bar lies beside the page's tree in the same window: the item's frame
+    // in the page's view starts where the page ends.
+    QCoreApplication::processEvents();
+    std::optional<QRectF> frame = trash->frameInView(root->view());
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->top(), root->view()->bounds().height() + trash->view()->y());
+    EXPECT_EQ(frame->left(), trash->view()->x());
     auto* next = new Screen("next");
     navigation->pushViewController(next, false);
     turn();

@@ -7,6 +7,7 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UISearchBar.h"
 #include "platform/ui/UITextView.h"
+#include "platform/ui/UIViewport.h"
 #include "platform/ui/UIVisualEffectView.h"
 
 #include "SteppingAnimationDriver.h"
@@ -146,6 +147,20 @@ TEST(AdaptiveColours, LabelsAndTextViewsFollowTheirInterfaceStyle) {
     EXPECT_EQ(text->textColor(), QColor(Qt::white));
     text->setTextColor(Qt::red);
     EXPECT_EQ(text->textColor(), QColor(Qt::red)) << "a colour of its own stays";
+}
+
+TEST(AdaptiveColours, TextViewBackgroundFollowsTheStyleUntilSet) {
+    UIViewport viewport(UIViewport::Kind::raster);
+    viewport.resize(200, 100);
+    auto* text = new UITextView(QRectF(0, 0, 200, 100));
+    viewport.rootView()->addSubview(text);
+    auto pixel = [&] { return viewport.grab().toImage().pixel(150, 80) & 0xffffff; };
+    viewport.rootView()->setOverrideUserInterfaceStyle(UIUserInterfaceStyle::light);
+    EXPECT_EQ(pixel(), 0xffffffu);
+    viewport.rootView()->setOverrideUserInterfaceStyle(UIUserInterfaceStyle::dark);
+    EXPECT_EQ(pixel(), 0x000000u);
+    text->setBackgroundColor(Qt::blue);
+    EXPECT_EQ(pixel(), 0x0000ffu);
 }
 
 TEST(SearchController, DismissEndsTheSearchThenCompletes) {

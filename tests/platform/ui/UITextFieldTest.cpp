@@ -6,6 +6,7 @@
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIViewport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -177,6 +178,38 @@ TEST_F(TextFields, LayoutWhileEditingKeepsTheTypedText) {
     EXPECT_TRUE(field->isEditing());
     type("s");
     EXPECT_EQ(field->text(), QStringLiteral("Summer nights"));
+}
+
+TEST_F(TextFields, KeysGoToTheFieldBeforeTheWindowsOneKeyShortcuts) {
+    int escapes = 0;
+    int lefts = 0;
+    int quits = 0;
+    auto shortcut = [&](const QKeySequence& keys, int& count) {
+        auto* action = new QAction(&viewport);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        QObject::connect(action, &QAction::triggered, [&count] { ++count; });
+        viewport.addAction(action);
+    };
+    shortcut(QKeySequence(Qt::Key_Escape), escapes);
+    shortcut(QKeySequence(Qt::Key_Left), lefts);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), quits);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    field->lineEdit()->end(false);
+    key(Qt::Key_Left);
+    EXPECT_EQ(field->lineEdit()->cursorPosition(), 5);
+    QTest::keyClick(&viewport, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1) << "a shortcut with a modifier still works";
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_EQ(delegate.calls.back(), "didEnd cancelled");
+    EXPECT_EQ(escapes, 0);
+    EXPECT_EQ(lefts, 0);
+    // Not editing: the window's shortcuts again.
+    key(Qt::Key_Escape);
+    key(Qt::Key_Left);
+    EXPECT_EQ(escapes, 1);
+    EXPECT_EQ(lefts, 1);
 }
 
 TEST_F(TextFields, EndsCommittedWhenTakenOutOfItsTree) {
