@@ -16,7 +16,13 @@ namespace vorla::test {
 // computes it, the change mark written down.
 class FakeMapScreen : public UIViewController, public MapScreenServices {
   public:
-    explicit FakeMapScreen(AppDelegate& delegate) : delegate_(delegate) {}
+    static inline const QString unwindAction =
+        QStringLiteral("unwindToMapViewControllerWithSegue:");
+
+    explicit FakeMapScreen(AppDelegate& delegate) : delegate_(delegate) {
+        // The unwind lands here; the navigation controller pops.
+        registerUnwindAction(unwindAction, [](UIStoryboardSegue&) {});
+    }
     bool selectedAll() const override {
         switch (CollectionSelection::selectedCollectionType()) {
             case CollectionType::years:

@@ -20,8 +20,10 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UISearchBar.h"
+#include "platform/ui/UIStoryboard.h"
 #include "platform/ui/UITabBar.h"
 #include "platform/ui/UITextField.h"
+#include "platform/ui/UIWidgetView.h"
 #include "sorting/Map.h"
 
 #include <QDialog>
@@ -71,16 +73,32 @@ class FilterScreenTest : public ::testing::Test {
         window.reset();
     }
 
+    // The map from a storyboard, the filter by its segue, as the program
+    // makes them, so that the filter's segues and unwinds run.
     void open() {
-        map = new FakeMapScreen(delegate);
+        UIStoryboard& board = UIStoryboard::storyboard(QStringLiteral("FilterTest"));
+        board.clear();
+        board.registerViewController(QStringLiteral("Map"),
+                                     [this] { return new FakeMapScreen(delegate); });
+        board.registerSegue<FakeMapScreen>(QStringLiteral("Filter"), UIStoryboardSegueKind::show,
+                                           [] { return new FilterViewController; });
+        board.registerUnwindSegue<FilterViewController>(FilterViewController::unwindToMapSegue,
+                                                        FakeMapScreen::unwindAction);
+        map = dynamic_cast<FakeMapScreen*>(board.instantiateViewController(QStringLiteral("Map")));
+        ASSERT_NE(map, nullptr);
         navigation = new UINavigationController(map);
         window = std::make_unique<ApplicationWindow>();
         window->resize(800, 700);
         UIApplication::shared().setRootViewController(window.get(), navigation);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        filter = new FilterViewController;
-        navigation->pushViewController(filter, false);
+        map->performSegue(QStringLiteral("Filter"), map);
+        // The segue pushes with its animation.
+        QTest::qWait(700);
+        settle();
+        ASSERT_EQ(navigation->viewControllers().size(), 2u);
+        filter = dynamic_cast<FilterViewController*>(navigation->viewControllers().back());
+        ASSERT_NE(filter, nullptr);
         settle();
     }
     void settle() {
@@ -356,6 +374,48 @@ TEST_F(FilterScreenTest, RenamesRefuseEmptyUnchangedAndDuplicateTitles) {
         QCoreApplication::processEvents();
         return trip->titleTextField()->text() == QStringLiteral("Trip");
     }));
+}
+
+TEST_F(FilterScreenTest, ReturnsResortAfterASettingChangeAndGotoMapWaitsForTheSearch) {
+    CollectionSelection::setSelectedCollectionType(CollectionType::albums);
+    open();
+    // A search collection row, reused for a year: the year alone is handed on.
+    ASSERT_TRUE(cell(0, 1)->smartCollectionInfo);
+    filter->tabBarDidSelectItem(0);
+    settle();
+    EXPECT_EQ(CollectionSelection::selectedCollectionType(), CollectionType::years);
+    for (qint64 row = 0; row < 4; ++row) {
+        EXPECT_TRUE(cell(0, row)->yearInfo);
+        EXPECT_FALSE(cell(0, row)->smartCollectionInfo);
+        EXPECT_FALSE(cell(0, row)->collectionInfo);
+    }
+
+    // The settings screen changes the order while a screen covers the filter.
+    navigation->pushViewController(new UIViewController, false);
+    settle();
+    FilterSettings::setFilterSortType(FilterSortType::byDateIncreasing);
+    navigation->popViewController(false);
+    settle();
+    EXPECT_EQ(rowTitles(), (QStringList{"Unknown Year", "2019", "2020", "2021"}));
+
+    // A resize keeps the tab bar at the bottom edge.
+    window->resize(640, 900);
+    settle();
+    UIWidgetView* bar = UIWidgetView::hostingView(filter->tabBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_DOUBLE_EQ(bar->frame().bottom(), filter->view()->bounds().bottom());
+    EXPECT_DOUBLE_EQ(bar->frame().width(), filter->view()->bounds().width());
+
+    // Going to the map from a search: only once the search has ended.
+    search(QStringLiteral("20"));
+    filter->gotoMap();
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_FALSE(filter->searchController()->isActive());
+    EXPECT_TRUE(test::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return navigation->viewControllers().size() == 1;
+    }));
+    filter = nullptr;
 }
 
 }  // namespace
