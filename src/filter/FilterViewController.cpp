@@ -93,6 +93,8 @@ FilterViewController::FilterViewController() : tracker_(currentType()) {
     });
     registerAction(escapeAction, [this](QObject*) {
         if (searchController_ && searchController_->isActive()) {
+            // An ended search leaves no text behind to come back with.
+            searchController_->searchBar()->setText(QString());
             searchController_->dismiss(false);
             refresh();
         } else if (tableView_ && tableView_->isEditing()) {
