@@ -11,6 +11,7 @@
 #include "model/CollectionSelection.h"
 #include "model/FilterSettings.h"
 #include "model/ImageInfoStorage.h"
+#include "model/ScreenEntries.h"
 #include "navigation/MapScreenServices.h"
 #include "platform/ui/ApplicationWindow.h"
 #include "platform/ui/UIAlertController.h"
@@ -40,6 +41,22 @@ using test::makeSearch;
 using test::makeYear;
 using Subtype = PHAssetCollectionSubtype;
 using test::FakeMapScreen;
+
+// The grid as the filter hands it a row's record.
+class FakeGrid : public UIViewController, public CollectionGridEntry {
+  public:
+    void setCollectionInfo(std::shared_ptr<CollectionInfo> record) override {
+        collection = std::move(record);
+    }
+    void setSmartCollectionInfo(std::shared_ptr<SmartCollectionInfo> record) override {
+        search = std::move(record);
+    }
+    void setYearInfo(std::shared_ptr<YearInfo> record) override { year = std::move(record); }
+
+    std::shared_ptr<CollectionInfo> collection;
+    std::shared_ptr<SmartCollectionInfo> search;
+    std::shared_ptr<YearInfo> year;
+};
 
 class FilterScreenTest : public ::testing::Test {
   protected:
@@ -84,6 +101,11 @@ class FilterScreenTest : public ::testing::Test {
                                            [] { return new FilterViewController; });
         board.registerUnwindSegue<FilterViewController>(FilterViewController::unwindToMapSegue,
                                                         FakeMapScreen::unwindAction);
+        for (const QString& segue :
+             {FilterViewController::showCollectionSegue, FilterViewController::showCollectionSegue3,
+              FilterViewController::showCollectionSegue4})
+            board.registerSegue<FilterViewController>(segue, UIStoryboardSegueKind::show,
+                                                      [this] { return grid = new FakeGrid; });
         map = dynamic_cast<FakeMapScreen*>(board.instantiateViewController(QStringLiteral("Map")));
         ASSERT_NE(map, nullptr);
         navigation = new UINavigationController(map);
@@ -137,6 +159,7 @@ class FilterScreenTest : public ::testing::Test {
     UINavigationController* navigation = nullptr;
     FakeMapScreen* map = nullptr;
     FilterViewController* filter = nullptr;
+    FakeGrid* grid = nullptr;
 };
 
 TEST_F(FilterScreenTest, OpeningAndLeavingWithoutAChangeKeepsTheMap) {
@@ -416,6 +439,44 @@ TEST_F(FilterScreenTest, ReturnsResortAfterASettingChangeAndGotoMapWaitsForTheSe
         return navigation->viewControllers().size() == 1;
     }));
     filter = nullptr;
+}
+
+TEST_F(FilterScreenTest, ARowOpensItsGridWithItsRecordAlone) {
+    CollectionSelection::setSelectedCollectionType(CollectionType::albums);
+    struct Case {
+        long long step;
+        IndexPath row;
+        const char* kind;
+    };
+    const std::vector<Case> cases = {{0, IndexPath::forRow(1, 0), "search"},
+                                     {1, IndexPath::forRow(0, 1), "album"},
+                                     {2, IndexPath::forRow(0, 0), "smart album"}};
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        FilterSettings::setSelectionIconSizeStep(c.step);
+        filter->reloadTableData();
+        settle();
+        DetailTableViewCell2* shown = cell(c.row.section, c.row.row);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->segueIdentifier(), c.step == 0 ? FilterViewController::showCollectionSegue
+                                            : c.step == 1
+                                                ? FilterViewController::showCollectionSegue3
+                                                : FilterViewController::showCollectionSegue4);
+        grid = nullptr;
+        filter->tableView()->selectRow(c.row, false, UITableViewScrollPosition::none);
+        filter->performSegue(shown->segueIdentifier(), shown);
+        QTest::qWait(700);
+        settle();
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->collection, shown->collectionInfo);
+        EXPECT_EQ(grid->search, shown->smartCollectionInfo);
+        EXPECT_FALSE(grid->year);
+        EXPECT_EQ(int(bool(grid->collection)) + int(bool(grid->search)), 1);
+        EXPECT_FALSE(filter->tableView()->indexPathForSelectedRow().has_value());
+        navigation->popViewController(false);
+        settle();
+    }
 }
 
 }  // namespace
