@@ -23,6 +23,7 @@
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/UIKeyboard.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
@@ -105,6 +106,8 @@ FilterViewController::FilterViewController() : tracker_(currentType()) {
 }
 
 FilterViewController::~FilterViewController() {
+    for (const NotificationCenter::ObserverToken& token : keyboardObservers_)
+        NotificationCenter::defaultCenter().removeObserver(token);
     // The table calls its data source while it goes.
     if (tableView_) {
         tableView_->setDataSource(nullptr);
@@ -626,6 +629,39 @@ void FilterViewController::viewDidLoad() {
     updateFilterHeader();
     setEditMode(std::nullopt);
     reloadTableData();
+
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    keyboardObservers_.push_back(
+        center.addObserver(QString::fromLatin1(UIKeyboardWillShowNotification), nullptr,
+                           [this](const Notification& note) { keyboardWillShow(note); }));
+    keyboardObservers_.push_back(
+        center.addObserver(QString::fromLatin1(UIKeyboardWillHideNotification), nullptr,
+                           [this](const Notification& note) { keyboardWillHide(note); }));
+}
+
+void FilterViewController::keyboardWillShow(const Notification& notification) {
+    const QVariant frame =
+        notification.userInfo.value(QString::fromLatin1(UIKeyboardFrameBeginUserInfoKey));
+    if (!frame.isValid() || !frame.canConvert<QRectF>())
+        return;
+    keyboardHeight_ = std::max(0.0, frame.toRectF().height());
+    setBottomInset(keyboardHeight_);
+}
+
+void FilterViewController::keyboardWillHide(const Notification&) {
+    keyboardHeight_ = 0;
+    setBottomInset(tabBarBottom());
+}
+
+void FilterViewController::setBottomInset(double bottom) {
+    if (!tableView_)
+        return;
+    tableView_->setContentInset(QMarginsF(0, 0, 0, bottom));
+    tableView_->setScrollIndicatorInsets(QMarginsF(0, 0, 0, bottom));
+}
+
+double FilterViewController::tabBarBottom() const {
+    return tabBar_ ? std::max(tabBarHeight, double(tabBar_->sizeHint().height())) : 0;
 }
 
 void FilterViewController::viewWillAppear(bool animated) {
@@ -666,14 +702,13 @@ void FilterViewController::layoutTabBar() {
     if (!tableView_ || !header_ || !tabBarView_)
         return;
     const QRectF bounds = view()->bounds();
-    const double barHeight = std::max(tabBarHeight, double(tabBar_->sizeHint().height()));
+    const double barHeight = tabBarBottom();
     tabBarView_->setFrame(
         QRectF(bounds.x(), bounds.bottom() - barHeight, bounds.width(), barHeight));
     header_->setFrame(QRectF(bounds.x(), bounds.y(), bounds.width(), FilterHeaderView::height));
     tableView_->setFrame(QRectF(bounds.x(), bounds.y() + FilterHeaderView::height, bounds.width(),
                                 std::max(0.0, bounds.height() - FilterHeaderView::height)));
-    tableView_->setContentInset(QMarginsF(0, 0, 0, barHeight));
-    tableView_->setScrollIndicatorInsets(QMarginsF(0, 0, 0, barHeight));
+    setBottomInset(std::max(keyboardHeight_, barHeight));
 }
 
 void FilterViewController::prepare(UIStoryboardSegue& segue, QObject*) {

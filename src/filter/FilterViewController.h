@@ -31,6 +31,7 @@
 #include "model/DelegateScreens.h"
 #include "model/ScreenEntries.h"
 #include "navigation/NavigationBackButtonProtocol.h"
+#include "platform/system/NotificationCenter.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UIViewController.h"
 
@@ -124,6 +125,11 @@ class FilterViewController : public UIViewController,
     void viewWillDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
     void layoutTabBar();
+    // The keyboard's notifications (a desktop posts none): the table's
+    // bottom inset follows the keyboard's height, or the tab bar's again.
+    void keyboardWillShow(const Notification& notification);
+    void keyboardWillHide(const Notification& notification);
+    double keyboardHeight() const { return keyboardHeight_; }
     void prepare(UIStoryboardSegue& segue, QObject* sender) override;
     std::vector<UIKeyCommand> keyCommands() const override;
 
@@ -150,6 +156,8 @@ class FilterViewController : public UIViewController,
     void configureCell(DetailTableViewCell2& cell, const IndexPath& indexPath);
     void updateVisibleCellsForEditing();
     void setEditButton(bool done);
+    void setBottomInset(double bottom);
+    double tabBarBottom() const;
 
     AppDelegate* appDelegate_ = nullptr;
     MapScreenServices* mapViewController_ = nullptr;
@@ -169,6 +177,8 @@ class FilterViewController : public UIViewController,
     UIBarButtonItem* settingsItem_ = nullptr;
     QPointer<UIBarButtonItem> editItem_;
 
+    std::vector<NotificationCenter::ObserverToken> keyboardObservers_;
+    double keyboardHeight_ = 0;
     bool showGotoMapButtonOnSearch_ = true;
     bool isEditingAllCells_ = false;
     bool hasPeopleTab_ = true;

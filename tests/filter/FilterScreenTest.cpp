@@ -13,10 +13,12 @@
 #include "model/ImageInfoStorage.h"
 #include "model/ScreenEntries.h"
 #include "navigation/MapScreenServices.h"
+#include "platform/system/NotificationCenter.h"
 #include "platform/ui/ApplicationWindow.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIKeyboard.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
@@ -477,6 +479,30 @@ TEST_F(FilterScreenTest, ARowOpensItsGridWithItsRecordAlone) {
         navigation->popViewController(false);
         settle();
     }
+}
+
+TEST_F(FilterScreenTest, TheKeyboardMovesTheTablesBottomInset) {
+    open();
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    const QString show = QString::fromLatin1(UIKeyboardWillShowNotification);
+    const QString hide = QString::fromLatin1(UIKeyboardWillHideNotification);
+    const QString frameKey = QString::fromLatin1(UIKeyboardFrameBeginUserInfoKey);
+    const double bar = filter->tableView()->contentInset().bottom();
+    EXPECT_GE(bar, FilterViewController::tabBarHeight);
+
+    center.post(show, {{frameKey, QRectF(0, 600, 800, 300)}});
+    EXPECT_EQ(filter->tableView()->contentInset().bottom(), 300);
+    EXPECT_EQ(filter->tableView()->scrollIndicatorInsets().bottom(), 300);
+    // A layout keeps the larger of keyboard and bar.
+    filter->layoutTabBar();
+    EXPECT_EQ(filter->tableView()->contentInset().bottom(), 300);
+    // Without a frame nothing changes.
+    center.post(show, {});
+    center.post(show, {{frameKey, QStringLiteral("no frame")}});
+    EXPECT_EQ(filter->tableView()->contentInset().bottom(), 300);
+    center.post(hide, {});
+    EXPECT_EQ(filter->keyboardHeight(), 0);
+    EXPECT_EQ(filter->tableView()->contentInset().bottom(), bar);
 }
 
 }  // namespace
