@@ -173,6 +173,12 @@ TEST_F(FilterScreenTest, OpeningAndLeavingWithoutAChangeKeepsTheMap) {
     EXPECT_EQ(filter->tabBar()->items().size(), 2u);
     EXPECT_EQ(filter->searchController()->searchBar()->scopeButtonTitles().size(), 2);
     EXPECT_EQ(filter->tabBar()->selectedIndex(), 0);
+    // Forced: a change without looking, and the stored map stays.
+    CollectionSelection::setForceSelectionChanged(true);
+    EXPECT_TRUE(filter->selectionHasChanged());
+    EXPECT_NE(delegate.store.get()->sortedMap(), nullptr);
+    CollectionSelection::setForceSelectionChanged(false);
+    EXPECT_FALSE(filter->selectionHasChanged());
     back();
     EXPECT_FALSE(map->changed);
     EXPECT_NE(delegate.store.get()->sortedMap(), nullptr);
