@@ -3,6 +3,7 @@
 // the scope change's tab, the back button, the search and the editing.
 #include "FakeMapScreen.h"
 #include "FilterRecordsFixture.h"
+#include "PhotoLibraryTestSupport.h"
 #include "TestSupport.h"
 #include "filter/DetailTableViewCell2.h"
 #include "filter/FilterHeaderView.h"
@@ -13,6 +14,8 @@
 #include "model/ImageInfoStorage.h"
 #include "model/ScreenEntries.h"
 #include "navigation/MapScreenServices.h"
+#include "platform/photos/PHAssetCollectionChangeRequest.h"
+#include "platform/photos/PHPhotoLibrary.h"
 #include "platform/system/NotificationCenter.h"
 #include "platform/ui/ApplicationWindow.h"
 #include "platform/ui/UIAlertController.h"
@@ -509,6 +512,50 @@ TEST_F(FilterScreenTest, TheKeyboardMovesTheTablesBottomInset) {
     center.post(hide, {});
     EXPECT_EQ(filter->keyboardHeight(), 0);
     EXPECT_EQ(filter->tableView()->contentInset().bottom(), bar);
+}
+
+TEST_F(FilterScreenTest, AConfirmedDeletionRemovesTheOwnAlbumsRowOnceTheLibraryAgrees) {
+    test::TemporaryLibrary library;
+    library.open();
+    bool made = false;
+    library.library->performChanges(
+        [] {
+            PHAssetCollectionChangeRequest::creationRequestForAssetCollection(
+                QStringLiteral("Trip"));
+        },
+        [&made](bool success, const QString&) { made = success; });
+    ASSERT_TRUE(library.library->waitUntilIdle());
+    ASSERT_TRUE(test::waitUntil([&] { return made; }));
+    const std::optional<PHAssetCollection> album =
+        PHAssetCollection::fetchAssetCollections(PHAssetCollectionType::album,
+                                                 PHAssetCollectionSubtype::albumRegular)
+            .firstObject();
+    ASSERT_TRUE(album.has_value());
+    CollectionInfoDictionary records;
+    records.insert(album->localIdentifier(),
+                   std::make_shared<CollectionInfo>(*album, true, QStringLiteral("Trip"),
+                                                    std::nullopt, std::nullopt));
+    delegate.collectionInfos.set(records);
+    CollectionSelection::setSelectedCollectionType(CollectionType::albums);
+    open();
+    ASSERT_EQ(filter->tableView()->numberOfRowsInSection(2), 1);
+
+    filter->deleteAlbum(IndexPath::forRow(0, 2));
+    auto* alert = dynamic_cast<UIAlertController*>(filter->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    const UIAlertAction remove = alert->actions()[1];
+    filter->dismiss(false);
+    remove.handler(remove);
+    EXPECT_TRUE(test::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return filter->tableView()->numberOfRowsInSection(2) == 0;
+    }));
+    EXPECT_TRUE(filter->sortedLists().sortedAlbumInfos().empty());
+    EXPECT_FALSE(PHAssetCollection::fetchAssetCollections(PHAssetCollectionType::album,
+                                                          PHAssetCollectionSubtype::albumRegular)
+                     .firstObject()
+                     .has_value());
+    back();
 }
 
 }  // namespace
