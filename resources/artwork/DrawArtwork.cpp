@@ -425,6 +425,16 @@ std::vector<Picture> allPictures() {
                             selectionIcon(p, QColor(0, 0, 0));
                         }});
     pictures.push_back({"Faces44", QSizeF(22, 22), facesIcon});
+    // The filter's thumbnail of a collection without a key photo: a gray
+    // square with a light frame of a picture in it.
+    pictures.push_back({"EmptyImageGray-44", QSizeF(44, 44), [](QPainter& p) {
+                            p.fillRect(QRectF(0, 0, 44, 44), QColor(204, 204, 204));
+                            p.setPen(QPen(QColor(240, 240, 240), 2));
+                            p.setBrush(Qt::NoBrush);
+                            p.drawRoundedRect(QRectF(10, 13, 24, 18), 2, 2);
+                            p.drawLine(QPointF(13, 28), QPointF(20, 21));
+                            p.drawLine(QPointF(20, 21), QPointF(31, 28));
+                        }});
     return pictures;
 }
 

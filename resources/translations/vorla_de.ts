@@ -95,6 +95,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Zugriff auf Bilder verweigert</translation>
     </message>
     <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
         <source>Add to Album</source>
         <translation>Zum Album hinzufügen</translation>
     </message>
@@ -109,6 +113,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
     <message>
         <source>All messages will be shown again.</source>
         <translation>Alle Hinweise werden wieder angezeigt.</translation>
+    </message>
+    <message>
+        <source>An album "%@" does already exist. Please enter a different name.</source>
+        <translation>Ein Album „%@“ gibt es schon. Bitte einen anderen Namen eingeben.</translation>
     </message>
     <message>
         <source>Apply</source>
@@ -129,6 +137,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
     <message>
         <source>Both</source>
         <translation>Beide</translation>
+    </message>
+    <message>
+        <source>By Name</source>
+        <translation>Nach Name</translation>
     </message>
     <message>
         <source>Camera</source>
@@ -193,6 +205,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
     <message>
         <source>Delete</source>
         <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Delete the album "%@"? Its photos stay in your library.</source>
+        <translation>Das Album „%@“ löschen? Seine Fotos bleiben in der Mediathek.</translation>
     </message>
     <message>
         <source>Descriptor</source>
@@ -271,6 +287,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Vollbild beim Zoomen</translation>
     </message>
     <message>
+        <source>Go to Map</source>
+        <translation>Zur Karte</translation>
+    </message>
+    <message>
         <source>Got It</source>
         <translation>Verstanden</translation>
     </message>
@@ -293,6 +313,14 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
     <message>
         <source>Hybrid</source>
         <translation>Hybrid</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>Bild</translation>
+    </message>
+    <message>
+        <source>Images</source>
+        <translation>Bilder</translation>
     </message>
     <message>
         <source>Imperial</source>
@@ -371,6 +399,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>In den Papierkorb legen</translation>
     </message>
     <message>
+        <source>My Albums</source>
+        <translation>Meine Alben</translation>
+    </message>
+    <message>
         <source>Name</source>
         <translation>Name</translation>
     </message>
@@ -389,6 +421,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
     <message>
         <source>Next Photo</source>
         <translation>Nächstes Foto</translation>
+    </message>
+    <message>
+        <source>No %@. Please select another collection type.</source>
+        <translation>Keine %@. Bitte eine andere Sammlungsart wählen.</translation>
     </message>
     <message>
         <source>No Images</source>
@@ -417,6 +453,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
     <message>
         <source>Pause</source>
         <translation>Pause</translation>
+    </message>
+    <message>
+        <source>People</source>
+        <translation>Personen</translation>
     </message>
     <message>
         <source>Photos lie on one map, similar images side by side.
@@ -521,8 +561,28 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
         <translation>So verwendest du Vorla.</translation>
     </message>
     <message>
+        <source>Select</source>
+        <translation>Auswählen</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Alle auswählen</translation>
+    </message>
+    <message>
+        <source>Select None</source>
+        <translation>Keine auswählen</translation>
+    </message>
+    <message>
+        <source>Select Search Result</source>
+        <translation>Suchergebnis auswählen</translation>
+    </message>
+    <message>
         <source>Settings</source>
         <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Shared</source>
+        <translation>Geteilt</translation>
     </message>
     <message>
         <source>Show Image Sizes</source>
@@ -575,6 +635,10 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
     <message>
         <source>The camera could not be started.</source>
         <translation>Die Kamera konnte nicht gestartet werden.</translation>
+    </message>
+    <message>
+        <source>The current result will de added to the set of selected items.</source>
+        <translation>Das aktuelle Ergebnis wird zu den ausgewählten Einträgen hinzugefügt.</translation>
     </message>
     <message>
         <source>The file could not be saved in the chosen folder.</source>
@@ -639,12 +703,48 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
         <translation>Warum muss ich warten?</translation>
     </message>
     <message>
+        <source>Years</source>
+        <translation>Jahre</translation>
+    </message>
+    <message>
         <source>Zoom in and out</source>
         <translation>Vergrößern und verkleinern</translation>
     </message>
     <message>
+        <source>album</source>
+        <translation>Album</translation>
+    </message>
+    <message>
+        <source>albums</source>
+        <translation>Alben</translation>
+    </message>
+    <message>
+        <source>click for list view</source>
+        <translation>Klicken für die Listenansicht</translation>
+    </message>
+    <message>
+        <source>people</source>
+        <translation>Personen</translation>
+    </message>
+    <message>
+        <source>people-singular</source>
+        <translation>Person</translation>
+    </message>
+    <message>
         <source>privacy/privacy.html</source>
         <translation>privacy/privacy_de.html</translation>
+    </message>
+    <message>
+        <source>select for map view</source>
+        <translation>Für die Kartenansicht auswählen</translation>
+    </message>
+    <message>
+        <source>year</source>
+        <translation>Jahr</translation>
+    </message>
+    <message>
+        <source>years</source>
+        <translation>Jahre</translation>
     </message>
 </context>
 </TS>

@@ -38,8 +38,6 @@ using namespace vorla;
 
 // The filter button's segue; the other identifiers are the screens' own.
 const QString filterSegue = QStringLiteral("Filter");
-// The filter's way to the settings.
-const QString settingsSegue = QStringLiteral("settings");
 
 // The storyboard "Main": the screens by identifier, the segues between them
 // and the unwinds back to the map. Screens never include each other; they
@@ -56,13 +54,17 @@ void registerStoryboard() {
                                            UIStoryboardSegueKind::show, viewer);
     board.registerSegue<MapViewController>(filterSegue, UIStoryboardSegueKind::show,
                                            [] { return new FilterViewController; });
-    board.registerSegue<FilterViewController>(FilterViewController::showCollectionSegue,
-                                              UIStoryboardSegueKind::show, grid);
+    // The filter's three row sizes each open the grid.
+    for (const QString& segue :
+         {FilterViewController::showCollectionSegue, FilterViewController::showCollectionSegue3,
+          FilterViewController::showCollectionSegue4})
+        board.registerSegue<FilterViewController>(segue, UIStoryboardSegueKind::show, grid);
     // "settings" leads to the container, which holds the settings screen.
     const auto settings = [] { return new SettingsContainerController; };
     board.registerSegue<ImageViewController>(ImageViewController::settingsSegue,
                                              UIStoryboardSegueKind::show, settings);
-    board.registerSegue<FilterViewController>(settingsSegue, UIStoryboardSegueKind::show, settings);
+    board.registerSegue<FilterViewController>(FilterViewController::settingsSegue,
+                                              UIStoryboardSegueKind::show, settings);
     board.registerSegue<SettingsViewController>(SettingsTable::privacySegue,
                                                 UIStoryboardSegueKind::show,
                                                 [] { return new PrivacyViewController; });

@@ -12,7 +12,15 @@
 // - compareCreationDates: true when `a` comes before `b`: dated before
 //   undated, dated ones by their instant, earliest first; two undated (or two
 //   equal) dates are not ordered, so a stable sort keeps their order.
+// - Localized standard order: the order of localizedStandardCompare (the
+//   current locale's collation, digit runs by their value, case ignored;
+//   texts equal under it but different ordered by their UTF-16 code units).
+//   A list is sorted by LocalizedSortKey values made once per text before
+//   the sort: comparing two keys is far cheaper than collating two texts.
+//   Keys are made for the default locale of the moment they are made; keys
+//   of different locales must not be compared.
 
+#include <QCollatorSortKey>
 #include <QDateTime>
 #include <QString>
 
@@ -30,5 +38,19 @@ inline bool plainLess(const QString& a, const QString& b) {
 bool canonicallyEqual(const QString& a, const QString& b);
 
 bool compareCreationDates(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b);
+
+class LocalizedSortKey {
+  public:
+    explicit LocalizedSortKey(const QString& text);
+    // Negative, 0 or positive as this text comes before, together with or
+    // after `other`'s in the localized standard order; 0 only for equal texts.
+    int compare(const LocalizedSortKey& other) const;
+    bool operator<(const LocalizedSortKey& other) const { return compare(other) < 0; }
+    const QString& text() const { return text_; }
+
+  private:
+    QString text_;
+    QCollatorSortKey key_;
+};
 
 }  // namespace vorla

@@ -241,8 +241,9 @@ TEST(Localization, EnglishKeysGermanTablesAndNoEntry) {
     ASSERT_TRUE(installTranslations("de"));
     EXPECT_EQ(NSLocalizedString("Cancel"), "Abbrechen");
     EXPECT_EQ(NSLocalizedString("Got It-2"), "Verstanden");
-    EXPECT_FALSE(localizedStringEntry("people-singular").has_value());
-    EXPECT_EQ(NSLocalizedString("people-singular", "Main", "people"), "people");
+    // A key the German table leaves out falls back to the given text.
+    EXPECT_FALSE(localizedStringEntry("no-entry-singular").has_value());
+    EXPECT_EQ(NSLocalizedString("no-entry-singular", "Main", "people"), "people");
     EXPECT_EQ(NSLocalizedString("Unknown Year"), "Unknown Year");
     // Another table is another context.
     EXPECT_FALSE(localizedStringEntry("Cancel", "Other").has_value());

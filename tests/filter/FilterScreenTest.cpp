@@ -1,0 +1,562 @@
+// The filter screen above a stand-in map screen, in a shown window: opening
+// and leaving with and without a change, ticks, the tab bar without people,
+// the scope change's tab, the back button, the search and the editing.
+#include "FakeMapScreen.h"
+#include "FilterRecordsFixture.h"
+#include "PhotoLibraryTestSupport.h"
+#include "TestSupport.h"
+#include "filter/DetailTableViewCell2.h"
+#include "filter/FilterHeaderView.h"
+#include "filter/FilterViewController.h"
+#include "model/AppDelegate.h"
+#include "model/CollectionSelection.h"
+#include "model/FilterSettings.h"
+#include "model/ImageInfoStorage.h"
+#include "model/ScreenEntries.h"
+#include "navigation/MapScreenServices.h"
+#include "platform/photos/PHAssetCollectionChangeRequest.h"
+#include "platform/photos/PHPhotoLibrary.h"
+#include "platform/system/NotificationCenter.h"
+#include "platform/ui/ApplicationWindow.h"
+#include "platform/ui/UIAlertController.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIKeyboard.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UISearchBar.h"
+#include "platform/ui/UIStoryboard.h"
+#include "platform/ui/UITabBar.h"
+#include "platform/ui/UITextField.h"
+#include "platform/ui/UIWidgetView.h"
+#include "sorting/Map.h"
+
+#include <QDialog>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorla {
+namespace {
+
+using test::addAlbum;
+using test::makeSearch;
+using test::makeYear;
+using Subtype = PHAssetCollectionSubtype;
+using test::FakeMapScreen;
+
+// The grid as the filter hands it a row's record.
+class FakeGrid : public UIViewController, public CollectionGridEntry {
+  public:
+    void setCollectionInfo(std::shared_ptr<CollectionInfo> record) override {
+        collection = std::move(record);
+    }
+    void setSmartCollectionInfo(std::shared_ptr<SmartCollectionInfo> record) override {
+        search = std::move(record);
+    }
+    void setYearInfo(std::shared_ptr<YearInfo> record) override { year = std::move(record); }
+
+    std::shared_ptr<CollectionInfo> collection;
+    std::shared_ptr<SmartCollectionInfo> search;
+    std::shared_ptr<YearInfo> year;
+};
+
+class FilterScreenTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        CollectionSelection::setSelectedCollectionType(CollectionType::years);
+        CollectionSelection::setForceSelectionChanged(false);
+        FilterSettings::setFilterSortType(FilterSortType::byDateDecreasing);
+        FilterSettings::setUsePrefixSort(false);
+        FilterSettings::setSelectionIconSizeStep(1);
+        YearInfoDictionary years;
+        for (long long year : {2019, 2021, 2020, 0})
+            years.insert(year, makeYear(year));
+        delegate.yearInfos.set(years);
+        FilterRecords albums;
+        delegate.cameraRollLocalIdentifier.set(QStringLiteral("roll"));
+        addAlbum(albums, {"roll", "Recents", Subtype::smartAlbumUserLibrary});
+        addAlbum(albums, {"nature", "Nature", Subtype::albumCloudShared});
+        addAlbum(albums, {"trip", "Trip"});
+        addAlbum(albums, {"ski", "Ski"});
+        delegate.collectionInfos.set(albums.collectionInfos);
+        SmartCollectionInfoDictionary searches;
+        searches.insert(0, makeSearch(SmartCollectionType::lastSimilaritySearchResult, 0));
+        delegate.smartCollectionInfos.set(searches);
+        auto store = std::make_shared<ImageInfoStorage>();
+        store->setSortedMap(std::make_shared<Map>());
+        delegate.store.set(store);
+    }
+    void TearDown() override {
+        QCoreApplication::processEvents();
+        UIApplication::shared().setRootViewController(nullptr, nullptr);
+        window.reset();
+    }
+
+    // The map from a storyboard, the filter by its segue, as the program
+    // makes them, so that the filter's segues and unwinds run.
+    void open() {
+        UIStoryboard& board = UIStoryboard::storyboard(QStringLiteral("FilterTest"));
+        board.clear();
+        board.registerViewController(QStringLiteral("Map"),
+                                     [this] { return new FakeMapScreen(delegate); });
+        board.registerSegue<FakeMapScreen>(QStringLiteral("Filter"), UIStoryboardSegueKind::show,
+                                           [] { return new FilterViewController; });
+        board.registerUnwindSegue<FilterViewController>(FilterViewController::unwindToMapSegue,
+                                                        FakeMapScreen::unwindAction);
+        for (const QString& segue :
+             {FilterViewController::showCollectionSegue, FilterViewController::showCollectionSegue3,
+              FilterViewController::showCollectionSegue4})
+            board.registerSegue<FilterViewController>(segue, UIStoryboardSegueKind::show,
+                                                      [this] { return grid = new FakeGrid; });
+        map = dynamic_cast<FakeMapScreen*>(board.instantiateViewController(QStringLiteral("Map")));
+        ASSERT_NE(map, nullptr);
+        navigation = new UINavigationController(map);
+        window = std::make_unique<ApplicationWindow>();
+        window->resize(800, 700);
+        UIApplication::shared().setRootViewController(window.get(), navigation);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        map->performSegue(QStringLiteral("Filter"), map);
+        // The segue pushes with its animation.
+        QTest::qWait(700);
+        settle();
+        ASSERT_EQ(navigation->viewControllers().size(), 2u);
+        filter = dynamic_cast<FilterViewController*>(navigation->viewControllers().back());
+        ASSERT_NE(filter, nullptr);
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        if (filter)
+            filter->view()->layoutIfNeeded();
+        if (filter && filter->tableView())
+            filter->tableView()->layoutIfNeeded();
+    }
+    void back() {
+        navigation->popViewController(false);
+        filter = nullptr;
+        settle();
+    }
+    DetailTableViewCell2* cell(qint64 section, qint64 row) {
+        return dynamic_cast<DetailTableViewCell2*>(
+            filter->tableView()->cellForRow(IndexPath::forRow(row, section)));
+    }
+    QStringList rowTitles(qint64 section = 0) {
+        QStringList titles;
+        for (qint64 row = 0; row < filter->tableView()->numberOfRowsInSection(section); ++row)
+            if (DetailTableViewCell2* shown = cell(section, row))
+                titles << shown->titleTextField()->text();
+        return titles;
+    }
+    void search(const QString& text) {
+        filter->searchController()->searchBar()->setText(text);
+        filter->searchController()->setActive(true);
+        filter->filterContentForSearchText(text);
+        settle();
+    }
+
+    AppDelegate delegate;
+    std::unique_ptr<ApplicationWindow> window;
+    UINavigationController* navigation = nullptr;
+    FakeMapScreen* map = nullptr;
+    FilterViewController* filter = nullptr;
+    FakeGrid* grid = nullptr;
+};
+
+TEST_F(FilterScreenTest, OpeningAndLeavingWithoutAChangeKeepsTheMap) {
+    open();
+    EXPECT_EQ(rowTitles(), (QStringList{"2021", "2020", "2019", "Unknown Year"}));
+    EXPECT_EQ(cell(0, 0)->subtitleLabel()->text(), QStringLiteral("0 Images"));
+    EXPECT_TRUE(cell(0, 0)->yearInfo);
+    // No people: two tabs and two scopes.
+    EXPECT_EQ(filter->tabBar()->items().size(), 2u);
+    EXPECT_EQ(filter->searchController()->searchBar()->scopeButtonTitles().size(), 2);
+    EXPECT_EQ(filter->tabBar()->selectedIndex(), 0);
+    // Forced: a change without looking, and the stored map stays.
+    CollectionSelection::setForceSelectionChanged(true);
+    EXPECT_TRUE(filter->selectionHasChanged());
+    EXPECT_NE(delegate.store.get()->sortedMap(), nullptr);
+    CollectionSelection::setForceSelectionChanged(false);
+    EXPECT_FALSE(filter->selectionHasChanged());
+    back();
+    EXPECT_FALSE(map->changed);
+    EXPECT_NE(delegate.store.get()->sortedMap(), nullptr);
+}
+
+TEST_F(FilterScreenTest, ATickIsReportedOnEveryLeaveAndTheSnapshotRetakenOnlyAtTheMap) {
+    open();
+    filter->toggleEnabled(IndexPath::forRow(1, 0));  // 2020
+    EXPECT_FALSE(delegate.yearInfos.get()[2020]->isEnabled());
+    EXPECT_FALSE(cell(0, 1)->isChecked);
+    EXPECT_TRUE(cell(0, 0)->isChecked);
+
+    // A grid above the filter: the change is reported, the snapshot stays.
+    auto* grid = new UIViewController;
+    navigation->pushViewController(grid, false);
+    settle();
+    EXPECT_TRUE(map->changed);
+    EXPECT_TRUE(filter->tracker().originalEnabledYears().value(2020));
+    EXPECT_EQ(delegate.store.get()->sortedMap(), nullptr);
+
+    navigation->popViewController(false);
+    settle();
+    const int reports = map->changeReports;
+    back();
+    // Leaving towards the map takes the snapshot (which clears the mark) and
+    // then reports the change.
+    EXPECT_EQ(map->changeReports, reports + 2);
+    EXPECT_TRUE(map->changed);
+}
+
+TEST_F(FilterScreenTest, PeopleWithoutPeopleAlbumsFallsBackToYears) {
+    CollectionSelection::setSelectedCollectionType(CollectionType::faces);
+    open();
+    EXPECT_EQ(CollectionSelection::selectedCollectionType(), CollectionType::years);
+    EXPECT_EQ(filter->tabBar()->selectedIndex(), 0);
+    EXPECT_EQ(filter->rows().numberOfSections(), 1);
+}
+
+TEST_F(FilterScreenTest, TheScopeSelectsOnlyATabThatExists) {
+    CollectionSelection::setSelectedCollectionType(CollectionType::albums);
+    open();
+    ASSERT_EQ(filter->tabBar()->selectedIndex(), 1);
+    // People by the scope while the library has no people: the tab bar keeps
+    // a selected tab, so the next rebuild does not take it for a vanished
+    // People tab and switch to the years.
+    filter->selectedScopeButtonIndexDidChange(2);
+    EXPECT_EQ(CollectionSelection::selectedCollectionType(), CollectionType::faces);
+    EXPECT_EQ(filter->tabBar()->selectedIndex(), 1);
+    filter->updateSortedInfos();
+    EXPECT_EQ(CollectionSelection::selectedCollectionType(), CollectionType::faces);
+    EXPECT_EQ(filter->filterHeaderView()->messageLabel()->text(),
+              QStringLiteral("No people. Please select another collection type."));
+    // An index of 3 or more is the years.
+    filter->selectedScopeButtonIndexDidChange(7);
+    EXPECT_EQ(CollectionSelection::selectedCollectionType(), CollectionType::years);
+    EXPECT_EQ(filter->tabBar()->selectedIndex(), 0);
+}
+
+TEST_F(FilterScreenTest, AlbumsInTheirSectionsAndNothingSelectedHidesTheBackButton) {
+    CollectionSelection::setSelectedCollectionType(CollectionType::albums);
+    open();
+    UITableView* table = filter->tableView();
+    ASSERT_EQ(table->numberOfSections(), 3);
+    EXPECT_EQ(rowTitles(0), (QStringList{"Recents", "Recently Searched"}));
+    EXPECT_EQ(rowTitles(1), QStringList{"Nature"});
+    EXPECT_EQ(filter->titleForHeaderInSection(*table, 1), QStringLiteral("Shared"));
+    EXPECT_EQ(filter->titleForHeaderInSection(*table, 2), QStringLiteral("My Albums"));
+    EXPECT_EQ(filter->heightForHeaderInSection(*table, 0), 71);
+    EXPECT_EQ(cell(0, 1)->subtitleLabel()->text(), QStringLiteral("Empty Collection"));
+    EXPECT_TRUE(cell(0, 1)->smartCollectionInfo);
+    EXPECT_FALSE(cell(0, 1)->collectionInfo);
+    EXPECT_FALSE(filter->navigationItem().hidesBackButton());
+
+    filter->setAllEnabled(false);
+    EXPECT_EQ(filter->selectionState(), SelectionState::none);
+    EXPECT_TRUE(filter->navigationItem().hidesBackButton());
+    EXPECT_FALSE(CollectionSelection::hasSelectedCollections());
+    EXPECT_EQ(filter->filterHeaderView()->messageLabel()->text(),
+              QStringLiteral("Please select at least one album!"));
+    filter->setAllEnabled(true);
+    EXPECT_FALSE(filter->navigationItem().hidesBackButton());
+}
+
+TEST_F(FilterScreenTest, SearchNarrowsTheCurrentTypeAndTheAddButtonSelectsTheResult) {
+    open();
+    struct Case {
+        CollectionType type;
+        QString text;
+        QStringList titles;
+    };
+    const std::vector<Case> cases = {
+        {CollectionType::years, QStringLiteral("20"), {"2021", "2020", "2019"}},
+        {CollectionType::years, QStringLiteral("0"), {"2021", "2020", "2019", "Unknown Year"}},
+        {CollectionType::years, QStringLiteral(" 20"), {}},
+        {CollectionType::years, QStringLiteral(".*"), {}},
+        {CollectionType::years, QString(1000, QLatin1Char('2')), {}},
+        {CollectionType::albums, QStringLiteral("RECENT"), {"Recents", "Recently Searched"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.left(20).toStdString());
+        filter->collectionTypeChanged(int(c.type));
+        search(c.text);
+        EXPECT_TRUE(filter->isFiltering());
+        EXPECT_EQ(rowTitles(0), c.titles);
+    }
+
+    filter->collectionTypeChanged(int(CollectionType::years));
+    delegate.yearInfos.get()[2019]->setEnabled(false);
+    search(QStringLiteral("19"));
+    EXPECT_FALSE(filter->filterHeaderView()->addButton()->isHidden());
+    filter->enableSearchResult();
+    EXPECT_TRUE(delegate.yearInfos.get()[2019]->isEnabled());
+    EXPECT_TRUE(filter->filterHeaderView()->addButton()->isHidden());
+
+    // Select none while searching acts on every year, not only the found one.
+    filter->setAllEnabled(false);
+    for (const auto& year : delegate.yearInfos.get())
+        EXPECT_FALSE(year->isEnabled());
+}
+
+TEST_F(FilterScreenTest, TheEditButtonIsForAlbumsOnlyAndDeletingAsksFirst) {
+    open();
+    EXPECT_EQ(filter->navigationItem().rightBarButtonItems().size(), 1u);
+    filter->collectionTypeChanged(int(CollectionType::albums));
+    settle();
+    ASSERT_EQ(filter->navigationItem().rightBarButtonItems().size(), 2u);
+    EXPECT_EQ(filter->navigationItem().rightBarButtonItems()[1], filter->editButton());
+
+    filter->toggleEditMode();
+    settle();
+    EXPECT_TRUE(filter->isEditingAllCells());
+    EXPECT_TRUE(filter->tableView()->isEditing());
+    // Smart albums and search collections cannot be renamed: dimmed.
+    EXPECT_FALSE(cell(0, 0)->isEnabled);
+
+    const std::vector<IndexPath> own = {IndexPath::forRow(0, 2)};
+    ASSERT_TRUE(filter->canEditRowAt(*filter->tableView(), own[0]));
+    EXPECT_FALSE(filter->canEditRowAt(*filter->tableView(), IndexPath::forRow(1, 0)));
+    filter->deleteAlbum(own[0]);
+    settle();
+    auto* alert = dynamic_cast<UIAlertController*>(filter->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    const QString title = cell(2, 0)->titleTextField()->text();
+    EXPECT_EQ(alert->message(), QStringLiteral("Delete the album \"") + title +
+                                    QStringLiteral("\"? Its photos stay in your library."));
+    ASSERT_EQ(alert->actions().size(), 2u);
+    EXPECT_EQ(alert->actions()[1].style, UIAlertActionStyle::destructive);
+    // Cancel keeps the album.
+    alert->actions()[0].handler(alert->actions()[0]);
+    filter->dismiss(false);
+    settle();
+    EXPECT_EQ(filter->tableView()->numberOfRowsInSection(2), 2);
+
+    filter->collectionTypeChanged(int(CollectionType::years));
+    settle();
+    EXPECT_EQ(filter->navigationItem().rightBarButtonItems().size(), 1u);
+    EXPECT_FALSE(filter->tableView()->isEditing());
+    EXPECT_FALSE(filter->isEditingAllCells());
+}
+
+TEST_F(FilterScreenTest, RowSizesFollowTheStep) {
+    struct Case {
+        long long step;
+        double height;
+        bool detailRow;
+    };
+    for (const Case& c : std::vector<Case>{
+             {0, 44, true}, {1, 66, true}, {2, 99, true}, {5, 44, false}, {-1, 44, false}}) {
+        SCOPED_TRACE(c.step);
+        FilterSettings::setSelectionIconSizeStep(c.step);
+        if (!filter)
+            open();
+        filter->reloadTableData();
+        settle();
+        EXPECT_EQ(filter->heightForRowAt(*filter->tableView(), IndexPath::forRow(0, 0)), c.height);
+        EXPECT_EQ(cell(0, 0) != nullptr, c.detailRow);
+        EXPECT_NE(filter->tableView()->cellForRow(IndexPath::forRow(0, 0)), nullptr);
+    }
+}
+
+TEST_F(FilterScreenTest, RenamesRefuseEmptyUnchangedAndDuplicateTitles) {
+    CollectionSelection::setSelectedCollectionType(CollectionType::albums);
+    open();
+    DetailTableViewCell2* trip = nullptr;
+    for (qint64 row = 0; row < 2; ++row)
+        if (cell(2, row)->titleTextField()->text() == QStringLiteral("Trip"))
+            trip = cell(2, row);
+    ASSERT_NE(trip, nullptr);
+    struct Case {
+        QString typed;
+        bool duplicate;
+    };
+    const std::vector<Case> cases = {
+        {QString(), false},
+        {QStringLiteral("Trip"), false},
+        {QStringLiteral("Ski"), true},
+        // Case and blanks count: these go to the library, as plain data.
+        {QStringLiteral("ski"), false},
+        {QStringLiteral("Ski "), false},
+        {QStringLiteral("../x'; DROP TABLE albums; --"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        trip->titleTextField()->setText(c.typed);
+        filter->renameAlbum(*trip, c.typed);
+        settle();
+        auto* alert = dynamic_cast<UIAlertController*>(filter->presentedViewController());
+        EXPECT_EQ(alert != nullptr, c.duplicate);
+        if (alert) {
+            EXPECT_EQ(alert->message(), QStringLiteral("An album \"Ski\" does already exist. "
+                                                       "Please enter a different name."));
+            filter->dismiss(false);
+            settle();
+        }
+        if (c.typed.isEmpty() || c.duplicate || c.typed == QStringLiteral("Trip"))
+            EXPECT_EQ(trip->titleTextField()->text(), QStringLiteral("Trip"));
+        // The record keeps its title until the library reports the rename.
+        EXPECT_EQ(trip->collectionInfo->title().value_or(QString()), QStringLiteral("Trip"));
+    }
+    // A refused rename (the album is in no library) shows the old title again.
+    trip->titleTextField()->setText(QStringLiteral("Refused"));
+    filter->renameAlbum(*trip, QStringLiteral("Refused"));
+    EXPECT_TRUE(test::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return trip->titleTextField()->text() == QStringLiteral("Trip");
+    }));
+}
+
+TEST_F(FilterScreenTest, ReturnsResortAfterASettingChangeAndGotoMapWaitsForTheSearch) {
+    CollectionSelection::setSelectedCollectionType(CollectionType::albums);
+    open();
+    // A search collection row, reused for a year: the year alone is handed on.
+    ASSERT_TRUE(cell(0, 1)->smartCollectionInfo);
+    filter->tabBarDidSelectItem(0);
+    settle();
+    EXPECT_EQ(CollectionSelection::selectedCollectionType(), CollectionType::years);
+    for (qint64 row = 0; row < 4; ++row) {
+        EXPECT_TRUE(cell(0, row)->yearInfo);
+        EXPECT_FALSE(cell(0, row)->smartCollectionInfo);
+        EXPECT_FALSE(cell(0, row)->collectionInfo);
+    }
+
+    // The settings screen changes the order while a screen covers the filter.
+    navigation->pushViewController(new UIViewController, false);
+    settle();
+    FilterSettings::setFilterSortType(FilterSortType::byDateIncreasing);
+    navigation->popViewController(false);
+    settle();
+    EXPECT_EQ(rowTitles(), (QStringList{"Unknown Year", "2019", "2020", "2021"}));
+
+    // A resize keeps the tab bar at the bottom edge.
+    window->resize(640, 900);
+    settle();
+    UIWidgetView* bar = UIWidgetView::hostingView(filter->tabBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_DOUBLE_EQ(bar->frame().bottom(), filter->view()->bounds().bottom());
+    EXPECT_DOUBLE_EQ(bar->frame().width(), filter->view()->bounds().width());
+
+    // Going to the map from a search: only once the search has ended.
+    search(QStringLiteral("20"));
+    filter->gotoMap();
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_FALSE(filter->searchController()->isActive());
+    EXPECT_TRUE(test::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return navigation->viewControllers().size() == 1;
+    }));
+    filter = nullptr;
+}
+
+TEST_F(FilterScreenTest, ARowOpensItsGridWithItsRecordAlone) {
+    CollectionSelection::setSelectedCollectionType(CollectionType::albums);
+    struct Case {
+        long long step;
+        IndexPath row;
+        const char* kind;
+    };
+    const std::vector<Case> cases = {{0, IndexPath::forRow(1, 0), "search"},
+                                     {1, IndexPath::forRow(0, 1), "album"},
+                                     {2, IndexPath::forRow(0, 0), "smart album"}};
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        FilterSettings::setSelectionIconSizeStep(c.step);
+        filter->reloadTableData();
+        settle();
+        DetailTableViewCell2* shown = cell(c.row.section, c.row.row);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->segueIdentifier(), c.step == 0 ? FilterViewController::showCollectionSegue
+                                            : c.step == 1
+                                                ? FilterViewController::showCollectionSegue3
+                                                : FilterViewController::showCollectionSegue4);
+        grid = nullptr;
+        filter->tableView()->selectRow(c.row, false, UITableViewScrollPosition::none);
+        filter->performSegue(shown->segueIdentifier(), shown);
+        QTest::qWait(700);
+        settle();
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->collection, shown->collectionInfo);
+        EXPECT_EQ(grid->search, shown->smartCollectionInfo);
+        EXPECT_FALSE(grid->year);
+        EXPECT_EQ(int(bool(grid->collection)) + int(bool(grid->search)), 1);
+        EXPECT_FALSE(filter->tableView()->indexPathForSelectedRow().has_value());
+        navigation->popViewController(false);
+        settle();
+    }
+}
+
+TEST_F(FilterScreenTest, TheKeyboardMovesTheTablesBottomInset) {
+    open();
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    const QString show = QString::fromLatin1(UIKeyboardWillShowNotification);
+    const QString hide = QString::fromLatin1(UIKeyboardWillHideNotification);
+    const QString frameKey = QString::fromLatin1(UIKeyboardFrameBeginUserInfoKey);
+    const double bar = filter->tableView()->contentInset().bottom();
+    EXPECT_GE(bar, FilterViewController::tabBarHeight);
+
+    center.post(show, {{frameKey, QRectF(0, 600, 800, 300)}});
+    EXPECT_EQ(filter->tableView()->contentInset().bottom(), 300);
+    EXPECT_EQ(filter->tableView()->scrollIndicatorInsets().bottom(), 300);
+    // A layout keeps the larger of keyboard and bar.
+    filter->layoutTabBar();
+    EXPECT_EQ(filter->tableView()->contentInset().bottom(), 300);
+    // Without a frame nothing changes.
+    center.post(show, {});
+    center.post(show, {{frameKey, QStringLiteral("no frame")}});
+    EXPECT_EQ(filter->tableView()->contentInset().bottom(), 300);
+    center.post(hide, {});
+    EXPECT_EQ(filter->keyboardHeight(), 0);
+    EXPECT_EQ(filter->tableView()->contentInset().bottom(), bar);
+}
+
+TEST_F(FilterScreenTest, AConfirmedDeletionRemovesTheOwnAlbumsRowOnceTheLibraryAgrees) {
+    test::TemporaryLibrary library;
+    library.open();
+    bool made = false;
+    library.library->performChanges(
+        [] {
+            PHAssetCollectionChangeRequest::creationRequestForAssetCollection(
+                QStringLiteral("Trip"));
+        },
+        [&made](bool success, const QString&) { made = success; });
+    ASSERT_TRUE(library.library->waitUntilIdle());
+    ASSERT_TRUE(test::waitUntil([&] { return made; }));
+    const std::optional<PHAssetCollection> album =
+        PHAssetCollection::fetchAssetCollections(PHAssetCollectionType::album,
+                                                 PHAssetCollectionSubtype::albumRegular)
+            .firstObject();
+    ASSERT_TRUE(album.has_value());
+    CollectionInfoDictionary records;
+    records.insert(album->localIdentifier(),
+                   std::make_shared<CollectionInfo>(*album, true, QStringLiteral("Trip"),
+                                                    std::nullopt, std::nullopt));
+    delegate.collectionInfos.set(records);
+    CollectionSelection::setSelectedCollectionType(CollectionType::albums);
+    open();
+    ASSERT_EQ(filter->tableView()->numberOfRowsInSection(2), 1);
+
+    filter->deleteAlbum(IndexPath::forRow(0, 2));
+    auto* alert = dynamic_cast<UIAlertController*>(filter->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    const UIAlertAction remove = alert->actions()[1];
+    filter->dismiss(false);
+    remove.handler(remove);
+    EXPECT_TRUE(test::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return filter->tableView()->numberOfRowsInSection(2) == 0;
+    }));
+    EXPECT_TRUE(filter->sortedLists().sortedAlbumInfos().empty());
+    EXPECT_FALSE(PHAssetCollection::fetchAssetCollections(PHAssetCollectionType::album,
+                                                          PHAssetCollectionSubtype::albumRegular)
+                     .firstObject()
+                     .has_value());
+    back();
+}
+
+}  // namespace
+}  // namespace vorla
