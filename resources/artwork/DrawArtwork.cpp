@@ -1,6 +1,7 @@
 // Draws the program's own pictures into a folder, as "NAME.png" and
 // "NAME@2x.png": the filter button's icon ("SelectionBlack",
-// "SelectionWhite"), the launch view's emblem ("LaunchView") and the
+// "SelectionWhite"), the launch view's emblem ("LaunchView"), the grid's
+// favourite badge ("Heart-white") and the
 // tutorial's pictures of the desktop bindings ("Tutorial" + step + device).
 // A device without a binding for a step gets no picture (the keyboard cannot
 // drag the map or click a thumbnail). Run at build time:
@@ -302,6 +303,22 @@ void launchEmblem(QPainter& p) {
     p.drawText(QRectF(0, 236, 320, 44), Qt::AlignCenter, QStringLiteral("Vorla"));
 }
 
+// The favourite badge of a grid cell: a white heart that fills its box.
+void heart(QPainter& p) {
+    QPainterPath path;
+    path.moveTo(8, 14.5);
+    path.cubicTo(2.5, 10.5, 0.5, 8, 0.5, 5);
+    path.cubicTo(0.5, 2.5, 2.5, 0.8, 4.5, 0.8);
+    path.cubicTo(6, 0.8, 7.3, 1.7, 8, 3);
+    path.cubicTo(8.7, 1.7, 10, 0.8, 11.5, 0.8);
+    path.cubicTo(13.5, 0.8, 15.5, 2.5, 15.5, 5);
+    path.cubicTo(15.5, 8, 13.5, 10.5, 8, 14.5);
+    path.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255));
+    p.drawPath(path);
+}
+
 std::vector<Picture> allPictures() {
     std::vector<Picture> pictures = tutorialPictures();
     pictures.push_back(
@@ -309,6 +326,7 @@ std::vector<Picture> allPictures() {
     pictures.push_back({"SelectionWhite", QSizeF(28, 28),
                         [](QPainter& p) { selectionIcon(p, QColor(255, 255, 255)); }});
     pictures.push_back({"LaunchView", QSizeF(320, 290), launchEmblem});
+    pictures.push_back({"Heart-white", QSizeF(16, 15), heart});
     return pictures;
 }
 

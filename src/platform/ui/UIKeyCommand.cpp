@@ -14,6 +14,12 @@ QKeySequence UIKeyCommand::keySequence() const {
         key = Qt::Key_Right;
     } else if (input == UIKeyInput::escape) {
         key = Qt::Key_Escape;
+    } else if (input == UIKeyInput::home) {
+        key = Qt::Key_Home;
+    } else if (input == UIKeyInput::end) {
+        key = Qt::Key_End;
+    } else if (input == UIKeyInput::deleteForward) {
+        key = Qt::Key_Delete;
     } else if (input.size() == 1) {
         QKeySequence single(input.toUpper());
         if (single.isEmpty())
