@@ -125,7 +125,9 @@ void CollectionViewController::viewDidLoad() {
     buildToolbar();
 
     selectButton_ =
-        new UIBarButtonItem(NSLocalizedString(QStringLiteral("Select-Selection")), this);
+        new UIBarButtonItem(NSLocalizedString(QStringLiteral("Select-Selection"),
+                                              QStringLiteral("Main"), QStringLiteral("Select")),
+                            this);
     selectButton_->setTarget([this](QObject*) { toggleSelectionMode(); });
     navigationItem().setRightBarButtonItem(selectButton_);
 
@@ -509,7 +511,8 @@ void CollectionViewController::updateSelectionMode() {
         selectButton_->setText(NSLocalizedString(QStringLiteral("Cancel")));
         selectButton_->setTitleFont(UIFont::boldSystemFont(size), UIControlState::normal);
     } else {
-        selectButton_->setText(NSLocalizedString(QStringLiteral("Select-Selection")));
+        selectButton_->setText(NSLocalizedString(QStringLiteral("Select-Selection"),
+                                                 QStringLiteral("Main"), QStringLiteral("Select")));
         selectButton_->setTitleFont(UIFont::systemFont(size), UIControlState::normal);
         selection_.clear();
     }
