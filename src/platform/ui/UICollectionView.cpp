@@ -226,7 +226,7 @@ std::vector<IndexPath> UICollectionView::indexPathsForVisibleItems() {
 }
 
 void UICollectionView::touchesEnded(const UITouchSet& touches, UIEvent* event) {
-    if (touches.empty() || delegate_ == nullptr) {
+    if (touches.empty() || delegate_ == nullptr || pressStoppedScrolling()) {
         UIScrollView::touchesEnded(touches, event);
         return;
     }

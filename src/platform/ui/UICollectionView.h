@@ -15,8 +15,8 @@
 // - `scrollToItem`: the item's top at the top inset (top 1), its centre in the
 //   middle (centeredVertically 2) or its bottom at the bottom inset (bottom
 //   4), clamped; an index path outside the data does nothing.
-// - A click on a cell (a press not taken by a drag) selects its item: the
-//   delegate's `didSelectItemAt`.
+// - A click on a cell (a press not taken by a drag, nor one that stopped the
+//   scrolling) selects its item: the delegate's `didSelectItemAt`.
 // - Counts below 0 count as 0; a data source that returns no cell leaves the
 //   place empty (logged once).
 //

@@ -177,6 +177,11 @@ void UIPickerView::touchesEnded(const UITouchSet& touches, UIEvent*) {
     // A press that no drag took is a click on a row.
     if (touches.empty() || rows_ == 0)
         return;
+    if (pressStoppedScrolling()) {
+        // The press only stopped the rows: they settle where they are.
+        didSettle();
+        return;
+    }
     QPointF point = touches.front()->locationInView(this);
     qint64 row = qint64(std::floor(point.y() / rowHeight_));
     if (row >= 0 && row < rows_)

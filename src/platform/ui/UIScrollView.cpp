@@ -60,9 +60,13 @@ class UIScrollView::Pan : public UIPanGestureRecognizer {
     bool mayBeginAt(const QPointF&) const override {
         if (!scrollView_.isScrollEnabled())
             return false;
-        if (!scrollView_.canScrollVertically() && !scrollView_.canScrollHorizontally())
+        // A drag along an axis the view cannot move on is left to the views
+        // around it (a sideways strip inside a list).
+        QPointF moved = translationSinceStart();
+        bool vertical = std::abs(moved.y()) >= std::abs(moved.x());
+        if (vertical ? !scrollView_.canScrollVertically() : !scrollView_.canScrollHorizontally())
             return false;
-        if (!scrollView_.dragMayBegin(translationSinceStart()))
+        if (!scrollView_.dragMayBegin(moved))
             return false;
         for (UITouch* touch : activeTouches()) {
             for (UIView* view = touch->view(); view != nullptr && view != &scrollView_;
@@ -299,6 +303,7 @@ QPointF UIScrollView::unbandedOffset(const QPointF& shown) const {
 
 void UIScrollView::pressBegan() {
     noteUsed();
+    pressStoppedMotion_ = motion_->isMoving();
     if (motion_->isMoving()) {
         motion_->halt();
         decelerating_ = false;
@@ -383,6 +388,8 @@ void UIScrollView::motionFinished() {
     bool wasAnimating = animatingOffset_;
     decelerating_ = false;
     animatingOffset_ = false;
+    // The content may have changed size while the offset moved.
+    keepOffsetInside();
     didSettle();
     if (delegate_ == nullptr)
         return;

@@ -20,7 +20,8 @@
 // - Drag (a pan of more than 10 points, which cancels the press in the
 //   content): the content follows 1:1, past an edge by a rubber band (when
 //   `bounces`); on release it flings on, decelerating by 0.998 per
-//   millisecond, and springs back from past an edge. A press stops a fling. A
+//   millisecond, and springs back from past an edge. A press stops a fling
+//   (and is no click on the content: `pressStoppedScrolling`). A
 //   drag that starts on a control that tracks drags itself (`tracksDrags`)
 //   moves the control instead.
 // - Keys (the viewport sends them to the scroll view used last): arrows 40
@@ -122,6 +123,9 @@ class UIScrollView : public UIView {
     bool isDragging() const { return dragging_; }
     // A fling or a spring back runs.
     bool isDecelerating() const { return decelerating_; }
+    // Where a running glide (wheel, keys, animated offset) is heading; the
+    // offset when none runs.
+    QPointF glideTarget() const;
     UIPanGestureRecognizer* panGestureRecognizer() const;
 
     // Input the viewport hands over (see above); true when taken.
@@ -152,11 +156,12 @@ class UIScrollView : public UIView {
     }
     // The offset has come to rest after a drag, a fling or a glide.
     virtual void didSettle() {}
+    // Whether the current (or last) press stopped a moving offset: such a
+    // press only stops it and is no click on the content.
+    bool pressStoppedScrolling() const { return pressStoppedMotion_; }
     // Glides to `target` as a wheel notch does (clamped); false when it is
     // there already.
     bool glideTo(const QPointF& target) { return moveBy(target, true); }
-    // Where a running glide is heading; the offset when none runs.
-    QPointF glideTarget() const;
 
   private:
     class Pan;
@@ -195,6 +200,7 @@ class UIScrollView : public UIView {
     bool dragging_ = false;
     bool decelerating_ = false;
     bool animatingOffset_ = false;
+    bool pressStoppedMotion_ = false;
     QPointF dragStart_;
 
     Pan* pan_ = nullptr;

@@ -9,6 +9,8 @@
 #include "platform/ui/UITouch.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIViewport.h"
+#include "platform/ui/internal/TableGeometry.h"
+#include "platform/ui/internal/TableSectionViews.h"
 
 #include <QKeyEvent>
 #include <QMenu>
@@ -22,8 +24,6 @@ namespace vorla {
 
 namespace {
 
-// Pinned headers lie over the rows, the indicators over both.
-constexpr double headerZ = 10;
 constexpr double fadeSeconds = 0.3;
 // How far a press must move to the left before it swipes its row.
 constexpr double swipeStart = 10;
@@ -31,7 +31,10 @@ constexpr double swipeStart = 10;
 }  // namespace
 
 UITableView::UITableView(const QRectF& frame, UITableViewStyle style)
-    : UIScrollView(frame), style_(style) {
+    : UIScrollView(frame),
+      style_(style),
+      geometry_(std::make_unique<internal::TableGeometry>()),
+      sectionViews_(std::make_unique<internal::TableSectionViews>(*this)) {
     setAlwaysBounceVertical(true);
 }
 
@@ -102,28 +105,12 @@ UITableViewCell* UITableView::dequeueReusableCell(const QString& identifier) {
 }
 
 void UITableView::registerHeaderFooter(const QString& identifier, HeaderFactory factory) {
-    headerFactories_[identifier] = std::move(factory);
+    sectionViews_->registerFactory(identifier, std::move(factory));
 }
 
 UITableViewHeaderFooterView* UITableView::dequeueReusableHeaderFooterView(
     const QString& identifier) {
-    auto& pool = headerPool_[identifier];
-    if (!pool.empty()) {
-        UITableViewHeaderFooterView* view = pool.back();
-        pool.pop_back();
-        view->prepareForReuse();
-        view->setHidden(false);
-        return view;
-    }
-    auto found = headerFactories_.find(identifier);
-    if (found == headerFactories_.end() || !found->second)
-        return nullptr;
-    UITableViewHeaderFooterView* view = found->second();
-    if (view == nullptr)
-        return nullptr;
-    view->reuseIdentifier_ = identifier;
-    addSubview(view);
-    return view;
+    return sectionViews_->dequeue(identifier);
 }
 
 void UITableView::recycle(UITableViewCell* cell) {
@@ -137,19 +124,6 @@ void UITableView::recycle(UITableViewCell* cell) {
     // wait hidden for their row to come back.
     if (!cell->reuseIdentifier_.isEmpty())
         pool_[cell->reuseIdentifier_].push_back(cell);
-}
-
-void UITableView::dropHeader(HeaderPlace& place) {
-    if (place.view == nullptr)
-        return;
-    if (place.owned) {
-        delete place.view;
-    } else {
-        place.view->setHidden(true);
-        auto* header = static_cast<UITableViewHeaderFooterView*>(place.view);
-        headerPool_[header->reuseIdentifier_].push_back(header);
-    }
-    place.view = nullptr;
 }
 
 // Data ------------------------------------------------------------------------
@@ -171,7 +145,7 @@ void UITableView::measure() {
     auto resolve = [](double asked, double fallback) {
         return std::isfinite(asked) && asked < 0 ? fallback : asked;
     };
-    geometry_.build(
+    geometry_->build(
         numberOfSections(),
         [&](qint64 s) {
             internal::TableGeometry::SectionSpec spec;
@@ -197,7 +171,7 @@ void UITableView::measure() {
                            rowHeight_);
         });
     measured_ = true;
-    setContentSize(QSizeF(0, geometry_.height()));
+    setContentSize(QSizeF(0, geometry_->height()));
 }
 
 void UITableView::measureIfNeeded() {
@@ -216,12 +190,7 @@ void UITableView::reloadData() {
         if (cell != nullptr && cell->fading_)
             recycle(cell);
     }
-    for (auto& [section, place] : headers_)
-        dropHeader(place);
-    for (auto& [section, place] : footers_)
-        dropHeader(place);
-    headers_.clear();
-    footers_.clear();
+    sectionViews_->dropAll();
     selected_.reset();
     swiped_.reset();
     measure();
@@ -254,7 +223,7 @@ void UITableView::layoutSubviews() {
 }
 
 bool UITableView::canEdit(const IndexPath& path) {
-    return dataSource_ != nullptr && geometry_.contains(path) &&
+    return dataSource_ != nullptr && geometry_->contains(path) &&
            dataSource_->canEditRowAt(*this, path);
 }
 
@@ -271,10 +240,10 @@ void UITableView::tile() {
     measureIfNeeded();
     QRectF visible = bounds();
     std::vector<std::pair<IndexPath, internal::TableGeometry::Span>> wanted;
-    geometry_.forEachRow(visible.top(), visible.bottom(),
-                         [&](const IndexPath& path, const internal::TableGeometry::Span& span) {
-                             wanted.emplace_back(path, span);
-                         });
+    geometry_->forEachRow(visible.top(), visible.bottom(),
+                          [&](const IndexPath& path, const internal::TableGeometry::Span& span) {
+                              wanted.emplace_back(path, span);
+                          });
     std::set<IndexPath> keep;
     for (const auto& entry : wanted)
         keep.insert(entry.first);
@@ -311,109 +280,33 @@ void UITableView::tile() {
         cell->setFrame(frame);
         live_[path] = cell;
     }
-    tileHeaders(visible);
-}
-
-void UITableView::tileHeaders(const QRectF& visible) {
-    bool grouped = style_ == UITableViewStyle::grouped;
-    std::vector<qint64> sections = geometry_.sectionsBetween(visible.top(), visible.bottom());
-    std::set<qint64> shown(sections.begin(), sections.end());
-    for (auto* places : {&headers_, &footers_}) {
-        for (auto it = places->begin(); it != places->end();) {
-            if (shown.count(it->first) == 0) {
-                dropHeader(it->second);
-                it = places->erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    auto place = [&](std::map<qint64, HeaderPlace>& places, qint64 s, bool header) {
-        internal::TableGeometry::Span span = header ? geometry_.header(s) : geometry_.footer(s);
-        auto found = places.find(s);
-        if (span.height <= 0) {
-            if (found != places.end()) {
-                dropHeader(found->second);
-                places.erase(found);
-            }
-            return;
-        }
-        if (found == places.end()) {
-            HeaderPlace made;
-            if (delegate_ != nullptr)
-                made.view = header ? delegate_->viewForHeaderInSection(*this, s)
-                                   : delegate_->viewForFooterInSection(*this, s);
-            if (made.view != nullptr) {
-                auto* pooled = dynamic_cast<UITableViewHeaderFooterView*>(made.view);
-                made.owned =
-                    pooled == nullptr || headerFactories_.count(pooled->reuseIdentifier_) == 0;
-                if (made.view->superview() != this)
-                    addSubview(made.view);
-            } else if (dataSource_ != nullptr) {
-                QString title = header ? dataSource_->titleForHeaderInSection(*this, s)
-                                       : dataSource_->titleForFooterInSection(*this, s);
-                if (!title.isEmpty()) {
-                    auto& pool = headerPool_[QString()];
-                    UITableViewHeaderFooterView* view = nullptr;
-                    if (!pool.empty()) {
-                        view = pool.back();
-                        pool.pop_back();
-                        view->setHidden(false);
-                    } else {
-                        view = new UITableViewHeaderFooterView;
-                        addSubview(view);
-                    }
-                    view->textLabel()->setText(title);
-                    made.view = view;
-                }
-            }
-            if (made.view == nullptr)
-                return;
-            made.view->layer()->setZPosition(headerZ);
-            found = places.emplace(s, made).first;
-        }
-        double top = span.top;
-        bool pinned = header && !grouped;
-        if (pinned) {
-            // A plain header stays at the top while its rows pass under it,
-            // until the section's end pushes it away.
-            double pin = visible.top() + adjustedContentInset().top();
-            internal::TableGeometry::Span whole = geometry_.section(s);
-            top = std::clamp(pin, span.top, std::max(span.top, whole.bottom() - span.height));
-        }
-        if (auto* headerView = dynamic_cast<UITableViewHeaderFooterView*>(found->second.view))
-            headerView->setTableStyle(grouped, pinned);
-        found->second.view->setFrame(QRectF(0, top, visible.width(), span.height));
-    };
-    for (qint64 s : sections) {
-        place(headers_, s, true);
-        place(footers_, s, false);
-    }
+    sectionViews_->place(*geometry_, visible, visible.top() + adjustedContentInset().top(),
+                         style_ == UITableViewStyle::grouped);
 }
 
 // Queries ---------------------------------------------------------------------
 
 QRectF UITableView::rectForSection(qint64 section) {
     measureIfNeeded();
-    auto span = geometry_.section(section);
+    auto span = geometry_->section(section);
     return QRectF(0, span.top, bounds().width(), span.height);
 }
 
 QRectF UITableView::rectForHeaderInSection(qint64 section) {
     measureIfNeeded();
-    auto span = geometry_.header(section);
+    auto span = geometry_->header(section);
     return QRectF(0, span.top, bounds().width(), span.height);
 }
 
 QRectF UITableView::rectForFooterInSection(qint64 section) {
     measureIfNeeded();
-    auto span = geometry_.footer(section);
+    auto span = geometry_->footer(section);
     return QRectF(0, span.top, bounds().width(), span.height);
 }
 
 QRectF UITableView::rectForRow(const IndexPath& indexPath) {
     measureIfNeeded();
-    auto span = geometry_.row(indexPath);
+    auto span = geometry_->row(indexPath);
     return QRectF(0, span.top, bounds().width(), span.height);
 }
 
@@ -434,7 +327,7 @@ std::optional<IndexPath> UITableView::indexPathForRowAt(const QPointF& point) {
     measureIfNeeded();
     if (point.x() < 0 || point.x() > bounds().width())
         return std::nullopt;
-    return geometry_.rowAt(point.y());
+    return geometry_->rowAt(point.y());
 }
 
 std::vector<UITableViewCell*> UITableView::visibleCells() {
@@ -455,8 +348,7 @@ std::vector<IndexPath> UITableView::indexPathsForVisibleRows() {
 
 UIView* UITableView::headerViewForSection(qint64 section) {
     layoutIfNeeded();
-    auto found = headers_.find(section);
-    return found != headers_.end() ? found->second.view : nullptr;
+    return sectionViews_->header(section);
 }
 
 // Selection -------------------------------------------------------------------
@@ -471,7 +363,7 @@ UIViewController* UITableView::controller() const {
 void UITableView::selectRow(const IndexPath& indexPath, bool animated,
                             UITableViewScrollPosition position) {
     measureIfNeeded();
-    if (!geometry_.contains(indexPath))
+    if (!geometry_->contains(indexPath))
         return;
     if (selected_ && *selected_ != indexPath)
         deselectRow(*selected_, false);
@@ -677,7 +569,7 @@ bool UITableView::contextMenuRequested(const QPointF& point, const QPoint& globa
     QPointer<UITableView> guard(this);
     IndexPath row = *path;
     QObject::connect(remove, &QAction::triggered, [guard, row] {
-        if (!guard || !guard->geometry_.contains(row))
+        if (!guard || !guard->geometry_->contains(row))
             return;
         guard->beginSwipe(row);
         if (guard)
@@ -694,17 +586,17 @@ void UITableView::deleteRows(const std::vector<IndexPath>& indexPaths,
     measureIfNeeded();
     std::set<IndexPath> gone;
     for (const IndexPath& path : indexPaths)
-        if (geometry_.contains(path))
+        if (geometry_->contains(path))
             gone.insert(path);
     if (gone.empty())
         return;
     // The data source must already be without the rows.
     qint64 sections = numberOfSections();
-    bool agrees = sections == geometry_.numberOfSections();
+    bool agrees = sections == geometry_->numberOfSections();
     for (qint64 s = 0; agrees && s < sections; ++s) {
         qint64 removed = std::count_if(gone.begin(), gone.end(),
                                        [s](const IndexPath& p) { return p.section == s; });
-        agrees = numberOfRowsInSection(s) == geometry_.numberOfRows(s) - removed;
+        agrees = numberOfRowsInSection(s) == geometry_->numberOfRows(s) - removed;
     }
     if (!agrees) {
         if (!loggedMismatch_) {
@@ -752,7 +644,7 @@ void UITableView::deleteRows(const std::vector<IndexPath>& indexPaths,
     // The rows below move up into the gap.
     double width = bounds().width();
     for (auto& [path, cell] : live_) {
-        auto span = geometry_.row(path);
+        auto span = geometry_->row(path);
         QRectF frame(0, span.top, width, span.height);
         if (cell->frame() == frame)
             continue;
@@ -769,11 +661,11 @@ void UITableView::scrollToRow(const IndexPath& indexPath, UITableViewScrollPosit
     measureIfNeeded();
     internal::TableGeometry::Span span;
     if (indexPath.row == PHNotFound) {
-        if (indexPath.section < 0 || indexPath.section >= geometry_.numberOfSections())
+        if (indexPath.section < 0 || indexPath.section >= geometry_->numberOfSections())
             return;
-        span = geometry_.header(indexPath.section);
-    } else if (geometry_.contains(indexPath)) {
-        span = geometry_.row(indexPath);
+        span = geometry_->header(indexPath.section);
+    } else if (geometry_->contains(indexPath)) {
+        span = geometry_->row(indexPath);
     } else {
         return;
     }

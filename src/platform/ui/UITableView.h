@@ -42,13 +42,13 @@
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UITableViewHeaderFooterView.h"
-#include "platform/ui/internal/TableGeometry.h"
 
 #include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -58,6 +58,11 @@ namespace vorla {
 
 class UITableView;
 class UIViewController;
+
+namespace internal {
+class TableGeometry;
+class TableSectionViews;
+}  // namespace internal
 
 enum class UITableViewStyle { plain = 0, grouped = 1 };
 enum class UITableViewScrollPosition { none = 0, top = 1, middle = 2, bottom = 3 };
@@ -179,17 +184,10 @@ class UITableView : public UIScrollView {
   private:
     friend class UITableViewCell;
 
-    struct HeaderPlace {
-        UIView* view = nullptr;
-        bool owned = false;  // not from a pool: deleted when it goes
-    };
-
     void measure();
     void measureIfNeeded();
     void tile();
-    void tileHeaders(const QRectF& visible);
     void recycle(UITableViewCell* cell);
-    void dropHeader(HeaderPlace& place);
     void configure(UITableViewCell& cell, const IndexPath& path);
     bool canEdit(const IndexPath& path);
     UIViewController* controller() const;
@@ -215,13 +213,10 @@ class UITableView : public UIScrollView {
         QString segue;
     };
     std::map<QString, Registration> factories_;
-    std::map<QString, HeaderFactory> headerFactories_;
     std::map<QString, std::vector<UITableViewCell*>> pool_;
-    std::map<QString, std::vector<UITableViewHeaderFooterView*>> headerPool_;
     std::map<IndexPath, UITableViewCell*> live_;
-    std::map<qint64, HeaderPlace> headers_;
-    std::map<qint64, HeaderPlace> footers_;
-    internal::TableGeometry geometry_;
+    std::unique_ptr<internal::TableGeometry> geometry_;
+    std::unique_ptr<internal::TableSectionViews> sectionViews_;
     bool measured_ = false;
     bool loggedNoCell_ = false;
     bool loggedMismatch_ = false;

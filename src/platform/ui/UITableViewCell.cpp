@@ -217,7 +217,9 @@ void UITableViewCell::draw(QPainter& painter, const QRectF&) {
         painter.fillRect(area, dark ? QColor(58, 58, 60) : QColor(209, 209, 214));
     if (separators_) {
         double left = separatorInset_ + (editing_ ? editingIndent : 0);
-        painter.fillRect(QRectF(left, area.height() - 0.5, area.width() - left, 0.5),
+        // One device pixel, whatever the scale.
+        double hairline = 1 / std::max(1.0, painter.device()->devicePixelRatioF());
+        painter.fillRect(QRectF(left, area.height() - hairline, area.width() - left, hairline),
                          dark ? QColor(56, 56, 58) : QColor(198, 198, 200));
     }
     if (accessory_ == UITableViewCellAccessoryType::none)

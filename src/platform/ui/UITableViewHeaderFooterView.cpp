@@ -42,7 +42,8 @@ void UITableViewHeaderFooterView::draw(QPainter& painter, const QRectF&) {
     if (backgroundColor().isValid() || grouped_ || !pinned_)
         return;
     bool dark = traitCollection().userInterfaceStyle == UIUserInterfaceStyle::dark;
-    painter.fillRect(bounds(), dark ? QColor(28, 28, 30, 240) : QColor(242, 242, 247, 240));
+    // Opaque: the rows pass under a pinned header.
+    painter.fillRect(bounds(), dark ? QColor(28, 28, 30) : QColor(242, 242, 247));
 }
 
 }  // namespace vorla

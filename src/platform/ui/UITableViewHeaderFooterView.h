@@ -14,6 +14,10 @@ namespace vorla {
 
 class UILabel;
 
+namespace internal {
+class TableSectionViews;
+}
+
 class UITableViewHeaderFooterView : public UIView {
   public:
     explicit UITableViewHeaderFooterView(const QString& reuseIdentifier = QString());
@@ -27,7 +31,7 @@ class UITableViewHeaderFooterView : public UIView {
     void draw(QPainter& painter, const QRectF& rect) override;
 
   private:
-    friend class UITableView;
+    friend class internal::TableSectionViews;
 
     void setTableStyle(bool grouped, bool pinned);
 

@@ -263,6 +263,14 @@ TEST_F(GridClicks, AClickSelectsADragDoesNot) {
     release({150, 200});
     EXPECT_EQ(items.selected.size(), 1u);
     EXPECT_EQ(view->contentOffset().y(), 50);
+    // A click that stops a glide only stops it.
+    EXPECT_TRUE(wheel({150, 200}, {0, -120}));
+    run(48);
+    ASSERT_TRUE(view->glideTarget() != view->contentOffset());
+    click({150, 200});
+    EXPECT_EQ(items.selected.size(), 1u);
+    click({150, 200});
+    EXPECT_EQ(items.selected.size(), 2u);
     delete view;  // before its data source
 }
 

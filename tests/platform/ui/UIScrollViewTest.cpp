@@ -273,6 +273,21 @@ TEST_F(ScrollInput, APressInTheContentMovedNineOrElevenPoints) {
     }
 }
 
+TEST_F(ScrollInput, ADragAlongAnAxisTheInnerViewCannotMoveOnMovesTheOuterOne) {
+    auto* strip = new UIScrollView(QRectF(0, 100, 400, 100));
+    strip->setContentSize(QSizeF(2000, 100));  // sideways only
+    scroll->addSubview(strip);
+    drag({200, 150}, {-80, 0});
+    EXPECT_EQ(strip->contentOffset(), QPointF(80, 0));
+    EXPECT_EQ(y(), 0);
+    tick(0.5);
+    run(3000);
+    double across = strip->contentOffset().x();
+    drag({200, 150}, {0, -60});
+    EXPECT_EQ(strip->contentOffset().x(), across);
+    EXPECT_EQ(y(), 60);
+}
+
 TEST_F(ScrollInput, ADragOnAControlThatTracksDragsMovesTheControl) {
     auto* control = new DragControl(QRectF(100, 100, 200, 50));
     scroll->addSubview(control);
