@@ -2,7 +2,9 @@
 // shown in a window inside a navigation controller: what it lists, the
 // selection mode with its texts, buttons, keys and Shift ranges, the click
 // that opens the viewer, and the searches it runs and hands on.
+#include "grid/CheckMarkView.h"
 #include "grid/CollectionViewController.h"
+#include "grid/FavoriteView.h"
 #include "grid/GridThumbnails.h"
 #include "grid/ImageViewCell.h"
 #include "model/AppDelegate.h"
@@ -15,6 +17,7 @@
 #include "platform/photos/FakePhotoLibrary.h"
 #include "platform/photos/PHAssetCollection.h"
 #include "platform/ui/ApplicationWindow.h"
+#include "platform/ui/CALayer.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIControl.h"
@@ -426,6 +429,25 @@ TEST_F(GridScreen, NearbyResultShowsDistancesAndFallsBackWithoutALocation) {
     entry->runImageSearch();
     EXPECT_EQ(entry->photoCount(), 0);
     EXPECT_FALSE(delegate.smartCollectionInfos.get().contains(0));
+}
+
+TEST(GridBadges, DrawnOnceAndSharedByEveryBadge) {
+    UIScreen::main().setOverride(std::nullopt, 2.0);
+    CheckMarkView first(QRectF(0, 0, 28, 28));
+    CheckMarkView larger(QRectF(0, 0, 40, 40));
+    const QImage& mark = CheckMarkView::checkMarkImage();
+    ASSERT_FALSE(mark.isNull());
+    EXPECT_EQ(mark.size(), QSize(56, 56));
+    EXPECT_EQ(larger.layer()->contents().cacheKey(), first.layer()->contents().cacheKey());
+    // The blue disc with its white tick; clear outside the inset ring.
+    const QColor centre = mark.pixelColor(16, 16);
+    EXPECT_GT(centre.blue(), 180);
+    EXPECT_LT(centre.red(), 60);
+    EXPECT_EQ(mark.pixelColor(1, 1).alpha(), 0);
+    FavoriteView heart(QRectF(0, 0, 28, 28));
+    FavoriteView other(QRectF(0, 0, 10, 10));
+    EXPECT_EQ(heart.layer()->contents().cacheKey(), other.layer()->contents().cacheKey());
+    UIScreen::main().setOverride(std::nullopt, std::nullopt);
 }
 
 }  // namespace
