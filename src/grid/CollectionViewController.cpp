@@ -244,13 +244,17 @@ void CollectionViewController::updateColors() {
     const long long mode =
         Settings::imageViewerMode.valueOr(ViewerSettings::defaultImageViewerMode());
     const bool dark = showSimilarImages_ && mode == 1;
-    const bool darkStyle = isDarkStyle(traitCollection());
+    // The desktop's own style: the controller's traits include the override
+    // set here, and reading them would flip it back and forth.
+    const bool darkStyle = isDarkStyle(UITraitCollection::current());
     setOverrideUserInterfaceStyle(dark && !darkStyle ? UIUserInterfaceStyle::dark
                                                      : UIUserInterfaceStyle::unspecified);
     const QColor background = dark || darkStyle ? QColor(Qt::black) : QColor(Qt::white);
     view()->setBackgroundColor(background);
     if (collectionView_)
         collectionView_->setBackgroundColor(background);
+    if (UINavigationController* navigation = navigationController())
+        navigation->setNavigationBarHidden(false);
 }
 
 std::vector<UIKeyCommand> CollectionViewController::keyCommands() const {

@@ -12,6 +12,7 @@
 #include "model/GridSettings.h"
 #include "model/ImageInfo.h"
 #include "model/LocalFavorites.h"
+#include "model/Settings.h"
 #include "model/SmartCollectionInfo.h"
 #include "model/YearInfo.h"
 #include "platform/photos/FakePhotoLibrary.h"
@@ -381,6 +382,20 @@ TEST_F(GridScreen, SearchOnASelectionOpensAResultGridAndStoresIt) {
     result->searchSimilar();
     EXPECT_EQ(result->photos().size(), 120);
     EXPECT_FALSE(delegate.smartCollectionInfos.get().value(0)->isEnabled());
+}
+
+TEST_F(GridScreen, ADarkViewerModeMakesTheResultGridDarkOnALightDesktop) {
+    startLibrary(QVector<FakeAsset>(3));
+    Settings::imageViewerMode.set(1);
+    auto* grid = new CollectionViewController;
+    grid->setShowSimilarImages(true);
+    grid->setInitialAssets({*PHAsset::fetchAssets().firstObject()});
+    show(grid);
+    EXPECT_EQ(grid->overrideUserInterfaceStyle(), UIUserInterfaceStyle::dark);
+    grid->traitCollectionDidChange(UITraitCollection::current());
+    EXPECT_EQ(grid->overrideUserInterfaceStyle(), UIUserInterfaceStyle::dark);
+    EXPECT_EQ(grid->photoCount(), 3);
+    Settings::imageViewerMode.set(0);
 }
 
 TEST_F(GridScreen, NearbyResultShowsDistancesAndFallsBackWithoutALocation) {
