@@ -90,10 +90,8 @@ void searches(int count) {
     timer.start();
     std::vector<float> buffer;
     buffer.reserve(static_cast<size_t>(count) * SSM::featureVectorLength);
-    for (const auto& record : ordered) {
-        const std::vector<float> v = record->featuresSnapshot();
-        buffer.insert(buffer.end(), v.begin(), v.end());
-    }
+    for (const auto& record : ordered)
+        record->appendFeatures(buffer, SSM::featureVectorLength);
     const double copy = ms(timer);
     const double copyMegabytes =
         static_cast<double>(buffer.capacity() * sizeof(float)) / (1024.0 * 1024.0);

@@ -47,21 +47,15 @@ GridSearchResult similarImageSearch(const ImageInfoDictionary& records,
         std::optional<PHAsset> asset = record->asset();
         if (!asset || queryIds.contains(asset->localIdentifier()))
             continue;
-        const std::vector<float> features = record->featuresSnapshot();
-        if (features.size() < length) {
+        if (!record->appendFeatures(buffer, length)) {
             shortOnes.push_back(*asset);
             continue;
         }
-        buffer.insert(buffer.end(), features.begin(), features.begin() + length);
         candidates.push_back(*asset);
     }
     std::vector<float> referenceBuffer;
-    for (const auto& record : queryRecords) {
-        const std::vector<float> features = record->featuresSnapshot();
-        if (features.size() >= length)
-            referenceBuffer.insert(referenceBuffer.end(), features.begin(),
-                                   features.begin() + length);
-    }
+    for (const auto& record : queryRecords)
+        record->appendFeatures(referenceBuffer, length);
     const size_t referenceCount = referenceBuffer.size() / length;
 
     std::vector<SimilarityPlace> places(candidates.size());
@@ -107,6 +101,8 @@ GridSearchResult nearbyImageSearch(const ImageInfoDictionary& records, const PHA
         return result;
     const GeoLocation origin = *reference.location();
     std::vector<NearbyImageInfo> infos;
+    infos.reserve(static_cast<size_t>(records.size()));
+    std::optional<NearbyImageInfo> self;
     for (auto it = records.cbegin(); it != records.cend(); ++it) {
         if (!*it)
             continue;
@@ -114,16 +110,38 @@ GridSearchResult nearbyImageSearch(const ImageInfoDictionary& records, const PHA
         if (!asset || !asset->location())
             continue;
         infos.push_back({*asset, asset->location()->distance(origin)});
+        if (!self && asset->localIdentifier() == reference.localIdentifier())
+            self = infos.back();
+    }
+    const auto limit = static_cast<size_t>(std::max<qsizetype>(0, maxResults));
+    if (infos.size() > limit && limit > 0) {
+        // Only the first `limit` of the stable order are shown: every entry
+        // up to the limit-th smallest distance, in the order collected, is
+        // all the stable sort needs to see.
+        std::vector<double> distances(infos.size());
+        std::transform(infos.begin(), infos.end(), distances.begin(),
+                       [](const NearbyImageInfo& info) { return info.distance; });
+        std::nth_element(distances.begin(),
+                         distances.begin() + static_cast<std::ptrdiff_t>(limit - 1),
+                         distances.end());
+        const double threshold = distances[limit - 1];
+        std::vector<NearbyImageInfo> nearest;
+        for (NearbyImageInfo& info : infos)
+            if (info.distance <= threshold)
+                nearest.push_back(std::move(info));
+        infos = std::move(nearest);
     }
     sortNearbyImageInfos(infos);
     // The reference leads even when other images share its place.
-    const auto self = std::find_if(infos.begin(), infos.end(), [&](const NearbyImageInfo& info) {
+    const auto found = std::find_if(infos.begin(), infos.end(), [&](const NearbyImageInfo& info) {
         return info.asset.localIdentifier() == reference.localIdentifier();
     });
-    if (self != infos.end())
-        std::iter_swap(infos.begin(), self);
-    if (static_cast<qsizetype>(infos.size()) > maxResults)
-        infos.resize(static_cast<size_t>(std::max<qsizetype>(0, maxResults)));
+    if (found != infos.end())
+        std::iter_swap(infos.begin(), found);
+    else if (self && !infos.empty())
+        infos.front() = *self;
+    if (infos.size() > limit)
+        infos.resize(limit);
     for (const NearbyImageInfo& info : infos)
         result.photos.append(info.asset);
     result.nearbyImageInfos = std::move(infos);
