@@ -5,7 +5,8 @@
 // the viewer's button images ("Heart-filled", "Heart-outlined", "Settings",
 // "HistoryBack", "HistoryFwd") and the settings' section icons ("Map2",
 // "Albums", "SelectionSmall", "Faces44"), both drawn in black and shown as
-// templates in their tint.
+// templates in their tint, the filter's empty thumbnail ("EmptyImageGray-44")
+// and the grid's favourite badge ("Heart-white").
 // A device without a binding for a step gets no picture (the keyboard cannot
 // drag the map or click a thumbnail). Run at build time:
 //
@@ -409,6 +410,22 @@ std::vector<Picture> viewerPictures() {
     };
 }
 
+// The favourite badge of a grid cell: a white heart that fills its box.
+void whiteHeartBadge(QPainter& p) {
+    QPainterPath path;
+    path.moveTo(8, 14.5);
+    path.cubicTo(2.5, 10.5, 0.5, 8, 0.5, 5);
+    path.cubicTo(0.5, 2.5, 2.5, 0.8, 4.5, 0.8);
+    path.cubicTo(6, 0.8, 7.3, 1.7, 8, 3);
+    path.cubicTo(8.7, 1.7, 10, 0.8, 11.5, 0.8);
+    path.cubicTo(13.5, 0.8, 15.5, 2.5, 15.5, 5);
+    path.cubicTo(15.5, 8, 13.5, 10.5, 8, 14.5);
+    path.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255));
+    p.drawPath(path);
+}
+
 std::vector<Picture> allPictures() {
     std::vector<Picture> pictures = tutorialPictures();
     pictures.push_back(
@@ -435,6 +452,7 @@ std::vector<Picture> allPictures() {
                             p.drawLine(QPointF(13, 28), QPointF(20, 21));
                             p.drawLine(QPointF(20, 21), QPointF(31, 28));
                         }});
+    pictures.push_back({"Heart-white", QSizeF(16, 15), whiteHeartBadge});
     return pictures;
 }
 

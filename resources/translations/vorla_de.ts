@@ -87,6 +87,26 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>%1°W</translation>
     </message>
     <message>
+        <source>%d Items Selected</source>
+        <translation>%d Objekte ausgewählt</translation>
+    </message>
+    <message>
+        <source>%d Photos Selected</source>
+        <translation>%d Fotos ausgewählt</translation>
+    </message>
+    <message>
+        <source>%d Videos Selected</source>
+        <translation>%d Videos ausgewählt</translation>
+    </message>
+    <message>
+        <source>1 Photo Selected</source>
+        <translation>1 Foto ausgewählt</translation>
+    </message>
+    <message>
+        <source>1 Video Selected</source>
+        <translation>1 Video ausgewählt</translation>
+    </message>
+    <message>
         <source>About</source>
         <translation>Über</translation>
     </message>
@@ -215,6 +235,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Deskriptor</translation>
     </message>
     <message>
+        <source>Deselect All</source>
+        <translation>Auswahl aufheben</translation>
+    </message>
+    <message>
         <source>Disable Horizon</source>
         <translation>Horizont deaktivieren</translation>
     </message>
@@ -233,6 +257,26 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
     <message>
         <source>Do Not Keep History</source>
         <translation>Verlauf nicht speichern</translation>
+    </message>
+    <message>
+        <source>Do you want to delete these objects or remove them from this album?</source>
+        <translation>Möchtest du diese Objekte löschen oder aus diesem Album entfernen?</translation>
+    </message>
+    <message>
+        <source>Do you want to delete these photos or remove them from this album?</source>
+        <translation>Möchtest du diese Fotos löschen oder aus diesem Album entfernen?</translation>
+    </message>
+    <message>
+        <source>Do you want to delete these videos or remove them from this album?</source>
+        <translation>Möchtest du diese Videos löschen oder aus diesem Album entfernen?</translation>
+    </message>
+    <message>
+        <source>Do you want to delete this photo or remove it from this album?</source>
+        <translation>Möchtest du dieses Foto löschen oder aus diesem Album entfernen?</translation>
+    </message>
+    <message>
+        <source>Do you want to delete this video or remove it from this album?</source>
+        <translation>Möchtest du dieses Video löschen oder aus diesem Album entfernen?</translation>
     </message>
     <message>
         <source>Done</source>
@@ -411,6 +455,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>In der Nähe</translation>
     </message>
     <message>
+        <source>Nearby Images</source>
+        <translation>Bilder in der Nähe</translation>
+    </message>
+    <message>
         <source>Newest First</source>
         <translation>Neueste zuerst</translation>
     </message>
@@ -505,6 +553,10 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
         <translation>Merkmale neu berechnen</translation>
     </message>
     <message>
+        <source>Recently Searched</source>
+        <translation>Zuletzt gesucht</translation>
+    </message>
+    <message>
         <source>Reset All Messages</source>
         <translation>Alle Hinweise zurücksetzen</translation>
     </message>
@@ -569,12 +621,20 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
         <translation>Alle auswählen</translation>
     </message>
     <message>
+        <source>Select Items</source>
+        <translation>Objekte auswählen</translation>
+    </message>
+    <message>
         <source>Select None</source>
         <translation>Keine auswählen</translation>
     </message>
     <message>
         <source>Select Search Result</source>
         <translation>Suchergebnis auswählen</translation>
+    </message>
+    <message>
+        <source>Select-Selection</source>
+        <translation>Auswählen</translation>
     </message>
     <message>
         <source>Settings</source>
@@ -599,6 +659,10 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
     <message>
         <source>Similar</source>
         <translation>Ähnliche</translation>
+    </message>
+    <message>
+        <source>Similar Images</source>
+        <translation>Ähnliche Bilder</translation>
     </message>
     <message>
         <source>Slideshow</source>
@@ -649,10 +713,30 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
         <translation>Das Foto konnte nicht aufgenommen werden.</translation>
     </message>
     <message>
+        <source>These items will be removed from this album, but will remain in your Photo Library.</source>
+        <translation>Diese Objekte werden aus diesem Album entfernt, bleiben aber in deiner Fotomediathek.</translation>
+    </message>
+    <message>
+        <source>These photos will be removed from this album, but will remain in your Photo Library.</source>
+        <translation>Diese Fotos werden aus diesem Album entfernt, bleiben aber in deiner Fotomediathek.</translation>
+    </message>
+    <message>
+        <source>These videos will be removed from this album, but will remain in your Photo Library.</source>
+        <translation>Diese Videos werden aus diesem Album entfernt, bleiben aber in deiner Fotomediathek.</translation>
+    </message>
+    <message>
+        <source>This photo will be removed from this album, but will remain in your Photo Library.</source>
+        <translation>Dieses Foto wird aus diesem Album entfernt, bleibt aber in deiner Fotomediathek.</translation>
+    </message>
+    <message>
         <source>This video cannot be played.</source>
         <translation>Dieses Video kann nicht abgespielt werden.</translation>
         <source>Search</source>
         <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>This video will be removed from this album, but will remain in your Photo Library.</source>
+        <translation>Dieses Video wird aus diesem Album entfernt, bleibt aber in deiner Fotomediathek.</translation>
     </message>
     <message>
         <source>To view an image click the thumbnail</source>

@@ -7,5 +7,9 @@
         <source>Got It-2</source>
         <translation>Got It</translation>
     </message>
+    <message>
+        <source>Select-Selection</source>
+        <translation>Select</translation>
+    </message>
 </context>
 </TS>

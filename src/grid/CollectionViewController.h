@@ -1,29 +1,188 @@
 #pragma once
-// The thumbnail grid, for now a placeholder behind the filter's segue
-// "ShowCollection2": it shows no collection and refreshes nothing, returns
-// to the map ("unwindToMap") and has the help of the screens above the map.
+// The thumbnail grid of one album, year or search collection, or of a
+// similar-image or nearby search. The filter and the viewer open it through
+// CollectionGridEntry; the change analysis refreshes it through
+// LibraryGridScreen. It keeps the screen's names and hands its work to the
+// pieces it owns: GridLayout (geometry and texts), GridPhotoLoading (what a
+// collection shows), GridThumbnails (requests and pre-caching), GridSelection
+// (the selection and its rules) and GridSearch (the searches).
+//
+// Keys while the grid is on top: Escape leaves selection mode, Ctrl+A and
+// Ctrl+Shift+A select all and none, Delete is the delete button while it is
+// enabled, Ctrl+Home and Ctrl+End scroll to the first and the last photo.
+// A click opens the viewer, or in selection mode selects; Shift+click there
+// selects from the last clicked photo on.
+//
 // Main thread only.
 
+#include "grid/GridSearch.h"
+#include "grid/GridSelection.h"
+#include "grid/GridThumbnails.h"
 #include "library/LibraryChangeScreens.h"
+#include "model/ScreenEntries.h"
+#include "platform/ui/UICollectionView.h"
 #include "platform/ui/UIViewController.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace vorla {
 
-class CollectionViewController : public UIViewController, public LibraryGridScreen {
+class ImageViewCell;
+class UIBarButtonItem;
+class UIToolbar;
+class UIWidgetView;
+
+class CollectionViewController : public UIViewController,
+                                 public CollectionGridEntry,
+                                 public LibraryGridScreen,
+                                 public UICollectionViewDataSource,
+                                 public UICollectionViewDelegateFlowLayout {
   public:
+    using NearbyImageInfo = vorla::NearbyImageInfo;
     static inline const QString storyboardIdentifier = QStringLiteral("CollectionViewController");
     static inline const QString unwindToMapSegue = QStringLiteral("unwindToMap");
 
     CollectionViewController();
+    ~CollectionViewController() override;
 
-    std::shared_ptr<CollectionInfo> collectionInfo() const override { return nullptr; }
-    std::shared_ptr<YearInfo> yearInfo() const override { return nullptr; }
-    std::shared_ptr<SmartCollectionInfo> smartCollectionInfo() const override { return nullptr; }
-    bool showSimilarImages() const override { return false; }
-    void reloadCollection() override {}
-    void reloadSimilarImages() override {}
+    // CollectionGridEntry.
+    void setCollectionInfo(std::shared_ptr<CollectionInfo> info) override;
+    void setSmartCollectionInfo(std::shared_ptr<SmartCollectionInfo> info) override;
+    void setYearInfo(std::shared_ptr<YearInfo> info) override;
+    void setShowSimilarImages(bool show) override { showSimilarImages_ = show; }
+    bool searchNearby() const override { return searchNearby_; }
+    void setSearchNearby(bool nearby) override { searchNearby_ = nearby; }
+    QVector<PHAsset> initialAssets() const override { return initialAssets_; }
+    void setInitialAssets(const QVector<PHAsset>& assets) override { initialAssets_ = assets; }
+    QObject* imageViewController() const override { return imageViewController_; }
+    void setImageViewController(QObject* viewer) override { imageViewController_ = viewer; }
+    void runImageSearch() override;
+    qsizetype photoCount() const override { return photos_.size(); }
+    void scrollToFirstPhoto() override;
 
-    void loadView() override;
+    // LibraryGridScreen.
+    std::shared_ptr<CollectionInfo> collectionInfo() const override { return collectionInfo_; }
+    std::shared_ptr<YearInfo> yearInfo() const override { return yearInfo_; }
+    std::shared_ptr<SmartCollectionInfo> smartCollectionInfo() const override {
+        return smartCollectionInfo_;
+    }
+    bool showSimilarImages() const override { return showSimilarImages_; }
+    void reloadCollection() override;
+    void reloadSimilarImages() override;
+    void reloadCollectionView() override;
+
+    // The screen's state, for its pieces and tests.
+    const QVector<PHAsset>& photos() const { return photos_; }
+    const std::vector<NearbyImageInfo>& nearbyImageInfos() const { return nearbyImageInfos_; }
+    const GridSelection& selection() const { return selection_; }
+    // Sets the selection before the view loads (a search grid opened from a
+    // selection opens in selection mode).
+    void setSelectedPhotos(const QVector<PHAsset>& assets) { selection_.set(assets); }
+    bool isSelectingItems() const { return isSelectingItems_; }
+    QString collectionIdentifier() const { return collectionIdentifier_; }
+    std::optional<QString> collectionTitle() const { return collectionTitle_; }
+    bool isCameraRoll() const { return isCameraRoll_; }
+    double cellWidth() const { return cellWidth_; }
+    double cellBorder() const { return cellBorder_; }
+    const GridThumbnails& thumbnails() const { return thumbnails_; }
+    UICollectionView* collectionView() const { return collectionView_; }
+    UIToolbar* toolbar() const { return toolbar_; }
+    UIBarButtonItem* selectButton() const { return selectButton_; }
+    UIBarButtonItem* exportButton() const { return exportButton_; }
+    UIBarButtonItem* addToButton() const { return addToButton_; }
+    UIBarButtonItem* deleteButton() const { return deleteButton_; }
+    UIBarButtonItem* searchButton() const { return searchButton_; }
+
+    // Selection mode and the toolbar.
+    void toggleSelectionMode();
+    void updateSelectionMode();
+    void updateSelectionTitle();
+    void updateToolbar();
+    void updateToolbarButtons();
+    bool canDeleteSelectedAssets() const;
+    void selectAllItems();
+    void deselectAllItems();
+    QString selectionText(SelectionTextKind kind) const { return selection_.text(kind); }
+
+    // A click on a cell (`shift`: Shift held).
+    void imageSelected(ImageViewCell& cell);
+    void imageSelected(ImageViewCell& cell, bool shift);
+    void searchSimilar();
+    void scrollToTop();
+    void scrollToBottom();
+    void scrollCameraRollToEnd(bool animated);
+    void computeCellLayout(double width, double height);
+    void loadCollectionPhotos();
+    void startCachingThumbnails();
+
+    // UIViewController.
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewWillTransitionToSize(const QSizeF& size,
+                                  UIViewControllerTransitionCoordinator& coordinator) override;
+    void traitCollectionDidChange(const UITraitCollection& previous) override;
+    std::vector<UIKeyCommand> keyCommands() const override;
+
+    // The collection view's data source and flow layout.
+    qint64 numberOfItemsInSection(UICollectionView& collectionView, qint64 section) override;
+    UICollectionViewCell* cellForItemAt(UICollectionView& collectionView,
+                                        const IndexPath& indexPath) override;
+    QSizeF sizeForItemAt(UICollectionView&, UICollectionViewFlowLayout&, const IndexPath&) override;
+    double minimumLineSpacingForSectionAt(UICollectionView&, UICollectionViewFlowLayout&,
+                                          qint64) override;
+    double minimumInteritemSpacingForSectionAt(UICollectionView&, UICollectionViewFlowLayout&,
+                                               qint64) override;
+    void didSelectItemAt(UICollectionView& collectionView, const IndexPath& indexPath) override;
+
+  private:
+    ImageViewCell* configureCell(UICollectionView& collectionView, const IndexPath& indexPath);
+    void buildToolbar();
+    void updateColors();
+    void layoutToolbar();
+    void stopExport();
+    void applyContents(const QVector<PHAsset>& photos);
+    void storeSearchResultAndRefresh();
+
+    UIBarButtonItem* selectButton_ = nullptr;
+    UICollectionView* collectionView_ = nullptr;
+    UIToolbar* toolbar_ = nullptr;
+    UIWidgetView* toolbarHost_ = nullptr;
+    double toolbarHeight_ = 44;
+    bool toolbarVisible_ = false;
+    UIBarButtonItem* exportButton_ = nullptr;
+    UIBarButtonItem* addToButton_ = nullptr;
+    UIBarButtonItem* deleteButton_ = nullptr;
+    UIBarButtonItem* searchButton_ = nullptr;
+    UIBarButtonItem* leftButton_ = nullptr;
+    bool allowSimilaritySearch_ = true;
+    bool showSimilarImages_ = false;
+    bool searchNearby_ = false;
+    std::vector<NearbyImageInfo> nearbyImageInfos_;
+    std::shared_ptr<CollectionInfo> collectionInfo_;
+    std::shared_ptr<SmartCollectionInfo> smartCollectionInfo_;
+    std::shared_ptr<YearInfo> yearInfo_;
+    QString collectionIdentifier_;
+    std::optional<QString> collectionTitle_;
+    bool isCameraRoll_ = false;
+    double targetCellWidth_ = 100;
+    QVector<PHAsset> photos_;
+    GridSelection selection_;
+    double cellWidth_ = 0;
+    double cellBorder_ = 0;
+    bool initialLoad_ = true;
+    bool initialAppearance_ = true;
+    QVector<PHAsset> initialAssets_;
+    QPointer<QObject> imageViewController_;
+    GridThumbnails thumbnails_;
+    bool abortExport_ = false;
+    bool isSelectingItems_ = false;
 };
 
 }  // namespace vorla

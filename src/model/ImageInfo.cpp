@@ -29,6 +29,15 @@ std::vector<float> ImageInfo::featuresSnapshot() const {
     return features_;
 }
 
+bool ImageInfo::appendFeatures(std::vector<float>& out, std::size_t length) const {
+    std::lock_guard lock(mutex_);
+    if (features_.size() < length)
+        return false;
+    out.insert(out.end(), features_.begin(),
+               features_.begin() + static_cast<std::ptrdiff_t>(length));
+    return true;
+}
+
 void ImageInfo::setFeatures(std::vector<float> features) {
     std::lock_guard lock(mutex_);
     features_ = std::move(features);

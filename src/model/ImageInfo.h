@@ -63,6 +63,11 @@ class ImageInfo : public KeyedCodable, public MapPlace {
     // The cell's vector in place (see the threading contract above).
     std::vector<float>& features() override { return features_; }
     std::vector<float> featuresSnapshot() const;
+    // Appends the first `length` values of the vector to `out` under the
+    // record's lock and answers true; appends nothing and answers false when
+    // the vector is shorter. For readers that copy many vectors into one
+    // buffer without an allocation each.
+    bool appendFeatures(std::vector<float>& out, std::size_t length) const;
     void setFeatures(std::vector<float> features);
 
     bool isFeatureVectorValid() const { return isFeatureVectorValid_.load(); }

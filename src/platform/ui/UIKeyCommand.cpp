@@ -18,6 +18,12 @@ QKeySequence UIKeyCommand::keySequence() const {
         // The platform's Return is a carriage return, which QKeySequence
         // does not read as the key.
         key = Qt::Key_Return;
+    } else if (input == UIKeyInput::home) {
+        key = Qt::Key_Home;
+    } else if (input == UIKeyInput::end) {
+        key = Qt::Key_End;
+    } else if (input == UIKeyInput::deleteForward) {
+        key = Qt::Key_Delete;
     } else if (input.size() == 1) {
         QKeySequence single(input.toUpper());
         if (single.isEmpty())

@@ -32,6 +32,10 @@ inline const QString downArrow = QStringLiteral("UIKeyInputDownArrow");
 inline const QString leftArrow = QStringLiteral("UIKeyInputLeftArrow");
 inline const QString rightArrow = QStringLiteral("UIKeyInputRightArrow");
 inline const QString escape = QStringLiteral("UIKeyInputEscape");
+// The desktop's Home, End and Delete keys.
+inline const QString home = QStringLiteral("UIKeyInputHome");
+inline const QString end = QStringLiteral("UIKeyInputEnd");
+inline const QString deleteForward = QStringLiteral("UIKeyInputDelete");
 }  // namespace UIKeyInput
 
 struct UIKeyCommand {
