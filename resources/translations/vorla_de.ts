@@ -181,10 +181,6 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
     <message>
         <source>Choose a Folder</source>
         <translation>Ordner wählen</translation>
-        <source>Delete</source>
-        <translation>Löschen</translation>
-        <source>Done</source>
-        <translation>Fertig</translation>
     </message>
     <message>
         <source>Classifier</source>
@@ -731,8 +727,6 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
     <message>
         <source>This video cannot be played.</source>
         <translation>Dieses Video kann nicht abgespielt werden.</translation>
-        <source>Search</source>
-        <translation>Suchen</translation>
     </message>
     <message>
         <source>This video will be removed from this album, but will remain in your Photo Library.</source>
