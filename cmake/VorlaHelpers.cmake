@@ -65,9 +65,12 @@ set(VORLA_THREADED_TESTS
   platform_imagemanager_cache_tests
   model_record_tests
   model_delegate_tests
+  library_save_tests
   mapscreen_controller_tests
   mapview_cache_tests
-  mapview_view_tests)
+  mapview_view_tests
+  platform_ui_library_tests
+  platform_ui_picker_tests)
 
 # vorla_add_test(NAME SOURCES... LIBS ... [TIMEOUT SECONDS] [EACH_CASE]):
 # one GoogleTest executable. CTest runs each of its test suites as one test

@@ -4,12 +4,16 @@
 // per process, so each step is timed as the first call of a fresh process (the
 // benchmark starts itself as a child for each), then as the best of a few
 // warm rounds. The load also prints its peak memory growth beside what the
-// loaded state still holds afterwards. Goals: each first call under 1 s on one
-// core, the peak growth at most 1.2 times the loaded state, the file under
-// 80 MB.
+// loaded state still holds afterwards, and so does the first load of an
+// archive in which one record in a hundred is under a key that is no text
+// (skipped, and the map dropped with it). Goals: each first call under 1 s on
+// one core, the peak growth at most 1.2 times the loaded state, a load that
+// skips records no more memory than a clean one, the file under 80 MB.
 
 #include "model/ImageInfoStorage.h"
+#include "model/MapArchive.h"
 #include "model/ModelArchive.h"
+#include "platform/archive/KeyedArchiver.h"
 #include "platform/system/ProcessSetup.h"
 
 #include <QCoreApplication>
@@ -60,6 +64,8 @@ std::shared_ptr<ImageInfoStorage> makeStorage(int records, int side) {
     infos.reserve(records);
     std::vector<std::shared_ptr<ImageInfo>> cells;
     cells.reserve(static_cast<std::size_t>(side) * side);
+    std::vector<QString> ids;
+    ids.reserve(records);
     for (int i = 0; i < records; ++i) {
         const QDateTime created = start.addMSecs(static_cast<qint64>(i) * 3'600'123);
         auto info = std::make_shared<ImageInfo>(std::nullopt, created, created.addSecs(86400));
@@ -69,13 +75,19 @@ std::shared_ptr<ImageInfoStorage> makeStorage(int records, int side) {
             f = value(random);
         info->setFeatures(std::move(features));
         info->setFeatureVectorValid(true);
-        infos.insert(
-            QStringLiteral("%1-4A2B-9C3D-%2/L0/001").arg(i * 7919, 8, 16, QLatin1Char('0')).arg(i),
-            info);
+        const QString id =
+            QStringLiteral("%1-4A2B-9C3D-%2/L0/001").arg(i * 7919, 8, 16, QLatin1Char('0')).arg(i);
+        infos.insert(id, info);
         cells.push_back(info);
+        ids.push_back(id);
     }
-    for (int i = 0; static_cast<int>(cells.size()) < side * side; ++i)
-        cells.push_back(cells[i]->clone());
+    // Filler copies name the record they copy, as the map building's do (the
+    // records here have no asset to take the name from).
+    for (int i = 0; static_cast<int>(cells.size()) < side * side; ++i) {
+        auto filler = cells[i]->clone();
+        filler->setCloneOfLocalIdentifier(ids[i]);
+        cells.push_back(std::move(filler));
+    }
     std::shuffle(cells.begin(), cells.end(), random);
     auto map = std::make_shared<Map>();
     map->places.resize(side);
@@ -95,6 +107,40 @@ bool isComplete(const std::shared_ptr<ImageInfoStorage>& loaded) {
     return loaded && loaded->imageInfos().size() == records && loaded->sortedMap() &&
            loaded->sortedMap()->rows() == side;
 }
+
+// Every so many records of the damaged archive is stored under an integer key.
+constexpr int damagedEvery = 100;
+constexpr int damagedRecords = (records + damagedEvery - 1) / damagedEvery;
+
+// What the damaged archive loads as: the other records, and no map (its cells
+// hold the skipped ones).
+bool isDamagedAsMade(const std::shared_ptr<ImageInfoStorage>& loaded) {
+    return loaded && loaded->imageInfos().size() == records - damagedRecords &&
+           !loaded->sortedMap() && loaded->decodingDamage().skippedRecords == damagedRecords;
+}
+
+// The storage's archive with every damagedEvery-th key an integer.
+class DamagedStorage : public KeyedCodable {
+  public:
+    explicit DamagedStorage(std::shared_ptr<ImageInfoStorage> storage)
+        : storage_(std::move(storage)) {}
+    QString archiveClassName() const override { return ImageInfoStorage::className; }
+    void encode(KeyedEncoder& coder) const override {
+        const auto [infos, map] = storage_->contents();
+        ArchiveDictionary dictionary;
+        int i = 0;
+        for (auto it = infos.cbegin(); it != infos.cend(); ++it, ++i) {
+            dictionary.emplace_back(
+                i % damagedEvery == 0 ? ArchiveValue::integer(i) : ArchiveValue::string(it.key()),
+                ArchiveValue::object(it.value()));
+        }
+        coder.encodeObject("imageInfos", ArchiveValue::dictionary(std::move(dictionary)));
+        coder.encodeObject("sortedMap", ArchiveValue::object(std::make_shared<MapArchive>(map)));
+    }
+
+  private:
+    std::shared_ptr<ImageInfoStorage> storage_;
+};
 
 // A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
 double statusBytes(const std::string& field) {
@@ -143,7 +189,7 @@ class AnonymousPeak {
     std::thread sampler_;
 };
 
-int firstLoad(const QString& path) {
+int firstLoad(const QString& path, bool damaged) {
     const double anonymousBefore = statusBytes("RssAnon");
     const double residentBefore = statusBytes("VmRSS");
     const double allocatedBefore = static_cast<double>(mallinfo2().uordblks);
@@ -152,17 +198,18 @@ int firstLoad(const QString& path) {
     auto loaded = ModelArchive::readImageInfoStorage(path);
     const double wall = load.wallSeconds(), cpu = load.cpuSeconds();
     const double anonymousGrowth = anonymousPeak.stop() - anonymousBefore;
-    if (!isComplete(loaded)) {
+    if (damaged ? !isDamagedAsMade(loaded) : !isComplete(loaded)) {
         std::fprintf(stderr, "reading failed\n");
         return 1;
     }
     const double peakGrowth = statusBytes("VmHWM") - residentBefore;
     const double held = static_cast<double>(mallinfo2().uordblks) - allocatedBefore;
-    std::printf("  load  %.3f s wall, %.3f s cpu (first call of a fresh process)\n", wall, cpu);
+    const char* name = damaged ? "damaged load" : "load";
+    std::printf("  %s  %.3f s wall, %.3f s cpu (first call of a fresh process)\n", name, wall, cpu);
     std::printf(
-        "  load  loaded state %.1f MB; peak growth %.1f MB anonymous (%.2f x), %.1f MB "
+        "  %s  loaded state %.1f MB; peak growth %.1f MB anonymous (%.2f x), %.1f MB "
         "with the mapped file (%.2f x)\n",
-        held / 1e6, anonymousGrowth / 1e6, anonymousGrowth / held, peakGrowth / 1e6,
+        name, held / 1e6, anonymousGrowth / 1e6, anonymousGrowth / held, peakGrowth / 1e6,
         peakGrowth / held);
     return 0;
 }
@@ -190,7 +237,9 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "save")
         return firstSave(QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && std::string(argv[1]) == "load")
-        return firstLoad(QString::fromLocal8Bit(argv[2]));
+        return firstLoad(QString::fromLocal8Bit(argv[2]), false);
+    if (argc == 3 && std::string(argv[1]) == "load-damaged")
+        return firstLoad(QString::fromLocal8Bit(argv[2]), true);
 
     QTemporaryDir dir;
     const QString path = dir.filePath("images.archive");
@@ -200,6 +249,11 @@ int main(int argc, char** argv) {
 
     constexpr int rounds = 3;
     const auto storage = makeStorage(records, side);
+    const QString damagedPath = dir.filePath("damaged.archive");
+    if (!KeyedArchiver::archiveRootObject(
+            ArchiveValue::object(std::make_shared<DamagedStorage>(storage)), damagedPath) ||
+        !runChild("/proc/self/exe", "load-damaged", damagedPath))
+        return 1;
 
     double saveWall = 1e9, saveCpu = 1e9, loadWall = 1e9, loadCpu = 1e9;
     for (int round = 0; round < rounds; ++round) {

@@ -4,11 +4,14 @@
 // of the 10,000; the second start of the 100,000 in fresh processes (first
 // fetch answered, rescan done, peak memory); the catalog checks; the fetch
 // of all assets; change details for one changed asset in the 100,000-asset
-// fetch result. Each figure comes with a baseline of the same run (a bare
-// SELECT of every catalog row, a plain walk of the folder, one pass over the
-// assets), so that the figures of a loaded machine can be read.
+// fetch result; before all that, the scan of one header-only JPEG that
+// claims 65500 x 65500 pixels, of each kind, in fresh processes. Each figure
+// comes with a baseline of the same run (a bare SELECT of every catalog row,
+// a plain walk of the folder, one pass over the assets, the scan of one
+// ordinary photo), so that the figures of a loaded machine can be read.
 
 #include "GeneratedLibraries.h"
+#include "MediaFixtures.h"
 #include "platform/photos/PHAssetChangeRequest.h"
 #include "platform/photos/PHChange.h"
 #include "platform/photos/PHPhotoLibrary.h"
@@ -156,6 +159,87 @@ int secondStart(const QString& folder, const QString& catalog) {
     return 0;
 }
 
+// One first scan of a folder in this (fresh) process; prints one line for
+// the parent: "scan MS PEAK_AT_START_KB PEAK_KB ASSETS".
+int scanOnce(const QString& folder, const QString& catalog) {
+    const long atStart = peakKb();
+    QElapsedTimer timer;
+    timer.start();
+    auto library =
+        std::make_shared<PHPhotoLibrary>(PHPhotoLibraryConfiguration{folder, catalog, false});
+    library->requestAccess();
+    library->waitUntilScanned();
+    const double ms = msSince(timer);
+    const qint64 n =
+        library->fetchAssets({PHFetchQuery::Kind::allAssets, {}, {}, {}, {}, {}, {}}).count();
+    std::printf("scan %.1f %ld %ld %lld\n", ms, atStart, peakKb(), (long long)n);
+    return 0;
+}
+
+// The scan of a folder holding one file, in a fresh process: its time and
+// the memory it added to the process's peak; false when the child failed.
+bool scanInChild(const QString& folder, const QString& catalog, double& ms, double& peakMb,
+                 qint64& assets) {
+    QFile::remove(catalog);
+    QFile::remove(catalog + QStringLiteral("-wal"));
+    QFile::remove(catalog + QStringLiteral("-shm"));
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--scan-once"), folder, catalog});
+    child.waitForFinished(600000);
+    const QList<QByteArray> f =
+        child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+    if (f.size() != 5 || f[0] != "scan")
+        return false;
+    ms = f[1].toDouble();
+    peakMb = (f[3].toDouble() - f[2].toDouble()) / 1024;
+    assets = f[4].toLongLong();
+    return true;
+}
+
+// Header-only JPEGs claiming 65500 x 65500 pixels (no scan data), each alone
+// in a folder, against one ordinary photo: what one hostile file costs a scan.
+void hostileHeaders(const QString& work) {
+    const QString root = work + QStringLiteral("/hostile");
+    QDir(root).removeRecursively();
+    const QString ordinary = root + QStringLiteral("/ordinary");
+    if (!vorla::test::MediaFixtures::writeJpeg(ordinary + QStringLiteral("/photo.jpg"))) {
+        std::printf("hostile headers: the fixtures could not be written\n");
+        return;
+    }
+    double baseMs = 0, baseMb = 0;
+    qint64 baseAssets = 0;
+    if (!scanInChild(ordinary, root + QStringLiteral("/ordinary.sqlite"), baseMs, baseMb,
+                     baseAssets)) {
+        std::printf("hostile headers: the scan failed\n");
+        return;
+    }
+    struct Kind {
+        const char* name;
+        bool progressive;
+        bool colour;
+    };
+    for (const Kind& k :
+         {Kind{"baseline grey", false, false}, Kind{"baseline colour", false, true},
+          Kind{"progressive grey", true, false}, Kind{"progressive colour", true, true}}) {
+        const QString folder = root + QLatin1Char('/') + QString::fromLatin1(k.name);
+        const QByteArray bytes =
+            vorla::test::jpegHeaderOnly({65500, 65500}, k.progressive, k.colour);
+        double ms = 0, mb = 0;
+        qint64 assets = 0;
+        if (!vorla::test::MediaFixtures::writeBytes(folder + QStringLiteral("/bomb.jpg"), bytes) ||
+            !scanInChild(folder, folder + QStringLiteral(".sqlite"), ms, mb, assets)) {
+            std::printf("hostile headers: the scan of %s failed\n", k.name);
+            continue;
+        }
+        std::printf(
+            "first scan of a %lld-byte %s JPEG header claiming 65500 x 65500: %.0f ms, %.1f MB "
+            "above the process's start, %lld assets (goal 1000 ms, 300 MB; baseline: one "
+            "ordinary photo %.0f ms, %.1f MB)\n",
+            (long long)bytes.size(), k.name, ms, mb, (long long)assets, baseMs, baseMb);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,12 +247,16 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc == 4 && QByteArray(argv[1]) == "--second-start")
         return secondStart(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 4 && QByteArray(argv[1]) == "--scan-once")
+        return scanOnce(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     const QString work = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                   : QDir::homePath() + QStringLiteral("/.cache/vorla-photo-bench");
     const QString small = work + QStringLiteral("/library-10k");
     const QString large = work + QStringLiteral("/library-100k");
     const QString catalogs = work + QStringLiteral("/catalogs");
     QDir().mkpath(catalogs);
+
+    hostileHeaders(work);
 
     QElapsedTimer timer;
     timer.start();

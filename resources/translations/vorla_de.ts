@@ -4,8 +4,40 @@
 <context>
     <name>Main</name>
     <message>
+        <source>%1 km</source>
+        <translation>%1 km</translation>
+    </message>
+    <message>
+        <source>%1 m</source>
+        <translation>%1 m</translation>
+    </message>
+    <message>
+        <source>%1°</source>
+        <translation>%1°</translation>
+    </message>
+    <message>
+        <source>%1°E</source>
+        <translation>%1°O</translation>
+    </message>
+    <message>
+        <source>%1°N</source>
+        <translation>%1°N</translation>
+    </message>
+    <message>
+        <source>%1°S</source>
+        <translation>%1°S</translation>
+    </message>
+    <message>
+        <source>%1°W</source>
+        <translation>%1°W</translation>
+    </message>
+    <message>
         <source>Add to Album</source>
         <translation>Zum Album hinzufügen</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Anwenden</translation>
     </message>
     <message>
         <source>Back</source>
@@ -18,6 +50,18 @@
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Choose</source>
+        <translation>Wählen</translation>
+    </message>
+    <message>
+        <source>Choose a Folder</source>
+        <translation>Ordner wählen</translation>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+        <source>Done</source>
+        <translation>Fertig</translation>
     </message>
     <message>
         <source>Delete</source>
@@ -64,6 +108,10 @@
         <translation>Verlauf</translation>
     </message>
     <message>
+        <source>Hybrid</source>
+        <translation>Hybrid</translation>
+    </message>
+    <message>
         <source>Info</source>
         <translation>Info</translation>
     </message>
@@ -84,6 +132,22 @@
         <translation>Mehr</translation>
     </message>
     <message>
+        <source>Move these %d items to the trash?</source>
+        <translation>Diese %d Objekte in den Papierkorb legen?</translation>
+    </message>
+    <message>
+        <source>Move this photo to the trash?</source>
+        <translation>Dieses Foto in den Papierkorb legen?</translation>
+    </message>
+    <message>
+        <source>Move this video to the trash?</source>
+        <translation>Dieses Video in den Papierkorb legen?</translation>
+    </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>In den Papierkorb legen</translation>
+    </message>
+    <message>
         <source>Nearby</source>
         <translation>In der Nähe</translation>
     </message>
@@ -96,8 +160,16 @@
         <translation>Nächstes Foto</translation>
     </message>
     <message>
+        <source>No camera is available.</source>
+        <translation>Keine Kamera verfügbar.</translation>
+    </message>
+    <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
     </message>
     <message>
         <source>Play</source>
@@ -114,6 +186,14 @@
     <message>
         <source>Reset Zoom</source>
         <translation>Zoom zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Satellite</source>
+        <translation>Satellit</translation>
+    </message>
+    <message>
+        <source>Saving in the chosen folder…</source>
+        <translation>Im gewählten Ordner sichern …</translation>
     </message>
     <message>
         <source>Search</source>
@@ -136,8 +216,34 @@
         <translation>Diashow</translation>
     </message>
     <message>
+        <source>Standard</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
         <source>Start Slideshow</source>
         <translation>Diashow starten</translation>
+    </message>
+    <message>
+        <source>Take Photo</source>
+        <translation>Foto aufnehmen</translation>
+    </message>
+    <message>
+        <source>The camera could not be started.</source>
+        <translation>Die Kamera konnte nicht gestartet werden.</translation>
+    </message>
+    <message>
+        <source>The file could not be saved in the chosen folder.</source>
+        <translation>Die Datei konnte nicht im gewählten Ordner gesichert werden.</translation>
+    </message>
+    <message>
+        <source>The photo could not be taken.</source>
+        <translation>Das Foto konnte nicht aufgenommen werden.</translation>
+    </message>
+    <message>
+        <source>This video cannot be played.</source>
+        <translation>Dieses Video kann nicht abgespielt werden.</translation>
+        <source>Search</source>
+        <translation>Suchen</translation>
     </message>
     <message>
         <source>Unfavorite</source>

@@ -7,16 +7,20 @@
 #include "mapscreen/MapViewController.h"
 #include "model/AppDelegate.h"
 #include "navigation/NavigationController.h"
+#include "platform/photos/PHPhotoLibrary.h"
 #include "platform/system/ProcessSetup.h"
 #include "platform/ui/ApplicationLifecycle.h"
 #include "platform/ui/ApplicationWindow.h"
+#include "platform/ui/DeletionQuestion.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/MemoryPressureMonitor.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIMainMenu.h"
 #include "platform/ui/UIStoryboard.h"
 #include "settings/SettingsViewController.h"
+#include "viewer/GeographicMapViewController.h"
 #include "viewer/ImageViewController.h"
+#include "viewer/PickerViewController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,6 +45,8 @@ void registerStoryboard() {
     const auto grid = [] { return new CollectionViewController; };
     board.registerViewController(ImageViewController::storyboardIdentifier, viewer);
     board.registerViewController(CollectionViewController::storyboardIdentifier, grid);
+    board.registerViewController(PickerDialogEntry::storyboardIdentifier,
+                                 [] { return new PickerViewController; });
     board.registerSegue<MapViewController>(MapViewController::imageViewSegue,
                                            UIStoryboardSegueKind::show, viewer);
     board.registerSegue<MapViewController>(filterSegue, UIStoryboardSegueKind::show,
@@ -50,11 +56,15 @@ void registerStoryboard() {
     board.registerSegue<ImageViewController>(ImageViewController::settingsSegue,
                                              UIStoryboardSegueKind::show,
                                              [] { return new SettingsViewController; });
+    board.registerSegue<ImageViewController>(GeographicMapViewController::storyboardIdentifier,
+                                             UIStoryboardSegueKind::show,
+                                             [] { return new GeographicMapViewController; });
     const QString& unwind = MapViewController::unwindToMapSegue;
     board.registerUnwindSegue<ImageViewController>(unwind, MapViewController::unwindAction);
     board.registerUnwindSegue<FilterViewController>(unwind, MapViewController::unwindAction);
     board.registerUnwindSegue<CollectionViewController>(unwind, MapViewController::unwindAction);
     board.registerUnwindSegue<SettingsViewController>(unwind, MapViewController::unwindAction);
+    board.registerUnwindSegue<GeographicMapViewController>(unwind, MapViewController::unwindAction);
 }
 
 // The desktop bindings the screens' keys do not cover: tilt, reset and the
@@ -146,6 +156,10 @@ int main(int argc, char** argv) {
         barColours.setColor(role, barColours.color(role));
     window.menuBar()->setPalette(barColours);
     MemoryPressureMonitor memoryWarnings;
+    // Without it the library refuses every deletion.
+    DeletionQuestion deletionQuestion;
+    if (auto library = PHPhotoLibrary::shared())
+        library->setDeletionConfirmationHandler(deletionQuestion.handler());
 
     lifecycle.watchWindow(&window);
     lifecycle.finishLaunching();

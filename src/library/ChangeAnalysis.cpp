@@ -84,8 +84,16 @@ void LibraryProcessor::processLibraryChange(const PHChange& change, bool process
         !timed("photo stream", &LibraryProcessor::analysePhotoStream))
         return;
     const double publish = now();
-    if (a.recordsChanged)
-        store()->setImageInfos(a.records);
+    // The records and the map that no longer fits them go together: a save
+    // between the two would write the new records beside the old map.
+    if (a.recordsChanged || a.mapChanges()) {
+        store()->updateContents([&](ImageInfoStorage::Contents& contents) {
+            if (a.recordsChanged)
+                contents.imageInfos = a.records;
+            if (a.mapChanges())
+                contents.sortedMap = nullptr;
+        });
+    }
     times.push_back(QStringLiteral("publish %1").arg((now() - publish) * 1000, 0, 'f', 1));
     debugLog(QStringLiteral("processLibraryChange: %1 ms").arg(times.join(QStringLiteral(", "))));
 
@@ -126,8 +134,6 @@ void LibraryProcessor::applyConsequences(LibraryChangeAnalysis& a, bool processN
                searches = a.hasSmartCollectionViewChanges] {
                   notifyViewsOfLibraryChange(filter, keys, map, viewer, viewed, grids, searches);
               });
-    if (a.mapChanges())
-        store()->setSortedMap(nullptr);
     if (a.imagesToAnalyse > 0 || a.mapChanges()) {
         calculateMissingFeatureVectors(a.imagesToAnalyse);
         // A replay inside a pass leaves the map to the pass, which rebuilds

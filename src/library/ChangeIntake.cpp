@@ -22,8 +22,11 @@ void LibraryProcessor::photoLibraryDidChange(const PHChange& change) {
             return;
         }
     }
-    LibraryProcessingHold hold(processLibrarySemaphore_);
-    processLibraryChange(change, true);
+    {
+        LibraryProcessingHold hold(processLibrarySemaphore_);
+        processLibraryChange(change, true);
+    }
+    saveAfterPass();
 }
 
 bool LibraryProcessor::giveUp(const QString& reason) {

@@ -165,6 +165,8 @@ void LibraryProcessor::calculateMissingFeatureVectors(long long missing) {
         d.hasMissingFeatureVectors = retry;
     } while (pass < maximumFeaturePasses && d.hasMissingFeatureVectors && !networkFailure);
 
+    if (progress.done > 0)
+        vectorsComputed_ = true;
     if (!infoTextRemainingMessage.get().isEmpty())
         infoTextRemainingMessage.set(QStringLiteral("\n"));
     const double elapsed = now() - start;

@@ -216,14 +216,18 @@ void LibraryProcessor::fetchPhotos() {
                 applyRecordRule(asset, stored, records, missing, true);
         }
     }
-    storage->setImageInfos(records);
-
+    // The records and the map that goes with them replace the old ones in
+    // one step: a save between two steps would write the new records beside
+    // the old map, whose cells may be records that are gone.
     const std::shared_ptr<Map> sortedMap = storage->sortedMap();
-    if (sortedMap && missing == 0 && records.size() == stored.size()) {
-        storage->setSortedMap(withFreshFillers(*sortedMap, records));
-    } else {
-        storage->setSortedMap(nullptr);
-    }
+    const std::shared_ptr<Map> kept = sortedMap && missing == 0 && records.size() == stored.size()
+                                          ? withFreshFillers(*sortedMap, records)
+                                          : nullptr;
+    storage->updateContents([&](ImageInfoStorage::Contents& contents) {
+        contents.imageInfos = records;
+        // A map that a screen dropped meanwhile stays dropped.
+        contents.sortedMap = contents.sortedMap == sortedMap ? kept : nullptr;
+    });
     debugLog(QStringLiteral("fetchPhotos: %1 assets, %2 missing, %3 ms")
                  .arg(images.count())
                  .arg(missing)

@@ -92,25 +92,43 @@ void LibraryProcessor::loadAndProcessLibrary(const std::function<void()>& before
     setStore(appDelegate_->store.get());
     if (beforePass)
         beforePass();
-    LibraryProcessingHold hold(processLibrarySemaphore_);
-    processLibrary();
+    {
+        LibraryProcessingHold hold(processLibrarySemaphore_);
+        processLibrary();
+    }
+    saveAfterPass();
 }
 
 void LibraryProcessor::resumeLibraryPass() {
     if (resumedPassPending_.exchange(true))
         return;
     runQueued([this] {
-        LibraryProcessingHold hold(processLibrarySemaphore_);
-        processLibrary();
-        resumedPassPending_ = false;
+        {
+            LibraryProcessingHold hold(processLibrarySemaphore_);
+            processLibrary();
+            resumedPassPending_ = false;
+        }
+        saveAfterPass();
     });
 }
 
 void LibraryProcessor::scheduleFullLibraryPass() {
     runQueued([this] {
-        LibraryProcessingHold hold(processLibrarySemaphore_);
-        processLibrary();
+        {
+            LibraryProcessingHold hold(processLibrarySemaphore_);
+            processLibrary();
+        }
+        saveAfterPass();
     });
+}
+
+void LibraryProcessor::saveAfterPass() {
+    // The minute's save inside a pass leaves its tail (and the whole of a
+    // short pass) to the save at quitting or minimising; a crash before
+    // that would cost every vector computed since. The pass has ended, so
+    // the sorted map written with them is the one they are placed on.
+    if (appDelegate_ && vectorsComputed_.exchange(false))
+        appDelegate_->saveData(true);
 }
 
 void LibraryProcessor::queueFetchKeyAssets() {

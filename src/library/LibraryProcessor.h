@@ -8,7 +8,8 @@
 //   changes queued meanwhile, and the map update;
 // - the key photos of the albums (fetchKeyAsset, fetchKeyAssets);
 // - the missing-feature passes (calculateMissingFeatureVectors) with their
-//   progress and remaining-time messages and a save every minute;
+//   progress and remaining-time messages and a save every minute, and once
+//   more when the pass or analysis that computed vectors has ended;
 // - the change intake (photoLibraryDidChange) and the change analysis
 //   (processLibraryChange), which updates the records step by step or falls
 //   back to a full pass, and tells the open screens what to refresh.
@@ -291,6 +292,12 @@ class LibraryProcessor : public PHPhotoLibraryChangeObserver {
 
     std::atomic<long long> selectionTestCount_{0};
     std::atomic<bool> resumedPassPending_{false};
+    // Set by a feature pass that computed vectors; the end of the pass or
+    // analysis around it saves them (saveAfterPass) and clears it.
+    std::atomic<bool> vectorsComputed_{false};
+    // After the semaphore's holder has let it go: the archive is written
+    // while the next holder may already work.
+    void saveAfterPass();
     mutable std::mutex queuedMutex_;
     std::condition_variable queuedDone_;
     int queued_ = 0;  // guarded by queuedMutex_

@@ -9,8 +9,10 @@
 // Threading contract:
 // - Life-cycle calls run on the main thread.
 // - loadData runs once on a background queue before the first library pass;
-//   saveData on the main thread (background entry, quitting) and on the
-//   feature pass's thread; one save at a time writes the files (saveMutex_).
+//   saveData on the main thread (background entry, quitting), on the
+//   feature pass's thread and on the thread a pass or change analysis that
+//   computed vectors ended on; one save at a time writes the files
+//   (saveMutex_).
 // - The record dictionaries, the store, the fetch results and the identifiers
 //   are replaced whole by background work (Guarded: readers take one value
 //   and work on it); the Booleans are atomics. ssm, featureGenerator and

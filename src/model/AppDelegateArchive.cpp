@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
 
 namespace vorla {
 
@@ -57,6 +58,67 @@ void setAside(const QString& archivePath) {
     QFile::remove(rejected);
     if (!QFile::rename(archivePath, rejected))
         QFile::remove(archivePath);
+}
+
+// Keeps a copy of what the archive holds beside it, for an archive whose
+// good part is loaded but that lost something in decoding: the next save
+// writes only what was kept.
+void keepRejectedCopy(const QString& archivePath) {
+    const QString rejected = archivePath + QStringLiteral(".rejected");
+    QFile::remove(rejected);
+    if (!QFile::copy(archivePath, rejected))
+        debugLog(QStringLiteral("cannot copy %1 to %2").arg(archivePath, rejected));
+}
+
+QString damageText(const ImageInfoStorage::DecodingDamage& damage) {
+    QStringList parts;
+    if (damage.skippedRecords > 0)
+        parts << QStringLiteral("%1 records skipped").arg(damage.skippedRecords);
+    if (damage.brokenVectors > 0)
+        parts << QStringLiteral("%1 broken vectors").arg(damage.brokenVectors);
+    if (damage.dictionaryLost)
+        parts << QStringLiteral("the dictionary lost");
+    if (damage.mapDropped)
+        parts << QStringLiteral("the sorted map dropped");
+    return parts.join(QStringLiteral(", "));
+}
+
+// The temporary file that a save writes before it replaces `name` (QSaveFile's
+// form: the name, a dot and six letters or digits). A kill during the save
+// leaves it behind, as large as the file it was to become.
+bool isTemporaryOf(const QString& fileName, const QString& name) {
+    constexpr qsizetype suffixLength = 7;
+    if (fileName.size() != name.size() + suffixLength || !fileName.startsWith(name) ||
+        fileName[name.size()] != QLatin1Char('.'))
+        return false;
+    for (qsizetype i = name.size() + 1; i < fileName.size(); ++i) {
+        const char16_t c = fileName[i].unicode();
+        const bool letterOrDigit =
+            (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+        if (!letterOrDigit)
+            return false;
+    }
+    return true;
+}
+
+// Removes what killed saves of our own files left in `folder`: only files
+// (or links) named as the save names its temporary file, of the files
+// `names`; nothing in a subfolder, nothing of another name.
+void removeLeftOverTemporaries(const QString& folder, const QStringList& names) {
+    const QFileInfoList items = QDir(folder).entryInfoList(QDir::Files | QDir::System |
+                                                           QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& item : items) {
+        if (item.isDir() && !item.isSymLink())
+            continue;
+        for (const QString& name : names) {
+            if (isTemporaryOf(item.fileName(), name)) {
+                debugLog(QStringLiteral("loadData: removing %1, left by a save that did not end")
+                             .arg(item.fileName()));
+                QFile::remove(item.absoluteFilePath());
+                break;
+            }
+        }
+    }
 }
 
 // Removes a file, a link (never what it points to) or a folder with its
@@ -119,13 +181,23 @@ void AppDelegate::loadData() {
     featureVersionPath.set(folder.filePath(QStringLiteral("featureVersion.txt")));
     selectionArchivePath.set(folder.filePath(QStringLiteral("selection.archive")));
     oldExportDirPath.set(folder.filePath(QStringLiteral("export")));
-    const QString temporary = FileLocations::temporaryDirectory();
+    // Exports hold whole videos: the runtime folder, a RAM disk limited to a
+    // fraction of the memory, cannot take a large one.
+    const QString temporary = FileLocations::diskTemporaryDirectory();
     exportDirURL.set(temporary.isEmpty() ? QString()
                                          : QDir(temporary).filePath(QStringLiteral("export")));
 
     emptyExportDirectory();
     if (!exportDirURL.get().isEmpty())
         QDir().mkpath(exportDirURL.get());
+    {
+        // Under the save lock: a save that runs now has its own temporary
+        // file in the folder.
+        std::lock_guard lock(saveMutex_);
+        removeLeftOverTemporaries(
+            documents, {QStringLiteral("images.archive"), QStringLiteral("selection.archive"),
+                        QStringLiteral("history.plist"), QStringLiteral("featureVersion.txt")});
+    }
 
     const QString imagesPath = imageInfoArchivePath.get();
     debugLog(
@@ -134,12 +206,23 @@ void AppDelegate::loadData() {
     const bool recalculate = Settings::recalculateFeatures.read();
     if (storedVersion && *storedVersion == QLatin1String(featureVersion) && !recalculate) {
         if (auto loaded = ModelArchive::readImageInfoStorage(imagesPath)) {
+            const ImageInfoStorage::DecodingDamage damage = loaded->decodingDamage();
+            if (damage.any()) {
+                // What decoded is loaded, so that only the lost part is
+                // computed again; the file as it was stays beside it, since
+                // the next save writes only what was kept.
+                keepRejectedCopy(imagesPath);
+                debugLog(QStringLiteral("loadData: images.archive damaged (%1), a copy kept")
+                             .arg(damageText(damage)));
+            }
             // Only the accepted store says which images carry the program's
             // own mark; decoding itself leaves the set alone.
             LocalFavorites::replace(loaded->localFavoriteIdentifiers());
             store.set(std::move(loaded));
-            // Vectors in the old form make the next save rewrite the file.
-            imageInfosAndSortedMapNeedSave = ImageInfo::legacyFeaturesDecoded.load();
+            // Vectors in the old form, or a damaged file, make the next save
+            // rewrite it.
+            imageInfosAndSortedMapNeedSave =
+                ImageInfo::legacyFeaturesDecoded.load() || damage.any();
             debugLog(
                 QStringLiteral("loadData: %1 image records").arg(store.get()->imageInfos().size()));
         } else if (QFileInfo::exists(imagesPath)) {

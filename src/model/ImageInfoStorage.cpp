@@ -1,7 +1,11 @@
 #include "model/ImageInfoStorage.h"
 
+#include "features/FeatureVector.h"
 #include "model/MapArchive.h"
 #include "platform/archive/KeyedArchiver.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace vorla {
 
@@ -61,24 +65,66 @@ namespace {
 constexpr std::uint64_t hashEntryBytes = sizeof(QString) + sizeof(std::shared_ptr<ImageInfo>) + 8;
 
 // Every storage object of the file builds its own dictionary, also from one
-// that many of them share; so its entries are paid for first.
-std::optional<ImageInfoDictionary> decodeImageInfos(const ArchiveValue& value,
-                                                    const KeyedDecoder& coder) {
-    const ArchiveDictionary* dictionary = value.toDictionary();
-    if (!dictionary)
-        return std::nullopt;
-    if (!coder.spend(dictionary->size() * hashEntryBytes))
+// that many of them share; so its entries are paid for first. An entry that
+// does not decode costs only itself: refusing the whole dictionary for it
+// made the next save write an empty store over every other record.
+std::optional<ImageInfoDictionary> decodeImageInfos(const ArchiveDictionary& dictionary,
+                                                    const KeyedDecoder& coder,
+                                                    ImageInfoStorage::DecodingDamage& damage) {
+    if (!coder.spend(dictionary.size() * hashEntryBytes))
         return std::nullopt;
     ImageInfoDictionary infos;
-    infos.reserve(static_cast<qsizetype>(dictionary->size()));
-    for (const auto& [key, record] : *dictionary) {
+    infos.reserve(static_cast<qsizetype>(dictionary.size()));
+    for (const auto& [key, record] : dictionary) {
         const QString* id = key.toString();
         auto info = record.objectAs<ImageInfo>();
-        if (!id || !info)
-            return std::nullopt;
+        if (!id || !info) {
+            ++damage.skippedRecords;
+            continue;
+        }
+        // Read in place: nothing else holds the record yet. A part of a
+        // vector is no vector: marked for computing again, it is not saved
+        // as it came.
+        const std::size_t length = info->features().size();
+        if (length != 0 && length != std::size_t(featureVectorLength)) {
+            ++damage.brokenVectors;
+            info->setFeatureVectorValid(false);
+        }
         infos.insert(*id, std::move(info));
     }
     return infos;
+}
+
+bool isEmptyFiller(ImageInfo& cell) {
+    return !cell.creationDate() && !cell.modificationDate() && cell.features().empty();
+}
+
+// Whether every cell is a record of `infos` (the same object), a filler copy
+// of one of them, or an empty filler. A map that holds anything else was
+// saved beside another dictionary than its own, or lost entries of it; kept,
+// it would put records on the map that the dictionary does not know.
+bool cellsAreRecordsOf(const Map& map, const ImageInfoDictionary& infos) {
+    std::vector<const MapPlace*> records;
+    records.reserve(static_cast<std::size_t>(infos.size()));
+    for (const auto& info : infos)
+        records.push_back(info.get());
+    std::sort(records.begin(), records.end());
+    for (const Map::Row& row : map.places) {
+        for (const std::shared_ptr<MapPlace>& place : row) {
+            if (std::binary_search(records.begin(), records.end(), place.get()))
+                continue;
+            auto* cell = dynamic_cast<ImageInfo*>(place.get());
+            if (!cell)
+                return false;
+            if (const std::optional<QString> source = cell->isCloneOfLocalIdentifier()) {
+                if (!infos.contains(*source))
+                    return false;
+            } else if (!isEmptyFiller(*cell)) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -87,10 +133,31 @@ std::shared_ptr<KeyedCodable> ImageInfoStorage::decode(const KeyedDecoder& coder
     if (!coder.spend(sizeof(ImageInfoStorage)))
         return nullptr;
     auto storage = std::make_shared<ImageInfoStorage>();
-    auto infos = decodeImageInfos(coder.decodeObject("imageInfos"), coder);
-    const auto map = coder.decodeObject("sortedMap").objectAs<MapArchive>();
-    storage->setContents(infos ? std::move(*infos) : ImageInfoDictionary(),
-                         map ? map->map() : nullptr);
+    DecodingDamage& damage = storage->damage_;
+
+    ImageInfoDictionary infos;
+    const ArchiveValue infosValue = coder.decodeObject("imageInfos");
+    if (const ArchiveDictionary* dictionary = infosValue.toDictionary()) {
+        auto decoded = decodeImageInfos(*dictionary, coder, damage);
+        if (!decoded)
+            return nullptr;
+        infos = std::move(*decoded);
+    } else if (coder.containsValue("imageInfos")) {
+        damage.dictionaryLost = true;
+    }
+
+    std::shared_ptr<Map> map;
+    const ArchiveValue mapValue = coder.decodeObject("sortedMap");
+    if (const auto archived = mapValue.objectAs<MapArchive>()) {
+        map = archived->map();
+        if (!map || map->places.empty() || !cellsAreRecordsOf(*map, infos)) {
+            damage.mapDropped = true;
+            map.reset();
+        }
+    } else if (!mapValue.isNull() && coder.containsValue("sortedMap")) {
+        damage.mapDropped = true;
+    }
+    storage->setContents(std::move(infos), std::move(map));
     return storage;
 }
 

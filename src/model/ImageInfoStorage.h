@@ -17,6 +17,12 @@
 //
 // The map handed in is not changed afterwards (the stored sorted map is
 // replaced whole, never edited in place).
+//
+// Decoding keeps what decodes: an entry of the dictionary that does not is
+// left out, and a map is kept only when every cell is a record of the
+// dictionary, a filler copy of one, or an empty filler. What was left out is
+// told by `decodingDamage()`, set before the decoded storage is handed out
+// and never changed afterwards.
 
 #include "model/Guarded.h"
 #include "model/History.h"
@@ -66,6 +72,27 @@ class ImageInfoStorage : public KeyedCodable {
         history_.update(change);
     }
 
+    // What decoding could not keep of the stored storage; nothing for a
+    // storage made in memory or decoded whole.
+    struct DecodingDamage {
+        // Dictionary entries left out: a key that is no text, a value that
+        // is no image record.
+        long long skippedRecords = 0;
+        // Records kept whose vector is neither whole nor empty (the library
+        // pass computes it again).
+        long long brokenVectors = 0;
+        // The dictionary was stored but is no dictionary.
+        bool dictionaryLost = false;
+        // A map was stored but is not kept: no usable grid, or cells that
+        // are not the dictionary's records.
+        bool mapDropped = false;
+
+        bool any() const {
+            return skippedRecords > 0 || brokenVectors > 0 || dictionaryLost || mapDropped;
+        }
+    };
+    const DecodingDamage& decodingDamage() const { return damage_; }
+
     // The identifiers of the records that carry the program's own favourite
     // mark: what localFavorites is rebuilt from once a decoded storage has
     // become the program's store.
@@ -79,6 +106,7 @@ class ImageInfoStorage : public KeyedCodable {
     mutable std::mutex contentMutex_;
     Contents contents_;  // guarded by contentMutex_
     Guarded<History<QString>> history_;
+    DecodingDamage damage_;  // written by decode only, before the storage is shared
 };
 
 }  // namespace vorla

@@ -3,6 +3,7 @@
 #include "model/Settings.h"
 
 #include <atomic>
+#include <cmath>
 
 namespace vorla::ViewerSettings {
 
@@ -10,9 +11,11 @@ namespace {
 std::atomic<long long> defaultMode{0};
 
 // The map keeps no span of 0: a span never written (or written as 0) opens
-// the map at street level instead.
-double usableSpan(double stored) {
-    return stored == 0 ? minimumMapSpan : stored;
+// the map at street level instead. So does a span no map can show (not
+// finite, negative, or wider than the world), which a hand-edited file or a
+// map that reported a degenerate region could leave.
+double usableSpan(double stored, double widest) {
+    return std::isfinite(stored) && stored > 0 && stored <= widest ? stored : minimumMapSpan;
 }
 }  // namespace
 
@@ -52,10 +55,10 @@ void setNoFavoriteInfo(bool suppress) {
 }
 
 double mapSpanLatitude() {
-    return usableSpan(Settings::mapSpanLatitude.read());
+    return usableSpan(Settings::mapSpanLatitude.read(), 180);
 }
 double mapSpanLongitude() {
-    return usableSpan(Settings::mapSpanLongitude.read());
+    return usableSpan(Settings::mapSpanLongitude.read(), 360);
 }
 void setMapSpan(double latitudeDelta, double longitudeDelta) {
     Settings::mapSpanLatitude.write(latitudeDelta);
@@ -63,7 +66,10 @@ void setMapSpan(double latitudeDelta, double longitudeDelta) {
 }
 
 long long mapType() {
-    return Settings::mapType.read();
+    // Only the map's three types were ever written; anything else is the
+    // standard map rather than an index the segmented control lacks.
+    const long long stored = Settings::mapType.read();
+    return stored >= 0 && stored <= 2 ? stored : 0;
 }
 void setMapType(long long type) {
     Settings::mapType.write(type);

@@ -11,8 +11,10 @@
 // - noFavoriteInfo: the local-favourite notice is suppressed; read from the
 //   store at every use (false when absent).
 // - The geographic map's span and map type, read from the store at every
-//   use: a stored span of 0 (or none) gives 0.01 degrees, the setters write
-//   what they get; mapType is 0 when absent.
+//   use: a stored span of 0 (or none), one that is not finite, negative, or
+//   wider than 180 degrees of latitude or 360 of longitude gives 0.01
+//   degrees; the setters write what they get; mapType is 0 when absent or
+//   outside 0 to 2.
 
 namespace vorla::ViewerSettings {
 

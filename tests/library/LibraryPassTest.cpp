@@ -4,6 +4,7 @@
 #include "LibraryTestSupport.h"
 #include "model/GregorianCalendar.h"
 #include "model/LocalFavorites.h"
+#include "model/ModelArchive.h"
 #include "platform/photos/PHAssetChangeRequest.h"
 #include "platform/photos/PHAssetCollectionChangeRequest.h"
 
@@ -335,6 +336,51 @@ TEST_F(LibraryPass, SearchCollectionsLoseDeletedPhotos) {
     EXPECT_TRUE(emptied->photoSet().isEmpty());
     EXPECT_TRUE(emptied->keyAssetLocalizedIdentifier().isEmpty());
     EXPECT_EQ(delegate.smartCollectionInfos.get().value(1), emptied);  // the same objects
+}
+
+// A pass's vectors are saved when it ends: a process that dies right after
+// a pass too short for the minute's save (no quitting, no minimising) keeps
+// them. The pass runs in a child process of this program, which ends with
+// _Exit as a kill would end it.
+class PassEnd : public test::LibraryFixture {};
+
+constexpr const char* passEndChild = "PassEnd.ChildRunsAShortPassAndEndsAtOnce";
+
+TEST_F(PassEnd, ChildRunsAShortPassAndEndsAtOnce) {
+    const QString folder = qEnvironmentVariable("VORLA_PASS_END_FOLDER");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs as the child of PassEnd.ItsVectorsSurviveAnEndRightAfterThePass";
+    library.folder = folder;
+    library.catalog = qEnvironmentVariable("VORLA_PASS_END_CATALOG");
+    library.open();
+    const QString archive = qEnvironmentVariable("VORLA_PASS_END_ARCHIVE");
+    ASSERT_TRUE(test::runOffMain([&] {
+        processor.loadAndProcessLibrary([&] { delegate.imageInfoArchivePath.set(archive); });
+    }));
+    std::_Exit(computedTotal() == 3 ? 0 : 3);
+}
+
+TEST_F(PassEnd, ItsVectorsSurviveAnEndRightAfterThePass) {
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        ASSERT_TRUE(writePhoto(QString::fromLatin1(name)));
+    const QString archive = library.dir.path() + QStringLiteral("/images.archive");
+    const int exitCode = test::runChildProcess(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=%1").arg(QLatin1String(passEndChild))},
+        {QStringLiteral("VORLA_PASS_END_FOLDER=") + library.folder,
+         QStringLiteral("VORLA_PASS_END_CATALOG=") + library.catalog,
+         QStringLiteral("VORLA_PASS_END_ARCHIVE=") + archive},
+        110000);
+    ASSERT_EQ(exitCode, 0) << "the child's pass did not end as it should";
+
+    const std::shared_ptr<ImageInfoStorage> stored = ModelArchive::readImageInfoStorage(archive);
+    ASSERT_TRUE(stored) << "the pass's vectors were never written";
+    const ImageInfoDictionary records = stored->imageInfos();
+    EXPECT_EQ(records.size(), 3);
+    for (const auto& record : records) {
+        EXPECT_TRUE(record->isFeatureVectorValid());
+        EXPECT_EQ(record->features().size(), std::size_t(featureVectorLength));
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // days of use, the expert settings check, the life-cycle saves and the years
 // icon.
 
+#include "DamagedArchives.h"
 #include "HostileArchives.h"
 #include "ModelFixtures.h"
 
@@ -114,7 +115,9 @@ TEST_F(AppDelegateFiles, FirstStartLeavesEverythingEmptyAndWritesTheVersion) {
     EXPECT_EQ(readAll(documentsFile("featureVersion.txt")), QByteArray(featureVersion));
     EXPECT_FALSE(UserDefaults::standard().boolForKey("recalculateFeatures"));
     EXPECT_TRUE(QFileInfo(run.exportDirURL.get()).isDir());
-    EXPECT_TRUE(run.exportDirURL.get().startsWith(FileLocations::temporaryDirectory()));
+    // On disk, never on the runtime folder's RAM disk.
+    EXPECT_EQ(run.exportDirURL.get(), FileLocations::diskTemporaryDirectory() + "/export");
+    EXPECT_FALSE(run.exportDirURL.get().startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR")));
     EXPECT_EQ(run.imageInfoArchivePath.get(), documentsFile("images.archive"));
 }
 
@@ -216,6 +219,124 @@ TEST_F(AppDelegateFiles, UnreadableCurrentArchivesAreSetAsideNotOverwritten) {
         EXPECT_TRUE(QFileInfo::exists(documentsFile("images.archive")));
         EXPECT_EQ(readAll(documentsFile("images.archive.rejected")), c.bytes);
     }
+}
+
+// Cells of the map that are neither a record of the dictionary, a filler
+// copy of one, nor an empty filler.
+int cellsWithoutTheirRecord(const ImageInfoStorage& storage) {
+    const auto [infos, map] = storage.contents();
+    if (!map)
+        return 0;
+    const QList<std::shared_ptr<ImageInfo>> records = infos.values();
+    int without = 0;
+    for (const Map::Row& row : map->places) {
+        for (const auto& cell : row) {
+            const auto info = std::dynamic_pointer_cast<ImageInfo>(cell);
+            const auto source = info ? info->isCloneOfLocalIdentifier() : std::nullopt;
+            if (!info || (source ? !infos.contains(*source)
+                                 : !records.contains(info) && info->creationDate()))
+                ++without;
+        }
+    }
+    return without;
+}
+
+TEST_F(AppDelegateFiles, DamagedArchivesLoseOnlyTheirDamagedPartAndAreKeptOnce) {
+    using test::damaged::Damage;
+    struct Case {
+        const char* what;
+        Damage damage;
+    };
+    const Case cases[] = {
+        {"undamaged", Damage::none},
+        {"one record of an unknown class", Damage::unknownClass},
+        {"one integer key", Damage::integerKey},
+        {"map cells of records the dictionary lacks", Damage::cellsOfOtherRecords},
+        {"a truncated vector", Damage::truncatedVector},
+        {"a dictionary that is an array", Damage::dictionaryOfOtherType},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const test::damaged::DamagedArchive archive = test::damaged::damagedArchive(c.damage);
+        writeFile(documentsFile("images.archive"), archive.bytes);
+        writeFile(documentsFile("featureVersion.txt"), featureVersion);
+        const bool damaged = c.damage != Damage::none;
+        {
+            AppDelegate run;
+            run.loadData();
+            const auto [infos, map] = run.store.get()->contents();
+            EXPECT_EQ(infos.size(), static_cast<qsizetype>(archive.goodIds.size()));
+            for (const QString& id : archive.goodIds)
+                EXPECT_TRUE(infos.contains(id)) << id.toStdString();
+            EXPECT_EQ(static_cast<bool>(map), archive.mapKept);
+            EXPECT_EQ(cellsWithoutTheirRecord(*run.store.get()), 0);
+            if (c.damage == Damage::truncatedVector) {
+                // Kept, but its vector is computed again.
+                EXPECT_FALSE(infos.value(test::damaged::recordId(test::damaged::damagedIndex))
+                                 ->isFeatureVectorValid());
+            }
+            EXPECT_EQ(readAll(documentsFile("images.archive")), archive.bytes);
+            EXPECT_EQ(readAll(documentsFile("images.archive.rejected")),
+                      damaged ? archive.bytes : QByteArray());
+            EXPECT_EQ(run.imageInfosAndSortedMapNeedSave.load(), damaged);
+            run.saveData(false);
+        }
+        // The next start finds what was kept, whole; the copy stays as it was.
+        auto saved = ModelArchive::readImageInfoStorage(documentsFile("images.archive"));
+        ASSERT_TRUE(saved);
+        EXPECT_FALSE(saved->decodingDamage().any());
+        EXPECT_EQ(saved->imageInfos().size(), static_cast<qsizetype>(archive.goodIds.size()));
+        EXPECT_EQ(static_cast<bool>(saved->sortedMap()), archive.mapKept);
+        EXPECT_EQ(cellsWithoutTheirRecord(*saved), 0);
+        QFile::remove(documentsFile("images.archive.rejected"));
+        AppDelegate next;
+        next.loadData();
+        EXPECT_EQ(next.store.get()->imageInfos().size(),
+                  static_cast<qsizetype>(archive.goodIds.size()));
+        EXPECT_FALSE(QFileInfo::exists(documentsFile("images.archive.rejected")));
+    }
+}
+
+TEST_F(AppDelegateFiles, TemporariesThatKilledSavesLeftAreRemovedAtLoad) {
+    {
+        AppDelegate first;
+        first.loadData();
+        fillAndSave(first);
+    }
+    const QByteArray archive = readAll(documentsFile("images.archive"));
+    struct Item {
+        const char* name;
+        bool removed;
+    };
+    const Item items[] = {
+        {"images.archive.Ab3xQ9", true},
+        {"selection.archive.000000", true},
+        {"history.plist.zzzzzz", true},
+        {"featureVersion.txt.K2mP7w", true},
+        {"images.archive.rejected", false},  // what a damaged load kept
+        {"images.archive.Ab3xQ", false},     // not the writer's form
+        {"images.archive.Ab3xQ9x", false},
+        {"images.archive.Ab-xQ9", false},
+        {"photo.jpg.Ab3xQ9", false},  // not one of our files
+        {"images.archiveAb3xQ9", false},
+        {"sub/images.archive.Ab3xQ9", false},  // not in the data folder itself
+    };
+    for (const Item& item : items)
+        writeFile(documentsFile(item.name), "left over");
+    // A folder of that form is no temporary file of ours.
+    ASSERT_TRUE(QDir().mkpath(documentsFile("images.archive.F0lder")));
+
+    AppDelegate next;
+    next.loadData();
+    for (const Item& item : items) {
+        SCOPED_TRACE(item.name);
+        EXPECT_EQ(QFileInfo::exists(documentsFile(item.name)), !item.removed);
+    }
+    EXPECT_TRUE(QFileInfo(documentsFile("images.archive.F0lder")).isDir());
+    // The files themselves are untouched, and still load.
+    EXPECT_EQ(readAll(documentsFile("images.archive")), archive);
+    EXPECT_EQ(next.store.get()->imageInfos().size(), 2);
 }
 
 TEST_F(AppDelegateFiles, StateFilesAreReplacedWholeNeverWrittenInPlace) {

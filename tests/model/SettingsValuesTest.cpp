@@ -20,6 +20,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 namespace vorla {
@@ -144,6 +145,27 @@ TEST(SettingsValues, HandEditedValuesFollowTheRowsRules) {
     EXPECT_FALSE(Settings::lastAddAlbumIdentifier.stored().has_value());
     EXPECT_EQ(Settings::lastAddAlbumIdentifier.read(), QString());
     EXPECT_FALSE(ViewerSettings::showImageSizeInfo());
+}
+
+// Spans no map can show and types the map lacks read as the first showing's.
+TEST(SettingsValues, MapSpansAndTypesOutsideTheirRangesReadAsTheDefaults) {
+    UserDefaults& defaults = UserDefaults::standard();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::tuple<double, double, double, double>> spans = {
+        {0, 0.2, 0.01, 0.2},  {std::nan(""), -1, 0.01, 0.01}, {200, 400, 0.01, 0.01},
+        {180, 360, 180, 360}, {inf, -inf, 0.01, 0.01},        {0.5, 1e-9, 0.5, 1e-9},
+    };
+    for (const auto& [latitude, longitude, readLatitude, readLongitude] : spans) {
+        defaults.setDouble("MapSpanLatitude", latitude);
+        defaults.setDouble("MapSpanLongitude", longitude);
+        EXPECT_EQ(ViewerSettings::mapSpanLatitude(), readLatitude) << latitude;
+        EXPECT_EQ(ViewerSettings::mapSpanLongitude(), readLongitude) << longitude;
+    }
+    for (const auto& [stored, read] : std::vector<std::pair<long long, long long>>{
+             {0, 0}, {1, 1}, {2, 2}, {3, 0}, {7, 0}, {-1, 0}}) {
+        defaults.setInteger("MapType", stored);
+        EXPECT_EQ(ViewerSettings::mapType(), read) << stored;
+    }
 }
 
 TEST(SettingsValues, AStoredSortIndexOfZeroMeansByName) {

@@ -131,19 +131,24 @@ TEST_F(StorageArchive, SavesTakeTheDictionaryAndTheMapFromOneMoment) {
 }
 
 TEST_F(StorageArchive, SortedMapGridsAreCheckedAndTheOlderNameIsRead) {
-    auto a = record("A"), b = record("B");
+    auto a = record("A"), b = record("B"), stranger = record("S");
     const ArchiveValue A = ArchiveValue::object(a), B = ArchiveValue::object(b);
+    const ArchiveValue fillerOfA = ArchiveValue::object(a->clone());
+    const ArchiveValue fillerOfStranger = ArchiveValue::object(stranger->clone());
+    const ArchiveValue empty = ArchiveValue::object(std::make_shared<ImageInfo>());
     auto grid = [](ArchiveArray rows) { return ArchiveValue::array(std::move(rows)); };
     auto row = [](ArchiveArray cells) { return ArchiveValue::array(std::move(cells)); };
     struct Case {
         const char* what;
         QString className;
         ArchiveValue places;
-        int rows;
+        int rows;  // 0: no map, and the decoding tells it dropped one
     };
     const Case cases[] = {
         {"a 2 x 1 grid", MapArchive::className, grid({row({A}), row({B})}), 2},
         {"the older class name", MapArchive::legacyClassName, grid({row({A, B})}), 1},
+        {"a filler copy and an empty filler", MapArchive::className,
+         grid({row({A, B, fillerOfA, empty})}), 1},
         {"ragged rows", MapArchive::className, grid({row({A, B}), row({A})}), 0},
         {"an empty row", MapArchive::className, grid({row({})}), 0},
         {"no rows", MapArchive::className, grid({}), 0},
@@ -152,35 +157,56 @@ TEST_F(StorageArchive, SortedMapGridsAreCheckedAndTheOlderNameIsRead) {
         {"a null cell", MapArchive::className, grid({row({A, ArchiveValue::null()})}), 0},
         {"a row that is no array", MapArchive::className, grid({A}), 0},
         {"places of another type", MapArchive::className, ArchiveValue::string("x"), 0},
+        {"a record the dictionary lacks", MapArchive::className,
+         grid({row({A, ArchiveValue::object(stranger)})}), 0},
+        {"a filler copy of a record the dictionary lacks", MapArchive::className,
+         grid({row({A, B, fillerOfStranger})}), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const ArchiveValue root = raw(ImageInfoStorage::className,
-                                      {{"imageInfos", ArchiveValue::dictionary({})},
-                                       {"sortedMap", raw(c.className, {{"places", c.places}})}});
+        const ArchiveValue root =
+            raw(ImageInfoStorage::className,
+                {{"imageInfos", ArchiveValue::dictionary({{ArchiveValue::string("A"), A},
+                                                          {ArchiveValue::string("B"), B}})},
+                 {"sortedMap", raw(c.className, {{"places", c.places}})}});
         ASSERT_TRUE(KeyedArchiver::archiveRootObject(root, path("images.archive")));
         auto back = ModelArchive::readImageInfoStorage(path("images.archive"));
         ASSERT_TRUE(back);
-        ASSERT_TRUE(back->sortedMap());
-        EXPECT_EQ(back->sortedMap()->rows(), c.rows);
+        EXPECT_EQ(back->imageInfos().size(), 2);
+        EXPECT_EQ(back->decodingDamage().mapDropped, c.rows == 0);
+        if (c.rows == 0) {
+            EXPECT_FALSE(back->sortedMap());
+        } else {
+            ASSERT_TRUE(back->sortedMap());
+            EXPECT_EQ(back->sortedMap()->rows(), c.rows);
+        }
     }
 }
 
-TEST_F(StorageArchive, ImageDictionaryIsTakenWholeOrNotAtAll) {
+TEST_F(StorageArchive, DictionaryEntriesThatDoNotDecodeAreLeftOutAndCounted) {
     const ArchiveValue A = ArchiveValue::object(record("A"));
+    const ArchiveValue B = ArchiveValue::object(record("B"));
     struct Case {
         const char* what;
         ArchiveValue infos;
         int count;
+        long long skipped;
+        bool lost;
     };
     const Case cases[] = {
-        {"texts to records", ArchiveValue::dictionary({{ArchiveValue::string("A"), A}}), 1},
+        {"texts to records", ArchiveValue::dictionary({{ArchiveValue::string("A"), A}}), 1, 0,
+         false},
         {"an integer key",
-         ArchiveValue::dictionary({{ArchiveValue::string("A"), A}, {ArchiveValue::integer(2), A}}),
-         0},
+         ArchiveValue::dictionary({{ArchiveValue::string("A"), A}, {ArchiveValue::integer(2), B}}),
+         1, 1, false},
         {"a value that is no record",
-         ArchiveValue::dictionary({{ArchiveValue::string("A"), ArchiveValue::string("x")}}), 0},
-        {"an array", ArchiveValue::array({A}), 0},
+         ArchiveValue::dictionary({{ArchiveValue::string("A"), ArchiveValue::string("x")},
+                                   {ArchiveValue::string("B"), B}}),
+         1, 1, false},
+        {"a null value",
+         ArchiveValue::dictionary({{ArchiveValue::string("A"), ArchiveValue::null()}}), 0, 1,
+         false},
+        {"an array", ArchiveValue::array({A}), 0, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -190,6 +216,9 @@ TEST_F(StorageArchive, ImageDictionaryIsTakenWholeOrNotAtAll) {
         ASSERT_TRUE(back);
         EXPECT_EQ(back->imageInfos().size(), c.count);
         EXPECT_FALSE(back->sortedMap());
+        EXPECT_EQ(back->decodingDamage().skippedRecords, c.skipped);
+        EXPECT_EQ(back->decodingDamage().dictionaryLost, c.lost);
+        EXPECT_EQ(back->decodingDamage().any(), c.skipped > 0 || c.lost);
     }
     // Another root class, or a file that is no archive: none.
     ASSERT_TRUE(

@@ -168,7 +168,8 @@ class BoxWriter {
 // data lie in the mdat payload starting at file offset `payloadOffset`: grid
 // description first, then the tiles in order.
 QByteArray metaBox(const std::vector<EncodedTile>& tiles, QSize size, int tileSide,
-                   int quarterTurns, const QByteArray& gridData, quint32 payloadOffset) {
+                   int quarterTurns, const QByteArray& iccProfile, const QByteArray& gridData,
+                   quint32 payloadOffset) {
     const int count = int(tiles.size());
     const int gridId = count + 1;
     BoxWriter w;
@@ -245,6 +246,13 @@ QByteArray metaBox(const std::vector<EncodedTile>& tiles, QSize size, int tileSi
         w.u8(quarterTurns & 3);
         w.close();
     }
+    const int colourIndex = quarterTurns != 0 ? 5 : 4;
+    if (!iccProfile.isEmpty()) {
+        w.open("colr");  // 4 or 5: the colour profile
+        w.fourcc("prof");
+        w.raw(iccProfile);
+        w.close();
+    }
     w.close();
     w.open("ipma", 0);
     w.u32(quint32(count + 1));
@@ -255,10 +263,12 @@ QByteArray metaBox(const std::vector<EncodedTile>& tiles, QSize size, int tileSi
         w.u8(2);
     }
     w.u16(gridId);
-    w.u8(quarterTurns != 0 ? 2 : 1);
+    w.u8(1 + (quarterTurns != 0 ? 1 : 0) + (iccProfile.isEmpty() ? 0 : 1));
     w.u8(3);
     if (quarterTurns != 0)
         w.u8(0x80 | 4);
+    if (!iccProfile.isEmpty())
+        w.u8(colourIndex);
     w.close();
     w.close();
     w.close();
@@ -326,9 +336,10 @@ bool writeGridHeic(const QString& path, const QImage& image, const HeicGridSpec&
 
     const QSize size = image.size();
     const qsizetype metaSize =
-        metaBox(tiles, size, side, spec.quarterTurns, grid.bytes(), 0).size();
+        metaBox(tiles, size, side, spec.quarterTurns, spec.iccProfile, grid.bytes(), 0).size();
     const quint32 payload = quint32(header.bytes().size() + metaSize + 8);
-    const QByteArray meta = metaBox(tiles, size, side, spec.quarterTurns, grid.bytes(), payload);
+    const QByteArray meta =
+        metaBox(tiles, size, side, spec.quarterTurns, spec.iccProfile, grid.bytes(), payload);
 
     BoxWriter mdat;
     mdat.open("mdat");

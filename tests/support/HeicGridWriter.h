@@ -4,6 +4,7 @@
 // tiles are encoded one by one with libheif and the file's boxes are written
 // here, since libheif cannot write a grid itself.
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -19,6 +20,9 @@ struct HeicGridSpec {
     // Quarter turns anticlockwise a reader applies to show the picture
     // upright (the grid's 'irot' property); `image` is the stored picture.
     int quarterTurns = 0;
+    // An ICC profile for the grid (a 'colr' property of type 'prof'); none
+    // when empty.
+    QByteArray iccProfile;
 };
 
 // `image` as a grid HEIC at `path`; false (and no file) on any failure.

@@ -2,9 +2,11 @@
 
 #include "platform/media/Exiv2Setup.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QPainter>
 #include <QTransform>
 #include <QtEndian>
@@ -75,6 +77,53 @@ bool runFfmpeg(const QStringList& arguments) {
     }
     return inTime && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+}  // namespace
+
+int runChildProcess(const QString& program, const QStringList& arguments,
+                    const QStringList& environment, int timeoutMs) {
+    QList<QByteArray> words{QFile::encodeName(program)};
+    for (const QString& argument : arguments)
+        words.append(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    QList<QByteArray> variables;
+    for (char** e = environ; *e; ++e)
+        variables.append(QByteArray(*e));
+    for (const QString& variable : environment)
+        variables.append(variable.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return -1;
+    const int exitFd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    pollfd exited{exitFd, POLLIN, 0};
+    int ready = -1;
+    while (exitFd >= 0 && (ready = poll(&exited, 1, timeoutMs)) < 0 && errno == EINTR) {
+    }
+    const bool inTime = ready == 1;
+    if (!inTime)
+        kill(child, SIGKILL);
+    if (exitFd >= 0)
+        close(exitFd);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return inTime && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
 
 // Encodes `source` as a HEIC file with an optional thumbnail and metadata.
 bool encodeHeic(const QString& path, const QImage& source, int thumbnailSide,
@@ -414,6 +463,41 @@ QByteArray pngHeaderOnly(quint32 width, quint32 height) {
     // An empty image data chunk and the end chunk, so readers get past the header.
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", {}) +
            pngChunk("IEND", {});
+}
+
+QByteArray jpegHeaderOnly(QSize claimed, bool progressive, bool colour) {
+    QImage image(16, 16, colour ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
+    image.fill(colour ? QColor(200, 80, 40) : QColor(128, 128, 128));
+    QByteArray encoded;
+    {
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(progressive);
+        if (!writer.write(image))
+            return {};
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(encoded.constData());
+    QByteArray out = encoded.left(2);
+    qsizetype at = 2;
+    while (at + 4 <= encoded.size() && bytes[at] == 0xff && bytes[at + 1] != 0xd9) {
+        const unsigned char marker = bytes[at + 1];
+        const qsizetype length = (qsizetype(bytes[at + 2]) << 8) | bytes[at + 3];
+        QByteArray segment = encoded.mid(at, 2 + length);
+        if (marker == 0xc0 || marker == 0xc2) {
+            qToBigEndian(quint16(claimed.height()), segment.data() + 5);
+            qToBigEndian(quint16(claimed.width()), segment.data() + 7);
+        }
+        out += segment;
+        at += 2 + length;
+        if (marker == 0xda) {
+            // Skip the scan's data, up to the next marker that is no restart.
+            while (at + 1 < encoded.size() && !(bytes[at] == 0xff && bytes[at + 1] != 0x00 &&
+                                                (bytes[at + 1] < 0xd0 || bytes[at + 1] > 0xd7)))
+                ++at;
+        }
+    }
+    return out + QByteArray("\xff\xd9", 2);
 }
 
 bool MediaFixtures::writeJpeg(const QString& path, const PhotoSpec& spec) {

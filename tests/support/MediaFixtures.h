@@ -46,6 +46,13 @@ bool writeVideo(const QString& path, QSize size, double seconds, int rotation = 
 // The first frame of a video as the ffmpeg tool shows it (display rotation applied).
 QImage referenceFrame(const QString& videoPath);
 bool convertWithFfmpeg(const QString& from, const QString& to);
+// Runs `program` with `arguments` and the environment of this process plus
+// `environment` ("NAME=value" each), its standard output dropped, for at
+// most `timeoutMs`: its exit code, or -1 when it could not start, was killed
+// or took longer. Started with posix_spawn, as the ffmpeg tool is, so that
+// it also works under ThreadSanitizer.
+int runChildProcess(const QString& program, const QStringList& arguments,
+                    const QStringList& environment, int timeoutMs);
 // Mean absolute difference of two images' channels (255 when their sizes differ).
 double meanDifference(const QImage& a, const QImage& b);
 // Keeps the first `bytes` of the file.
@@ -54,6 +61,9 @@ bool truncateFile(const QString& path, qint64 bytes);
 bool writeBytes(const QString& path, const QByteArray& bytes);
 // A PNG that consists of a valid header claiming `width` x `height` and nothing else.
 QByteArray pngHeaderOnly(quint32 width, quint32 height);
+// A JPEG (baseline or progressive, grey or colour) whose frame claims
+// `claimed` pixels, with every table and scan header but no scan data.
+QByteArray jpegHeaderOnly(QSize claimed, bool progressive, bool colour);
 // One PNG chunk: length, `type`, `data` and their checksum.
 QByteArray pngChunk(const QByteArray& type, const QByteArray& data);
 

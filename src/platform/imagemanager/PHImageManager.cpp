@@ -187,6 +187,11 @@ void renderStill(const ImageManagerEngine& engine, const ImageRequestHandle& han
     const bool degradedAllowed = opportunistic && !handle.synchronous();
     OriginalAccess access = accessOriginal(engine, source, source.path, networkAccessAllowed,
                                            progressHandler, handle, false);
+    // A file the library knows not to decode (it failed before and has not
+    // changed) is not decoded again at every draw of the map.
+    if (!access.remote && !source.localIdentifier.isEmpty() &&
+        PHPhotoLibrary::isUndecodableFile(source.localIdentifier, access.path))
+        return sendImage(true, QImage(), finalInfo(id));
     if (access.remote) {
         // What the disk cache holds needs no download.
         ImageRenderSpec local = spec;

@@ -212,7 +212,13 @@ std::optional<QImage> convertPlanes(heif_image* image, heif_image_handle* handle
 // The decoded image, upright, as RGB32 reduced towards `minimumSize` where
 // its planes allow, else as libheif's interleaved RGB(A), wrapped without a
 // copy: the QImage releases libheif's image when its last copy goes.
-QImage decodeHandle(heif_image_handle* handle, QSize minimumSize) {
+// `strict`: a damaged picture (a tile missing or cut short) gives nothing
+// instead of an image with gaps.
+QImage decodeHandle(heif_image_handle* handle, QSize minimumSize, bool strict = false) {
+    std::unique_ptr<heif_decoding_options, void (*)(heif_decoding_options*)> options(
+        heif_decoding_options_alloc(), heif_decoding_options_free);
+    if (options && strict)
+        options->strict_decoding = 1;
     const bool alpha = heif_image_handle_has_alpha_channel(handle);
     if (!alpha && heif_image_handle_get_luma_bits_per_pixel(handle) == 8) {
         // In the form libheif has it: a coded picture's Y'CbCr as stored, a
@@ -221,7 +227,7 @@ QImage decodeHandle(heif_image_handle* handle, QSize minimumSize) {
         // convert the whole picture back, on one thread).
         heif_image* native = nullptr;
         const heif_error error = heif_decode_image(handle, &native, heif_colorspace_undefined,
-                                                   heif_chroma_undefined, nullptr);
+                                                   heif_chroma_undefined, options.get());
         Image planar(native);
         // Otherwise (planes of a kind left to libheif) its own RGB below.
         if (error.code == heif_error_Ok && planar) {
@@ -234,7 +240,7 @@ QImage decodeHandle(heif_image_handle* handle, QSize minimumSize) {
     heif_image* raw = nullptr;
     const heif_error error = heif_decode_image(
         handle, &raw, heif_colorspace_RGB,
-        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr);
+        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
     Image image(raw);
     if (error.code != heif_error_Ok || !image)
         return {};
@@ -341,6 +347,48 @@ DecodedImage decode(const FilePath& path, const ImageDecodeOptions& options) {
     result.image = std::move(image);
     result.status = DecodeStatus::ok;
     return result;
+}
+
+std::optional<Picture> decodePicture(const QByteArray& bytes, std::int64_t maxPixelCount) {
+    if (!isHeif(bytes.left(64)))
+        return std::nullopt;
+    Context context(heif_context_alloc());
+    if (!context)
+        return std::nullopt;
+    heif_context_set_max_decoding_threads(context.get(), decodingThreads());
+    // The bytes outlive the context: libheif reads them in place.
+    if (heif_context_read_from_memory_without_copy(context.get(), bytes.constData(),
+                                                   std::size_t(bytes.size()), nullptr)
+            .code != heif_error_Ok) {
+        return std::nullopt;
+    }
+    heif_image_handle* raw = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &raw).code != heif_error_Ok)
+        return std::nullopt;
+    Handle primary(raw);
+    const QSize size = handleSize(primary.get());
+    if (size.isEmpty() || qint64(size.width()) * size.height() > maxPixelCount)
+        return std::nullopt;
+    Picture picture;
+    const heif_color_profile_type type = heif_image_handle_get_color_profile_type(primary.get());
+    if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) {
+        const std::size_t length = heif_image_handle_get_raw_color_profile_size(primary.get());
+        QByteArray icc(qsizetype(length), Qt::Uninitialized);
+        if (length > 0 && heif_image_handle_get_raw_color_profile(primary.get(), icc.data()).code ==
+                              heif_error_Ok) {
+            picture.iccProfile = std::move(icc);
+        }
+    }
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(primary.get(), &nclx).code == heif_error_Ok &&
+        nclx != nullptr) {
+        picture.colourPrimaries = int(nclx->color_primaries);
+        heif_nclx_color_profile_free(nclx);
+    }
+    picture.image = decodeHandle(primary.get(), QSize(), true);
+    if (picture.image.isNull())
+        return std::nullopt;
+    return picture;
 }
 
 }  // namespace vorla::HeifImageReader

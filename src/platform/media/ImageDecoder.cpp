@@ -59,8 +59,8 @@ std::optional<QImage> decodeScaledJpeg(const FilePath& path, QSize wanted,
     if (!path.open(file, QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray data = file.readAll();
-    const JpegImageReader::Result decoded =
-        JpegImageReader::decodeScaled(data, wanted, options.fast, options.maxPixelCount);
+    const JpegImageReader::Result decoded = JpegImageReader::decodeScaled(
+        data, wanted, options.fast, options.maxPixelCount, options.completeDataOnly);
     switch (decoded.outcome) {
         case JpegImageReader::Outcome::decoded:
             return transformed(decoded.image, transformation);
@@ -70,6 +70,24 @@ std::optional<QImage> decodeScaledJpeg(const FilePath& path, QSize wanted,
             break;
     }
     return std::nullopt;
+}
+
+// Whether a JPEG's decode stays within the memory budget (and, when asked,
+// its scan data can fill its frame) whichever reader decodes it: Qt's reads
+// a progressive file whole into coefficients of the full frame as well. The
+// frame header is within the first megabytes; a file whose header is not
+// is left to the decoders' own limits.
+bool jpegWithinBudget(const FilePath& path, const ImageDecodeOptions& options) {
+    QFile file;
+    if (!path.open(file, QIODevice::ReadOnly))
+        return false;
+    if (options.completeDataOnly) {
+        const QByteArray data = file.readAll();
+        return JpegImageReader::holdsScanDataForItsFrame(data) &&
+               JpegImageReader::wholeFrameFits(data, options.maxPixelCount);
+    }
+    constexpr qint64 headerBytes = 4 * 1024 * 1024;
+    return JpegImageReader::wholeFrameFits(file.read(headerBytes), options.maxPixelCount);
 }
 
 // Qt's readers: JPEG and WebP decode a scaled size directly (JPEG through
@@ -123,6 +141,10 @@ DecodedImage decodeWithQt(const FilePath& path, const ImageDecodeOptions& option
             return result;
         }
     }
+    // The reduced path above holds the file to the budget itself; Qt's
+    // reader does not.
+    if (format == "jpeg" && !jpegWithinBudget(path, options))
+        return result;
     if (wanted != stored && scalesWhileDecoding)
         reader.setScaledSize(wanted);
     if (options.fast)

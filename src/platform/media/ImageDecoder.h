@@ -9,6 +9,9 @@
 // allows it (JPEG's DCT scaling, WebP, a HEIF file's embedded thumbnail, the
 // video scaler); a buffer above `maxPixelCount` is never allocated, so a file
 // whose header claims more than that is refused unless a smaller decode exists.
+// A progressive JPEG, which is decoded through coefficients of its full frame
+// at any scale, is refused when those exceed
+// JpegImageReader::decoderMemoryBudget(maxPixelCount).
 //
 // Stateless and safe to call from any thread at once.
 
@@ -35,6 +38,9 @@ struct ImageDecodeOptions {
     // Favour speed over filtering quality.
     bool fast = false;
     std::int64_t maxPixelCount = defaultMaxPixelCount;
+    // A JPEG whose scan data stops before its frame is filled is unreadable,
+    // instead of completed in grey at the cost of the size its header claims.
+    bool completeDataOnly = false;
 };
 
 enum class DecodeStatus {

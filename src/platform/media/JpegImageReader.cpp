@@ -8,8 +8,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
+#include <jerror.h>
 #include <jpeglib.h>
 
 namespace vorla::JpegImageReader {
@@ -19,6 +21,7 @@ namespace {
 struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
+    bool completeDataOnly = false;
 };
 
 [[noreturn]] void exitOnError(j_common_ptr info) {
@@ -26,6 +29,27 @@ struct ErrorManager {
 }
 
 void dropMessage(j_common_ptr) {}
+
+// Warnings libjpeg gives when the scan data stops before the frame is
+// filled; it then completes the image in grey.
+bool isMissingData(int code) {
+    return code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER;
+}
+
+// A decode that wants the file's own data only stops at the first such
+// warning instead of filling grey for the rest of a frame of any size.
+[[noreturn]] void exitAtWarning(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
+
+void emitMessage(j_common_ptr info, int level) {
+    ErrorManager* errors = reinterpret_cast<ErrorManager*>(info->err);
+    if (level < 0) {
+        ++errors->base.num_warnings;
+        if (errors->completeDataOnly && isMissingData(errors->base.msg_code))
+            exitAtWarning(info);
+    }
+}
 
 // The length of the entropy-coded data starting at `from`: up to the next
 // marker that is not a restart marker (0xFF 0x00 is a stuffed data byte).
@@ -156,6 +180,29 @@ QByteArray dcScansOnly(const QByteArray& data) {
     return out;
 }
 
+bool needsWholeFrame(const jpeg_decompress_struct& info) {
+    return info.progressive_mode || jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&info));
+}
+
+// The whole-frame coefficient buffer libjpeg allocates for such a file: each
+// component's blocks, rounded up to whole MCUs as libjpeg rounds them.
+std::int64_t coefficientBytes(const jpeg_decompress_struct& info) {
+    const auto roundUp = [](std::int64_t n, std::int64_t m) { return (n + m - 1) / m * m; };
+    const auto ceilDiv = [](std::int64_t n, std::int64_t d) { return (n + d - 1) / d; };
+    std::int64_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& comp = info.comp_info[c];
+        const std::int64_t wide = ceilDiv(
+            ceilDiv(std::int64_t(info.image_width) * comp.h_samp_factor, info.max_h_samp_factor),
+            DCTSIZE);
+        const std::int64_t high = ceilDiv(
+            ceilDiv(std::int64_t(info.image_height) * comp.v_samp_factor, info.max_v_samp_factor),
+            DCTSIZE);
+        blocks += roundUp(wide, comp.h_samp_factor) * roundUp(high, comp.v_samp_factor);
+    }
+    return blocks * std::int64_t(sizeof(JBLOCK));
+}
+
 // Everything between setjmp and the end lives in plain C storage or in
 // `image`, which is owned by the caller: a longjmp out of libjpeg skips no
 // destructor. `image` is allocated once the output size is known. The scale
@@ -165,6 +212,10 @@ Outcome decodeInto(jpeg_decompress_struct& info, ErrorManager& errors, const QBy
                    QSize wanted, bool fast, std::int64_t maxPixelCount, QImage& image) {
     if (setjmp(errors.jump))
         return Outcome::failed;
+    // Beyond the checks below, libjpeg itself refuses to allocate more: its
+    // memory manager has no backing store and stops with an error instead.
+    info.mem->max_memory_to_use = long(std::min<std::int64_t>(decoderMemoryBudget(maxPixelCount),
+                                                              std::numeric_limits<long>::max()));
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),
                  static_cast<unsigned long>(data.size()));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
@@ -198,6 +249,11 @@ Outcome decodeInto(jpeg_decompress_struct& info, ErrorManager& errors, const QBy
     jpeg_calc_output_dimensions(&info);
     if (std::int64_t(info.output_width) * info.output_height > maxPixelCount)
         return Outcome::failed;
+    // A progressive (or multi-scan) file is read whole into one coefficient
+    // buffer of the full frame before the first row comes out, whatever the
+    // output scale: 128 bytes per block, which a header can make gigabytes.
+    if (needsWholeFrame(info) && coefficientBytes(info) > decoderMemoryBudget(maxPixelCount))
+        return Outcome::failed;
     image = QImage(int(info.output_width), int(info.output_height), format);
     if (image.isNull())
         return Outcome::failed;
@@ -217,12 +273,14 @@ Outcome decodeInto(jpeg_decompress_struct& info, ErrorManager& errors, const QBy
 }
 
 Outcome decodeOnce(const QByteArray& data, QSize wanted, bool fast, std::int64_t maxPixelCount,
-                   QImage& image) {
+                   bool completeDataOnly, QImage& image) {
     jpeg_decompress_struct info{};
     ErrorManager errors{};
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = exitOnError;
     errors.base.output_message = dropMessage;
+    errors.base.emit_message = emitMessage;
+    errors.completeDataOnly = completeDataOnly;
     jpeg_create_decompress(&info);
     const Outcome outcome = decodeInto(info, errors, data, wanted, fast, maxPixelCount, image);
     jpeg_destroy_decompress(&info);
@@ -256,6 +314,88 @@ QSize frameSize(const QByteArray& data) {
 
 }  // namespace
 
+std::int64_t decoderMemoryBudget(std::int64_t maxPixelCount) {
+    return std::max<std::int64_t>(maxPixelCount, 0) * 3;
+}
+
+bool holdsScanDataForItsFrame(const QByteArray& data) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
+    const qsizetype size = data.size();
+    if (size < 4 || bytes[0] != 0xff || bytes[1] != 0xd8)
+        return false;
+    Frame frame;
+    qint64 width = 0;
+    qint64 height = 0;
+    bool arithmetic = false;
+    bool haveFrame = false;
+    qint64 scanBytes = 0;
+    qsizetype at = 2;
+    while (at + 4 <= size) {
+        if (bytes[at] != 0xff)
+            return false;
+        const unsigned char marker = bytes[at + 1];
+        if (marker == 0xff) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xd9)
+            break;
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
+            return false;
+        const qsizetype length = (qsizetype(bytes[at + 2]) << 8) | bytes[at + 3];
+        if (length < 2 || at + 2 + length > size)
+            return false;
+        if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
+            marker != 0xcc) {
+            if (length < 8 || !readFrame(bytes + at + 4, length - 2, frame))
+                return false;
+            height = (qint64(bytes[at + 5]) << 8) | bytes[at + 6];
+            width = (qint64(bytes[at + 7]) << 8) | bytes[at + 8];
+            arithmetic = marker >= 0xc9;
+            haveFrame = true;
+        }
+        at += 2 + length;
+        if (marker == 0xda) {
+            const qsizetype scan = entropyDataLength(data, at);
+            scanBytes += scan;
+            at += scan;
+        }
+    }
+    if (!haveFrame || width == 0 || height == 0)
+        return false;
+    // An arithmetic-coded block can cost less than a bit; such a file is
+    // left to the decoder's own warnings.
+    if (arithmetic)
+        return true;
+    // Every block of every component is coded in some scan with at least
+    // one bit for its DC value: a Huffman-coded frame needs that many bits
+    // of scan data, however plain the picture.
+    const auto ceilDiv = [](qint64 n, qint64 d) { return (n + d - 1) / d; };
+    qint64 blocks = 0;
+    for (const Frame::Component& c : frame.components)
+        blocks += ceilDiv(ceilDiv(width * c.h, frame.maxH), 8) *
+                  ceilDiv(ceilDiv(height * c.v, frame.maxV), 8);
+    return scanBytes * 8 >= blocks;
+}
+
+bool wholeFrameFits(const QByteArray& data, std::int64_t maxPixelCount) {
+    jpeg_decompress_struct info{};
+    ErrorManager errors{};
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = exitOnError;
+    errors.base.output_message = dropMessage;
+    jpeg_create_decompress(&info);
+    bool fits = true;
+    if (!setjmp(errors.jump)) {
+        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),
+                     static_cast<unsigned long>(data.size()));
+        if (jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK && needsWholeFrame(info))
+            fits = coefficientBytes(info) <= decoderMemoryBudget(maxPixelCount);
+    }
+    jpeg_destroy_decompress(&info);
+    return fits;
+}
+
 int scaleEighthsFor(QSize stored, QSize wanted) {
     if (stored.isEmpty() || wanted.isEmpty())
         return 0;
@@ -275,7 +415,8 @@ bool coversAtEighthScale(QSize stored, QSize wanted) {
     return scaleEighthsFor(stored, wanted) == 1;
 }
 
-Result decodeScaled(const QByteArray& data, QSize wanted, bool fast, std::int64_t maxPixelCount) {
+Result decodeScaled(const QByteArray& data, QSize wanted, bool fast, std::int64_t maxPixelCount,
+                    bool completeDataOnly) {
     Result result;
     if (data.size() < 4 || wanted.isEmpty())
         return result;
@@ -283,8 +424,10 @@ Result decodeScaled(const QByteArray& data, QSize wanted, bool fast, std::int64_
     // The scan filter only pays off, and is only exact, at 1/8.
     const bool eighth = coversAtEighthScale(frameSize(data), wanted);
     const QByteArray dcOnly = eighth ? dcScansOnly(data) : QByteArray();
-    result.outcome =
-        decodeOnce(dcOnly.isEmpty() ? data : dcOnly, wanted, fast, maxPixelCount, image);
+    if (completeDataOnly && !holdsScanDataForItsFrame(data))
+        return result;
+    result.outcome = decodeOnce(dcOnly.isEmpty() ? data : dcOnly, wanted, fast, maxPixelCount,
+                                completeDataOnly, image);
     if (result.outcome != Outcome::decoded)
         return {result.outcome, {}};
     // The same filtering Qt's JPEG reader applies after its own DCT scaling.

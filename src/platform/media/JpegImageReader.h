@@ -36,11 +36,31 @@ int scaleEighthsFor(QSize stored, QSize wanted);
 // True when a `stored` image reaches `wanted` at 1/8 scale.
 bool coversAtEighthScale(QSize stored, QSize wanted);
 
+// The memory a decode under `maxPixelCount` may give libjpeg itself (its
+// coefficient buffer and working rows), besides the output image: three
+// bytes per pixel of the limit, which holds a progressive 4:2:0 frame of the
+// limit's size.
+std::int64_t decoderMemoryBudget(std::int64_t maxPixelCount);
+
+// False when the file's scan data is too short to code every block of its
+// frame (a header claiming a size its data does not fill: libjpeg would
+// complete it in grey at the full cost of the claimed size), or when it has
+// no frame at all.
+bool holdsScanDataForItsFrame(const QByteArray& data);
+
+// False when the file is progressive (or has several scans) and its
+// whole-frame coefficient buffer would exceed decoderMemoryBudget(); true
+// for every other file and for headers that cannot be read.
+bool wholeFrameFits(const QByteArray& data, std::int64_t maxPixelCount);
+
 // `data` decoded at scale scaleEighthsFor(stored size, wanted) / 8 and scaled
 // to exactly `wanted` (smooth, or fast filtering with cheaper IDCT and chroma
 // upsampling when `fast`). A buffer above `maxPixelCount` is never
-// allocated. A cut file gives what was decoded before the cut, the rest
-// grey, as libjpeg recovers it.
-Result decodeScaled(const QByteArray& data, QSize wanted, bool fast, std::int64_t maxPixelCount);
+// allocated, and a progressive file whose coefficients would exceed
+// decoderMemoryBudget() fails before any is. A cut file gives what was
+// decoded before the cut, the rest grey, as libjpeg recovers it; with
+// `completeDataOnly` it fails instead, before the grey is made.
+Result decodeScaled(const QByteArray& data, QSize wanted, bool fast, std::int64_t maxPixelCount,
+                    bool completeDataOnly = false);
 
 }  // namespace vorla::JpegImageReader

@@ -149,6 +149,15 @@ void PHPhotoLibrary::reportUndecodableFile(const QString& localIdentifier,
         library->engine_->reportUndecodable(localIdentifier, filePath);
 }
 
+bool PHPhotoLibrary::isUndecodableFile(const QString& localIdentifier, const FilePath& filePath) {
+    std::shared_ptr<PHPhotoLibrary> library;
+    {
+        std::lock_guard lock(sharedMutex);
+        library = sharedLibrary;
+    }
+    return library && library->engine_->isUndecodableFile(localIdentifier, filePath);
+}
+
 bool PHPhotoLibrary::isUndecodable(const PHAsset& asset) const {
     return engine_->isUndecodable(asset.localIdentifier());
 }

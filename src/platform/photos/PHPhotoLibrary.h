@@ -150,6 +150,13 @@ class PHPhotoLibrary {
     // True when the asset's file was reported undecodable and is unchanged
     // since. Any thread.
     bool isUndecodable(const PHAsset& asset) const;
+    // The same for one file of the shared library's asset (its still or its
+    // paired video), for the image manager before it decodes: true when the
+    // file was reported undecodable (or could not be read by the scan) and
+    // neither the library's record of it nor the file itself has changed
+    // since. False when there is no shared library or its catalog is not
+    // read yet. Never makes a shared library; any thread; never blocks.
+    static bool isUndecodableFile(const QString& localIdentifier, const FilePath& filePath);
 
     // Tests only: makes (or replaces) the My Photo Stream album (subtype 100)
     // holding `members` in that order, as the shared-album folders make

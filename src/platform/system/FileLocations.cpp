@@ -67,6 +67,10 @@ QString temporaryDirectory() {
         if (makePrivateDirectory(path))
             return path;
     }
+    return diskTemporaryDirectory();
+}
+
+QString diskTemporaryDirectory() {
     QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                     QStringLiteral("/Vorla");
     if (QDir().mkpath(cache)) {

@@ -10,6 +10,10 @@
 //   never taken; failing both, a private folder inside the system temp root,
 //   made on the first such call and the same for the rest of the process
 //   (unless it has gone). Empty only when no folder can be made.
+// - diskTemporaryDirectory: the same kind of private folder, but never on the
+//   runtime folder (a RAM disk that logind limits to a fraction of the
+//   memory): $XDG_CACHE_HOME/Vorla/tmp, else the system temp root's private
+//   folder as above. For files as large as a video.
 // - resourceDirectory / pluginDirectory: "resources" and "plugins" beside the
 //   program's binary (the build tree lays them out the same way). The
 //   environment variables VORLA_RESOURCES and VORLA_PLUGINS name others (tests).
@@ -20,6 +24,7 @@ namespace vorla::FileLocations {
 
 QString documentsDirectory();
 QString temporaryDirectory();
+QString diskTemporaryDirectory();
 QString resourceDirectory();
 QString pluginDirectory();
 // A resource's full path inside resourceDirectory().

@@ -1,5 +1,7 @@
 #include "platform/ui/LivePhotoPlayback.h"
 
+#include "platform/ui/internal/MediaBackend.h"
+
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QGraphicsVideoItem>
@@ -11,23 +13,6 @@
 #include <QVideoSink>
 
 namespace vorla {
-
-namespace {
-
-// Qt 6.4's GStreamer backend cannot play the videos cameras write without
-// plug-ins Debian does not install by default; its FFmpeg backend can. The
-// backend is chosen when the first player is made, so the choice is made
-// here unless the environment already names one.
-void chooseMediaBackend() {
-    static const bool chosen = [] {
-        if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
-            qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-        return true;
-    }();
-    (void)chosen;
-}
-
-}  // namespace
 
 struct LivePhotoPlayback::Impl {
     QMediaPlayer player;
@@ -56,7 +41,7 @@ void LivePhotoPlayback::start(const FilePath& videoPath, const QRectF& rect, boo
         stop();
     if (videoPath.isEmpty())
         return;
-    chooseMediaBackend();
+    internal::chooseMediaBackend();
     frames_ = 0;
     impl_ = std::make_unique<Impl>();
     impl_->item = new QGraphicsVideoItem(parent_);

@@ -50,15 +50,14 @@ class UIControl : public UIView {
     bool isSelected() const { return selected_; }
     void setSelected(bool selected);
     unsigned state() const;
+    // Whether a drag that starts on the control moves the control (a slider's
+    // thumb, a switch) rather than a scroll view around it.
+    virtual bool tracksDrags() const { return false; }
 
     void addAction(unsigned events, Action action);
     void removeAllActions() { actions_.clear(); }
     // Runs the actions registered for any of `events`.
     void sendActions(unsigned events);
-
-    // Whether a drag that starts on the control moves the control (a slider's
-    // thumb, a switch's knob) instead of scrolling what holds it.
-    virtual bool tracksDrags() const { return false; }
 
     UIView* hitTest(const QPointF& point, UIEvent* event) override;
     void touchesBegan(const UITouchSet& touches, UIEvent* event) override;

@@ -14,6 +14,10 @@ QKeySequence UIKeyCommand::keySequence() const {
         key = Qt::Key_Right;
     } else if (input == UIKeyInput::escape) {
         key = Qt::Key_Escape;
+    } else if (input == QLatin1String("\r")) {
+        // The platform's Return is a carriage return, which QKeySequence
+        // does not read as the key.
+        key = Qt::Key_Return;
     } else if (input.size() == 1) {
         QKeySequence single(input.toUpper());
         if (single.isEmpty())

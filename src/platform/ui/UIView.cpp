@@ -780,6 +780,14 @@ bool UIView::pointInside(const QPointF& point, UIEvent*) const {
     return bounds_.contains(point);
 }
 
+bool UIView::scrollWheel(const QWheelEvent&) {
+    return false;
+}
+
+bool UIView::contextMenuRequested(const QPointF&, const QPoint&) {
+    return false;
+}
+
 UIView* UIView::hitTest(const QPointF& point, UIEvent* event) {
     VORLA_UI_ASSERT_MAIN_THREAD();
     if (hidden_ || alpha_ < 0.01 || !userInteractionEnabled_)

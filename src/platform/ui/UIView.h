@@ -85,6 +85,7 @@
 #include <vector>
 
 class QPainter;
+class QWheelEvent;
 
 namespace vorla {
 
@@ -262,6 +263,16 @@ class UIView : public QGraphicsObject, public UIResponder {
     // Hit testing (see above); `point` in this view's coordinates.
     virtual UIView* hitTest(const QPointF& point, UIEvent* event);
     virtual bool pointInside(const QPointF& point, UIEvent* event) const;
+
+    // The wheel: the viewport offers each wheel event (but Ctrl+wheel) to the
+    // views under the pointer, innermost first, until one takes it (answers
+    // true). A view takes it only when it can still move that way. Default:
+    // not taken.
+    virtual bool scrollWheel(const QWheelEvent& event);
+    // A context menu asked for at `point` (this view's coordinates), at
+    // `globalPosition` on the screen: offered innermost first like the wheel;
+    // a view that shows a menu answers true. Default: false.
+    virtual bool contextMenuRequested(const QPointF& point, const QPoint& globalPosition);
 
     UIWindow* window() const;
     // The viewport whose tree holds this view, shown or not; none when the

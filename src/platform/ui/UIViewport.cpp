@@ -2,11 +2,13 @@
 
 #include "platform/system/DebugLog.h"
 #include "platform/ui/MainThread.h"
+#include "platform/ui/UIScrollView.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIWidgetView.h"
 #include "platform/ui/internal/LayoutScheduler.h"
 #include "platform/ui/internal/TouchDispatcher.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -178,8 +180,57 @@ void UIViewport::paintEvent(QPaintEvent* event) {
     QGraphicsView::paintEvent(event);
 }
 
+UIScrollView* UIViewport::keyScrollView() const {
+    return keyScrollView_.data();
+}
+
+void UIViewport::setKeyScrollView(UIScrollView* scrollView) {
+    keyScrollView_ = scrollView;
+}
+
+namespace {
+
+bool isShownIn(const UIView& view, const UIViewport& viewport) {
+    if (view.viewport() != &viewport)
+        return false;
+    for (const UIView* v = &view; v != nullptr; v = v->superview()) {
+        if (v->isHidden() || v->alpha() < 0.01)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void UIViewport::wheelEvent(QWheelEvent* event) {
-    event->accept();
+    // Ignored events go on to the widgets around the viewport; Ctrl+wheel
+    // belongs to the screens (zoom), whatever lies under the pointer.
+    event->ignore();
+    if (root_ == nullptr || (event->modifiers() & Qt::ControlModifier))
+        return;
+    internal::LayoutScheduler::layoutPendingViews();
+    QPointF point = root_->convertPointFromView(event->position(), nullptr);
+    for (UIView* view = root_->hitTest(point, nullptr); view != nullptr; view = view->superview()) {
+        if (view->scrollWheel(*event)) {
+            event->accept();
+            return;
+        }
+    }
+}
+
+void UIViewport::contextMenuEvent(QContextMenuEvent* event) {
+    event->ignore();
+    if (root_ == nullptr)
+        return;
+    internal::LayoutScheduler::layoutPendingViews();
+    QPointF point = root_->convertPointFromView(QPointF(event->pos()), nullptr);
+    for (UIView* view = root_->hitTest(point, nullptr); view != nullptr; view = view->superview()) {
+        QPointF local = view->convertPointFromView(QPointF(event->pos()), nullptr);
+        if (view->contextMenuRequested(local, event->globalPos())) {
+            event->accept();
+            return;
+        }
+    }
 }
 
 void UIViewport::keyPressEvent(QKeyEvent* event) {
@@ -190,6 +241,9 @@ void UIViewport::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->ignore();
+    UIScrollView* target = keyScrollView_.data();
+    if (target != nullptr && isShownIn(*target, *this) && target->scrollKey(*event))
+        event->accept();
 }
 
 void UIViewport::keyReleaseEvent(QKeyEvent* event) {

@@ -1,9 +1,20 @@
 #pragma once
 // The widget that shows a view tree: a QGraphicsView over a scene of its own,
 // whose root view always fills it. It never scrolls or zooms by itself: it has
-// no scroll bars, and wheel and arrow keys do nothing here (the wheel reaches
-// the screens as AppEvents from the event adapter). Pending layout runs before
-// each paint.
+// no scroll bars. Pending layout runs before each paint.
+//
+// Wheel: each wheel event goes to the views under the pointer, innermost
+// first, until one takes it (UIView::scrollWheel: scroll views that can still
+// move that way, the map view); one that none takes, and every Ctrl+wheel, is
+// left to the widgets around the viewport. Every wheel event also reaches the
+// screens as an AppEvent from the event adapter.
+//
+// Keys: the scroll keys go to the scroll view of this viewport's tree used
+// last (wheel, drag, press), while it is shown; otherwise they are left to
+// the widgets around.
+//
+// Context menus (right button, menu key) are offered to the views under the
+// pointer, innermost first (UIView::contextMenuRequested).
 //
 // Input: the mouse (left button), touch screens and touchpad pinches become
 // touches for the view tree's recognisers and views (see UITouch.h and
@@ -32,6 +43,7 @@
 
 namespace vorla {
 
+class UIScrollView;
 class UIView;
 
 class UIViewport : public QGraphicsView {
@@ -48,6 +60,9 @@ class UIViewport : public QGraphicsView {
     // new one).
     void setRootView(UIView* view);
     Kind kind() const { return kind_; }
+    // The scroll view the keys go to (scroll views set themselves when used).
+    UIScrollView* keyScrollView() const;
+    void setKeyScrollView(UIScrollView* scrollView);
     // See-through: no background of its own (the window colour otherwise),
     // so what lies behind the viewport shows where the views leave it clear.
     void setSeeThrough(bool seeThrough);
@@ -74,6 +89,7 @@ class UIViewport : public QGraphicsView {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
   private:
@@ -91,6 +107,7 @@ class UIViewport : public QGraphicsView {
     Kind kind_;
     QGraphicsScene scene_;
     UIView* root_ = nullptr;
+    QPointer<UIScrollView> keyScrollView_;
     QPointer<UIView> firstResponder_;
     // A press went to a hosted widget: its moves and release follow it.
     bool widgetPress_ = false;

@@ -1,10 +1,12 @@
 // model_startup_corpus_tests DIR: writes the seeds of the start-up load's fuzz
 // corpus into DIR: state files as the program writes them (a small library
 // with a sorted map and a filler copy, records of the old vector form, a
-// selection, a history) and the hostile files that once broke the load.
+// selection, a history), the hostile files that once broke the load, and
+// archives of a larger library with one part damaged.
 // The corpus in tests/model/fuzz/corpus was made with it; the fuzzer adds
 // what it finds beside them.
 
+#include "DamagedArchives.h"
 #include "HostileArchives.h"
 #include "ModelFixtures.h"
 
@@ -118,6 +120,16 @@ int main(int argc, char** argv) {
          test::hostile::selectionWithImageStorage()},
         {"hostile-history-sharing-one-long-text.plist",
          test::hostile::sharedTextHistory(2000, 10000)},
+        {"damaged-images-one-record-of-an-unknown-class.archive",
+         test::damaged::damagedArchive(test::damaged::Damage::unknownClass, 40).bytes},
+        {"damaged-images-one-integer-key.archive",
+         test::damaged::damagedArchive(test::damaged::Damage::integerKey, 40).bytes},
+        {"damaged-images-map-cells-of-missing-records.archive",
+         test::damaged::damagedArchive(test::damaged::Damage::cellsOfOtherRecords, 40).bytes},
+        {"damaged-images-one-truncated-vector.archive",
+         test::damaged::damagedArchive(test::damaged::Damage::truncatedVector, 40).bytes},
+        {"damaged-images-dictionary-of-another-type.archive",
+         test::damaged::damagedArchive(test::damaged::Damage::dictionaryOfOtherType, 40).bytes},
     };
     for (const auto& [name, bytes] : files) {
         QFile file(dir.filePath(QString::fromLatin1(name)));

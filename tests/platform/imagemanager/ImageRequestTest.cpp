@@ -3,9 +3,13 @@
 
 #include "HeicGridWriter.h"
 #include "ImageManagerFixture.h"
+#include "PhotoLibraryTestSupport.h"
 #include "TestSupport.h"
 
 #include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace vorla::test {
 namespace {
@@ -168,6 +172,91 @@ TEST_F(ImageManagerTest, UndecodableFilesGiveNoImageAndNoErrorKey) {
                        options(Resize::exact, Delivery::highQualityFormat, true), big.handler());
     ASSERT_EQ(big.snapshot().size(), 1u);
     EXPECT_TRUE(big.snapshot()[0].image.isNull());
+}
+
+// The file's modification time, to the nanosecond, and a way to put it back.
+timespec modificationOf(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mtim;
+}
+
+bool setModification(const QString& path, timespec when) {
+    const timespec times[2] = {{0, UTIME_OMIT}, when};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+// A library file that failed to decode is answered at once with no image,
+// without being decoded again, until the file changes.
+TEST_F(ImageManagerTest, AFileTheLibraryKnowsUndecodableIsNotDecodedAgain) {
+    TemporaryLibrary lib;
+    const QString path = lib.path("broken.png");
+    ASSERT_TRUE(MediaFixtures::writeUndecodablePng(path));
+    lib.open();
+    const std::optional<PHAsset> broken = TemporaryLibrary::assetNamed("broken.png");
+    ASSERT_TRUE(broken);
+    const timespec scanned = modificationOf(path);
+    PHImageManager manager(configuration());
+    const auto request = [&] {
+        ImageResults results;
+        manager.requestImage(
+            ImageRequestSource::forAsset(*broken), {32, 32}, PHImageContentMode::aspectFit,
+            options(Resize::exact, Delivery::highQualityFormat, true), results.handler());
+        const auto entries = results.snapshot();
+        return entries.size() == 1 && !entries[0].image.isNull();
+    };
+    EXPECT_FALSE(request());
+    EXPECT_TRUE(lib.library->isUndecodable(*broken));
+
+    // The same bytes but decodable, under the size and time the library
+    // saw: a decode would show it, the library's word keeps it from one.
+    ASSERT_TRUE(MediaFixtures::writePng(path));
+    ASSERT_TRUE(setModification(path, scanned));
+    EXPECT_FALSE(request());
+
+    // Changed: tried again at once, before any scan.
+    ASSERT_TRUE(setModification(path, {scanned.tv_sec + 10, scanned.tv_nsec}));
+    EXPECT_TRUE(request());
+}
+
+// A progressive JPEG is decoded through coefficients of its whole frame at
+// any scale: its header alone decides whether that fits the budget the
+// pixel limit gives. A baseline file decodes row by row and is only held to
+// the size of its reduced buffer.
+TEST_F(ImageManagerTest, AProgressiveJpegIsDecodedOnlyWithinTheMemoryBudget) {
+    struct Case {
+        const char* name;
+        QSize claimed;
+        bool progressive;
+        bool colour;
+        std::int64_t maxPixelCount;
+        bool shown;
+    };
+    constexpr std::int64_t defaultLimit = ImageDecodeOptions::defaultMaxPixelCount;
+    const Case cases[] = {
+        {"progressive colour far above the limit", {65500, 65500}, true, true, defaultLimit, false},
+        {"progressive grey far above the limit", {65500, 65500}, true, false, defaultLimit, false},
+        {"progressive colour above the limit", {4000, 4000}, true, true, 1'000'000, false},
+        {"progressive grey above the limit", {4000, 4000}, true, false, 1'000'000, false},
+        {"progressive colour within the limit", {992, 992}, true, true, 1'000'000, true},
+        {"progressive grey within the limit", {992, 992}, true, false, 1'000'000, true},
+        {"baseline colour above the limit", {4000, 4000}, false, true, 1'000'000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(QString::fromLatin1(c.name) + ".jpg");
+        ASSERT_TRUE(writeBytes(path, jpegHeaderOnly(c.claimed, c.progressive, c.colour)));
+        PHImageManagerConfiguration limited = configuration();
+        limited.maxPixelCount = c.maxPixelCount;
+        PHImageManager manager(limited);
+        ImageResults results;
+        manager.requestImage(
+            photo(path, QString::fromLatin1(c.name)), {128, 128}, PHImageContentMode::aspectFit,
+            options(Resize::exact, Delivery::highQualityFormat, true), results.handler());
+        const auto entries = results.snapshot();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(!entries[0].image.isNull(), c.shown);
+    }
 }
 
 TEST_F(ImageManagerTest, ResultsAreThirtyTwoBitWhateverTheFileStores) {

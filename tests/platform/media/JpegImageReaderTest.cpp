@@ -254,6 +254,70 @@ TEST_F(JpegImageReaderTest, ThePixelLimitHoldsForTheReducedBuffer) {
     EXPECT_EQ(within.image.size(), QSize(100, 75));
 }
 
+// Headers that claim a frame their data does not fill, of each kind that
+// libjpeg would complete in grey: found without decoding, and a progressive
+// one refused before its whole-frame coefficients are allocated.
+TEST_F(JpegImageReaderTest, HeaderOnlyFilesAreFoundAndProgressiveOnesStayInTheirBudget) {
+    struct Case {
+        const char* name;
+        bool progressive;
+        bool colour;
+    };
+    const Case cases[] = {{"baseline grey", false, false},
+                          {"baseline colour", false, true},
+                          {"progressive grey", true, false},
+                          {"progressive colour", true, true}};
+    constexpr std::int64_t limit = ImageDecodeOptions::defaultMaxPixelCount;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray huge = test::jpegHeaderOnly({65500, 65500}, c.progressive, c.colour);
+        ASSERT_FALSE(huge.isEmpty());
+        EXPECT_LT(huge.size(), 1000);
+        EXPECT_FALSE(JpegImageReader::holdsScanDataForItsFrame(huge));
+        EXPECT_EQ(JpegImageReader::wholeFrameFits(huge, limit), !c.progressive);
+        // Refused before libjpeg fills anything, at any scale.
+        EXPECT_EQ(JpegImageReader::decodeScaled(huge, {128, 128}, true, limit, true).outcome,
+                  JpegImageReader::Outcome::failed);
+        if (c.progressive) {
+            EXPECT_EQ(JpegImageReader::decodeScaled(huge, {128, 128}, true, limit).outcome,
+                      JpegImageReader::Outcome::failed);
+        }
+
+        // A small frame of the same kind: without data it is completed in
+        // grey unless only complete data is wanted; with data it holds.
+        const QByteArray small = test::jpegHeaderOnly({640, 480}, c.progressive, c.colour);
+        EXPECT_FALSE(JpegImageReader::holdsScanDataForItsFrame(small));
+        EXPECT_EQ(JpegImageReader::decodeScaled(small, {80, 60}, true, limit).outcome,
+                  JpegImageReader::Outcome::decoded);
+        EXPECT_EQ(JpegImageReader::decodeScaled(small, {80, 60}, true, limit, true).outcome,
+                  JpegImageReader::Outcome::failed);
+        const QString path = file(QStringLiteral("%1.jpg").arg(c.name));
+        const QImage image =
+            c.colour ? quadrantImage({640, 480})
+                     : quadrantImage({640, 480}).convertToFormat(QImage::Format_Grayscale8);
+        ASSERT_TRUE(writeJpegOf(c.progressive ? Kind::progressive : Kind::baseline, path, image));
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray real = written.readAll();
+        EXPECT_TRUE(JpegImageReader::holdsScanDataForItsFrame(real));
+        EXPECT_TRUE(JpegImageReader::wholeFrameFits(real, limit));
+        const JpegImageReader::Result decoded =
+            JpegImageReader::decodeScaled(real, {80, 60}, false, limit, true);
+        ASSERT_EQ(decoded.outcome, JpegImageReader::Outcome::decoded);
+        EXPECT_EQ(decoded.image.size(), QSize(80, 60));
+        if (c.colour)
+            EXPECT_TRUE(showsQuadrantsUpright(decoded.image));
+        // The budget is three bytes a pixel of the limit: a progressive
+        // 640 x 480 frame needs 128 bytes for each of its 4,800 luma blocks.
+        if (c.progressive) {
+            EXPECT_FALSE(JpegImageReader::wholeFrameFits(real, 4800 * 128 / 3 - 1000));
+            EXPECT_EQ(
+                JpegImageReader::decodeScaled(real, {80, 60}, false, 4800 * 128 / 3 - 1000).outcome,
+                JpegImageReader::Outcome::failed);
+        }
+    }
+}
+
 TEST(JpegImageReaderScale, EighthScaleCoversOnlyWhatItReaches) {
     const struct {
         QSize stored, wanted;

@@ -1,6 +1,6 @@
-// The catalog: every stored field read back, damaged and locked catalogs,
-// the names damaged catalogs are set aside under, and the migration of a
-// version-1 catalog.
+// The catalog: every stored field read back, damaged, stale and locked catalogs,
+// the names damaged catalogs are set aside under, a catalog on a full disk,
+// and the migration of a version-1 catalog.
 
 #include "PhotoLibraryTestSupport.h"
 #include "platform/photos/PHAssetChangeRequest.h"
@@ -12,6 +12,11 @@
 #include <QFile>
 
 #include <sqlite3.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace vorla {
 namespace {
@@ -219,6 +224,88 @@ TEST(PhotoCatalog, ADamagedIndexIsFoundAtTheStartAndTheCatalogRebuiltWithWhatItH
     EXPECT_EQ(sql.value("PRAGMA quick_check"), QStringLiteral("ok"));
 }
 
+// The asset index's root page as the file holds it now (after a checkpoint),
+// or written back: an older copy is well-formed, passes the quick check, and
+// lacks what was added since.
+QByteArray assetIndexPage(const QString& catalog, const QByteArray& replacement = {}) {
+    qint64 page = 0;
+    qint64 pageSize = 0;
+    {
+        Sql sql(catalog);
+        page = sql.value(
+                      "SELECT rootpage FROM sqlite_master WHERE name = "
+                      "'sqlite_autoindex_assets_1'")
+                   .toLongLong();
+        pageSize = sql.value("PRAGMA page_size").toLongLong();
+        if (!sql.exec("PRAGMA wal_checkpoint(TRUNCATE)"))
+            return {};
+    }
+    QFile file(catalog);
+    if (page < 2 || !file.open(QIODevice::ReadWrite) || !file.seek((page - 1) * pageSize))
+        return {};
+    if (replacement.isEmpty())
+        return file.read(pageSize);
+    return file.write(replacement) == pageSize ? replacement : QByteArray();
+}
+
+// A stale index makes a delete miss its row and a replacement add a second
+// one, and the start's quick check sees nothing: the full check after the
+// first scan finds it and the catalog is written anew from the library,
+// with every identifier.
+TEST(PhotoCatalog, AStaleIndexIsFoundAfterTheStartAndTheCatalogWrittenAnew) {
+    struct Case {
+        const char* name;
+        bool removeC;  // else c.jpg is rewritten, so the scan replaces its row
+        qint64 rows;
+    };
+    for (const Case& c : {Case{"a delete that misses its row", true, 2},
+                          Case{"a replacement that adds a second row", false, 3}}) {
+        SCOPED_TRACE(c.name);
+        TemporaryLibrary lib;
+        ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg")));
+        ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("b.jpg")));
+        lib.open();
+        const QString a = TemporaryLibrary::assetNamed("a.jpg")->localIdentifier();
+        lib.close();
+        const QByteArray stale = assetIndexPage(lib.catalog);
+        ASSERT_FALSE(stale.isEmpty());
+        ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("c.jpg")));
+        lib.open();
+        const QString cId = TemporaryLibrary::assetNamed("c.jpg")->localIdentifier();
+        lib.close();
+        ASSERT_FALSE(assetIndexPage(lib.catalog, stale).isEmpty());
+        {
+            Sql sql(lib.catalog);
+            ASSERT_EQ(sql.value("PRAGMA quick_check"), QStringLiteral("ok"));
+            ASSERT_NE(sql.value("PRAGMA integrity_check"), QStringLiteral("ok"));
+        }
+        if (c.removeC) {
+            ASSERT_TRUE(QFile::remove(lib.path("c.jpg")));
+        } else {
+            test::PhotoSpec other;
+            other.width = 80;
+            ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("c.jpg"), other));
+        }
+
+        lib.open();
+        lib.close();
+        {
+            Sql sql(lib.catalog);
+            EXPECT_EQ(sql.value("PRAGMA integrity_check"), QStringLiteral("ok"));
+            EXPECT_EQ(sql.value("SELECT count(*) FROM assets").toLongLong(), c.rows);
+            EXPECT_EQ(sql.value("SELECT count(DISTINCT id) FROM assets").toLongLong(), c.rows);
+        }
+        lib.open();
+        EXPECT_EQ(TemporaryLibrary::allAssets().count(), c.rows);
+        EXPECT_EQ(TemporaryLibrary::assetNamed("a.jpg")->localIdentifier(), a);
+        if (!c.removeC) {
+            ASSERT_TRUE(TemporaryLibrary::assetNamed("c.jpg"));
+            EXPECT_EQ(TemporaryLibrary::assetNamed("c.jpg")->localIdentifier(), cId);
+            EXPECT_EQ(TemporaryLibrary::assetNamed("c.jpg")->pixelWidth(), 80);
+        }
+    }
+}
+
 TEST(PhotoCatalog, AWriteThatFindsTheCatalogCorruptMovesTheWholeLibraryIntoANewOne) {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/catalog.sqlite");
@@ -336,6 +423,118 @@ TEST(PhotoCatalog, DamagedCatalogsAreSetAsideBesideIt) {
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "garbage that is no database");
     EXPECT_EQ(QDir(lib.dir.path()).entryList({QStringLiteral("da~*")}), QStringList{"da~ta"});
+}
+
+// A file system of 1 MB of its own (needs root), which fill() fills to the
+// last byte and free() empties again.
+class SmallFileSystem {
+  public:
+    SmallFileSystem() {
+        mounted_ = ::mount("tmpfs", FilePath(dir_.path()).c_str(), "tmpfs", 0, "size=1m") == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted_)
+            ::umount2(FilePath(dir_.path()).c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    QString path(const QString& relative) const { return dir_.path() + '/' + relative; }
+    void fill() {
+        QFile filler(path(QStringLiteral("filler")));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+        QFile last(path(QStringLiteral("filler-2")));
+        ASSERT_TRUE(last.open(QIODevice::WriteOnly));
+        while (last.write("x", 1) == 1 && last.flush()) {
+        }
+    }
+    void free() {
+        QFile::remove(path(QStringLiteral("filler")));
+        QFile::remove(path(QStringLiteral("filler-2")));
+    }
+
+  private:
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+};
+
+// A full disk is no damage: the catalog keeps its identifiers, favourites
+// and albums, nothing is set aside, and what changed while it was full is
+// written once there is room again.
+TEST(PhotoCatalog, OnAFullDiskTheCatalogIsKeptAndWrittenOnceThereIsRoom) {
+    struct Case {
+        const char* name;
+        bool catalogBefore;  // a catalog exists when the disk is full
+    };
+    for (const Case& c :
+         {Case{"a catalog of earlier runs", true}, Case{"a first start on a full disk", false}}) {
+        SCOPED_TRACE(c.name);
+        SmallFileSystem disk;
+        if (!disk.mounted())
+            GTEST_SKIP() << "mounting a small file system needs root: " << std::strerror(errno);
+        TemporaryLibrary lib;
+        lib.catalog = disk.path(QStringLiteral("data/catalog.sqlite"));
+        ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg")));
+        ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("b.jpg")));
+        QString aId;
+        std::optional<QString> albumId;
+        if (c.catalogBefore) {
+            lib.open();
+            const PHAsset a = *TemporaryLibrary::assetNamed("a.jpg");
+            aId = a.localIdentifier();
+            lib.change([&] {
+                PHAssetChangeRequest::changeRequestForAsset(a)->setFavorite(true);
+                auto album = PHAssetCollectionChangeRequest::creationRequestForAssetCollection(
+                    QStringLiteral("Trip"));
+                album->addAssets({a});
+                albumId = album->placeholderForCreatedAssetCollection()->localIdentifier();
+            });
+            lib.close();
+        } else {
+            ASSERT_TRUE(QDir().mkpath(disk.path(QStringLiteral("data"))));
+        }
+        disk.fill();
+
+        lib.open();
+        ASSERT_EQ(TemporaryLibrary::allAssets().count(), 2);
+        if (c.catalogBefore) {
+            EXPECT_EQ(TemporaryLibrary::assetNamed("a.jpg")->localIdentifier(), aId);
+            EXPECT_TRUE(TemporaryLibrary::assetNamed("a.jpg")->isFavorite());
+            EXPECT_EQ(PHAssetCollection::fetchAssetCollections(QStringList{*albumId}).count(), 1);
+        }
+        aId = TemporaryLibrary::assetNamed("a.jpg")->localIdentifier();
+        const QString bId = TemporaryLibrary::assetNamed("b.jpg")->localIdentifier();
+        auto [ok, error] = lib.change([&] {
+            PHAssetChangeRequest::changeRequestForAsset(*TemporaryLibrary::assetNamed("b.jpg"))
+                ->setFavorite(true);
+        });
+        EXPECT_TRUE(ok) << error.toStdString();
+        EXPECT_TRUE(TemporaryLibrary::assetNamed("b.jpg")->isFavorite());
+
+        disk.free();
+        lib.change([&] {
+            PHAssetChangeRequest::changeRequestForAsset(*TemporaryLibrary::assetNamed("a.jpg"))
+                ->setHidden(true);
+        });
+        lib.close();
+        EXPECT_TRUE(QDir(disk.path(QStringLiteral("data")))
+                        .entryList({QStringLiteral("*.unreadable-*")})
+                        .isEmpty());
+        lib.open();
+        ASSERT_TRUE(TemporaryLibrary::assetNamed("a.jpg"));
+        ASSERT_TRUE(TemporaryLibrary::assetNamed("b.jpg"));
+        EXPECT_EQ(TemporaryLibrary::assetNamed("a.jpg")->localIdentifier(), aId);
+        EXPECT_EQ(TemporaryLibrary::assetNamed("b.jpg")->localIdentifier(), bId);
+        EXPECT_TRUE(TemporaryLibrary::assetNamed("a.jpg")->isHidden());
+        EXPECT_TRUE(TemporaryLibrary::assetNamed("b.jpg")->isFavorite());
+        EXPECT_EQ(TemporaryLibrary::assetNamed("a.jpg")->isFavorite(), c.catalogBefore);
+        lib.close();
+        Sql sql(lib.catalog);
+        EXPECT_EQ(sql.value("PRAGMA integrity_check"), QStringLiteral("ok"));
+        EXPECT_EQ(sql.value("SELECT count(*) FROM assets"), QStringLiteral("2"));
+    }
 }
 
 // The version-1 format, as catalogs of that version were written.

@@ -252,5 +252,35 @@ TEST(PhotoLibraryNames, HeaderOnlyBombsAreSkippedLikeDamagedFiles) {
     EXPECT_EQ(lib.observer.count(), 0u) << "remembered as unreadable, not tried again";
 }
 
+// A JPEG header can claim a frame its file has no data for, which libjpeg
+// completes in grey at the cost of the claimed size. Above the decoder's
+// limit, where the scan decodes to decide, such a file is no asset; at the
+// limit nothing is decoded and the header's size is taken as it is.
+TEST(PhotoLibraryNames, HeaderOnlyJpegsAboveTheLimitAreSkipped) {
+    TemporaryLibrary lib;
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg")));
+    QStringList kept{"a.jpg"};
+    for (bool progressive : {false, true}) {
+        for (bool colour : {false, true}) {
+            const QString kind = QStringLiteral("%1-%2").arg(
+                progressive ? "progressive" : "baseline", colour ? "colour" : "grey");
+            ASSERT_TRUE(MediaFixtures::writeBytes(
+                lib.path(QStringLiteral("huge-%1.jpg").arg(kind)),
+                test::jpegHeaderOnly({65500, 65500}, progressive, colour)));
+            ASSERT_TRUE(MediaFixtures::writeBytes(
+                lib.path(QStringLiteral("limit-%1.jpg").arg(kind)),
+                test::jpegHeaderOnly({10000, 10000}, progressive, colour)));
+            kept.push_back(QStringLiteral("limit-%1.jpg").arg(kind));
+        }
+    }
+    kept.sort();
+    lib.open();
+    QStringList names = namesOf(TemporaryLibrary::allAssets());
+    names.sort();
+    EXPECT_EQ(names, kept);
+    lib.open();
+    EXPECT_EQ(lib.observer.count(), 0u) << "remembered as unreadable, not tried again";
+}
+
 }  // namespace
 }  // namespace vorla

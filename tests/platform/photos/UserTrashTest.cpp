@@ -109,6 +109,63 @@ TEST_F(UserTrashTest, MovesEveryFileOrNone) {
                     .isEmpty());
 }
 
+// The home trash, and the folders on its way, may be links to where the user
+// keeps them; what they lead to must be a folder of the user's.
+TEST_F(UserTrashTest, TheHomeTrashMayBeReachedThroughLinks) {
+    struct Case {
+        const char* name;
+        const char* link;    // made as a link, relative to the test's folder
+        const char* target;  // what it leads to, relative to the test's folder
+        bool targetIsFile;
+        bool othersFolder;  // the target belongs to another user
+        bool moves;
+        const char* cause;  // the system's message the error gives when not
+    };
+    const Case cases[] = {
+        {"the trash is a link to a folder", "data/Trash", "elsewhere/Trash", false, false, true,
+         ""},
+        {"the data folder is a link", "data", "elsewhere/data", false, false, true, ""},
+        {"a link that leads nowhere", "data", "elsewhere/missing/data", false, false, false,
+         "No such file or directory"},
+        {"the trash is a link to a file", "data/Trash", "elsewhere/file", true, false, false,
+         "Not a directory"},
+        {"the trash is another user's folder", "data/Trash", "elsewhere/theirs", false, true, false,
+         "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        const FilePath base(root.path());
+        const FilePath link = base.child(QByteArray(c.link));
+        const FilePath target = base.child(QByteArray(c.target));
+        ASSERT_TRUE(QDir().mkpath(QString::fromUtf8(link.parent().bytes())));
+        const bool missingParent = QByteArray(c.target).contains("missing");
+        if (c.targetIsFile) {
+            ASSERT_TRUE(QDir().mkpath(QString::fromUtf8(target.parent().bytes())));
+            ASSERT_TRUE(write(target, "not a folder"));
+        } else if (!missingParent) {
+            ASSERT_TRUE(QDir().mkpath(QString::fromUtf8(target.bytes())));
+        }
+        if (c.othersFolder && ::chown(target.c_str(), 65534, 65534) != 0)
+            continue;  // only root can give a folder away
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+        const FilePath home = base.child(QByteArray("data")).child(QByteArray("Trash"));
+        const FilePath photo = base.child(QByteArray("photo.jpg"));
+        ASSERT_TRUE(write(photo, "still"));
+        QString error;
+        const bool moved = UserTrash(home, {}).moveToTrash({photo}, &error);
+        EXPECT_EQ(moved, c.moves) << error.toStdString();
+        if (c.moves) {
+            EXPECT_FALSE(exists(photo));
+            EXPECT_EQ(read(home.child(QByteArray("files")).child(QByteArray("photo.jpg"))),
+                      "still");
+        } else {
+            EXPECT_EQ(read(photo), "still");
+            EXPECT_TRUE(error.contains(QString::fromLatin1(c.cause))) << error.toStdString();
+        }
+    }
+}
+
 TEST_F(UserTrashTest, AFileOnAnotherFileSystemGoesToTheTrashAtItsTop) {
     // A pretend mount: everything below "mount" is on a file system of its
     // own, whose top folder is "mount".

@@ -87,6 +87,19 @@ TEST(FileLocations, TemporaryFallsBackToTheCacheFolderAndNeverTakesALink) {
     EXPECT_FALSE(QFileInfo(path).isSymLink());
 }
 
+TEST(FileLocations, DiskTemporaryIsTheCacheFolderEvenWithARuntimeFolder) {
+    const QString cacheTemp = environment("XDG_CACHE_HOME") + "/Vorla/tmp";
+    ASSERT_FALSE(environment("XDG_RUNTIME_DIR").isEmpty());
+    QDir(cacheTemp).removeRecursively();
+    EXPECT_EQ(FileLocations::diskTemporaryDirectory(), cacheTemp);
+    EXPECT_EQ(modeOf(cacheTemp), 0700u);
+    // It is the runtime folder's stand-in, not a folder of its own.
+    {
+        ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", QString());
+        EXPECT_EQ(FileLocations::temporaryDirectory(), cacheTemp);
+    }
+}
+
 TEST(FileLocations, TheLastResortFolderIsMadeOnceAndKept) {
     QTemporaryDir root;  // stands in for the system's temp root
     QFile blocker(root.filePath("file"));

@@ -366,68 +366,97 @@ bool PhotoCatalog::exec(const char* sql) {
 }
 
 PhotoCatalog::Outcome PhotoCatalog::outcomeOfLastError() const {
-    return db_ && isCorruption(sqlite3_errcode(db_)) ? Outcome::corrupt : Outcome::failed;
+    if (!db_)
+        return Outcome::failed;
+    const int code = sqlite3_errcode(db_);
+    if (isCorruption(code))
+        return Outcome::corrupt;
+    return (code & 0xff) == SQLITE_CONSTRAINT ? Outcome::constraint : Outcome::failed;
 }
 
-bool PhotoCatalog::openFile() {
+PhotoCatalog::OpenResult PhotoCatalog::resultOfLastError() const {
+    return db_ && isCorruption(sqlite3_errcode(db_)) ? OpenResult::damaged
+                                                     : OpenResult::unavailable;
+}
+
+PhotoCatalog::OpenResult PhotoCatalog::openFile(bool forReading) {
     close();
     if (sqlite3_open_v2(FilePath(path_).c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK)
-        return false;
+        return resultOfLastError();
     sqlite3_busy_timeout(db_, 2000);
-    if (!exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"))
-        return false;
+    if (forReading) {
+        // A full disk cannot size the shared-memory index a WAL catalog is
+        // read through; in exclusive locking mode SQLite keeps that index on
+        // the heap instead, and without the checkpoint at close nothing is
+        // written into the file.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        if (!exec("PRAGMA locking_mode=EXCLUSIVE"))
+            return resultOfLastError();
+    } else if (!exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;")) {
+        return resultOfLastError();
+    }
     // A file that already holds tables must be a catalog of ours for this
     // folder; anything else is foreign and is not touched.
     bool hasTables = false;
     {
         Statement s(db_, "SELECT count(*) FROM sqlite_master");
         if (!s.ok() || s.step() != SQLITE_ROW)
-            return false;
+            return resultOfLastError();
         hasTables = s.integer(0) > 0;
     }
     QHash<QString, QString> stored;
     if (hasTables) {
         Statement s(db_, "SELECT key, value FROM meta");
         if (!s.ok())
-            return false;
+            return resultOfLastError();
         int rc;
         while ((rc = s.step()) == SQLITE_ROW)
             stored.insert(s.text(0), s.text(1));
         if (rc != SQLITE_DONE)
-            return false;
+            return resultOfLastError();
         const int version = stored.value(QStringLiteral("schema")).toInt();
         if (stored.value(QStringLiteral("application")) != QLatin1String(applicationName) ||
             version < 1 || version > schemaVersion ||
             stored.value(QStringLiteral("folder")) != libraryFolder_)
-            return false;
-        if (version < schemaVersion && !migrate(version))
-            return false;
-        if (!exec(schemaSql().constData()))
-            return false;
+            return OpenResult::damaged;
+        // A catalog only read is read in the version it has: the reading
+        // addresses the columns both versions share.
+        if (!forReading) {
+            if (version < schemaVersion && !migrate(version))
+                return resultOfLastError();
+            if (!exec(schemaSql().constData()))
+                return resultOfLastError();
+        }
+    } else if (forReading) {
+        // Nothing to read: the library starts empty, and the file is made a
+        // catalog by the first write that succeeds.
+        close();
+        return OpenResult::ok;
     } else {
         if (!exec(schemaSql().constData()))
-            return false;
+            return resultOfLastError();
         stored.insert(QStringLiteral("application"), QString::fromLatin1(applicationName));
         stored.insert(QStringLiteral("schema"), QString::number(schemaVersion));
         stored.insert(QStringLiteral("folder"), libraryFolder_);
         for (auto it = stored.begin(); it != stored.end(); ++it)
             if (!writeMeta(it.key(), *it))
-                return false;
+                return resultOfLastError();
     }
-    // Settings set before (a catalog that had to be replaced) carry over.
+    // Settings set before (a catalog that had to be replaced, or one that
+    // could not be opened for writing until now) carry over.
     for (auto it = meta_.begin(); it != meta_.end(); ++it) {
         if (isFileMeta(it.key()) || stored.value(it.key()) == *it)
             continue;
-        if (!writeMeta(it.key(), *it))
+        if (forReading || !writeMeta(it.key(), *it))
             pendingMeta_.insert(it.key());
     }
     for (auto it = stored.begin(); it != stored.end(); ++it)
         if (!meta_.contains(it.key()))
             meta_.insert(it.key(), *it);
     meta_[QStringLiteral("schema")] = QString::number(schemaVersion);
-    return true;
+    return OpenResult::ok;
 }
 
 bool PhotoCatalog::migrate(int fromVersion) {
@@ -451,7 +480,57 @@ bool PhotoCatalog::open(const QString& path, const QString& libraryFolder) {
     rebuilt_ = false;
     meta_.clear();
     pendingMeta_.clear();
-    return openFile() || startAfresh();
+    reopenPending_ = false;
+    writable_ = true;
+    readingOnly_ = false;
+    switch (openFile(false)) {
+        case OpenResult::ok:
+            return true;
+        case OpenResult::damaged:
+            return startAfresh();
+        case OpenResult::unavailable:
+            break;
+    }
+    // Not damaged, only not writable now (a full disk, a read-only folder):
+    // the file keeps everything it holds, the library runs on what can be
+    // read of it, and the next save opens it again.
+    debugLog(QStringLiteral("PhotoCatalog: cannot open %1 for writing (%2); reading it only, "
+                            "writes wait until it opens")
+                 .arg(path_, db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString()));
+    reopenPending_ = true;
+    switch (openFile(true)) {
+        case OpenResult::ok:
+            readingOnly_ = db_ != nullptr;
+            return true;
+        case OpenResult::damaged:
+            return startAfresh();
+        case OpenResult::unavailable:
+            break;
+    }
+    // Nothing could be read: a library that starts empty would write its
+    // files under new identifiers beside the ones the file keeps, so this
+    // run never writes to it.
+    debugLog(QStringLiteral("PhotoCatalog: cannot read %1 either (%2); it is left as it is")
+                 .arg(path_, db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString()));
+    close();
+    writable_ = false;
+    return true;
+}
+
+bool PhotoCatalog::reopenIfPending() {
+    if (!reopenPending_ || !writable_)
+        return db_ != nullptr;
+    switch (openFile(false)) {
+        case OpenResult::ok:
+            reopenPending_ = false;
+            debugLog(QStringLiteral("PhotoCatalog: %1 is writable again").arg(path_));
+            return true;
+        case OpenResult::damaged:
+        case OpenResult::unavailable:
+            break;
+    }
+    close();
+    return false;
 }
 
 bool PhotoCatalog::startAfresh() {
@@ -470,38 +549,97 @@ bool PhotoCatalog::startAfresh() {
         setAsidePath_ = aside;
         debugLog(QStringLiteral("PhotoCatalog: set aside %1 as %2").arg(path_, aside));
     }
-    return openFile();
+    reopenPending_ = false;
+    readingOnly_ = false;
+    return openFile(false) == OpenResult::ok;
 }
 
-bool PhotoCatalog::passesCheck() {
+PhotoCatalog::OpenResult PhotoCatalog::check() {
     // quick_check reads every page and checks its structure (an overwritten
     // index page is found) without comparing indexes with their tables,
     // which is what makes integrity_check several times slower.
     Statement s(db_, "PRAGMA quick_check");
     if (!s.ok())
-        return false;
+        return resultOfLastError();
     QStringList problems;
     int rc;
     while ((rc = s.step()) == SQLITE_ROW)
         problems.push_back(s.text(0));
     if (rc == SQLITE_DONE && problems == QStringList{QStringLiteral("ok")})
-        return true;
+        return OpenResult::ok;
+    // A check that could not finish (the disk, not the file) says nothing
+    // about the file.
+    if (rc != SQLITE_DONE && !isCorruption(rc))
+        return OpenResult::unavailable;
     debugLog(QStringLiteral("PhotoCatalog: %1 failed its check: %2")
                  .arg(path_, problems.mid(0, 5).join(QStringLiteral("; "))));
-    return false;
+    return OpenResult::damaged;
+}
+
+PhotoCatalog::OpenResult PhotoCatalog::fullCheck() {
+    Statement s(db_, "PRAGMA integrity_check");
+    if (!s.ok())
+        return resultOfLastError();
+    QStringList problems;
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW)
+        problems.push_back(s.text(0));
+    if (rc == SQLITE_DONE && problems == QStringList{QStringLiteral("ok")})
+        return OpenResult::ok;
+    if (rc != SQLITE_DONE && !isCorruption(rc))
+        return OpenResult::unavailable;
+    debugLog(QStringLiteral("PhotoCatalog: %1 failed its full check: %2")
+                 .arg(path_, problems.mid(0, 5).join(QStringLiteral("; "))));
+    return OpenResult::damaged;
+}
+
+bool PhotoCatalog::verify(const PhotoLibraryState& state, const PhotoBadFiles& badFiles) {
+    if (!db_ || readingOnly_ || !writable_ || fullCheck() != OpenResult::damaged)
+        return true;
+    return replaceWith(state, badFiles);
+}
+
+bool PhotoCatalog::replaceWith(const PhotoLibraryState& state, const PhotoBadFiles& badFiles) {
+    // An index that disagrees with its table has misled earlier writes:
+    // deletes that found nothing left rows behind, replacements added second
+    // rows. Neither the index nor the table is the truth, the library in
+    // memory is: a new file with all of it loses nothing, where REINDEX would
+    // keep those rows, or fail on the second ones.
+    debugLog(QStringLiteral("PhotoCatalog: writing the library into a new catalog in place of %1")
+                 .arg(path_));
+    return startAfresh() && writeEverything(state, badFiles);
 }
 
 bool PhotoCatalog::load(PhotoLibraryContent& content, PhotoBadFiles& badFiles) {
     rebuilt_ = false;
     content = {};
     badFiles.clear();
-    const bool checked = db_ && passesCheck();
-    if (checked && readRows(content, badFiles))
+    if (!db_ && (reopenPending_ || !writable_))
         return true;
+    const OpenResult checked = db_ ? check() : OpenResult::damaged;
+    if (checked != OpenResult::damaged) {
+        const bool complete = readRows(content, badFiles);
+        if (complete || !readCorrupt_) {
+            if (!complete) {
+                // Rows the disk did not give are no damage of the file, but
+                // writing beside them would give their files second records.
+                debugLog(QStringLiteral("PhotoCatalog: %1 could not be read whole (%2); it is "
+                                        "not written in this run")
+                             .arg(path_, QString::fromUtf8(sqlite3_errmsg(db_))));
+                writable_ = false;
+            }
+            if (readingOnly_) {
+                // Its exclusive lock would keep the next save from opening it.
+                close();
+                readingOnly_ = false;
+            }
+            return true;
+        }
+    }
     // Damaged: keep what the file still gives (the rows its pages allow) in a
     // new catalog, so that identifiers, favourites and albums survive. The
     // bad-file list is left behind: those files are simply tried again.
-    if (db_ && !checked)
+    if (db_ && checked == OpenResult::damaged)
         readRows(content, badFiles);
     badFiles.clear();
     debugLog(QStringLiteral("PhotoCatalog: rebuilding %1 with the %2 records and %3 albums it kept")
@@ -516,6 +654,11 @@ bool PhotoCatalog::load(PhotoLibraryContent& content, PhotoBadFiles& badFiles) {
 }
 
 bool PhotoCatalog::readRows(PhotoLibraryContent& content, PhotoBadFiles& badFiles) {
+    readCorrupt_ = false;
+    const auto finished = [this](int rc) {
+        readCorrupt_ = readCorrupt_ || isCorruption(rc);
+        return rc == SQLITE_DONE;
+    };
     content.records.clear();
     content.albums.clear();
     // In storage order rather than sorted: a sort needs every row before it
@@ -530,7 +673,7 @@ bool PhotoCatalog::readRows(PhotoLibraryContent& content, PhotoBadFiles& badFile
             content.records.reserve(std::clamp<qint64>(count.integer(0), 0, 10000000));
         Statement s(db_, select.constData());
         if (!s.ok())
-            return false;
+            return finished(sqlite3_errcode(db_));
         int rc;
         while ((rc = s.step()) == SQLITE_ROW) {
             PhotoRecord& r = content.records.emplace_back();
@@ -538,7 +681,7 @@ bool PhotoCatalog::readRows(PhotoLibraryContent& content, PhotoBadFiles& badFile
             if (r.primary.file.path.isEmpty() || r.primary.mediaType == PHAssetMediaType::unknown)
                 content.records.removeLast();
         }
-        complete = rc == SQLITE_DONE;
+        complete = finished(rc);
     }
     putInSequence(content.records);
 
@@ -546,7 +689,7 @@ bool PhotoCatalog::readRows(PhotoLibraryContent& content, PhotoBadFiles& badFile
     Statement members(db_,
                       "SELECT asset_id FROM album_assets WHERE album_id = ?1 ORDER BY position");
     if (!albums.ok() || !members.ok())
-        return false;
+        return finished(sqlite3_errcode(db_));
     int rc;
     while ((rc = albums.step()) == SQLITE_ROW) {
         PhotoUserAlbum album{albums.text(0), albums.text(1), {}, albums.integer(2)};
@@ -554,18 +697,18 @@ bool PhotoCatalog::readRows(PhotoLibraryContent& content, PhotoBadFiles& badFile
         int memberRc;
         while ((memberRc = members.step()) == SQLITE_ROW)
             album.members.push_back(members.text(0));
-        complete = complete && memberRc == SQLITE_DONE;
+        complete = finished(memberRc) && complete;
         members.run();
         content.albums.push_back(std::move(album));
     }
-    complete = complete && rc == SQLITE_DONE;
+    complete = finished(rc) && complete;
 
     Statement bad(db_, "SELECT path, size, mtime FROM bad_files");
     if (!bad.ok())
-        return false;
+        return finished(sqlite3_errcode(db_));
     while ((rc = bad.step()) == SQLITE_ROW)
         badFiles.insert(bad.path(0), {bad.integer(1), bad.integer(2)});
-    return complete && rc == SQLITE_DONE;
+    return finished(rc) && complete;
 }
 
 QString PhotoCatalog::meta(const QString& key) const {
@@ -573,7 +716,7 @@ QString PhotoCatalog::meta(const QString& key) const {
 }
 
 bool PhotoCatalog::writeMeta(const QString& key, const QString& value) {
-    if (!db_)
+    if (!db_ || readingOnly_)
         return false;
     Statement s(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES(?1, ?2)");
     if (!s.ok())
@@ -606,6 +749,11 @@ bool PhotoCatalog::hasPendingWrites() const {
 bool PhotoCatalog::save(const PhotoLibraryState& state, const QSet<QString>& assets,
                         const QSet<QString>& albums, const PhotoBadFiles& badFiles,
                         const QSet<FilePath>& badFilesChanged) {
+    if (!writable_) {
+        debugLog(QStringLiteral("PhotoCatalog: %1 is not written in this run").arg(path_));
+        return false;
+    }
+    reopenIfPending();
     const QSet<QString> allAssets = assets + pendingAssets_;
     const QSet<QString> allAlbums = albums + pendingAlbums_;
     const Outcome outcome =
@@ -616,12 +764,15 @@ bool PhotoCatalog::save(const PhotoLibraryState& state, const QSet<QString>& ass
         pendingBadFiles_ = false;
         return true;
     }
-    if (outcome == Outcome::corrupt) {
+    // A constraint no write of ours breaks on a sound file (every row is
+    // written by its key) points at an index out of step with its table.
+    const bool damaged = outcome == Outcome::corrupt ||
+                         (outcome == Outcome::constraint && fullCheck() == OpenResult::damaged);
+    if (damaged) {
         // Everything the catalog should hold is in `state`: a new file with
         // all of it loses nothing, where repairing the old one might.
-        debugLog(QStringLiteral("PhotoCatalog: %1 is corrupt; writing the library into a new one")
-                     .arg(path_));
-        if (startAfresh() && writeEverything(state, badFiles))
+        debugLog(QStringLiteral("PhotoCatalog: %1 is damaged").arg(path_));
+        if (replaceWith(state, badFiles))
             return true;
     }
     debugLog(QStringLiteral("PhotoCatalog: save failed (kept for the next save): %1")
@@ -651,7 +802,7 @@ PhotoCatalog::Outcome PhotoCatalog::write(const PhotoLibraryState& state,
                                           const QSet<QString>& assets, const QSet<QString>& albums,
                                           const PhotoBadFiles& badFiles,
                                           const QSet<FilePath>& badFilesChanged, bool allBadFiles) {
-    if (!db_)
+    if (!db_ || readingOnly_)
         return Outcome::failed;
     if (!exec("BEGIN IMMEDIATE"))
         return outcomeOfLastError();

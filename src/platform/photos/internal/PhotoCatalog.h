@@ -4,7 +4,11 @@
 // values as parameters; paths are stored as the file system's bytes. Used
 // from the library's thread only (not thread-safe).
 //
-// Damage: the catalog is checked when it is loaded (PRAGMA quick_check). A
+// Damage: the catalog is checked when it is loaded (PRAGMA quick_check, which
+// reads every page but does not compare indexes with their tables), and in
+// full by verify() (PRAGMA integrity_check, several times slower), which the
+// library runs once its first fetches are answered and a write runs when it
+// meets a constraint it should not. A
 // catalog that fails the check or whose rows cannot be read, and one that a
 // write later finds corrupt, is renamed aside (never deleted) and a new one
 // takes its place, with what could still be read (identifiers, favourites,
@@ -12,7 +16,13 @@
 //
 // Write failures of any other kind (a full disk, a locked file) are logged;
 // what was not written stays pending and goes with the next save, so the
-// library in memory is never rolled back for them.
+// library in memory is never rolled back for them. The same holds for a
+// catalog that cannot be opened for writing (a full disk at the start): it
+// is read without writing anything into it, kept as it is, and opened again
+// by each save until that succeeds. Only corruption (SQLITE_CORRUPT,
+// SQLITE_NOTADB, a failed check, a foreign file) sets a catalog aside. One
+// that cannot even be read whole is never written in that run, so that no
+// file gets a second record beside the one the catalog keeps.
 
 #include "platform/photos/internal/PhotoLibraryState.h"
 #include "platform/system/FilePath.h"
@@ -45,7 +55,8 @@ class PhotoCatalog {
 
     // Opens the catalog at `path` for `libraryFolder`; meta() answers from
     // then on. A file that is not a catalog of ours or belongs to another
-    // folder is renamed aside and a new, empty catalog takes its place. False
+    // folder is renamed aside and a new, empty catalog takes its place; one
+    // that cannot be opened for writing now is kept and only read. False
     // only when no catalog can be made at all.
     bool open(const QString& path, const QString& libraryFolder);
     // Checks the open catalog and reads it into `content` and `badFiles`. A
@@ -76,12 +87,31 @@ class PhotoCatalog {
               const QSet<FilePath>& badFilesChanged);
     // True while an earlier save or setMeta waits to be written again.
     bool hasPendingWrites() const;
+    // The full check. A catalog whose indexes and tables disagree (an index
+    // page that is well-formed but stale makes deletes miss rows and
+    // replacements add second rows) is replaced by a new one holding `state`
+    // and `badFiles`, as a corrupt one found by a write is. True when the
+    // catalog is sound afterwards, or when it cannot be checked now.
+    bool verify(const PhotoLibraryState& state, const PhotoBadFiles& badFiles);
 
   private:
-    enum class Outcome { done, failed, corrupt };
-    bool openFile();
+    enum class Outcome { done, failed, corrupt, constraint };
+    // damaged: the file is no sound catalog of this folder and is set aside;
+    // unavailable: it could not be opened now, and is kept.
+    enum class OpenResult { ok, damaged, unavailable };
+    // `forReading` opens without writing anything into the file (no journal
+    // change, no migration, no new tables) and leaves no handle when the file
+    // holds no catalog yet.
+    OpenResult openFile(bool forReading);
+    OpenResult resultOfLastError() const;
+    // Opens the catalog for writing again after it could not be at the
+    // start; true when a writable handle is there.
+    bool reopenIfPending();
     bool migrate(int fromVersion);
-    bool passesCheck();
+    OpenResult check();
+    OpenResult fullCheck();
+    // Sets the file aside and writes `state` into a new one.
+    bool replaceWith(const PhotoLibraryState& state, const PhotoBadFiles& badFiles);
     // Reads as many rows as the file allows; false when it stopped at an
     // error (`content` then holds the rows read before it).
     bool readRows(PhotoLibraryContent& content, PhotoBadFiles& badFiles);
@@ -104,6 +134,14 @@ class PhotoCatalog {
     QString libraryFolder_;
     QString setAsidePath_;
     bool rebuilt_ = false;
+    // The open handle only reads (until load() closes it).
+    bool readingOnly_ = false;
+    // The file could not be opened for writing; each save tries again.
+    bool reopenPending_ = false;
+    // False when the catalog could not be read whole: nothing is written.
+    bool writable_ = true;
+    // The last readRows() stopped at corruption (rather than at the disk).
+    bool readCorrupt_ = false;
     // Every setting as last set; those in pendingMeta_ are not yet written.
     QHash<QString, QString> meta_;
     QSet<QString> pendingMeta_;

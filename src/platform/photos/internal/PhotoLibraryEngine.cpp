@@ -138,8 +138,14 @@ void PhotoLibraryEngine::load() {
         state_ = std::move(loaded);
     }
     reachStage(StartStage::loaded);
-    if (isMemoryLibrary())
+    if (isMemoryLibrary()) {
         reachStage(StartStage::scanned);
+        return;
+    }
+    // The start's check skips what makes the full one slow (comparing every
+    // index with its table); that runs now that fetches are answered, after
+    // the first scan, which is queued before it.
+    post([this] { catalog_.verify(*published(), badFilesNow()); });
 }
 
 void PhotoLibraryEngine::reachStage(StartStage stage) {
@@ -549,6 +555,34 @@ bool PhotoLibraryEngine::isUndecodable(const QString& assetIdentifier) const {
     std::lock_guard lock(badFilesMutex_);
     auto bad = badFiles_.constFind(file.path);
     return bad != badFiles_.constEnd() && bad->size == file.size && bad->mtimeNs == file.mtimeNs;
+}
+
+bool PhotoLibraryEngine::isUndecodableFile(const QString& assetIdentifier,
+                                           const FilePath& filePath) const {
+    // What is published now, without waiting for the start: before the
+    // catalog is read no asset is known, and no file is refused.
+    const std::shared_ptr<const PhotoLibraryState> current = published();
+    const PhotoRecord* record = current->record(assetIdentifier);
+    if (!record)
+        return false;
+    const PhotoFileIdentity* file = nullptr;
+    if (record->primary.file.path == filePath)
+        file = &record->primary.file;
+    else if (record->paired && record->paired->file.path == filePath)
+        file = &record->paired->file;
+    if (!file)
+        return false;
+    {
+        std::lock_guard lock(badFilesMutex_);
+        auto bad = badFiles_.constFind(filePath);
+        if (bad == badFiles_.constEnd() || bad->size != file->size || bad->mtimeNs != file->mtimeNs)
+            return false;
+    }
+    // A file that changed since is tried again at once, before the scan
+    // that will drop its entry.
+    struct stat st;
+    return ::stat(filePath.c_str(), &st) == 0 && qint64(st.st_size) == file->size &&
+           qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec == file->mtimeNs;
 }
 
 void PhotoLibraryEngine::setDeletionConfirmation(PHPhotoLibrary::DeletionConfirmation handler) {

@@ -5,7 +5,8 @@
 //
 // Start: the constructor only starts the threads. The library's thread first
 // opens the catalog (then status() answers), then reads its rows (then
-// fetches answer), then compares the folder with it (the first scan).
+// fetches answer), then compares the folder with it (the first scan), then
+// checks the catalog in full (PhotoCatalog::verify).
 //
 // Locks: stateMutex_ guards state_ (swapped whole, read by fetches on any
 // thread); startMutex_ guards the start flags; badFilesMutex_ guards
@@ -87,6 +88,8 @@ class PhotoLibraryEngine {
     // Any thread.
     void reportUndecodable(const QString& assetIdentifier, const FilePath& filePath);
     bool isUndecodable(const QString& assetIdentifier) const;
+    // Any thread; never waits for the start.
+    bool isUndecodableFile(const QString& assetIdentifier, const FilePath& filePath) const;
 
     // Scans the folders (all when `scope` is empty) on the library's thread.
     void scheduleScan(QList<FilePath> scope, bool reset);

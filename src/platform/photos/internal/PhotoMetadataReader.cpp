@@ -276,6 +276,10 @@ bool renderableAtItsSize(const FilePath& path, const PhotoFileMetadata& m, QStri
     ImageDecodeOptions small;
     small.minimumSize = QSize(256, 256);
     small.fast = true;
+    // A header alone can claim any size, and libjpeg completes a frame it
+    // has no data for in grey at the full cost of that size: such a file is
+    // no photo, and would cost that at every scan and every request.
+    small.completeDataOnly = true;
     if (ImageDecoder::decode(path, small).status == DecodeStatus::ok)
         return true;
     *error = QStringLiteral("%1 x %2 pixels, above the decoder's limit, and no reduced decode")

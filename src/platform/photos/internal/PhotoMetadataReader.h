@@ -4,8 +4,9 @@
 // albums use. Reads headers and metadata only, never whole images, except for
 // a still whose header claims more pixels than the image decoder's limit:
 // such a still is an asset only when a reduced decode (a JPEG at 1/8, an
-// embedded thumbnail) can show it, so that a file that would never render is
-// skipped like a truncated one. Safe to call from several threads at once.
+// embedded thumbnail) can show it from the file's own data (a JPEG whose
+// scan data cannot fill its frame is none), so that a file that would never
+// render is skipped like a truncated one. Safe to call from several threads at once.
 // Library errors are caught here: a file that is not a readable still or
 // video gives none and a message.
 

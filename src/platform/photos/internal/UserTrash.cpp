@@ -40,25 +40,49 @@ QString systemError() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// A folder of ours: made with mode 0700 when missing, a real folder (not a
-// link) owned by the user.
-bool ensurePrivateFolder(const FilePath& folder) {
+// How a folder that already exists is looked at: inside a trash, where the
+// specification wants real folders, the link itself; on the way to the home
+// trash, which the user may well keep elsewhere (a linked ~/.local/share or
+// Trash), what the link leads to.
+enum class Links { refused, followed };
+
+int statOf(const FilePath& path, Links links, struct stat& st) {
+    return links == Links::followed ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+}
+
+// A folder of ours: made with mode 0700 when missing, a folder owned by the
+// user. A failed check sets errno, so that the message names the cause.
+bool ensurePrivateFolder(const FilePath& folder, Links links = Links::refused) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return false;
     struct stat st;
-    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+    if (statOf(folder, links, st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    if (st.st_uid != ::getuid()) {
+        errno = EACCES;
+        return false;
+    }
+    return true;
 }
 
 // Every missing folder on the way is made with mode 0700, as the base
-// directory specification asks of the data folder.
+// directory specification asks of the data folder; links on the way are
+// followed.
 bool ensurePrivateFolders(const FilePath& folder) {
     struct stat st;
-    if (::lstat(folder.c_str(), &st) == 0)
+    if (::stat(folder.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode))
+            errno = ENOTDIR;
         return S_ISDIR(st.st_mode);
+    }
     const FilePath parent = folder.parent();
     if (parent.isEmpty() || parent == folder || !ensurePrivateFolders(parent))
         return false;
-    return ensurePrivateFolder(folder);
+    return ensurePrivateFolder(folder, Links::followed);
 }
 
 bool exists(const FilePath& path) {
@@ -92,7 +116,8 @@ QByteArray UserTrash::encodedPath(const QByteArray& path) {
 bool UserTrash::trashFor(const FilePath& file, qint64 device, FilePath& trash, FilePath& relativeTo,
                          QString* error) const {
     if (device == fileSystems_.deviceOf(homeTrash_)) {
-        if (!ensurePrivateFolders(homeTrash_)) {
+        if (!ensurePrivateFolders(homeTrash_.parent()) ||
+            !ensurePrivateFolder(homeTrash_, Links::followed)) {
             *error = QStringLiteral("the trash %1 cannot be made: %2")
                          .arg(homeTrash_.displayString(), systemError());
             return false;

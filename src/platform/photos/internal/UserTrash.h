@@ -3,7 +3,9 @@
 // specification lays it out, so that the desktop's file manager lists them
 // and can put them back:
 // - a file on the file system of the home trash ($XDG_DATA_HOME/Trash, else
-//   ~/.local/share/Trash; made with mode 0700 when missing) goes there;
+//   ~/.local/share/Trash; made with mode 0700 when missing) goes there; the
+//   home trash and the folders on its way may be links, as long as the trash
+//   they lead to is a folder of the user's;
 // - a file on another file system goes to the trash at the top of that file
 //   system: $topdir/.Trash/$uid when $topdir/.Trash is a folder (not a link)
 //   with the sticky bit, else $topdir/.Trash-$uid (made with mode 0700);

@@ -1,0 +1,113 @@
+// The video player screen on generated and broken clips: frames arrive,
+// Space pauses and plays, the slider and time follow the video, Escape
+// closes; a clip that cannot be played says so.
+#include "platform/ui/AVPlayerViewController.h"
+#include "platform/ui/ApplicationWindow.h"
+
+#include "MediaFixtures.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace vorla {
+namespace {
+
+std::shared_ptr<const AVPlayerItem> itemFor(const QString& path) {
+    return std::make_shared<AVPlayerItem>(AVURLAsset::make(QUrl::fromLocalFile(path)));
+}
+
+class AVPlayerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        screen = new UIViewController;
+        window.resize(800, 600);
+        window.setCentralWidget(screen->pageWidget());
+        screen->setParent(&window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    QPointer<AVPlayerViewController> present(const QString& path) {
+        auto* controller = new AVPlayerViewController;
+        controller->setPlayer(std::make_unique<AVPlayer>(itemFor(path)));
+        screen->present(controller, false);
+        return controller;
+    }
+
+    QTemporaryDir dir;
+    ApplicationWindow window;
+    UIViewController* screen = nullptr;
+};
+
+TEST(AVPlayerTimeText, MinutesAndSecondsThenHours) {
+    const std::pair<double, const char*> cases[] = {
+        {0, "0:00"},       {3.9, "0:03"},     {80, "1:20"}, {3599, "59:59"},
+        {3600, "1:00:00"}, {3725, "1:02:05"}, {-4, "0:00"}, {std::nan(""), "0:00"},
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(AVPlayerViewController::timeText(seconds), text) << seconds;
+}
+
+TEST_F(AVPlayerTest, AGeneratedClipPlaysPausesSeeksAndCloses) {
+    const QString clip = dir.filePath("clip.mp4");
+    ASSERT_TRUE(test::writeVideo(clip, {160, 120}, 2.0));
+    QPointer<AVPlayerViewController> controller = present(clip);
+    AVPlayer* player = controller->player();
+    player->play();
+    ASSERT_TRUE(test::waitUntil([&] { return !controller->shownFrame().isNull(); }, 20000));
+    EXPECT_EQ(player->status(), AVPlayerStatus::readyToPlay);
+    EXPECT_EQ(controller->shownFrame().size(), QSize(160, 120));
+    EXPECT_NEAR(player->duration(), 2.0, 0.2);
+    EXPECT_FALSE(controller->errorLabel()->isVisible());
+    EXPECT_TRUE(controller->timeLabel()->text().endsWith(" / 0:02"));
+    EXPECT_EQ(controller->positionSlider()->maximum(), 20);
+    EXPECT_GT(player->rate(), 0);
+
+    QTest::keyClick(controller->playerPage(), Qt::Key_Space);
+    EXPECT_EQ(player->rate(), 0);
+    QTest::keyClick(controller->playerPage(), Qt::Key_Space);
+    EXPECT_GT(player->rate(), 0);
+    controller->playButton()->click();
+    EXPECT_EQ(player->rate(), 0);
+
+    controller->positionSlider()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    ASSERT_TRUE(test::waitUntil([&] { return player->currentTime() >= 0.9; }));
+    EXPECT_TRUE(controller->timeLabel()->text().startsWith("0:01 / "));
+
+    controller->volumeSlider()->setValue(40);
+    EXPECT_FLOAT_EQ(player->volume(), 0.4f);
+
+    QTest::keyClick(controller->playerPage(), Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return controller == nullptr; }));
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+}
+
+TEST_F(AVPlayerTest, AClipThatCannotBePlayedSaysSo) {
+    const QString clip = dir.filePath("whole.mp4");
+    ASSERT_TRUE(test::writeVideo(clip, {160, 120}, 1.0));
+    ASSERT_TRUE(test::MediaFixtures::writeTruncatedCopy(clip, dir.filePath("truncated.mp4"), 600));
+    ASSERT_TRUE(test::writeBytes(dir.filePath("junk.mov"), QByteArray(4096, 'j')));
+    for (const char* name : {"truncated.mp4", "junk.mov", "missing.mp4"}) {
+        SCOPED_TRACE(name);
+        QPointer<AVPlayerViewController> controller = present(dir.filePath(name));
+        controller->player()->play();
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return controller->player()->status() == AVPlayerStatus::failed; }, 20000));
+        EXPECT_TRUE(controller->errorLabel()->isVisible());
+        EXPECT_EQ(controller->errorLabel()->text(), "This video cannot be played.");
+        EXPECT_FALSE(controller->playButton()->isEnabled());
+        EXPECT_TRUE(controller->shownFrame().isNull());
+        EXPECT_EQ(controller->player()->rate(), 0);
+        controller->dismiss(false);
+        ASSERT_TRUE(test::waitUntil([&] { return controller == nullptr; }));
+    }
+}
+
+}  // namespace
+}  // namespace vorla

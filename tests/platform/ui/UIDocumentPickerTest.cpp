@@ -1,0 +1,178 @@
+// The document picker through what the user does: choose a folder or cancel,
+// cancel the copy; the files arrive under free names off the main thread,
+// the delegate hears the outcome, and a failure says so and keeps every
+// source.
+#include "platform/system/UserDefaults.h"
+#include "platform/ui/ApplicationWindow.h"
+#include "platform/ui/UIAlertController.h"
+#include "platform/ui/UIDocumentPickerViewController.h"
+#include "platform/ui/UIViewController.h"
+
+#include "TestSupport.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include <unistd.h>
+
+namespace vorla {
+namespace {
+
+bool write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray read(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+struct Outcome : UIDocumentPickerDelegate {
+    void documentPickerDidPickDocumentsAt(UIDocumentPickerViewController&,
+                                          const QVector<QUrl>& urls) override {
+        picked = urls;
+    }
+    void documentPickerWasCancelled(UIDocumentPickerViewController&) override { cancelled = true; }
+    bool told() const { return picked.has_value() || cancelled; }
+    std::optional<QVector<QUrl>> picked;
+    bool cancelled = false;
+};
+
+class UIDocumentPickerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        screen = new UIViewController;
+        window.resize(800, 600);
+        window.setCentralWidget(screen->pageWidget());
+        screen->setParent(&window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QDir().mkpath(exportFolder());
+        QDir().mkpath(chosen());
+    }
+    QString exportFolder() const { return dir.filePath("export"); }
+    QString chosen() const { return dir.filePath("chosen"); }
+    QUrl exported(const QString& name, const QByteArray& bytes) const {
+        EXPECT_TRUE(write(exportFolder() + "/" + name, bytes));
+        return QUrl::fromLocalFile(exportFolder() + "/" + name);
+    }
+    UIDocumentPickerViewController* present(QVector<QUrl> urls, UIDocumentPickerMode mode) {
+        auto* picker = new UIDocumentPickerViewController(std::move(urls), mode);
+        picker->setDelegate(&outcome);
+        screen->present(picker, true);
+        return picker;
+    }
+
+    QTemporaryDir dir;
+    ApplicationWindow window;
+    UIViewController* screen = nullptr;
+    Outcome outcome;
+};
+
+TEST_F(UIDocumentPickerTest, ExportsCopiesUnderFreeNamesAndRemembersTheFolder) {
+    UserDefaults::standard().removeObjectForKey("DocumentPickerLastFolder");
+    ASSERT_TRUE(write(chosen() + "/IMG_0001.JPG", "already there"));
+    ASSERT_EQ(::symlink("/nonexistent", (chosen() + "/video1.mov").toUtf8().constData()), 0);
+    const QUrl photo = exported("IMG_0001.JPG", "photo");
+    const QUrl video = exported("video1.mov", "video");
+
+    QPointer<UIDocumentPickerViewController> picker =
+        present({photo, video}, UIDocumentPickerMode::exportToService);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return picker->folderDialog() != nullptr && picker->folderDialog()->isVisible(); }));
+    EXPECT_EQ(picker->folderDialog()->fileMode(), QFileDialog::Directory);
+    EXPECT_EQ(picker->folderDialog()->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(QDir(picker->folderDialog()->directory()).absolutePath(),
+              QDir(UIDocumentPickerViewController::initialFolder()).absolutePath());
+    picker->chooseFolder(chosen());
+    ASSERT_TRUE(test::waitUntil([&] { return outcome.told(); }));
+    ASSERT_TRUE(outcome.picked);
+    EXPECT_EQ(*outcome.picked, QVector<QUrl>({QUrl::fromLocalFile(chosen() + "/IMG_0001 2.JPG"),
+                                              QUrl::fromLocalFile(chosen() + "/video1 2.mov")}));
+    EXPECT_EQ(read(chosen() + "/IMG_0001 2.JPG"), "photo");
+    EXPECT_EQ(read(chosen() + "/IMG_0001.JPG"), "already there");
+    EXPECT_TRUE(QFileInfo(chosen() + "/video1.mov").isSymLink());
+    // A copy keeps its sources; the picker goes.
+    EXPECT_EQ(read(exportFolder() + "/IMG_0001.JPG"), "photo");
+    ASSERT_TRUE(test::waitUntil([&] { return picker == nullptr; }));
+    EXPECT_EQ(UIDocumentPickerViewController::initialFolder(), chosen());
+}
+
+TEST_F(UIDocumentPickerTest, MovesAcrossFileSystemsAndCancelsWithoutTouchingAFile) {
+    const struct {
+        const char* name;
+        bool cancelDialog;
+        bool cancelTransfer;
+    } cases[] = {
+        {"moved", false, false},
+        {"folder dialog cancelled", true, false},
+        {"copy cancelled", false, true},
+    };
+    const QByteArray big(24 << 20, 'm');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        outcome = Outcome();
+        QDir(chosen()).removeRecursively();
+        QDir().mkpath(chosen());
+        const QUrl video = exported("video.MOV", big);
+        UIDocumentPickerViewController* picker =
+            present({video}, UIDocumentPickerMode::moveToService);
+        picker->setTransferSeam({true, false});
+        ASSERT_TRUE(test::waitUntil([&] { return picker->folderDialog() != nullptr; }));
+        if (c.cancelDialog) {
+            picker->folderDialog()->reject();
+        } else {
+            picker->chooseFolder(chosen());
+            if (c.cancelTransfer)
+                picker->cancelTransfer();
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return outcome.told(); }, 20000));
+        const bool moved = !c.cancelDialog && !c.cancelTransfer;
+        EXPECT_EQ(outcome.cancelled, !moved);
+        EXPECT_EQ(QFile::exists(exportFolder() + "/video.MOV"), !moved);
+        EXPECT_EQ(QDir(chosen()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  moved ? QStringList{"video.MOV"} : QStringList{});
+        if (moved)
+            EXPECT_EQ(read(chosen() + "/video.MOV"), big);
+        test::waitUntil([&] { return screen->presentedViewController() == nullptr; });
+    }
+}
+
+TEST_F(UIDocumentPickerTest, AFailureSaysSoAndKeepsTheSource) {
+    // Unwritable even for root: sysfs refuses new files.
+    const QString unwritable = ::geteuid() == 0 ? QStringLiteral("/sys/kernel") : chosen();
+    if (::geteuid() != 0)
+        QFile::setPermissions(chosen(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QUrl photo = exported("IMG_0002.PNG", "photo");
+    UIDocumentPickerViewController* picker = present({photo}, UIDocumentPickerMode::moveToService);
+    picker->setTransferSeam({true, false});
+    ASSERT_TRUE(test::waitUntil([&] { return picker->folderDialog() != nullptr; }));
+    picker->chooseFolder(unwritable);
+    ASSERT_TRUE(test::waitUntil([&] { return outcome.told(); }));
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_EQ(read(exportFolder() + "/IMG_0002.PNG"), "photo");
+    UIAlertController* alert = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        alert = dynamic_cast<UIAlertController*>(screen->presentedViewController());
+        return alert != nullptr && alert->dialog() != nullptr && alert->dialog()->isVisible();
+    }));
+    EXPECT_EQ(alert->message(), "The file could not be saved in the chosen folder.");
+    alert->choose(0);
+    QFile::setPermissions(chosen(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+}  // namespace
+}  // namespace vorla
