@@ -28,10 +28,12 @@
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UIStoryboard.h"
 #include "platform/ui/UIToolbar.h"
 #include "platform/ui/UIVisualEffectView.h"
 #include "platform/ui/UIWidgetView.h"
 #include "viewer/AnchorView.h"
+#include "viewer/GeographicMapViewController.h"
 #include "viewer/ViewerDisplay.h"
 #include "viewer/ViewerInput.h"
 #include "viewer/ViewerLayout.h"
@@ -179,7 +181,8 @@ void ImageViewController::buildToolbar() {
     nextButton_ = button(QStringLiteral("Next"), [this](QObject*) { nextPhoto(); });
     playButton_ = button(QStringLiteral("Play"));
     infoButton_ = button(QStringLiteral("Info"));
-    locationButton_ = button(QStringLiteral("Location"));
+    locationButton_ =
+        button(QStringLiteral("Location"), [this](QObject* sender) { showLocation(sender); });
     showInMapButton_ =
         button(QStringLiteral("Show in Map"), [this](QObject* sender) { showInMap(sender); });
     searchSimilarButton_ = button(QStringLiteral("Similar"));
@@ -1078,6 +1081,22 @@ void ImageViewController::longPressGestureRecognized(UIGestureRecognizerState st
         live->startPlayback(PHLivePhotoViewPlaybackStyle::full);
     else if (state == UIGestureRecognizerState::ended)
         live->stopPlayback();
+}
+
+void ImageViewController::showLocation(QObject* sender) {
+    hideOverlays();
+    performSegue(GeographicMapViewController::storyboardIdentifier, sender);
+}
+
+void ImageViewController::prepare(UIStoryboardSegue& segue, QObject* sender) {
+    UIViewController::prepare(segue, sender);
+    if (auto* map = dynamic_cast<GeographicMapViewController*>(segue.destination())) {
+        map->setPhotoTitle(titleLabel_ ? titleLabel_->text() : QString());
+        map->setPhotoSubtitle(dateLabel_ ? dateLabel_->text() : QString());
+        // Without a shown photo the map keeps its empty placeholder.
+        if (const std::optional<PHAsset> photo = photoAt(photos_, currentPhotoIndex_))
+            map->setAsset(*photo);
+    }
 }
 
 void ImageViewController::gotoMap(QObject* sender) {

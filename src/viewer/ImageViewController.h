@@ -158,6 +158,8 @@ class ImageViewController : public UIViewController,
     void showHistoryAsset(const PHAsset& asset);
     void showInMap(QObject* sender);
     void gotoMap(QObject* sender);
+    // The location button: the geographic map of the shown photo.
+    void showLocation(QObject* sender);
     // A held press plays the centre live photo until it ends.
     void longPressGestureRecognized(UIGestureRecognizerState state);
     void startSlideshow();
@@ -169,6 +171,8 @@ class ImageViewController : public UIViewController,
 
     // Responder.
     bool canPerformAction(const QString& action, QObject* sender) const override;
+    // Fills the geographic map with the bars' title and date and the shown photo.
+    void prepare(UIStoryboardSegue& segue, QObject* sender) override;
     std::vector<UIKeyCommand> keyCommands() const override;
 
     // Life cycle.

@@ -20,6 +20,7 @@
 #include "platform/ui/UIStoryboard.h"
 #include "platform/ui/UIViewport.h"
 #include "viewer/AnchorView.h"
+#include "viewer/GeographicMapViewController.h"
 #include "viewer/ImageViewController.h"
 #include "viewer/ViewerOverlays.h"
 
@@ -49,6 +50,8 @@ class ViewerScreen : public ::testing::Test {
             asset.pixelWidth = 400;
             asset.pixelHeight = 300;
             asset.creationDate = QDateTime(QDate(2019, 7, 10 + i), QTime(9, 30, 5));
+            if (i == 1)
+                asset.location = GeoLocation{47.37, 8.54, std::nullopt};
             assets.push_back(asset);
         }
         fake = std::make_unique<FakePhotoLibrary>(assets);
@@ -553,6 +556,25 @@ TEST_F(ViewerOverMap, ShowInMapOfAViewerGoneMeanwhileStillEndsTheIgnoring) {
     navigation->popViewController(false);
     EXPECT_TRUE(waitUntil([&] { return !UIApplication::shared().isIgnoringInteractionEvents(); }));
     EXPECT_EQ(map->centred, ids[1]);
+}
+
+TEST_F(ViewerOverMap, TheLocationButtonOpensTheGeographicMapOfTheShownPhoto) {
+    UIStoryboard::storyboard(QStringLiteral("Main"))
+        .registerSegue<ImageViewController>(GeographicMapViewController::storyboardIdentifier,
+                                            UIStoryboardSegueKind::show,
+                                            [] { return new GeographicMapViewController; });
+    // Photo 0 has no capture place: nothing to show on a map.
+    ImageViewController* viewer = open(0);
+    EXPECT_FALSE(viewer->locationButton()->isEnabled());
+    viewer->showAsset(asset(1));
+    ASSERT_TRUE(waitUntil([&] { return viewer->locationButton()->isEnabled(); }));
+
+    viewer->locationButton()->trigger();
+    auto* geo = dynamic_cast<GeographicMapViewController*>(navigation->topViewController());
+    ASSERT_NE(geo, nullptr);
+    EXPECT_EQ(geo->asset().localIdentifier(), ids[1]);
+    EXPECT_EQ(geo->photoTitle(), QStringLiteral("Lake"));
+    EXPECT_EQ(geo->photoSubtitle(), QStringLiteral("11.07.2019 09:30:05"));
 }
 
 }  // namespace
