@@ -242,12 +242,42 @@
     <message>
         <source>This video cannot be played.</source>
         <translation>Dieses Video kann nicht abgespielt werden.</translation>
+    </message>
+    <message>
         <source>Search</source>
         <translation>Suchen</translation>
     </message>
     <message>
         <source>Unfavorite</source>
         <translation>Kein Favorit</translation>
+    </message>
+    <message>
+        <source>Creation:</source>
+        <translation>Erstellung:</translation>
+    </message>
+    <message>
+        <source>Modification:</source>
+        <translation>Änderung:</translation>
+    </message>
+    <message>
+        <source>Original Size:</source>
+        <translation>Originalgröße:</translation>
+    </message>
+    <message>
+        <source>Loaded Size:</source>
+        <translation>Geladene Größe:</translation>
+    </message>
+    <message>
+        <source>Image contained in:</source>
+        <translation>Bild enthalten in:</translation>
+    </message>
+    <message>
+        <source>
+Show image in:
+</source>
+        <translation>
+Bild anzeigen in:
+</translation>
     </message>
 </context>
 </TS>

@@ -158,6 +158,9 @@ class ImageViewController : public UIViewController,
     void showHistoryAsset(const PHAsset& asset);
     void showInMap(QObject* sender);
     void gotoMap(QObject* sender);
+    // The info button: the shown photo's dates, sizes and collections in the
+    // picker dialog, whose Apply browses the chosen collection.
+    void showInfo();
     // The location button: the geographic map of the shown photo.
     void showLocation(QObject* sender);
     // A held press plays the centre live photo until it ends.

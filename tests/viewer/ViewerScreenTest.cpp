@@ -17,11 +17,13 @@
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIPickerView.h"
 #include "platform/ui/UIStoryboard.h"
 #include "platform/ui/UIViewport.h"
 #include "viewer/AnchorView.h"
 #include "viewer/GeographicMapViewController.h"
 #include "viewer/ImageViewController.h"
+#include "viewer/PickerViewController.h"
 #include "viewer/ViewerOverlays.h"
 
 #include <QImage>
@@ -575,6 +577,41 @@ TEST_F(ViewerOverMap, TheLocationButtonOpensTheGeographicMapOfTheShownPhoto) {
     EXPECT_EQ(geo->asset().localIdentifier(), ids[1]);
     EXPECT_EQ(geo->photoTitle(), QStringLiteral("Lake"));
     EXPECT_EQ(geo->photoSubtitle(), QStringLiteral("11.07.2019 09:30:05"));
+}
+
+TEST_F(ViewerWithDelegate, InfoListsTheCollectionsAndApplyBrowsesTheChosenOne) {
+    UIStoryboard::storyboard(QStringLiteral("Main"))
+        .registerViewController(PickerDialogEntry::storyboardIdentifier,
+                                [] { return new PickerViewController; });
+    ImageViewController* viewer = open(1);
+    viewer->infoButton()->trigger();
+    auto* dialog = dynamic_cast<PickerViewController*>(viewer->presentedViewController());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->alertTitle(), QStringLiteral("Info"));
+    EXPECT_EQ(dialog->alertMessage(),
+              QStringLiteral("Creation: 11.07.2019 09:30:05\n\nShow image in:"));
+    EXPECT_EQ(dialog->pickerTitles(),
+              (QStringList{QStringLiteral("2019-07-14 Lake"), QStringLiteral("Five")}));
+    // The current collection is chosen when the dialog opens.
+    ASSERT_TRUE(waitUntil([&] { return dialog->albumPickerView() != nullptr; }));
+    EXPECT_EQ(dialog->albumPickerView()->selectedRow(0), 1);
+
+    // A library change lists a new album first while the dialog is open:
+    // row 0 still means the album of three it listed there.
+    fake->insertAlbum(QStringLiteral("2000 Alpha"), {ids[1]});
+    ASSERT_TRUE(fake->waitUntilIdle());
+    viewer->reloadCurrentCollection(true);
+    ASSERT_EQ(viewer->collections().size(), 3u);
+    ASSERT_EQ(viewer->collections()[0].title, QStringLiteral("2000 Alpha"));
+    QPointer<PickerViewController> open = dialog;
+    dialog->albumPickerView()->selectRow(0, 0, false);
+    dialog->apply();
+    ASSERT_TRUE(waitUntil([&] { return open.isNull(); }));
+    EXPECT_EQ(viewer->currentCollectionIndex(), 1);
+    EXPECT_EQ(viewer->photos().size(), 3);
+    EXPECT_EQ(viewer->currentlyViewedAsset()->localIdentifier(), ids[1]);
+    EXPECT_EQ(viewer->titleLabel()->text(), QStringLiteral("Lake"));
+    UIStoryboard::storyboard(QStringLiteral("Main")).clear();
 }
 
 }  // namespace
