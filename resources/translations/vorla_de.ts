@@ -50,6 +50,14 @@ Wenn deine Bilder jedoch in iCloud liegen und noch nicht vollständig geladen si
     <name>Main</name>
     <message>
         <source>
+Show image in:
+</source>
+        <translation>
+Bild anzeigen in:
+</translation>
+    </message>
+    <message>
+        <source>
 Vorla arranges all your images in a visually sorted map. To do so, it analyzes each image once. This is done locally without any data transfer to any server.
 
 When you start Vorla next time, only new and modified images will be analyzed.</source>
@@ -207,6 +215,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Nicht alle Bilder konnten analysiert werden</translation>
     </message>
     <message>
+        <source>Creation:</source>
+        <translation>Erstellung:</translation>
+    </message>
+    <message>
         <source>Dark</source>
         <translation>Dunkel</translation>
     </message>
@@ -359,6 +371,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Bild</translation>
     </message>
     <message>
+        <source>Image contained in:</source>
+        <translation>Bild enthalten in:</translation>
+    </message>
+    <message>
         <source>Images</source>
         <translation>Bilder</translation>
     </message>
@@ -391,6 +407,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Zoom begrenzen</translation>
     </message>
     <message>
+        <source>Loaded Size:</source>
+        <translation>Geladene Größe:</translation>
+    </message>
+    <message>
         <source>Location</source>
         <translation>Ort</translation>
     </message>
@@ -417,6 +437,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
     <message>
         <source>Metric</source>
         <translation>Metrisch</translation>
+    </message>
+    <message>
+        <source>Modification:</source>
+        <translation>Änderung:</translation>
     </message>
     <message>
         <source>More</source>
@@ -493,6 +517,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
     <message>
         <source>Oldest First</source>
         <translation>Älteste zuerst</translation>
+    </message>
+    <message>
+        <source>Original Size:</source>
+        <translation>Originalgröße:</translation>
     </message>
     <message>
         <source>Pause</source>

@@ -37,6 +37,9 @@ class GeographicMapViewController : public UIViewController, public MKMapViewDel
     void setPhotoTitle(const QString& title) { photoTitle_ = title; }
     void setPhotoSubtitle(const QString& subtitle) { photoSubtitle_ = subtitle; }
     void setAsset(const PHAsset& asset) { asset_ = asset; }
+    const QString& photoTitle() const { return photoTitle_; }
+    const QString& photoSubtitle() const { return photoSubtitle_; }
+    const PHAsset& asset() const { return asset_; }
 
     // Outlets, valid once the view is loaded.
     UISegmentedControl* mapTypeControl() const { return mapTypeControl_; }

@@ -28,11 +28,15 @@
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UIStoryboard.h"
 #include "platform/ui/UIToolbar.h"
 #include "platform/ui/UIVisualEffectView.h"
 #include "platform/ui/UIWidgetView.h"
 #include "viewer/AnchorView.h"
+#include "viewer/GeographicMapViewController.h"
+#include "viewer/PickerViewController.h"
 #include "viewer/ViewerDisplay.h"
+#include "viewer/ViewerInfo.h"
 #include "viewer/ViewerInput.h"
 #include "viewer/ViewerLayout.h"
 #include "viewer/ViewerOverlays.h"
@@ -178,8 +182,9 @@ void ImageViewController::buildToolbar() {
     previousButton_ = button(QStringLiteral("Previous"), [this](QObject*) { previousPhoto(); });
     nextButton_ = button(QStringLiteral("Next"), [this](QObject*) { nextPhoto(); });
     playButton_ = button(QStringLiteral("Play"));
-    infoButton_ = button(QStringLiteral("Info"));
-    locationButton_ = button(QStringLiteral("Location"));
+    infoButton_ = button(QStringLiteral("Info"), [this](QObject*) { showInfo(); });
+    locationButton_ =
+        button(QStringLiteral("Location"), [this](QObject* sender) { showLocation(sender); });
     showInMapButton_ =
         button(QStringLiteral("Show in Map"), [this](QObject* sender) { showInMap(sender); });
     searchSimilarButton_ = button(QStringLiteral("Similar"));
@@ -1078,6 +1083,74 @@ void ImageViewController::longPressGestureRecognized(UIGestureRecognizerState st
         live->startPlayback(PHLivePhotoViewPlaybackStyle::full);
     else if (state == UIGestureRecognizerState::ended)
         live->stopPlayback();
+}
+
+void ImageViewController::showInfo() {
+    // Made from the storyboard the viewer came from, as the grid makes its own.
+    UIStoryboard* board = storyboard() ? storyboard() : UIStoryboard::named(QStringLiteral("Main"));
+    UIViewController* made =
+        board ? board->instantiateViewController(PickerDialogEntry::storyboardIdentifier) : nullptr;
+    auto* dialog = dynamic_cast<PickerViewController*>(made);
+    if (!dialog) {
+        delete made;
+        return;
+    }
+    hideOverlays();
+    const std::optional<PHAsset> photo = photoAt(photos_, currentPhotoIndex_);
+    if (!photo) {
+        delete dialog;
+        return;
+    }
+    const PHAsset asset = *photo;
+    buildCollections(asset);
+
+    InfoInput input;
+    input.creationDate = asset.creationDate();
+    input.modificationDate = asset.modificationDate();
+    input.pixelWidth = asset.pixelWidth();
+    input.pixelHeight = asset.pixelHeight();
+    input.showSizes = ViewerSettings::showImageSizeInfo();
+    if (containerView_ && containerView_->centerView)
+        input.loadedSize = containerView_->centerView->displayedImageSize();
+    QStringList listed;
+    for (const Collection& collection : collections_) {
+        input.collectionTitles << collection.title;
+        listed << collection.identifier();
+    }
+    dialog->setAlertTitle(NSLocalizedString(QStringLiteral("Info")));
+    dialog->setAlertMessage(infoMessage(input));
+    dialog->setPickerTitles(input.collectionTitles);
+    dialog->setInitialSelectedRow(int(currentCollectionIndex_.value_or(0)));
+    // The row names what was listed: the collections may be rebuilt by a
+    // library change while the dialog is open, and the viewer may be gone.
+    QPointer<ImageViewController> self = this;
+    dialog->setApplyHandler([self, asset, listed](int row) {
+        if (!self)
+            return;
+        const std::optional<qint64> index = chosenCollectionIndex(listed, row, self->collections_);
+        if (!index)
+            return;
+        self->currentCollectionIndex_ = *index;
+        self->loadPhotos(asset);
+        self->repositionImageViews(true);
+    });
+    present(dialog, true);
+}
+
+void ImageViewController::showLocation(QObject* sender) {
+    hideOverlays();
+    performSegue(GeographicMapViewController::storyboardIdentifier, sender);
+}
+
+void ImageViewController::prepare(UIStoryboardSegue& segue, QObject* sender) {
+    UIViewController::prepare(segue, sender);
+    if (auto* map = dynamic_cast<GeographicMapViewController*>(segue.destination())) {
+        map->setPhotoTitle(titleLabel_ ? titleLabel_->text() : QString());
+        map->setPhotoSubtitle(dateLabel_ ? dateLabel_->text() : QString());
+        // Without a shown photo the map keeps its empty placeholder.
+        if (const std::optional<PHAsset> photo = photoAt(photos_, currentPhotoIndex_))
+            map->setAsset(*photo);
+    }
 }
 
 void ImageViewController::gotoMap(QObject* sender) {

@@ -158,6 +158,11 @@ class ImageViewController : public UIViewController,
     void showHistoryAsset(const PHAsset& asset);
     void showInMap(QObject* sender);
     void gotoMap(QObject* sender);
+    // The info button: the shown photo's dates, sizes and collections in the
+    // picker dialog, whose Apply browses the chosen collection.
+    void showInfo();
+    // The location button: the geographic map of the shown photo.
+    void showLocation(QObject* sender);
     // A held press plays the centre live photo until it ends.
     void longPressGestureRecognized(UIGestureRecognizerState state);
     void startSlideshow();
@@ -169,6 +174,8 @@ class ImageViewController : public UIViewController,
 
     // Responder.
     bool canPerformAction(const QString& action, QObject* sender) const override;
+    // Fills the geographic map with the bars' title and date and the shown photo.
+    void prepare(UIStoryboardSegue& segue, QObject* sender) override;
     std::vector<UIKeyCommand> keyCommands() const override;
 
     // Life cycle.

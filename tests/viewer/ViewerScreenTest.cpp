@@ -17,10 +17,13 @@
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIPickerView.h"
 #include "platform/ui/UIStoryboard.h"
 #include "platform/ui/UIViewport.h"
 #include "viewer/AnchorView.h"
+#include "viewer/GeographicMapViewController.h"
 #include "viewer/ImageViewController.h"
+#include "viewer/PickerViewController.h"
 #include "viewer/ViewerOverlays.h"
 
 #include <QImage>
@@ -49,6 +52,8 @@ class ViewerScreen : public ::testing::Test {
             asset.pixelWidth = 400;
             asset.pixelHeight = 300;
             asset.creationDate = QDateTime(QDate(2019, 7, 10 + i), QTime(9, 30, 5));
+            if (i == 1)
+                asset.location = GeoLocation{47.37, 8.54, std::nullopt};
             assets.push_back(asset);
         }
         fake = std::make_unique<FakePhotoLibrary>(assets);
@@ -553,6 +558,60 @@ TEST_F(ViewerOverMap, ShowInMapOfAViewerGoneMeanwhileStillEndsTheIgnoring) {
     navigation->popViewController(false);
     EXPECT_TRUE(waitUntil([&] { return !UIApplication::shared().isIgnoringInteractionEvents(); }));
     EXPECT_EQ(map->centred, ids[1]);
+}
+
+TEST_F(ViewerOverMap, TheLocationButtonOpensTheGeographicMapOfTheShownPhoto) {
+    UIStoryboard::storyboard(QStringLiteral("Main"))
+        .registerSegue<ImageViewController>(GeographicMapViewController::storyboardIdentifier,
+                                            UIStoryboardSegueKind::show,
+                                            [] { return new GeographicMapViewController; });
+    // Photo 0 has no capture place: nothing to show on a map.
+    ImageViewController* viewer = open(0);
+    EXPECT_FALSE(viewer->locationButton()->isEnabled());
+    viewer->showAsset(asset(1));
+    ASSERT_TRUE(waitUntil([&] { return viewer->locationButton()->isEnabled(); }));
+
+    viewer->locationButton()->trigger();
+    auto* geo = dynamic_cast<GeographicMapViewController*>(navigation->topViewController());
+    ASSERT_NE(geo, nullptr);
+    EXPECT_EQ(geo->asset().localIdentifier(), ids[1]);
+    EXPECT_EQ(geo->photoTitle(), QStringLiteral("Lake"));
+    EXPECT_EQ(geo->photoSubtitle(), QStringLiteral("11.07.2019 09:30:05"));
+}
+
+TEST_F(ViewerWithDelegate, InfoListsTheCollectionsAndApplyBrowsesTheChosenOne) {
+    UIStoryboard::storyboard(QStringLiteral("Main"))
+        .registerViewController(PickerDialogEntry::storyboardIdentifier,
+                                [] { return new PickerViewController; });
+    ImageViewController* viewer = open(1);
+    viewer->infoButton()->trigger();
+    auto* dialog = dynamic_cast<PickerViewController*>(viewer->presentedViewController());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->alertTitle(), QStringLiteral("Info"));
+    EXPECT_EQ(dialog->alertMessage(),
+              QStringLiteral("Creation: 11.07.2019 09:30:05\n\nShow image in:"));
+    EXPECT_EQ(dialog->pickerTitles(),
+              (QStringList{QStringLiteral("2019-07-14 Lake"), QStringLiteral("Five")}));
+    // The current collection is chosen when the dialog opens.
+    ASSERT_TRUE(waitUntil([&] { return dialog->albumPickerView() != nullptr; }));
+    EXPECT_EQ(dialog->albumPickerView()->selectedRow(0), 1);
+
+    // A library change lists a new album first while the dialog is open:
+    // row 0 still means the album of three it listed there.
+    fake->insertAlbum(QStringLiteral("2000 Alpha"), {ids[1]});
+    ASSERT_TRUE(fake->waitUntilIdle());
+    viewer->reloadCurrentCollection(true);
+    ASSERT_EQ(viewer->collections().size(), 3u);
+    ASSERT_EQ(viewer->collections()[0].title, QStringLiteral("2000 Alpha"));
+    QPointer<PickerViewController> open = dialog;
+    dialog->albumPickerView()->selectRow(0, 0, false);
+    dialog->apply();
+    ASSERT_TRUE(waitUntil([&] { return open.isNull(); }));
+    EXPECT_EQ(viewer->currentCollectionIndex(), 1);
+    EXPECT_EQ(viewer->photos().size(), 3);
+    EXPECT_EQ(viewer->currentlyViewedAsset()->localIdentifier(), ids[1]);
+    EXPECT_EQ(viewer->titleLabel()->text(), QStringLiteral("Lake"));
+    UIStoryboard::storyboard(QStringLiteral("Main")).clear();
 }
 
 }  // namespace
