@@ -270,6 +270,28 @@ void ImageViewController::applyButtonImages(bool isFavorite) {
          isFavorite ? QStringLiteral("Heart-filled") : QStringLiteral("Heart-outlined"));
     show(historyBackButton_, QStringLiteral("HistoryBack"));
     show(historyFwdButton_, QStringLiteral("HistoryFwd"));
+    const std::pair<UIBarButtonItem*, const char*> icons[] = {
+        {showHistoryOverlayButton_, "ToolbarHistory"},
+        {previousButton_, "ToolbarPrevious"},
+        {nextButton_, "ToolbarNext"},
+        {playButton_, "ToolbarPlay"},
+        {infoButton_, "ToolbarInfo"},
+        {locationButton_, "ToolbarLocation"},
+        {showInMapButton_, "ToolbarShowInMap"},
+        {searchSimilarButton_, "ToolbarSimilar"},
+        {searchNearbyButton_, "ToolbarNearby"},
+        {showMoreOverlayButton_, "ToolbarMore"},
+        {addToAlbumButton_, "ToolbarAddToAlbum"},
+        {exportButton_, "ToolbarExport"},
+        {deleteImageButton_, "ToolbarDelete"},
+        {filterButton_, "ToolbarFilter"},
+        {cameraButton_, "ToolbarCamera"},
+        {slideshowButton_, "ToolbarSlideshow"},
+        {resetZoomButton_, "ToolbarResetZoom"},
+        {helpButton_, "ToolbarHelp"},
+    };
+    for (const auto& [item, name] : icons)
+        show(item, QString::fromLatin1(name));
     if (!hasGotoMapButton_)
         show(gotoMapButton_, QStringLiteral("Settings"));
 }

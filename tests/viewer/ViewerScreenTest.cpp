@@ -18,6 +18,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIStoryboard.h"
+#include "platform/ui/UIToolbar.h"
 #include "platform/ui/UIViewport.h"
 #include "viewer/AnchorView.h"
 #include "viewer/ImageViewController.h"
@@ -202,6 +203,36 @@ TEST_F(ViewerScreen, WheelNotificationsZoomAndIgnoreBadInput) {
     const QRectF zoomed = centre->frame();
     EXPECT_NEAR(zoomed.width(), before.width() * 1.125, 0.5);
     EXPECT_NEAR(zoomed.x() + u * zoomed.width(), pointer.x(), 0.5);
+}
+
+TEST_F(ViewerScreen, EveryToolbarButtonShowsItsOwnDrawnIconInTheBarsTint) {
+    ImageViewController* viewer = open(1);
+    const QColor tint = viewer->toolbar()->tintColor();
+    std::vector<QImage> seen;
+    for (UIBarButtonItem* button :
+         {viewer->showHistoryOverlayButton(), viewer->previousButton(), viewer->nextButton(),
+          viewer->playButton(), viewer->infoButton(), viewer->locationButton(),
+          viewer->showInMapButton(), viewer->searchSimilarButton(), viewer->searchNearbyButton(),
+          viewer->showMoreOverlayButton(), viewer->favoritesButton(), viewer->addToAlbumButton(),
+          viewer->exportButton(), viewer->deleteImageButton(), viewer->slideshowButton()}) {
+        SCOPED_TRACE(button->text().toStdString());
+        const QImage image = button->image();
+        ASSERT_FALSE(image.isNull());
+        int inked = 0, otherColour = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() < 255)
+                    continue;
+                ++inked;
+                otherColour += pixel.rgb() != tint.rgb();
+            }
+        EXPECT_GT(inked, 10);
+        EXPECT_EQ(otherColour, 0);
+        for (const QImage& other : seen)
+            EXPECT_NE(image, other);
+        seen.push_back(image);
+    }
 }
 
 TEST_F(ViewerScreen, AClickTogglesTheBarsAndTheContainerKeepsItsFrame) {
