@@ -120,8 +120,13 @@ void ImageViewController::viewDidLoad() {
     titleLabel_->setFont(bold);
     dateLabel_ = new UILabel(QRectF(0, 22, 240, 18));
     dateLabel_->setTextAlignment(NSTextAlignment::center);
+    // The desktop's font may be sized in pixels, which leaves no point size
+    // to scale.
     QFont small = dateLabel_->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
+    if (small.pointSizeF() > 0)
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+    else
+        small.setPixelSize(std::max(1, int(std::lround(small.pixelSize() * 0.85))));
     dateLabel_->setFont(small);
     titleView_->addSubview(titleLabel_);
     titleView_->addSubview(dateLabel_);

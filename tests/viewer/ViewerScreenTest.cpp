@@ -24,6 +24,7 @@
 #include "viewer/ImageViewController.h"
 #include "viewer/ViewerOverlays.h"
 
+#include <QFontInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -109,6 +110,10 @@ TEST_F(ViewerScreen, OpensOnThePhotoInItsFirstAlbumWithTitleAndDate) {
     EXPECT_EQ(viewer->photos()[1].localIdentifier(), ids[1]);
     EXPECT_EQ(viewer->titleLabel()->text(), QStringLiteral("Lake"));
     EXPECT_EQ(viewer->dateLabel()->text(), QStringLiteral("11.07.2019 09:30:05"));
+    // The date is smaller than the title, whether the desktop sizes its font in
+    // points or in pixels.
+    EXPECT_LT(QFontInfo(viewer->dateLabel()->font()).pixelSize(),
+              QFontInfo(viewer->titleLabel()->font()).pixelSize());
     EXPECT_TRUE(viewer->previousButton()->isEnabled());
     EXPECT_TRUE(viewer->nextButton()->isEnabled());
     EXPECT_TRUE(viewer->infoButton()->isEnabled());
