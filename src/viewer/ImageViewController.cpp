@@ -28,6 +28,7 @@
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UIScreen.h"
 #include "platform/ui/UIToolbar.h"
 #include "platform/ui/UIVisualEffectView.h"
 #include "platform/ui/UIWidgetView.h"
@@ -905,7 +906,7 @@ void ImageViewController::startSlideshow() {
 // ---- Layout --------------------------------------------------------------
 
 void ImageViewController::updateToolbarSpacing() {
-    const double spacing = toolbarSpacing(view()->bounds().width());
+    const double spacing = toolbarSpacing(UIScreen::main().bounds().width());
     for (UIBarButtonItem* space : toolbarSpaces_)
         if (space->width() != spacing)
             space->setWidth(spacing);

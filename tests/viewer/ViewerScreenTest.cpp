@@ -17,6 +17,7 @@
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIScreen.h"
 #include "platform/ui/UIStoryboard.h"
 #include "platform/ui/UIToolbar.h"
 #include "platform/ui/UIViewport.h"
@@ -30,6 +31,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace vorla::test {
 namespace {
@@ -410,6 +413,23 @@ TEST_F(ViewerScreen, UpAndDownZoomAroundTheImageAndResetZoomFitsAgain) {
     EXPECT_NEAR(centre->frame().center().x(), fitted.center().x(), 1);
     viewer->sendAction(ImageViewController::resetZoomAction, nullptr);
     EXPECT_TRUE(waitUntil([&] { return centre->frame() == fitted; }));
+}
+
+TEST_F(ViewerScreen, TheToolbarSpacingFollowsTheWindowsWidth) {
+    ImageViewController* viewer = open(1);
+    const auto fixedWidths = [&] {
+        std::set<double> widths;
+        for (UIBarButtonItem* item : viewer->toolbar()->items())
+            if (item->isSpace() && !item->isFlexibleSpace())
+                widths.insert(item->width());
+        return widths;
+    };
+    EXPECT_EQ(fixedWidths(), std::set<double>{35});
+    window->resize(360, 750);
+    ASSERT_TRUE(waitUntil([&] { return UIScreen::main().bounds().width() <= 375; }))
+        << UIScreen::main().bounds().width();
+    QTest::qWait(50);
+    EXPECT_EQ(fixedWidths(), std::set<double>{30});
 }
 
 TEST_F(ViewerScreen, AViewLoadedBeforeItsPageHasASizeStillFitsTheImage) {
