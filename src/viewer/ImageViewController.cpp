@@ -382,12 +382,45 @@ void ImageViewController::viewWillDisappear(bool animated) {
 void ImageViewController::viewWillTransitionToSize(
     const QSizeF& size, UIViewControllerTransitionCoordinator& coordinator) {
     UIViewController::viewWillTransitionToSize(size, coordinator);
-    if (containerView_ && containerView_->centerView) {
-        containerView_->updateCenterAlignment();
-        refitWholeImage_ =
-            containerView_->centerIsAlignedLeft && containerView_->centerIsAlignedRight &&
-            containerView_->centerIsAlignedTop && containerView_->centerIsAlignedBottom;
+    ImgContainerView* container = containerView_;
+    if (!container || !container->centerView)
+        return;
+    container->updateCenterAlignment();
+    refitWholeImage_ = container->centerIsAlignedLeft && container->centerIsAlignedRight &&
+                       container->centerIsAlignedTop && container->centerIsAlignedBottom;
+    // Taken before the resize: a zoomed image keeps its offset from the
+    // middle, so that the part the user looked at stays in view.
+    const QPointF offset = container->centerView->center() - container->bounds().center();
+    QPointer<ImageViewController> self(this);
+    coordinator.animateAlongsideTransition(
+        [self, offset] {
+            if (self)
+                self->recenterContainer(offset.x(), offset.y());
+        },
+        [self] {
+            if (!self)
+                return;
+            self->refitWholeImage_ = true;
+            self->layoutBarsAndOverlays();
+        });
+}
+
+void ImageViewController::recenterContainer(double dx, double dy) {
+    layoutBarsAndOverlays();
+    ImgContainerView* container = containerView_;
+    if (!container || !container->centerView || container->bounds().isEmpty())
+        return;
+    container->setCenter(view()->bounds().center());
+    if (refitWholeImage_) {
+        container->centerView->setFrame(container->fittedCenterFrame(container->frame()));
+    } else {
+        QRectF frame = container->centerView->frame();
+        frame.moveCenter(container->bounds().center() + QPointF(dx, dy));
+        container->centerView->setFrame(container->fittedCenterFrame(frame));
     }
+    container->placeNeighbourViews();
+    // The layout that follows finds this size done.
+    laidOutContainerSize_ = container->bounds().size();
 }
 
 void ImageViewController::viewDidLayoutSubviews() {

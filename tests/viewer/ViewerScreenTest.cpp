@@ -415,6 +415,42 @@ TEST_F(ViewerScreen, UpAndDownZoomAroundTheImageAndResetZoomFitsAgain) {
     EXPECT_TRUE(waitUntil([&] { return centre->frame() == fitted; }));
 }
 
+TEST_F(ViewerScreen, AWindowResizeFitsAWholeImageAnewAndKeepsAZoomedOnesOffset) {
+    ImageViewController* viewer = open(1);
+    ImgContainerView* container = viewer->containerView();
+    ImgViewProtocol* centre = container->centerView;
+    ASSERT_TRUE(waitUntil([&] { return centre->imgSize().width() > 0; }));
+    QTest::qWait(50);
+    const auto resizeTo = [&](int width) {
+        window->resize(width, 750);
+        EXPECT_TRUE(waitUntil([&] {
+            return std::abs(container->bounds().width() - viewer->view()->bounds().width()) < 0.5 &&
+                   std::abs(viewer->view()->bounds().width() - width) < 40;
+        }));
+        QTest::qWait(50);
+    };
+    // Whole: fitted to the wider container, in its middle.
+    resizeTo(1300);
+    const QRectF image = centre->frame();
+    const QRectF room = container->bounds();
+    EXPECT_NEAR(image.center().x(), room.center().x(), 0.5);
+    EXPECT_NEAR(image.center().y(), room.center().y(), 0.5);
+    EXPECT_TRUE(std::abs(image.width() - room.width()) < 0.5 ||
+                std::abs(image.height() - room.height()) < 0.5);
+    // Zoomed and moved right of the middle: the same offset after the resize.
+    resizeTo(1000);
+    const double fitted = centre->frame().width();
+    QTest::keyClick(window, Qt::Key_Up);
+    ASSERT_TRUE(waitUntil([&] { return centre->frame().width() > fitted * 1.19; }));
+    QTest::qWait(300);
+    centre->setFrame(centre->frame().translated(30, 0));
+    const QPointF offset = centre->frame().center() - container->bounds().center();
+    resizeTo(1060);
+    const QPointF after = centre->frame().center() - container->bounds().center();
+    EXPECT_NEAR(after.x(), offset.x(), 1);
+    EXPECT_NEAR(after.y(), offset.y(), 1);
+}
+
 TEST_F(ViewerScreen, TheToolbarSpacingFollowsTheWindowsWidth) {
     ImageViewController* viewer = open(1);
     const auto fixedWidths = [&] {
