@@ -3,10 +3,11 @@
 // "SelectionWhite"), the launch view's emblem ("LaunchView"), the
 // tutorial's pictures of the desktop bindings ("Tutorial" + step + device),
 // the viewer's button images ("Heart-filled", "Heart-outlined", "Settings",
-// "HistoryBack", "HistoryFwd") and the settings' section icons ("Map2",
-// "Albums", "SelectionSmall", "Faces44"), both drawn in black and shown as
-// templates in their tint, the filter's empty thumbnail ("EmptyImageGray-44")
-// and the grid's favourite badge ("Heart-white").
+// "HistoryBack", "HistoryFwd" and the toolbar's "Toolbar..." icons) and the
+// settings' section icons ("Map2", "Albums", "SelectionSmall", "Faces44"),
+// all drawn in black and shown as templates in their tint, the filter's empty
+// thumbnail ("EmptyImageGray-44") and the grid's favourite badge
+// ("Heart-white").
 // A device without a binding for a step gets no picture (the keyboard cannot
 // drag the map or click a thumbnail). Run at build time:
 //
@@ -389,6 +390,192 @@ void historyArrow(QPainter& p, bool forward) {
     p.drawLine(QPointF(14, 14), QPointF(17, 16));
 }
 
+// The toolbar's line icons share one pen so that the bar reads as one set;
+// 28 points square like the hearts, drawn within about 4 to 24.
+QPen line(double width = 2) {
+    return QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+void stroke(QPainter& p, double width = 2) {
+    p.setPen(line(width));
+    p.setBrush(Qt::NoBrush);
+}
+
+void fill(QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+}
+
+// A clock face with a hand pointing back: the list of viewed photos.
+void historyIcon(QPainter& p) {
+    stroke(p);
+    p.drawEllipse(QPointF(14, 14), 9.5, 9.5);
+    p.drawLine(QPointF(14, 14), QPointF(14, 8));
+    p.drawLine(QPointF(14, 14), QPointF(18.5, 16.5));
+}
+
+void chevron(QPainter& p, bool right) {
+    stroke(p, 2.6);
+    const double tip = right ? 18 : 10, back = right ? 10 : 18;
+    p.drawPolyline(QPolygonF({QPointF(back, 5), QPointF(tip, 14), QPointF(back, 23)}));
+}
+
+void playIcon(QPainter& p) {
+    fill(p);
+    p.drawPolygon(QPolygonF({QPointF(8, 5), QPointF(23, 14), QPointF(8, 23)}));
+}
+
+void infoIcon(QPainter& p) {
+    stroke(p);
+    p.drawEllipse(QPointF(14, 14), 10, 10);
+    p.drawLine(QPointF(14, 12.5), QPointF(14, 19.5));
+    fill(p);
+    p.drawEllipse(QPointF(14, 8.5), 1.5, 1.5);
+}
+
+// A map pin.
+QPainterPath pin(QPointF tip, double radius) {
+    QPainterPath path;
+    const QPointF centre(tip.x(), tip.y() - radius * 1.9);
+    path.moveTo(tip);
+    path.arcTo(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), 215,
+               -250);
+    path.closeSubpath();
+    return path;
+}
+
+void locationIcon(QPainter& p) {
+    stroke(p);
+    p.drawPath(pin(QPointF(14, 24), 7.5));
+    p.drawEllipse(QPointF(14, 24 - 7.5 * 1.9), 2.5, 2.5);
+}
+
+// A grid of tiles with a pin on it: this photo's place on the map.
+void showInMapIcon(QPainter& p) {
+    stroke(p, 1.6);
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 2; ++column)
+            p.drawRoundedRect(QRectF(4 + column * 10, 6 + row * 10, 8, 8), 1.5, 1.5);
+    QPainterPath marker = pin(QPointF(20.5, 21), 4.5);
+    p.setPen(line(1.6));
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.fillPath(marker, Qt::black);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(marker);
+}
+
+// Two overlapping pictures: images that look alike.
+void similarIcon(QPainter& p) {
+    stroke(p);
+    p.drawRoundedRect(QRectF(4, 4, 13, 13), 2, 2);
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.fillRect(QRectF(10, 10, 15, 15), Qt::black);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.drawRoundedRect(QRectF(11, 11, 13, 13), 2, 2);
+}
+
+// A pin inside a ring: photos taken near this one.
+void nearbyIcon(QPainter& p) {
+    stroke(p, 1.6);
+    p.drawEllipse(QPointF(14, 21), 10, 3.5);
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.fillPath(pin(QPointF(14, 22), 5.5), Qt::black);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    stroke(p);
+    p.drawPath(pin(QPointF(14, 21), 5.5));
+}
+
+void moreIcon(QPainter& p) {
+    stroke(p);
+    p.drawEllipse(QPointF(14, 14), 10, 10);
+    fill(p);
+    for (double x : {9.0, 14.0, 19.0})
+        p.drawEllipse(QPointF(x, 14), 1.7, 1.7);
+}
+
+// A stack of pages with a plus: put this photo into an album.
+void addToAlbumIcon(QPainter& p) {
+    stroke(p);
+    p.drawRoundedRect(QRectF(4, 8, 16, 16), 2, 2);
+    p.drawPolyline(QPolygonF({QPointF(8, 4), QPointF(24, 4), QPointF(24, 20)}));
+    p.drawLine(QPointF(12, 12), QPointF(12, 20));
+    p.drawLine(QPointF(8, 16), QPointF(16, 16));
+}
+
+// A tray with an arrow leaving it upwards.
+void exportIcon(QPainter& p) {
+    stroke(p);
+    p.drawPolyline(
+        QPolygonF({QPointF(10, 11), QPointF(6, 11), QPointF(6, 24), QPointF(22, 24),
+                   QPointF(22, 11), QPointF(18, 11)}));
+    p.drawLine(QPointF(14, 17), QPointF(14, 3.5));
+    p.drawPolyline(QPolygonF({QPointF(9.5, 8), QPointF(14, 3.5), QPointF(18.5, 8)}));
+}
+
+void deleteIcon(QPainter& p) {
+    stroke(p);
+    p.drawLine(QPointF(4.5, 7), QPointF(23.5, 7));
+    p.drawPolyline(QPolygonF({QPointF(11, 7), QPointF(11, 4), QPointF(17, 4), QPointF(17, 7)}));
+    p.drawPolyline(
+        QPolygonF({QPointF(7, 7), QPointF(8.5, 24), QPointF(19.5, 24), QPointF(21, 7)}));
+    p.drawLine(QPointF(12, 11), QPointF(12, 20));
+    p.drawLine(QPointF(16, 11), QPointF(16, 20));
+}
+
+// A funnel: which collections take part in the map.
+void filterIcon(QPainter& p) {
+    stroke(p);
+    p.drawPolygon(QPolygonF({QPointF(4, 5), QPointF(24, 5), QPointF(16, 14), QPointF(16, 22),
+                             QPointF(12, 24), QPointF(12, 14)}));
+}
+
+void cameraIcon(QPainter& p) {
+    stroke(p);
+    QPainterPath body;
+    body.moveTo(4, 10);
+    body.lineTo(8.5, 10);
+    body.lineTo(10.5, 6.5);
+    body.lineTo(17.5, 6.5);
+    body.lineTo(19.5, 10);
+    body.lineTo(24, 10);
+    body.lineTo(24, 22);
+    body.lineTo(4, 22);
+    body.closeSubpath();
+    p.drawPath(body);
+    p.drawEllipse(QPointF(14, 15.5), 4, 4);
+}
+
+// A screen on a stand with a play triangle.
+void slideshowIcon(QPainter& p) {
+    stroke(p);
+    p.drawRoundedRect(QRectF(4, 5, 20, 14), 2, 2);
+    p.drawLine(QPointF(14, 19), QPointF(14, 23));
+    p.drawLine(QPointF(9, 24), QPointF(19, 24));
+    fill(p);
+    p.drawPolygon(QPolygonF({QPointF(12, 8.5), QPointF(18, 12), QPointF(12, 15.5)}));
+}
+
+// A magnifier with four corners around it: back to the whole picture.
+void resetZoomIcon(QPainter& p) {
+    stroke(p);
+    p.drawEllipse(QPointF(12.5, 12.5), 6, 6);
+    p.drawLine(QPointF(17, 17), QPointF(23, 23));
+    p.drawLine(QPointF(9.5, 12.5), QPointF(15.5, 12.5));
+}
+
+void helpIcon(QPainter& p) {
+    stroke(p);
+    p.drawEllipse(QPointF(14, 14), 10, 10);
+    QPainterPath hook;
+    hook.moveTo(10.5, 11);
+    hook.arcTo(QRectF(10.5, 7.5, 7, 7), 180, -250);
+    hook.lineTo(14, 16.5);
+    p.drawPath(hook);
+    fill(p);
+    p.drawEllipse(QPointF(14, 20), 1.4, 1.4);
+}
+
 std::vector<Picture> viewerPictures() {
     const QSizeF size(28, 28);
     return {
@@ -407,6 +594,24 @@ std::vector<Picture> viewerPictures() {
         {"Settings", size, gear},
         {"HistoryBack", size, [](QPainter& p) { historyArrow(p, false); }},
         {"HistoryFwd", size, [](QPainter& p) { historyArrow(p, true); }},
+        {"ToolbarHistory", size, historyIcon},
+        {"ToolbarPrevious", size, [](QPainter& p) { chevron(p, false); }},
+        {"ToolbarNext", size, [](QPainter& p) { chevron(p, true); }},
+        {"ToolbarPlay", size, playIcon},
+        {"ToolbarInfo", size, infoIcon},
+        {"ToolbarLocation", size, locationIcon},
+        {"ToolbarShowInMap", size, showInMapIcon},
+        {"ToolbarSimilar", size, similarIcon},
+        {"ToolbarNearby", size, nearbyIcon},
+        {"ToolbarMore", size, moreIcon},
+        {"ToolbarAddToAlbum", size, addToAlbumIcon},
+        {"ToolbarExport", size, exportIcon},
+        {"ToolbarDelete", size, deleteIcon},
+        {"ToolbarFilter", size, filterIcon},
+        {"ToolbarCamera", size, cameraIcon},
+        {"ToolbarSlideshow", size, slideshowIcon},
+        {"ToolbarResetZoom", size, resetZoomIcon},
+        {"ToolbarHelp", size, helpIcon},
     };
 }
 

@@ -29,6 +29,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIStoryboard.h"
+#include "platform/ui/UIScreen.h"
 #include "platform/ui/UIToolbar.h"
 #include "platform/ui/UIVisualEffectView.h"
 #include "platform/ui/UIWidgetView.h"
@@ -124,8 +125,13 @@ void ImageViewController::viewDidLoad() {
     titleLabel_->setFont(bold);
     dateLabel_ = new UILabel(QRectF(0, 22, 240, 18));
     dateLabel_->setTextAlignment(NSTextAlignment::center);
+    // The desktop's font may be sized in pixels, which leaves no point size
+    // to scale.
     QFont small = dateLabel_->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
+    if (small.pointSizeF() > 0)
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+    else
+        small.setPixelSize(std::max(1, int(std::lround(small.pixelSize() * 0.85))));
     dateLabel_->setFont(small);
     titleView_->addSubview(titleLabel_);
     titleView_->addSubview(dateLabel_);
@@ -275,6 +281,28 @@ void ImageViewController::applyButtonImages(bool isFavorite) {
          isFavorite ? QStringLiteral("Heart-filled") : QStringLiteral("Heart-outlined"));
     show(historyBackButton_, QStringLiteral("HistoryBack"));
     show(historyFwdButton_, QStringLiteral("HistoryFwd"));
+    const std::pair<UIBarButtonItem*, const char*> icons[] = {
+        {showHistoryOverlayButton_, "ToolbarHistory"},
+        {previousButton_, "ToolbarPrevious"},
+        {nextButton_, "ToolbarNext"},
+        {playButton_, "ToolbarPlay"},
+        {infoButton_, "ToolbarInfo"},
+        {locationButton_, "ToolbarLocation"},
+        {showInMapButton_, "ToolbarShowInMap"},
+        {searchSimilarButton_, "ToolbarSimilar"},
+        {searchNearbyButton_, "ToolbarNearby"},
+        {showMoreOverlayButton_, "ToolbarMore"},
+        {addToAlbumButton_, "ToolbarAddToAlbum"},
+        {exportButton_, "ToolbarExport"},
+        {deleteImageButton_, "ToolbarDelete"},
+        {filterButton_, "ToolbarFilter"},
+        {cameraButton_, "ToolbarCamera"},
+        {slideshowButton_, "ToolbarSlideshow"},
+        {resetZoomButton_, "ToolbarResetZoom"},
+        {helpButton_, "ToolbarHelp"},
+    };
+    for (const auto& [item, name] : icons)
+        show(item, QString::fromLatin1(name));
     if (!hasGotoMapButton_)
         show(gotoMapButton_, QStringLiteral("Settings"));
 }
@@ -359,12 +387,45 @@ void ImageViewController::viewWillDisappear(bool animated) {
 void ImageViewController::viewWillTransitionToSize(
     const QSizeF& size, UIViewControllerTransitionCoordinator& coordinator) {
     UIViewController::viewWillTransitionToSize(size, coordinator);
-    if (containerView_ && containerView_->centerView) {
-        containerView_->updateCenterAlignment();
-        refitWholeImage_ =
-            containerView_->centerIsAlignedLeft && containerView_->centerIsAlignedRight &&
-            containerView_->centerIsAlignedTop && containerView_->centerIsAlignedBottom;
+    ImgContainerView* container = containerView_;
+    if (!container || !container->centerView)
+        return;
+    container->updateCenterAlignment();
+    refitWholeImage_ = container->centerIsAlignedLeft && container->centerIsAlignedRight &&
+                       container->centerIsAlignedTop && container->centerIsAlignedBottom;
+    // Taken before the resize: a zoomed image keeps its offset from the
+    // middle, so that the part the user looked at stays in view.
+    const QPointF offset = container->centerView->center() - container->bounds().center();
+    QPointer<ImageViewController> self(this);
+    coordinator.animateAlongsideTransition(
+        [self, offset] {
+            if (self)
+                self->recenterContainer(offset.x(), offset.y());
+        },
+        [self] {
+            if (!self)
+                return;
+            self->refitWholeImage_ = true;
+            self->layoutBarsAndOverlays();
+        });
+}
+
+void ImageViewController::recenterContainer(double dx, double dy) {
+    layoutBarsAndOverlays();
+    ImgContainerView* container = containerView_;
+    if (!container || !container->centerView || container->bounds().isEmpty())
+        return;
+    container->setCenter(view()->bounds().center());
+    if (refitWholeImage_) {
+        container->centerView->setFrame(container->fittedCenterFrame(container->frame()));
+    } else {
+        QRectF frame = container->centerView->frame();
+        frame.moveCenter(container->bounds().center() + QPointF(dx, dy));
+        container->centerView->setFrame(container->fittedCenterFrame(frame));
     }
+    container->placeNeighbourViews();
+    // The layout that follows finds this size done.
+    laidOutContainerSize_ = container->bounds().size();
 }
 
 void ImageViewController::viewDidLayoutSubviews() {
@@ -883,7 +944,7 @@ void ImageViewController::startSlideshow() {
 // ---- Layout --------------------------------------------------------------
 
 void ImageViewController::updateToolbarSpacing() {
-    const double spacing = toolbarSpacing(view()->bounds().width());
+    const double spacing = toolbarSpacing(UIScreen::main().bounds().width());
     for (UIBarButtonItem* space : toolbarSpaces_)
         if (space->width() != spacing)
             space->setWidth(spacing);

@@ -170,6 +170,10 @@ class ImageViewController : public UIViewController,
     void appEventScrollWheel(const QVariantMap& userInfo);
     void updateHistoryButtons();
     void updateToolbarSpacing();
+    // The body of a window resize: the container in the middle again, a
+    // whole image fitted anew, a zoomed one moved by its offset (dx, dy) from
+    // the middle taken before the resize.
+    void recenterContainer(double dx, double dy);
     void layoutBarsAndOverlays();
 
     // Responder.

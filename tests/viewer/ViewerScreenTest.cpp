@@ -18,7 +18,9 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIPickerView.h"
+#include "platform/ui/UIScreen.h"
 #include "platform/ui/UIStoryboard.h"
+#include "platform/ui/UIToolbar.h"
 #include "platform/ui/UIViewport.h"
 #include "viewer/AnchorView.h"
 #include "viewer/GeographicMapViewController.h"
@@ -26,11 +28,14 @@
 #include "viewer/PickerViewController.h"
 #include "viewer/ViewerOverlays.h"
 
+#include <QFontInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace vorla::test {
 namespace {
@@ -113,6 +118,10 @@ TEST_F(ViewerScreen, OpensOnThePhotoInItsFirstAlbumWithTitleAndDate) {
     EXPECT_EQ(viewer->photos()[1].localIdentifier(), ids[1]);
     EXPECT_EQ(viewer->titleLabel()->text(), QStringLiteral("Lake"));
     EXPECT_EQ(viewer->dateLabel()->text(), QStringLiteral("11.07.2019 09:30:05"));
+    // The date is smaller than the title, whether the desktop sizes its font in
+    // points or in pixels.
+    EXPECT_LT(QFontInfo(viewer->dateLabel()->font()).pixelSize(),
+              QFontInfo(viewer->titleLabel()->font()).pixelSize());
     EXPECT_TRUE(viewer->previousButton()->isEnabled());
     EXPECT_TRUE(viewer->nextButton()->isEnabled());
     EXPECT_TRUE(viewer->infoButton()->isEnabled());
@@ -207,6 +216,36 @@ TEST_F(ViewerScreen, WheelNotificationsZoomAndIgnoreBadInput) {
     const QRectF zoomed = centre->frame();
     EXPECT_NEAR(zoomed.width(), before.width() * 1.125, 0.5);
     EXPECT_NEAR(zoomed.x() + u * zoomed.width(), pointer.x(), 0.5);
+}
+
+TEST_F(ViewerScreen, EveryToolbarButtonShowsItsOwnDrawnIconInTheBarsTint) {
+    ImageViewController* viewer = open(1);
+    const QColor tint = viewer->toolbar()->tintColor();
+    std::vector<QImage> seen;
+    for (UIBarButtonItem* button :
+         {viewer->showHistoryOverlayButton(), viewer->previousButton(), viewer->nextButton(),
+          viewer->playButton(), viewer->infoButton(), viewer->locationButton(),
+          viewer->showInMapButton(), viewer->searchSimilarButton(), viewer->searchNearbyButton(),
+          viewer->showMoreOverlayButton(), viewer->favoritesButton(), viewer->addToAlbumButton(),
+          viewer->exportButton(), viewer->deleteImageButton(), viewer->slideshowButton()}) {
+        SCOPED_TRACE(button->text().toStdString());
+        const QImage image = button->image();
+        ASSERT_FALSE(image.isNull());
+        int inked = 0, otherColour = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() < 255)
+                    continue;
+                ++inked;
+                otherColour += pixel.rgb() != tint.rgb();
+            }
+        EXPECT_GT(inked, 10);
+        EXPECT_EQ(otherColour, 0);
+        for (const QImage& other : seen)
+            EXPECT_NE(image, other);
+        seen.push_back(image);
+    }
 }
 
 TEST_F(ViewerScreen, AClickTogglesTheBarsAndTheContainerKeepsItsFrame) {
@@ -379,6 +418,59 @@ TEST_F(ViewerScreen, UpAndDownZoomAroundTheImageAndResetZoomFitsAgain) {
     EXPECT_NEAR(centre->frame().center().x(), fitted.center().x(), 1);
     viewer->sendAction(ImageViewController::resetZoomAction, nullptr);
     EXPECT_TRUE(waitUntil([&] { return centre->frame() == fitted; }));
+}
+
+TEST_F(ViewerScreen, AWindowResizeFitsAWholeImageAnewAndKeepsAZoomedOnesOffset) {
+    ImageViewController* viewer = open(1);
+    ImgContainerView* container = viewer->containerView();
+    ImgViewProtocol* centre = container->centerView;
+    ASSERT_TRUE(waitUntil([&] { return centre->imgSize().width() > 0; }));
+    QTest::qWait(50);
+    const auto resizeTo = [&](int width) {
+        window->resize(width, 750);
+        EXPECT_TRUE(waitUntil([&] {
+            return std::abs(container->bounds().width() - viewer->view()->bounds().width()) < 0.5 &&
+                   std::abs(viewer->view()->bounds().width() - width) < 40;
+        }));
+        QTest::qWait(50);
+    };
+    // Whole: fitted to the wider container, in its middle.
+    resizeTo(1300);
+    const QRectF image = centre->frame();
+    const QRectF room = container->bounds();
+    EXPECT_NEAR(image.center().x(), room.center().x(), 0.5);
+    EXPECT_NEAR(image.center().y(), room.center().y(), 0.5);
+    EXPECT_TRUE(std::abs(image.width() - room.width()) < 0.5 ||
+                std::abs(image.height() - room.height()) < 0.5);
+    // Zoomed and moved right of the middle: the same offset after the resize.
+    resizeTo(1000);
+    const double fitted = centre->frame().width();
+    QTest::keyClick(window, Qt::Key_Up);
+    ASSERT_TRUE(waitUntil([&] { return centre->frame().width() > fitted * 1.19; }));
+    QTest::qWait(300);
+    centre->setFrame(centre->frame().translated(30, 0));
+    const QPointF offset = centre->frame().center() - container->bounds().center();
+    resizeTo(1060);
+    const QPointF after = centre->frame().center() - container->bounds().center();
+    EXPECT_NEAR(after.x(), offset.x(), 1);
+    EXPECT_NEAR(after.y(), offset.y(), 1);
+}
+
+TEST_F(ViewerScreen, TheToolbarSpacingFollowsTheWindowsWidth) {
+    ImageViewController* viewer = open(1);
+    const auto fixedWidths = [&] {
+        std::set<double> widths;
+        for (UIBarButtonItem* item : viewer->toolbar()->items())
+            if (item->isSpace() && !item->isFlexibleSpace())
+                widths.insert(item->width());
+        return widths;
+    };
+    EXPECT_EQ(fixedWidths(), std::set<double>{35});
+    window->resize(360, 750);
+    ASSERT_TRUE(waitUntil([&] { return UIScreen::main().bounds().width() <= 375; }))
+        << UIScreen::main().bounds().width();
+    QTest::qWait(50);
+    EXPECT_EQ(fixedWidths(), std::set<double>{30});
 }
 
 TEST_F(ViewerScreen, AViewLoadedBeforeItsPageHasASizeStillFitsTheImage) {

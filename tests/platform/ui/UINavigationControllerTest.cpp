@@ -57,6 +57,7 @@ class Screen : public UIViewController {
     void viewWillTransitionToSize(const QSizeF& size,
                                   UIViewControllerTransitionCoordinator& coordinator) override {
         note("willTransition");
+        sizeInWillTransition = view()->bounds().size();
         coordinator.animateAlongsideTransition(
             [this, size] {
                 note("alongside");
@@ -88,6 +89,7 @@ class Screen : public UIViewController {
     std::function<bool(const QString&)> gate;
     std::vector<UIKeyCommand> commands;
     QSizeF sizeInAlongside;
+    QSizeF sizeInWillTransition;
 };
 
 using test::turn;
@@ -717,6 +719,7 @@ TEST_F(Navigation, MemoryWarningsReachEveryLoadedController) {
 
 TEST_F(Navigation, ResizeTellsTheTransitionThenLayoutThenCompletion) {
     root->view();
+    const double before = root->view()->bounds().width();
     journal().clear();
     window->resize(900, 640);
     ASSERT_TRUE(test::waitUntil([&] {
@@ -724,6 +727,9 @@ TEST_F(Navigation, ResizeTellsTheTransitionThenLayoutThenCompletion) {
                journal().end();
     }));
     EXPECT_EQ(journal().front(), "root.willTransition");
+    // Told before its views take the new size, so that it can note where
+    // they were.
+    EXPECT_EQ(root->sizeInWillTransition.width(), before);
     EXPECT_EQ(root->sizeInAlongside.width(), root->view()->bounds().width());
     EXPECT_GT(root->view()->bounds().width(), 800);
 }

@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QResizeEvent>
-#include <QVBoxLayout>
 
 namespace vorla::internal {
 
@@ -14,39 +13,41 @@ struct ControllerPage::Pending {
     UIViewControllerTransitionCoordinator coordinator;
 };
 
-ControllerPage::ControllerPage(UIViewController& controller) : controller_(controller) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    // Before the layout applies a new size: the controller hears of it first.
-    installEventFilter(this);
-}
+// No layout places the content: a layout hears of a resize before any
+// event filter or handler of the page, so the controller would be told of
+// the new size only after its views had taken it.
+ControllerPage::ControllerPage(UIViewController& controller) : controller_(controller) {}
 
 void ControllerPage::setContent(QWidget* content) {
-    if (content_ != nullptr) {
-        layout()->removeWidget(content_);
+    if (content_ != nullptr)
         content_->deleteLater();
-    }
     content_ = content;
-    if (content != nullptr)
-        layout()->addWidget(content);
+    if (content != nullptr) {
+        content->setParent(this);
+        content->setGeometry(rect());
+        content->show();
+    }
+    updateGeometry();
 }
 
-bool ControllerPage::eventFilter(QObject* watched, QEvent* event) {
-    // Only a shown screen is told: the size a page gets before it appears is
-    // its first size, not a transition.
-    if (watched == this && event->type() == QEvent::Resize && controller_.isShown()) {
-        auto* resize = static_cast<QResizeEvent*>(event);
-        if (resize->oldSize().isValid() && resize->oldSize() != resize->size()) {
-            pending_ = std::make_shared<Pending>();
-            controller_.viewWillTransitionToSize(QSizeF(resize->size()), pending_->coordinator);
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+QSize ControllerPage::sizeHint() const {
+    return content_ != nullptr ? content_->sizeHint() : QWidget::sizeHint();
+}
+
+QSize ControllerPage::minimumSizeHint() const {
+    return content_ != nullptr ? content_->minimumSizeHint() : QWidget::minimumSizeHint();
 }
 
 void ControllerPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // Only a shown screen is told: the size a page gets before it appears is
+    // its first size, not a transition.
+    if (controller_.isShown() && event->oldSize().isValid() && event->oldSize() != event->size()) {
+        pending_ = std::make_shared<Pending>();
+        controller_.viewWillTransitionToSize(QSizeF(event->size()), pending_->coordinator);
+    }
+    if (content_ != nullptr)
+        content_->setGeometry(rect());
     UIView* root = controller_.isViewLoaded() ? controller_.view() : nullptr;
     // A widget screen's root view is not in a viewport: it follows the page.
     if (root != nullptr && controller_.viewport() == nullptr)

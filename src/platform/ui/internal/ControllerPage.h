@@ -22,9 +22,10 @@ class ControllerPage : public QWidget {
 
     void setContent(QWidget* content);
     QWidget* content() const { return content_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:

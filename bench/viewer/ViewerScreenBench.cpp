@@ -1,0 +1,389 @@
+// Timings of the viewer screen itself in a 1920 x 1080 window, pushed on a
+// navigation controller as a click on the map pushes it, over a fake library
+// of 10,000 photos in one album with 500 albums of 20 (the first photo is in
+// all 501); the first five photos are 12-megapixel JPEG files. Prints medians
+// with their goals, and the load average (the machine may be shared):
+// - from the push to the 12-megapixel photo drawn on screen, beside the same
+//   image view's request alone drawn in the same window: within 1.2x, and the
+//   viewer's own work (the collections) within 20 ms more;
+// - a browse step with every request answered at once: under 2 ms, only the
+//   new neighbour requesting;
+// - the frames of the bars' and the more overlay's fades: under 16 ms
+//   (meaningful under Xvfb with a 1920 x 1080 screen);
+// - a viewer on a year of 100,000 photos: under 5 MB beside its images
+//   (measured first, on a fresh heap).
+//
+// Usage: viewer_screen_bench [ROUNDS]
+// One core: DISPLAY=:N taskset -c 2 viewer_screen_bench (offscreen without a
+// display).
+
+#include "imageviews/ImageViewRequests.h"
+#include "imageviews/ImgContainerView.h"
+#include "imageviews/ImgView.h"
+#include "model/AppDelegate.h"
+#include "model/ImageInfo.h"
+#include "model/YearInfo.h"
+#include "platform/imagemanager/PHImageManager.h"
+#include "platform/photos/FakePhotoLibrary.h"
+#include "platform/system/ProcessSetup.h"
+#include "platform/ui/ApplicationWindow.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIViewport.h"
+#include "viewer/ImageViewController.h"
+
+#include "ImageViewTestSupport.h"
+#include "MediaFixtures.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include <malloc.h>
+#include <unistd.h>
+
+using namespace vorla;
+using namespace vorla::test;
+
+namespace {
+
+constexpr QSize windowSize(1920, 1080);
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double msSince(const QElapsedTimer& timer) {
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double load() {
+    double average[3] = {-1, -1, -1};
+    getloadavg(average, 3);
+    return average[0];
+}
+
+double residentMegabytes() {
+    malloc_trim(0);
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+void printRow(const char* name, double value, const char* unit, const char* goal) {
+    std::printf("%-62s %9.2f %-3s %-22s (load %.1f)\n", name, value, unit, goal, load());
+}
+
+// Spins the event loop without sleeping, so that the time measured is the
+// work's and not a poll interval's.
+bool spinUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return true;
+}
+
+// A gently varying picture with grain, so that its JPEG costs what a photo's does.
+QImage photoLikeImage(QSize size, quint32 seed) {
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = int(seed >> 29) - 4;
+            const double u = double(x) / size.width();
+            const double v = double(y) / size.height();
+            const double wave = std::sin(u * 9.0 + std::cos(v * 5.0) * 2.0);
+            line[x] = qRgb(std::clamp(int(120 + 80 * wave + 40 * v) + grain, 0, 255),
+                           std::clamp(int(110 + 60 * std::cos(v * 7.0 - u * 3.0)) + grain, 0, 255),
+                           std::clamp(int(90 + 100 * u * v + 30 * wave) + grain, 0, 255));
+        }
+    }
+    return image;
+}
+
+// The window with a plain screen at the root of its navigation controller,
+// as the map screen is.
+struct Screen {
+    UIViewController* root = new UIViewController;
+    UINavigationController* navigation = new UINavigationController(root);
+    ApplicationWindow* window = new ApplicationWindow;
+
+    Screen() {
+        window->resize(windowSize);
+        UIApplication::shared().setRootViewController(window, navigation);
+        window->show();
+        spinUntil([&] { return window->isVisible() && root->viewport(); });
+        QCoreApplication::processEvents();
+    }
+    ~Screen() {
+        delete window;
+        QCoreApplication::processEvents();
+    }
+    // Draws the top screen's page now; its time in ms.
+    static double frame(UIViewController* controller) {
+        QElapsedTimer timer;
+        timer.start();
+        controller->viewport()->viewport()->repaint();
+        return msSince(timer);
+    }
+    ImageViewController* push(const PHAsset& asset, const QString& collection = {}) {
+        auto* viewer = new ImageViewController;
+        viewer->setInitialAsset(asset);
+        if (!collection.isEmpty())
+            viewer->setInitialCollectionIdentifier(collection);
+        navigation->pushViewController(viewer, false);
+        return viewer;
+    }
+    void pop() {
+        QPointer<UIViewController> gone = navigation->topViewController();
+        navigation->popViewController(false);
+        spinUntil([&] { return gone.isNull() && !navigation->isTransitioning(); });
+    }
+};
+
+// The centre shows its image and no push or pop is under way.
+bool showsImage(ImageViewController* viewer) {
+    const ImgContainerView* container = viewer->containerView();
+    UINavigationController* navigation = viewer->navigationController();
+    return container && container->centerView &&
+           !container->centerView->displayedImageSize().isEmpty() &&
+           !(navigation && navigation->isTransitioning());
+}
+
+double imageMegabytes(const ImgContainerView* container) {
+    double bytes = 0;
+    for (BorderType type : EnumSequence<BorderType>::allCases())
+        if (const auto* view = dynamic_cast<const ImgView*>(container->viewFor(type)))
+            bytes += double(view->image().sizeInBytes());
+    return bytes / 1e6;
+}
+
+// A viewer on a year of 100,000 photos without files: what it holds beyond
+// its (empty) images, the library and the records being there before.
+void benchBigYear() {
+    constexpr int count = 100000;
+    QVector<FakeAsset> assets(count);
+    const QDateTime start(QDate(2019, 1, 1), QTime(0, 0));
+    for (int i = 0; i < count; ++i)
+        assets[i].creationDate = start.addSecs(qint64((i * 7919) % count) * 300);
+    FakePhotoLibrary fake(assets);
+    PHPhotoLibrary::setShared(fake.library());
+    fake.waitUntilIdle();
+    AppDelegate delegate;
+    std::vector<std::shared_ptr<ImageInfo>> records;
+    records.reserve(count);
+    const PHFetchResult<PHAsset> all = PHAsset::fetchAssets();
+    for (qint64 i = 0; i < all.count(); ++i)
+        records.push_back(std::make_shared<ImageInfo>(all[i], all[i].creationDate(), std::nullopt));
+    auto year = std::make_shared<YearInfo>(2019);
+    year->setImageInfos(records);
+    YearInfoDictionary years;
+    years.insert(2019, year);
+    delegate.yearInfos.set(years);
+    const PHAsset shown = all[count / 2];
+    Screen screen;
+    // The first viewer also pays what any first screen does (fonts, styles,
+    // the bars' pictures); the second shows what a viewer on the year holds.
+    for (const char* name : {"first viewer on a 100,000-photo year, beside its images",
+                             "a viewer on a 100,000-photo year, beside its images"}) {
+        const double before = residentMegabytes();
+        ImageViewController* viewer = screen.push(shown, QStringLiteral("2019"));
+        spinUntil(
+            [&] { return viewer->photos().size() > 1 && !screen.navigation->isTransitioning(); });
+        Screen::frame(viewer);
+        const double after = residentMegabytes();
+        if (viewer->photos().size() != count)
+            std::fprintf(stderr, "the year shows %lld photos\n",
+                         qlonglong(viewer->photos().size()));
+        printRow(name, after - before - imageMegabytes(viewer->containerView()), "MB",
+                 "(goal < 5 MB)");
+        screen.pop();
+    }
+    PHPhotoLibrary::setShared(nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setUpProcess();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    std::printf("viewer_screen_bench: %d cores, platform %s, %d rounds, medians\n",
+                QThread::idealThreadCount(), qPrintable(QGuiApplication::platformName()), rounds);
+
+    benchBigYear();
+
+    // The library: 10,000 photos, the first five 12-megapixel JPEG files.
+    QTemporaryDir dir;
+    constexpr int photoCount = 10000, withFiles = 5;
+    QVector<FakeAsset> assets(photoCount);
+    const QDateTime start(QDate(2019, 1, 1), QTime(0, 0));
+    for (int i = 0; i < photoCount; ++i) {
+        assets[i].creationDate = start.addSecs(qint64(i) * 600);
+        // Sized as the files are, so that the views request them all.
+        assets[i].pixelWidth = 4000;
+        assets[i].pixelHeight = 3000;
+        if (i < withFiles) {
+            const QString path = dir.filePath(QStringLiteral("photo%1.jpg").arg(i));
+            if (!writeJpeg(path, photoLikeImage(QSize(4000, 3000), quint32(17 + i)), 90)) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+                return 1;
+            }
+            assets[i].filePath = FilePath(path);
+        }
+    }
+    FakePhotoLibrary fake(assets);
+    PHPhotoLibrary::setShared(fake.library());
+    fake.waitUntilIdle();
+    const QStringList ids = fake.initialIdentifiers();
+    FakePhotoLibrary::Batch batch;
+    const QString big = batch.insertAlbum(QStringLiteral("Everything"), ids);
+    for (int a = 0; a < 500; ++a) {
+        QStringList members{ids[2]};
+        for (int k = 1; k < 20; ++k)
+            members << ids[withFiles + (a * 20 + k) % (photoCount - withFiles)];
+        batch.insertAlbum(QStringLiteral("Album %1").arg(a), members);
+    }
+    fake.apply(std::move(batch));
+    fake.waitUntilIdle();
+    const auto asset = [&](int i) { return PHAsset::fetchAssets(QStringList{ids[i]})[0]; };
+    // The photo clicked: the middle one of the files, in all 501 albums.
+    const PHAsset clicked = asset(2);
+
+    Screen screen;
+    std::vector<double> alone, shown, collected;
+    for (int round = 0; round < rounds; ++round) {
+        {
+            // The image view alone, in the same window, drawn once.
+            UIView* page = screen.root->view();
+            auto* view = new ImgView(page->bounds());
+            page->addSubview(view);
+            QElapsedTimer timer;
+            timer.start();
+            view->setAsset(clicked);
+            spinUntil([&] { return !view->displayedImageSize().isEmpty(); });
+            Screen::frame(screen.root);
+            alone.push_back(msSince(timer));
+            delete view;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        ImageViewController* viewer = screen.push(clicked);
+        spinUntil([&] { return showsImage(viewer); });
+        Screen::frame(viewer);
+        shown.push_back(msSince(timer));
+        // The collections of a photo in 501 albums, its album's photos and
+        // the neighbours, drawn.
+        spinUntil([&] { return viewer->photos().size() > 1; });
+        Screen::frame(viewer);
+        collected.push_back(msSince(timer));
+        screen.pop();
+    }
+    printRow("the clicked image view's request alone, drawn", median(alone), "ms", "");
+    printRow("from the click to the photo on screen", median(shown), "ms", "");
+    printRow("  its ratio to the request alone", median(shown) / median(alone), "x",
+             "(goal <= 1.2x)");
+    printRow("then the collections and the neighbours, drawn", median(collected), "ms", "");
+    printRow("  the collections' time beyond the photo on screen",
+             median(collected) - median(shown), "ms", "(goal <= 20 ms)");
+
+    // The bars' and the more overlay's fades, each frame drawn and timed.
+    {
+        ImageViewController* viewer = screen.push(clicked);
+        spinUntil([&] { return showsImage(viewer); });
+        const auto fadeFrames = [&](const std::function<void()>& start) {
+            std::vector<double> frames;
+            start();
+            QElapsedTimer clock;
+            clock.start();
+            double next = 0;
+            while (clock.elapsed() < 450) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                if (msSince(clock) >= next) {
+                    frames.push_back(Screen::frame(viewer));
+                    next += 16;
+                }
+            }
+            return frames;
+        };
+        std::vector<double> bars, overlay;
+        for (int round = 0; round < rounds; ++round) {
+            for (double f : fadeFrames([&] { viewer->toggleBars(); }))
+                bars.push_back(f);
+            for (double f : fadeFrames([&] { viewer->toggleBars(); }))
+                bars.push_back(f);
+            for (double f : fadeFrames([&] { viewer->showMoreOverlayButton()->trigger(); }))
+                overlay.push_back(f);
+            for (double f : fadeFrames([&] { viewer->hideOverlays(); }))
+                overlay.push_back(f);
+        }
+        printRow("bar fade frame at 1920 x 1080, median", median(bars), "ms", "(goal < 16 ms)");
+        printRow("bar fade frame at 1920 x 1080, longest",
+                 bars.empty() ? 0 : *std::max_element(bars.begin(), bars.end()), "ms",
+                 "(goal < 16 ms)");
+        printRow("more overlay fade frame at 1920 x 1080, median", median(overlay), "ms",
+                 "(goal < 16 ms)");
+        printRow("more overlay fade frame at 1920 x 1080, longest",
+                 overlay.empty() ? 0 : *std::max_element(overlay.begin(), overlay.end()), "ms",
+                 "(goal < 16 ms)");
+        screen.pop();
+    }
+
+    // Browse steps with every request answered at once by a fitted picture.
+    {
+        PHImageManager manager(PHImageManagerConfiguration{});
+        auto recorder = std::make_shared<RecordingRequests>(&manager);
+        ImageViewRequests::setShared(recorder);
+        recorder->setHolding(true);
+        const QImage fitted = photoLikeImage(QSize(1440, 1080), 5);
+        recorder->localAnswer = [&](const RecordedRequest&) { return fitted; };
+        ImageViewController* viewer = screen.push(clicked, big);
+        spinUntil([&] { return showsImage(viewer) && viewer->photos().size() == photoCount; });
+        std::vector<double> steps, frames;
+        int wrongRequests = 0;
+        for (int round = 0; round < std::max(rounds, 20); ++round) {
+            const qint64 index = viewer->currentPhotoIndex().value_or(0);
+            const QString neighbour = viewer->photos()[index + 2].localIdentifier();
+            recorder->clear();
+            QElapsedTimer timer;
+            timer.start();
+            viewer->containerView()->browseNext();
+            steps.push_back(msSince(timer));
+            const auto requests = recorder->requests();
+            if (requests.size() != 1 || requests.front().assetId != neighbour)
+                ++wrongRequests;
+            frames.push_back(Screen::frame(viewer));
+        }
+        if (wrongRequests > 0)
+            std::fprintf(stderr, "%d steps requested more than the new neighbour\n", wrongRequests);
+        printRow("browse step, requests answered at once", median(steps), "ms", "(goal < 2 ms)");
+        printRow("  the frame after it", median(frames), "ms", "");
+        screen.pop();
+        ImageViewRequests::setShared(nullptr);
+    }
+    PHPhotoLibrary::setShared(nullptr);
+    return 0;
+}
