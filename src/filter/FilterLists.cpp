@@ -255,16 +255,16 @@ void FilterLists::rebuild(const FilterRecords& records, FilterSortType sortType,
     });
 }
 
-SelectionState FilterLists::selectionState(CollectionType type) const {
-    std::size_t items = 0;
-    std::size_t enabled = 0;
+void FilterLists::countEnabled(CollectionType type, bool withShared, std::size_t& items,
+                               std::size_t& enabled) const {
     switch (type) {
         case CollectionType::years:
             countFlags(years_, items, enabled);
             break;
         case CollectionType::albums:
             countFlags(albums_, items, enabled);
-            countFlags(sharedAlbums_, items, enabled);
+            if (withShared)
+                countFlags(sharedAlbums_, items, enabled);
             countFlags(smartAlbums_, items, enabled);
             countFlags(smartCollections_, items, enabled);
             break;
@@ -272,6 +272,12 @@ SelectionState FilterLists::selectionState(CollectionType type) const {
             countFlags(faces_, items, enabled);
             break;
     }
+}
+
+SelectionState FilterLists::selectionState(CollectionType type) const {
+    std::size_t items = 0;
+    std::size_t enabled = 0;
+    countEnabled(type, true, items, enabled);
     if (items == 0)
         return SelectionState::empty;
     if (enabled == items)
@@ -338,19 +344,7 @@ FilterLists FilterLists::filtered(CollectionType type, const QString& text) cons
 bool FilterLists::allEnabledButShared(CollectionType type) const {
     std::size_t items = 0;
     std::size_t enabled = 0;
-    switch (type) {
-        case CollectionType::years:
-            countFlags(years_, items, enabled);
-            break;
-        case CollectionType::albums:
-            countFlags(albums_, items, enabled);
-            countFlags(smartAlbums_, items, enabled);
-            countFlags(smartCollections_, items, enabled);
-            break;
-        case CollectionType::faces:
-            countFlags(faces_, items, enabled);
-            break;
-    }
+    countEnabled(type, false, items, enabled);
     return enabled == items;
 }
 

@@ -93,6 +93,10 @@ class FilterLists {
     bool removeAlbum(const std::shared_ptr<CollectionInfo>& record);
 
   private:
+    // Adds the rows of `type`'s lists to `items` and the ticked ones to
+    // `enabled`; `withShared` counts the shared albums among the albums.
+    void countEnabled(CollectionType type, bool withShared, std::size_t& items,
+                      std::size_t& enabled) const;
     CollectionInfoList albums_;
     CollectionInfoList sharedAlbums_;
     CollectionInfoList smartAlbums_;

@@ -1067,21 +1067,15 @@ void ImageViewController::updateHistoryButtons() {
 }
 
 void ImageViewController::historyBack() {
-    abortExport_ = true;
-    const ImageInfoDictionary records = store_->imageInfos();
-    const auto hasImage = [&records](const QString& id) {
-        const auto record = records.value(id);
-        return record && record->asset();
-    };
-    std::optional<QString> target;
-    store_->updateHistory(
-        [&](History<QString>& history) { target = historyBackStep(history, hasImage); });
-    if (target)
-        showHistoryAsset(*records.value(*target)->asset());
-    updateHistoryButtons();
+    stepHistory(historyBackStep);
 }
 
 void ImageViewController::historyFwd() {
+    stepHistory(historyForwardStep);
+}
+
+void ImageViewController::stepHistory(
+    std::optional<QString> (*step)(History<QString>&, const std::function<bool(const QString&)>&)) {
     abortExport_ = true;
     const ImageInfoDictionary records = store_->imageInfos();
     const auto hasImage = [&records](const QString& id) {
@@ -1089,8 +1083,7 @@ void ImageViewController::historyFwd() {
         return record && record->asset();
     };
     std::optional<QString> target;
-    store_->updateHistory(
-        [&](History<QString>& history) { target = historyForwardStep(history, hasImage); });
+    store_->updateHistory([&](History<QString>& history) { target = step(history, hasImage); });
     if (target)
         showHistoryAsset(*records.value(*target)->asset());
     updateHistoryButtons();

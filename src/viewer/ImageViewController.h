@@ -28,6 +28,7 @@
 #include <QColor>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -155,6 +156,10 @@ class ImageViewController : public UIViewController,
     void resetZoom();
     void historyBack();
     void historyFwd();
+    // One step through the history by `step` (back or forward), skipping
+    // entries whose image left the library.
+    void stepHistory(std::optional<QString> (*step)(History<QString>&,
+                                                    const std::function<bool(const QString&)>&));
     void showHistoryAsset(const PHAsset& asset);
     void showInMap(QObject* sender);
     void gotoMap(QObject* sender);

@@ -558,7 +558,15 @@ PhotoCatalog::OpenResult PhotoCatalog::check() {
     // quick_check reads every page and checks its structure (an overwritten
     // index page is found) without comparing indexes with their tables,
     // which is what makes integrity_check several times slower.
-    Statement s(db_, "PRAGMA quick_check");
+    return runCheck("PRAGMA quick_check", "check");
+}
+
+PhotoCatalog::OpenResult PhotoCatalog::fullCheck() {
+    return runCheck("PRAGMA integrity_check", "full check");
+}
+
+PhotoCatalog::OpenResult PhotoCatalog::runCheck(const char* pragma, const char* name) {
+    Statement s(db_, pragma);
     if (!s.ok())
         return resultOfLastError();
     QStringList problems;
@@ -571,25 +579,8 @@ PhotoCatalog::OpenResult PhotoCatalog::check() {
     // about the file.
     if (rc != SQLITE_DONE && !isCorruption(rc))
         return OpenResult::unavailable;
-    debugLog(QStringLiteral("PhotoCatalog: %1 failed its check: %2")
-                 .arg(path_, problems.mid(0, 5).join(QStringLiteral("; "))));
-    return OpenResult::damaged;
-}
-
-PhotoCatalog::OpenResult PhotoCatalog::fullCheck() {
-    Statement s(db_, "PRAGMA integrity_check");
-    if (!s.ok())
-        return resultOfLastError();
-    QStringList problems;
-    int rc;
-    while ((rc = s.step()) == SQLITE_ROW)
-        problems.push_back(s.text(0));
-    if (rc == SQLITE_DONE && problems == QStringList{QStringLiteral("ok")})
-        return OpenResult::ok;
-    if (rc != SQLITE_DONE && !isCorruption(rc))
-        return OpenResult::unavailable;
-    debugLog(QStringLiteral("PhotoCatalog: %1 failed its full check: %2")
-                 .arg(path_, problems.mid(0, 5).join(QStringLiteral("; "))));
+    debugLog(QStringLiteral("PhotoCatalog: %1 failed its %2: %3")
+                 .arg(path_, QLatin1String(name), problems.mid(0, 5).join(QStringLiteral("; "))));
     return OpenResult::damaged;
 }
 

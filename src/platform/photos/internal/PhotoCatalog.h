@@ -110,6 +110,8 @@ class PhotoCatalog {
     bool migrate(int fromVersion);
     OpenResult check();
     OpenResult fullCheck();
+    // Runs one of SQLite's checks (`pragma`), logging its problems as `name`.
+    OpenResult runCheck(const char* pragma, const char* name);
     // Sets the file aside and writes `state` into a new one.
     bool replaceWith(const PhotoLibraryState& state, const PhotoBadFiles& badFiles);
     // Reads as many rows as the file allows; false when it stopped at an
