@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <set>
 
 namespace vorla {
@@ -381,6 +382,51 @@ TEST_F(FeaturePasses, WorkersComputeUpToTheirNumberAtOnce) {
     for (const auto& r : processor.store()->imageInfos())
         EXPECT_TRUE(r->isFeatureVectorValid());
     EXPECT_FALSE(delegate.hasMissingFeatureVectors);
+}
+
+// The minute's save writes whole records: it waits for the computations
+// under way, so no save lands while a photo is being computed. Each
+// computation before the first save holds on until the archive appears (or a
+// second has passed, which is what a waiting save needs): a save that did not
+// wait lands during one of them.
+TEST_F(FeaturePasses, TheMinutesSaveWaitsForTheComputationsUnderWay) {
+    delegate.loadData();
+    processor.setStore(delegate.store.get());
+    addRecords(8);
+    const QString archive = delegate.imageInfoArchivePath.get();
+    QFile::remove(archive);  // an earlier case's save
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::atomic<int> savedDuringComputation{0};
+    std::atomic<int> computations{0};
+    // The pass reads the clock after each hand-over and after a save: a
+    // chance for the held computations to look again.
+    processor.setClock([&] {
+        changed.notify_all();
+        return clock.now();
+    });
+    processor.setFeatureComputation(
+        [&](ImageInfo& r, const PHAsset& asset, bool first, std::atomic<bool>&) {
+            ++computations;
+            const bool savedBefore = QFileInfo::exists(archive);
+            if (!first && !savedBefore) {
+                // Three of these past the minute: the loop's next look at the
+                // clock is due to save.
+                clock.advance(20'000);
+                std::unique_lock lock(mutex);
+                changed.wait_for(lock, std::chrono::seconds(1),
+                                 [&] { return QFileInfo::exists(archive); });
+            }
+            if (!savedBefore && QFileInfo::exists(archive))
+                ++savedDuringComputation;
+            r.setFeatures(test::fakeVector(asset.localIdentifier()));
+            r.setFeatureVectorValid(true);
+        });
+    processor.setFeatureWorkers(3);
+    calculate();
+    EXPECT_EQ(computations.load(), 8);
+    EXPECT_TRUE(QFileInfo::exists(archive));  // the minute's save ran
+    EXPECT_EQ(savedDuringComputation.load(), 0);
 }
 
 }  // namespace
