@@ -20,6 +20,7 @@
 #include "platform/ui/ApplicationWindow.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIKeyboard.h"
 #include "platform/ui/UILabel.h"
@@ -651,6 +652,23 @@ TEST_F(FilterScreenTest, CtrlFBeginsTheSearchAndEscapeEndsItThenTheEditing) {
     EXPECT_FALSE(searchController->searchBar()->showsScopeBar());
     EXPECT_EQ(rowTitles(2), own);
     EXPECT_TRUE(filter->filterHeaderView()->gotoMapButton()->isHidden());
+
+    // A click into the field begins the search too; a click elsewhere keeps
+    // the empty search (its go-to-map button must stay clickable), leaving
+    // it by the keyboard or in code ends it.
+    window->setFocus(Qt::OtherFocusReason);
+    field->setFocus(Qt::MouseFocusReason);
+    settle();
+    EXPECT_TRUE(searchController->isActive());
+    filter->pageWidget()->setFocus(Qt::MouseFocusReason);
+    settle();
+    EXPECT_TRUE(searchController->isActive());
+    EXPECT_FALSE(filter->filterHeaderView()->gotoMapButton()->isHidden());
+    field->setFocus(Qt::MouseFocusReason);
+    field->clearFocus();
+    settle();
+    EXPECT_FALSE(searchController->isActive());
+    EXPECT_FALSE(searchController->searchBar()->showsScopeBar());
 
     // Without a search Escape ends the editing of every row.
     filter->toggleEditMode();

@@ -109,8 +109,8 @@ UISearchController::UISearchController(QObject* parent) : QObject(parent), bar_(
             active_ = true;
         update();
     });
-    // Return in an empty field ends the search; so does leaving it empty
-    // (eventFilter), but not the window losing the focus for a while.
+    // Return in an empty field ends the search; so does leaving it empty by
+    // the keyboard (eventFilter).
     QObject::connect(bar_->searchField(), &QLineEdit::returnPressed, this, [this] {
         if (bar_->text().isEmpty())
             setActive(false);
@@ -125,7 +125,10 @@ bool UISearchController::eventFilter(QObject* watched, QEvent* event) {
             update();
         } else if (event->type() == QEvent::FocusOut && active_ && bar_->text().isEmpty()) {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            // A click elsewhere keeps it, so that the buttons that show
+            // while searching can be clicked.
+            if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason &&
+                reason != Qt::ActiveWindowFocusReason)
                 setActive(false);
         }
     }

@@ -8,8 +8,9 @@
 // updater called whenever the text or the scope changes while it is active
 // and whenever it becomes active or inactive. It becomes active when its
 // field takes the focus (a click, a shortcut, setActive) or gets text, and
-// inactive when the field loses the focus empty (not for a popup or another
-// window taking it), or by setActive(false) and dismiss. A navigation item
+// inactive by Return in the empty field, when the empty field loses the
+// focus by the keyboard or in code (not by a click elsewhere, a popup or
+// another window), and by setActive(false) and dismiss. A navigation item
 // can show it below the title.
 //
 // Main thread only (asserted in test builds).
