@@ -855,10 +855,13 @@ TEST_F(FilterScreenTest, TheSortControlResortsAndSelectingTheResultLeavesSharedA
     EXPECT_TRUE(filter->filterHeaderView()->addButton()->isHidden());
 
     // A sort changed during the search orders the result anew.
-    search(QStringLiteral("i"));
-    filter->changeSorting(int(FilterSortType::byName));
+    filter->collectionTypeChanged(int(CollectionType::years));
+    search(QStringLiteral("20"));
+    EXPECT_EQ(rowTitles(), (QStringList{"2021", "2020", "2019"}));
+    filter->changeSorting(int(FilterSortType::byDateIncreasing));
     settle();
-    EXPECT_EQ(rowTitles(2), (QStringList{"Ski", "Trip"}));
+    EXPECT_TRUE(filter->isFiltering());
+    EXPECT_EQ(rowTitles(), (QStringList{"2019", "2020", "2021"}));
 }
 
 TEST_F(FilterScreenTest, EditModesDimScrollToMyAlbumsAndCancelARename) {
