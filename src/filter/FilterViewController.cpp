@@ -745,7 +745,8 @@ void FilterViewController::prepare(UIStoryboardSegue& segue, QObject*) {
 }
 
 std::vector<UIKeyCommand> FilterViewController::keyCommands() const {
-    return {{QStringLiteral("f"), UIKeyModifierFlags::control, searchAction,
+    // The platform's command key is the desktop's Control key.
+    return {{QStringLiteral("f"), UIKeyModifierFlags::command, searchAction,
              NSLocalizedString(QStringLiteral("Search"))},
             {UIKeyInput::escape, 0, escapeAction, QString()}};
 }

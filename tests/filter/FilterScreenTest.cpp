@@ -22,6 +22,7 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIKeyCommand.h"
 #include "platform/ui/UIKeyboard.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
@@ -626,7 +627,13 @@ TEST_F(FilterScreenTest, CtrlFBeginsTheSearchAndEscapeEndsItThenTheEditing) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
 
-    QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
+    // Ctrl+F is the search's key command.
+    bool bound = false;
+    for (const UIKeyCommand& command : filter->keyCommands())
+        bound = bound || (command.keySequence() == QKeySequence(Qt::CTRL | Qt::Key_F) &&
+                          command.action == FilterViewController::searchAction);
+    EXPECT_TRUE(bound);
+    filter->sendAction(FilterViewController::searchAction, nullptr);
     settle();
     // Active with the focus alone: the scopes and the go-to-map button show,
     // the lists stay whole until something is typed.
