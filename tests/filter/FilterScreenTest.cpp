@@ -894,6 +894,18 @@ TEST_F(FilterScreenTest, EditModesDimScrollToMyAlbumsAndCancelARename) {
         settle();
         return headerShown();
     }));
+    // The scroll's animation has ended once the offset holds still over
+    // several turns of the event loop.
+    double last = -1;
+    int still = 0;
+    EXPECT_TRUE(test::waitUntil([&] {
+        settle();
+        const double now = table->contentOffset().y();
+        still = now == last ? still + 1 : 0;
+        last = now;
+        return still >= 8;
+    }));
+    EXPECT_TRUE(headerShown());
     // Dimmed rows are inert: a smart album keeps its tick.
     DetailTableViewCell2* own = cell(2, 0);
     ASSERT_NE(own, nullptr);
