@@ -2,9 +2,14 @@
 // their goals. Run it on one core under Xvfb at 1920 x 1080:
 //   taskset -c 0 vorla_filter_bench
 // Records: 5,000 albums, 300 people, 60 years, the smart albums and the two
-// search collections, without a photo library (thumbnails are the fallback
-// image); the screen sits above a stand-in map screen in a 1920 x 1080
-// window.
+// search collections; the screen sits above a stand-in map screen in a
+// 1920 x 1080 window. The lists, keystrokes and toggles run without a photo
+// library (thumbnails are the fallback image); the scrolling runs twice, once
+// so, once with real key photos: a library on a temporary folder of
+// VORLA_BENCH_PHOTOS photos (default 1,000; 1600 x 1200 JPEGs, hard links to
+// one file, each with its own thumbnail), the image manager's disk thumbnails
+// in a temporary folder, made by a first pass over the same rows and read
+// back from disk by the measured second one.
 
 #include "FakeMapScreen.h"
 #include "FilterRecordsFixture.h"
@@ -14,6 +19,9 @@
 #include "model/FilterSettings.h"
 #include "model/StableMergeSort.h"
 #include "model/TextOrder.h"
+#include "platform/imagemanager/PHImageManager.h"
+#include "platform/photos/PHAsset.h"
+#include "platform/photos/PHPhotoLibrary.h"
 #include "platform/ui/ApplicationWindow.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
@@ -22,8 +30,13 @@
 
 #include <QApplication>
 #include <QCollator>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageWriter>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -31,6 +44,8 @@
 #include <functional>
 #include <random>
 #include <vector>
+
+#include <unistd.h>
 
 namespace vorla {
 namespace {
@@ -184,12 +199,82 @@ void sortFigures() {
     report("localized sort through QCollator::compare", collated, "-");
 }
 
+// A photo of smooth colours and soft shapes, so that its JPEG decodes like a
+// photograph's.
+QImage photoImage() {
+    QImage image(1600, 1200, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, 1200);
+    sky.setColorAt(0, QColor(90, 140, 200));
+    sky.setColorAt(1, QColor(220, 190, 140));
+    painter.fillRect(image.rect(), sky);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 40; ++i) {
+        painter.setBrush(QColor::fromHsv((i * 37) % 360, 120, 180, 120));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF((i * 211) % 1600, (i * 97) % 1200), 60 + i * 3, 40 + i * 2);
+    }
+    return image;
+}
+
+// The library of real key photos; none when it cannot be made.
+struct PhotoLibrary {
+    QTemporaryDir dir;
+    std::shared_ptr<PHPhotoLibrary> library;
+    std::vector<PHAsset> assets;
+
+    bool open(int photos) {
+        const QString folder = dir.filePath(QStringLiteral("Pictures"));
+        QDir().mkpath(folder);
+        const QString first = folder + QStringLiteral("/photo-0.jpg");
+        QImageWriter writer(first, "jpeg");
+        writer.setQuality(90);
+        if (!writer.write(photoImage()))
+            return false;
+        for (int i = 1; i < photos; ++i) {
+            const QString name = folder + QStringLiteral("/photo-%1.jpg").arg(i);
+            if (::link(QFile::encodeName(first).constData(), QFile::encodeName(name).constData()))
+                return false;
+        }
+        library = std::make_shared<PHPhotoLibrary>(PHPhotoLibraryConfiguration{
+            folder, dir.filePath(QStringLiteral("data/catalog.sqlite")), false});
+        PHPhotoLibrary::setShared(library);
+        library->requestAccess();
+        if (!library->waitUntilIdle(600000))
+            return false;
+        for (const PHAsset& asset : PHAsset::fetchAssets())
+            assets.push_back(asset);
+        return !assets.empty();
+    }
+};
+
+// 300 frames of a scroll at 40 points a frame down the table.
+std::vector<double> scrollFrames(Screen& screen) {
+    UITableView* table = screen.filter->tableView();
+    std::vector<double> frames;
+    for (int i = 0; i < 300; ++i) {
+        const double y = std::fmod(i * 40.0, std::max(1.0, table->contentSize().height() - 900));
+        frames.push_back(timeOnce([&] {
+            table->setContentOffset(QPointF(0, y));
+            screen.frame();
+        }));
+    }
+    table->setContentOffset(QPointF(0, 0));
+    screen.frame();
+    return frames;
+}
+
 }  // namespace
 }  // namespace vorla
 
 int main(int argc, char** argv) {
     using namespace vorla;
     QApplication application(argc, argv);
+    // The disk thumbnails of this run only, never the user's.
+    QTemporaryDir thumbnails;
+    PHImageManagerConfiguration imageConfiguration = PHImageManager::defaultConfiguration();
+    imageConfiguration.thumbnailDirectory = thumbnails.path();
+    PHImageManager::setDefaultConfiguration(imageConfiguration);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     AppDelegate delegate;
     CollectionSelection::setSelectedCollectionType(CollectionType::albums);
@@ -261,18 +346,41 @@ int main(int argc, char** argv) {
                         })),
            "under 5 ms");
 
-    // Scrolling the 5,000 medium rows.
+    // Scrolling the 5,000 medium rows, with the fallback thumbnails.
     UITableView* table = filter.tableView();
-    std::vector<double> frames;
-    for (int i = 0; i < 300; ++i) {
-        const double y = std::fmod(i * 40.0, std::max(1.0, table->contentSize().height() - 900));
-        frames.push_back(timeOnce([&] {
-            table->setContentOffset(QPointF(0, y));
-            screen.frame();
-        }));
-    }
-    report("scroll frame, median", median(frames), "at most 16.7 ms");
-    report("scroll frame, 95th percentile", percentile(frames, 0.95), "at most 25 ms");
+    std::vector<double> frames = scrollFrames(screen);
+    report("scroll frame, fallback thumbnails, median", median(frames), "at most 16.7 ms");
+    report("scroll frame, fallback thumbnails, 95th pct", percentile(frames, 0.95),
+           "at most 25 ms");
     std::printf("%-48s %9zu\n", "live cells while scrolling", table->numberOfLiveCells());
+
+    // The same with real key photos, their thumbnails warm on disk.
+    const int photos = qEnvironmentVariableIsSet("VORLA_BENCH_PHOTOS")
+                           ? qEnvironmentVariableIntValue("VORLA_BENCH_PHOTOS")
+                           : 1000;
+    PhotoLibrary library;
+    QElapsedTimer opening;
+    opening.start();
+    if (photos <= 0 || !library.open(photos)) {
+        std::printf("no photo library: the warm-thumbnail scroll is left out\n");
+        return 0;
+    }
+    std::printf("%-48s %9.0f ms   (%zu photos)\n", "library of key photos opened",
+                double(opening.elapsed()), library.assets.size());
+    std::size_t next = 0;
+    for (const auto& record : delegate.collectionInfos.get())
+        if (record->asset().assetCollectionType() == PHAssetCollectionType::album)
+            record->setKeyAsset(library.assets[next++ % library.assets.size()]);
+    filter.reloadTableData();
+    screen.frame();
+    const std::vector<double> cold = scrollFrames(screen);
+    report("scroll frame, thumbnails made (cold), median", median(cold), "-");
+    frames = scrollFrames(screen);
+    report("scroll frame, warm disk thumbnails, median", median(frames), "at most 16.7 ms");
+    report("scroll frame, warm disk thumbnails, 95th pct", percentile(frames, 0.95),
+           "at most 25 ms");
+    std::printf("%-48s %9ld kB   (%zu live cells)\n", "resident after the warm scroll",
+                residentKilobytes(), table->numberOfLiveCells());
+    PHPhotoLibrary::setShared(nullptr);
     return 0;
 }

@@ -1,7 +1,9 @@
 #include "filter/DetailTableViewCell2.h"
 
 #include "filter/CheckboxView.h"
+#include "filter/MaskedView.h"
 #include "model/CollectionInfo.h"
+#include "platform/ui/CALayer.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImageView.h"
@@ -13,6 +15,7 @@ namespace vorla {
 
 DetailTableViewCell2::DetailTableViewCell2(const QString& reuseIdentifier)
     : UITableViewCell(UITableViewCellStyle::defaultStyle, reuseIdentifier),
+      thumbnail_(new MaskedView),
       imageView_(new UIImageView),
       titleField_(new UITextField),
       subtitle_(new UILabel),
@@ -26,7 +29,8 @@ DetailTableViewCell2::DetailTableViewCell2(const QString& reuseIdentifier)
     subtitle_->setFont(UIFont::systemFont(13));
     subtitle_->setTextColor(QColor(128, 128, 128));
     button_->addAction(UIControlEvents::touchUpInside, [this](QObject*) { toggleSelection(); });
-    contentView()->addSubview(imageView_);
+    thumbnail_->addSubview(imageView_);
+    contentView()->addSubview(thumbnail_);
     contentView()->addSubview(titleField_);
     contentView()->addSubview(subtitle_);
     contentView()->addSubview(button_);
@@ -74,7 +78,18 @@ void DetailTableViewCell2::layoutSubviews() {
     const QRectF bounds = contentView()->bounds();
     const double h = bounds.height();
     const double side = std::max(0.0, h - 8);
-    imageView_->setFrame(QRectF(8, 4, side, side));
+    thumbnail_->setFrame(QRectF(8, 4, side, side));
+    imageView_->setFrame(thumbnail_->bounds());
+    // The rounded corners: a path for this side; its holder keeps the mask
+    // on its bounds.
+    const std::optional<CAShapeLayer>& mask = thumbnail_->layer()->mask();
+    if (!mask || mask->path.boundingRect().size() != QSizeF(side, side)) {
+        CAShapeLayer rounded;
+        rounded.path.addRoundedRect(QRectF(0, 0, side, side), thumbnailCornerRadius,
+                                    thumbnailCornerRadius);
+        rounded.frame = thumbnail_->bounds();
+        thumbnail_->layer()->setMask(rounded);
+    }
     const double buttonSide = 44;
     button_->setFrame(
         QRectF(bounds.width() - buttonSide - 4, (h - buttonSide) / 2, buttonSide, buttonSide));

@@ -1,5 +1,6 @@
 #pragma once
-// A row of the filter table: the key photo's thumbnail at the left, the
+// A row of the filter table: the key photo's thumbnail at the left (its
+// corners rounded by the mask of the view that holds it), the
 // title (a text field, editable only while the table edits its albums), the
 // count and date line, and the checkbox at the right. The row holds exactly
 // one record once configured (the hand-over to the grid copies all three).
@@ -21,6 +22,7 @@
 namespace vorla {
 
 class CollectionInfo;
+class MaskedView;
 class SmartCollectionInfo;
 class UIButton;
 class UIImageView;
@@ -30,6 +32,7 @@ class YearInfo;
 class DetailTableViewCell2 : public UITableViewCell, public UITextFieldDelegate {
   public:
     static constexpr double disablingAlpha = 0.4;
+    static constexpr double thumbnailCornerRadius = 4;
 
     explicit DetailTableViewCell2(const QString& reuseIdentifier = QString());
 
@@ -37,6 +40,7 @@ class DetailTableViewCell2 : public UITableViewCell, public UITextFieldDelegate 
     UITextField* titleTextField() const { return titleField_; }
     UILabel* subtitleLabel() const { return subtitle_; }
     UIButton* selectionButton() const { return button_; }
+    MaskedView* thumbnailView() const { return thumbnail_; }
 
     std::shared_ptr<CollectionInfo> collectionInfo;
     std::shared_ptr<SmartCollectionInfo> smartCollectionInfo;
@@ -62,6 +66,7 @@ class DetailTableViewCell2 : public UITableViewCell, public UITextFieldDelegate 
     void textFieldDidEndEditing(UITextField& field, UITextFieldDidEndEditingReason reason) override;
 
   private:
+    MaskedView* thumbnail_;
     UIImageView* imageView_;
     UITextField* titleField_;
     UILabel* subtitle_;

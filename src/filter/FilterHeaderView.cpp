@@ -5,6 +5,10 @@
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UISegmentedControl.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace vorla {
 
 namespace {
@@ -101,7 +105,7 @@ void FilterHeaderView::setUp() {
     instruction_->setTextAlignment(NSTextAlignment::center);
     message_ = new UILabel;
     message_->setFont(UIFont::systemFont(15));
-    message_->setNumberOfLines(2);
+    message_->setNumberOfLines(0);
     const auto button = [this](const QString& title, std::function<void()>* action) {
         auto* made = new UIButton(UIButtonType::system);
         made->setTitle(NSLocalizedString(title), UIControlState::normal);
@@ -137,20 +141,83 @@ void FilterHeaderView::show(const FilterHeaderContent& content, CollectionType t
     setNeedsLayout();
 }
 
+namespace {
+
+constexpr double margin = 16;
+constexpr double gap = 6;
+constexpr double buttonHeight = 30;
+
+double buttonWidth(const UIButton& button) {
+    return std::max(100.0, std::ceil(button.intrinsicContentSize().width()) + 8);
+}
+
+}  // namespace
+
+// One stack from the top: what is hidden takes no room.
+FilterHeaderView::Frames FilterHeaderView::frames(double width) const {
+    Frames f;
+    const double inner = std::max(0.0, width - 2 * margin);
+    const QSizeF control = typeControl_->intrinsicContentSize();
+    f.control = QRectF((width - control.width()) / 2, 8, control.width(), control.height());
+    double y = f.control.bottom() + gap;
+    if (!title_->isHidden()) {
+        f.title = QRectF(margin, y, inner, 28);
+        y = f.title.bottom();
+    }
+    if (!instruction_->isHidden()) {
+        f.instruction = QRectF(margin, y, inner, 18);
+        y = f.instruction.bottom();
+    }
+    if (!message_->text().isEmpty()) {
+        const double lines = std::ceil(message_->sizeThatFits(QSizeF(inner, 1e6)).height());
+        f.message = QRectF(margin, y + 2, inner, lines);
+        y = f.message.bottom() + 2;
+    }
+    y += gap;
+    const double all = buttonWidth(*selectAll_);
+    const double none = buttonWidth(*selectNone_);
+    f.selectAll = QRectF(margin, y, all, buttonHeight);
+    f.selectNone = QRectF(f.selectAll.right() + gap, y, none, buttonHeight);
+    // The right-hand buttons that show, from the right edge inwards.
+    std::vector<QRectF*> right;
+    if (!gotoMap_->isHidden())
+        right.push_back(&f.gotoMap);
+    if (!add_->isHidden())
+        right.push_back(&f.add);
+    double rightWidth = 0;
+    for (QRectF* frame : right) {
+        const double w = buttonWidth(frame == &f.gotoMap ? *gotoMap_ : *add_);
+        *frame = QRectF(0, 0, w, buttonHeight);
+        rightWidth += w + gap;
+    }
+    double rowTop = y;
+    if (!right.empty() && f.selectNone.right() + gap + rightWidth > width - margin + gap)
+        rowTop = y + buttonHeight + gap;
+    double x = width - margin;
+    for (QRectF* frame : right) {
+        x -= frame->width();
+        frame->moveTo(x, rowTop);
+        x -= gap;
+    }
+    f.height = rowTop + buttonHeight + 4;
+    return f;
+}
+
+double FilterHeaderView::preferredHeight(double width) const {
+    return frames(width).height;
+}
+
 void FilterHeaderView::layoutSubviews() {
     UIView::layoutSubviews();
-    const double w = bounds().width();
-    const QSizeF control = typeControl_->intrinsicContentSize();
-    typeControl_->setFrame(QRectF((w - control.width()) / 2, 8, control.width(), control.height()));
-    const double top = 8 + control.height() + 6;
-    title_->setFrame(QRectF(16, top, w - 32, 28));
-    instruction_->setFrame(QRectF(16, top + 28, w - 32, 18));
-    message_->setFrame(QRectF(16, top + 46, w - 32, 40));
-    const double y = bounds().height() - 34;
-    selectAll_->setFrame(QRectF(16, y, 110, 30));
-    selectNone_->setFrame(QRectF(132, y, 110, 30));
-    add_->setFrame(QRectF(w - 16 - 100 - 6 - 100, y, 100, 30));
-    gotoMap_->setFrame(QRectF(w - 16 - 100, y, 100, 30));
+    const Frames f = frames(bounds().width());
+    typeControl_->setFrame(f.control);
+    title_->setFrame(f.title);
+    instruction_->setFrame(f.instruction);
+    message_->setFrame(f.message);
+    selectAll_->setFrame(f.selectAll);
+    selectNone_->setFrame(f.selectNone);
+    add_->setFrame(f.add);
+    gotoMap_->setFrame(f.gotoMap);
 }
 
 }  // namespace vorla

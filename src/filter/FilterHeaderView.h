@@ -18,8 +18,11 @@
 // FilterHeaderView: the type control (Years, Albums, People, always all
 // three), the title, instruction and message labels and the select-all,
 // select-none, go-to-map and add buttons; its actions go to the callbacks,
-// which the screen sets (and which do nothing once it is gone). Main thread
-// only.
+// which the screen sets (and which do nothing once it is gone). Its height
+// follows what it shows (preferredHeight): the control, the title and the
+// instruction while shown, the message on as many lines as it needs at that
+// width, then the buttons, on a second row where one row is too narrow for
+// them. Main thread only.
 
 #include "filter/FilterLists.h"
 #include "model/CollectionSelection.h"
@@ -64,8 +67,6 @@ FilterHeaderContent filterHeaderContent(const FilterHeaderInput& input);
 
 class FilterHeaderView : public UIView {
   public:
-    static constexpr double height = 150;
-
     explicit FilterHeaderView(const QRectF& frame = QRectF());
 
     UISegmentedControl* collectionTypeControl() const { return typeControl_; }
@@ -78,6 +79,8 @@ class FilterHeaderView : public UIView {
     UIButton* addButton() const { return add_; }
 
     void show(const FilterHeaderContent& content, CollectionType type);
+    // The height that shows everything shown now at this width.
+    double preferredHeight(double width) const;
 
     std::function<void(int segment)> collectionTypeChanged;
     std::function<void()> selectAllCollections;
@@ -88,7 +91,12 @@ class FilterHeaderView : public UIView {
     void layoutSubviews() override;
 
   private:
+    struct Frames {
+        QRectF control, title, instruction, message, selectAll, selectNone, add, gotoMap;
+        double height = 0;
+    };
     void setUp();
+    Frames frames(double width) const;
 
     UISegmentedControl* typeControl_ = nullptr;
     UILabel* title_ = nullptr;

@@ -90,6 +90,9 @@ FilterViewController::FilterViewController() : tracker_(currentType()) {
     registerAction(searchAction, [this](QObject*) {
         if (!searchController_)
             return;
+        // The search begins with the focus, as a click into the field
+        // begins it: the scopes show, the lists stay whole until one types.
+        searchController_->setActive(true);
         searchController_->searchBar()->searchField()->setFocus(Qt::ShortcutFocusReason);
     });
     registerAction(escapeAction, [this](QObject*) {
@@ -159,6 +162,11 @@ void FilterViewController::updateSortedInfos() {
     if (!appDelegate_)
         return;
     sorted_.rebuild(records(), FilterSettings::filterSortType(), FilterSettings::usePrefixSort());
+    // A search's result follows the new lists: an album the library removed
+    // must not stay in it, nor an order changed in the settings wait for the
+    // next keystroke.
+    if (isFiltering())
+        filtered_ = sorted_.filtered(currentType(), searchController_->searchBar()->text());
     updateTabItems();
 }
 
@@ -230,6 +238,10 @@ void FilterViewController::updateFilterHeader() {
     CollectionSelection::setHasSelectedCollections(content.hasSelectedCollections);
     if (header_) {
         header_->show(content, type);
+        // Shown or hidden lines change the header's height, and the table's
+        // top with it.
+        if (header_->preferredHeight(view()->bounds().width()) != header_->frame().height())
+            layoutTabBar();
         header_->collectionTypeChanged = [self = QPointer(this)](int segment) {
             if (self)
                 self->collectionTypeChanged(segment);
@@ -705,9 +717,10 @@ void FilterViewController::layoutTabBar() {
     const double barHeight = tabBarBottom();
     tabBarView_->setFrame(
         QRectF(bounds.x(), bounds.bottom() - barHeight, bounds.width(), barHeight));
-    header_->setFrame(QRectF(bounds.x(), bounds.y(), bounds.width(), FilterHeaderView::height));
-    tableView_->setFrame(QRectF(bounds.x(), bounds.y() + FilterHeaderView::height, bounds.width(),
-                                std::max(0.0, bounds.height() - FilterHeaderView::height)));
+    const double headerHeight = header_->preferredHeight(bounds.width());
+    header_->setFrame(QRectF(bounds.x(), bounds.y(), bounds.width(), headerHeight));
+    tableView_->setFrame(QRectF(bounds.x(), bounds.y() + headerHeight, bounds.width(),
+                                std::max(0.0, bounds.height() - headerHeight)));
     setBottomInset(std::max(keyboardHeight_, barHeight));
 }
 
@@ -732,7 +745,8 @@ void FilterViewController::prepare(UIStoryboardSegue& segue, QObject*) {
 }
 
 std::vector<UIKeyCommand> FilterViewController::keyCommands() const {
-    return {{QStringLiteral("f"), UIKeyModifierFlags::control, searchAction,
+    // The platform's command key is the desktop's Control key.
+    return {{QStringLiteral("f"), UIKeyModifierFlags::command, searchAction,
              NSLocalizedString(QStringLiteral("Search"))},
             {UIKeyInput::escape, 0, escapeAction, QString()}};
 }

@@ -20,12 +20,15 @@
 #include "platform/ui/ApplicationWindow.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIKeyCommand.h"
 #include "platform/ui/UIKeyboard.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UISearchBar.h"
+#include "platform/ui/UISegmentedControl.h"
 #include "platform/ui/UIStoryboard.h"
 #include "platform/ui/UITabBar.h"
 #include "platform/ui/UITextField.h"
@@ -33,6 +36,7 @@
 #include "sorting/Map.h"
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 
@@ -121,9 +125,11 @@ class FilterScreenTest : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         map->performSegue(QStringLiteral("Filter"), map);
         // The segue pushes with its animation.
-        QTest::qWait(700);
+        ASSERT_TRUE(test::waitUntil([&] {
+            QCoreApplication::processEvents();
+            return navigation->viewControllers().size() == 2 && !navigation->isTransitioning();
+        }));
         settle();
-        ASSERT_EQ(navigation->viewControllers().size(), 2u);
         filter = dynamic_cast<FilterViewController*>(navigation->viewControllers().back());
         ASSERT_NE(filter, nullptr);
         settle();
@@ -477,9 +483,11 @@ TEST_F(FilterScreenTest, ARowOpensItsGridWithItsRecordAlone) {
         grid = nullptr;
         filter->tableView()->selectRow(c.row, false, UITableViewScrollPosition::none);
         filter->performSegue(shown->segueIdentifier(), shown);
-        QTest::qWait(700);
+        ASSERT_TRUE(test::waitUntil([&] {
+            QCoreApplication::processEvents();
+            return grid != nullptr && !navigation->isTransitioning();
+        }));
         settle();
-        ASSERT_NE(grid, nullptr);
         EXPECT_EQ(grid->collection, shown->collectionInfo);
         EXPECT_EQ(grid->search, shown->smartCollectionInfo);
         EXPECT_FALSE(grid->year);
@@ -556,6 +564,395 @@ TEST_F(FilterScreenTest, AConfirmedDeletionRemovesTheOwnAlbumsRowOnceTheLibraryA
                      .firstObject()
                      .has_value());
     back();
+}
+
+TEST_F(FilterScreenTest, APeopleLibraryHasThreeTabsAndLosesThePeopleTabWithItsLastAlbum) {
+    FilterRecords records;
+    records.collectionInfos = delegate.collectionInfos.get();
+    addAlbum(records, {"zoe", "Zoe", Subtype::albumSyncedFaces, test::day(2020, 5, 1)});
+    addAlbum(records, {"anna", "anna", Subtype::albumSyncedFaces});
+    addAlbum(records, {"bert", "Bert", Subtype::albumSyncedFaces});
+    delegate.collectionInfos.set(records.collectionInfos);
+    CollectionSelection::setSelectedCollectionType(CollectionType::faces);
+    open();
+    EXPECT_EQ(filter->tabBar()->items().size(), 3u);
+    EXPECT_EQ(filter->tabBar()->selectedIndex(), 2);
+    EXPECT_EQ(filter->searchController()->searchBar()->scopeButtonTitles().size(), 3);
+    EXPECT_EQ(filter->tableView()->numberOfSections(), 1);
+    // The plain order: capitals before small letters.
+    EXPECT_EQ(rowTitles(), (QStringList{"Bert", "Zoe", "anna"}));
+    // No date on a person's row, even with a dated key photo; no Edit button.
+    EXPECT_FALSE(cell(0, 1)->subtitleLabel()->text().contains(QStringLiteral("2020")));
+    EXPECT_EQ(filter->navigationItem().rightBarButtonItems().size(), 1u);
+    EXPECT_FALSE(filter->canEditRowAt(*filter->tableView(), IndexPath::forRow(0, 0)));
+    EXPECT_EQ(filter->filterHeaderView()->titleLabel()->text(), QStringLiteral("People"));
+
+    filter->toggleEnabled(IndexPath::forRow(0, 0));
+    EXPECT_FALSE(delegate.collectionInfos.get()[QStringLiteral("bert")]->isEnabled());
+    EXPECT_EQ(filter->selectionState(), SelectionState::some);
+    search(QStringLiteral("AN"));
+    EXPECT_EQ(rowTitles(), QStringList{"anna"});
+    filter->searchController()->searchBar()->setText(QString());
+    filter->searchController()->setActive(false);
+
+    // The tab bar chooses People again; the scope follows.
+    filter->tabBarDidSelectItem(0);
+    filter->tabBarDidSelectItem(2);
+    EXPECT_EQ(CollectionSelection::selectedCollectionType(), CollectionType::faces);
+    EXPECT_EQ(filter->searchController()->searchBar()->selectedScopeButtonIndex(), 2);
+
+    // The library loses its people: two tabs, and People gives way to Years.
+    CollectionInfoDictionary left = delegate.collectionInfos.get();
+    for (const char* id : {"zoe", "anna", "bert"})
+        left.remove(QString::fromLatin1(id));
+    delegate.collectionInfos.set(left);
+    filter->updateSortedInfos();
+    filter->updateFilterHeader();
+    filter->reloadTableData();
+    settle();
+    EXPECT_EQ(filter->tabBar()->items().size(), 2u);
+    EXPECT_EQ(filter->tabBar()->selectedIndex(), 0);
+    EXPECT_EQ(CollectionSelection::selectedCollectionType(), CollectionType::years);
+    EXPECT_EQ(rowTitles(), (QStringList{"2021", "2020", "2019", "Unknown Year"}));
+}
+
+TEST_F(FilterScreenTest, CtrlFBeginsTheSearchAndEscapeEndsItThenTheEditing) {
+    CollectionSelection::setSelectedCollectionType(CollectionType::albums);
+    open();
+    UISearchController* searchController = filter->searchController();
+    QLineEdit* field = searchController->searchBar()->searchField();
+    const QStringList own = rowTitles(2);
+    ASSERT_EQ(own.size(), 2);
+    // Shortcuts and the focus need the active window.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    // Ctrl+F is the search's key command.
+    bool bound = false;
+    for (const UIKeyCommand& command : filter->keyCommands())
+        bound = bound || (command.keySequence() == QKeySequence(Qt::CTRL | Qt::Key_F) &&
+                          command.action == FilterViewController::searchAction);
+    EXPECT_TRUE(bound);
+    filter->sendAction(FilterViewController::searchAction, nullptr);
+    settle();
+    // Active with the focus alone: the scopes and the go-to-map button show,
+    // the lists stay whole until something is typed.
+    EXPECT_TRUE(searchController->isActive());
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_TRUE(searchController->searchBar()->showsScopeBar());
+    EXPECT_FALSE(filter->isFiltering());
+    EXPECT_FALSE(filter->filterHeaderView()->gotoMapButton()->isHidden());
+    EXPECT_EQ(rowTitles(2), own);
+    // The header grew no gap: the table starts where it ends.
+    EXPECT_DOUBLE_EQ(filter->tableView()->frame().top(),
+                     filter->filterHeaderView()->frame().bottom());
+
+    QTest::keyClicks(field, QStringLiteral("Tri"));
+    settle();
+    EXPECT_TRUE(filter->isFiltering());
+    EXPECT_EQ(rowTitles(2), QStringList{"Trip"});
+
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(searchController->isActive());
+    EXPECT_TRUE(searchController->searchBar()->text().isEmpty());
+    EXPECT_FALSE(searchController->searchBar()->showsScopeBar());
+    EXPECT_EQ(rowTitles(2), own);
+    EXPECT_TRUE(filter->filterHeaderView()->gotoMapButton()->isHidden());
+
+    // A click into the field begins the search too; a click elsewhere keeps
+    // the empty search (its go-to-map button must stay clickable), leaving
+    // it by the keyboard or in code ends it.
+    window->setFocus(Qt::OtherFocusReason);
+    field->setFocus(Qt::MouseFocusReason);
+    settle();
+    EXPECT_TRUE(searchController->isActive());
+    filter->pageWidget()->setFocus(Qt::MouseFocusReason);
+    settle();
+    EXPECT_TRUE(searchController->isActive());
+    EXPECT_FALSE(filter->filterHeaderView()->gotoMapButton()->isHidden());
+    field->setFocus(Qt::MouseFocusReason);
+    field->clearFocus();
+    settle();
+    EXPECT_FALSE(searchController->isActive());
+    EXPECT_FALSE(searchController->searchBar()->showsScopeBar());
+
+    // Without a search Escape ends the editing of every row.
+    filter->toggleEditMode();
+    settle();
+    ASSERT_TRUE(filter->isEditingAllCells());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(filter->tableView()->isEditing());
+    EXPECT_FALSE(filter->isEditingAllCells());
+    ASSERT_NE(filter->editButton(), nullptr);
+    EXPECT_EQ(filter->editButton()->systemItem(), UIBarButtonSystemItem::edit);
+    EXPECT_TRUE(cell(0, 0)->isEnabled);
+}
+
+TEST_F(FilterScreenTest, AnAlbumRemovedWhileSearchingOrEditingLeavesTheRows) {
+    CollectionSelection::setSelectedCollectionType(CollectionType::albums);
+    open();
+    const auto libraryRemoves = [&](const char* id) {
+        CollectionInfoDictionary left = delegate.collectionInfos.get();
+        left.remove(QString::fromLatin1(id));
+        delegate.collectionInfos.set(left);
+        // What the library change analysis asks of the filter screens.
+        filter->updateSortedInfos();
+        filter->updateFilterHeader();
+        filter->reloadTableData();
+        settle();
+    };
+    // Searching: the removed album leaves the result at once, not at the
+    // next keystroke.
+    search(QStringLiteral("i"));
+    ASSERT_EQ(filter->tableView()->numberOfRowsInSection(2), 2);
+    libraryRemoves("trip");
+    EXPECT_EQ(rowTitles(2), QStringList{"Ski"});
+    EXPECT_EQ(filter->shownLists().sortedAlbumInfos().size(), 1u);
+    filter->toggleEnabled(IndexPath::forRow(0, 2));
+    EXPECT_FALSE(delegate.collectionInfos.get()[QStringLiteral("ski")]->isEnabled());
+    filter->searchController()->searchBar()->setText(QString());
+    filter->searchController()->setActive(false);
+    filter->reloadTableData();
+    settle();
+
+    // Editing every row: the edit mode stays, the rows that are left keep
+    // their states.
+    filter->toggleEditMode();
+    settle();
+    ASSERT_TRUE(filter->tableView()->isEditing());
+    libraryRemoves("ski");
+    EXPECT_TRUE(filter->tableView()->isEditing());
+    EXPECT_TRUE(filter->isEditingAllCells());
+    EXPECT_EQ(filter->tableView()->numberOfRowsInSection(2), 0);
+    EXPECT_FALSE(cell(0, 0)->isEnabled);
+    EXPECT_EQ(filter->editButton()->systemItem(), UIBarButtonSystemItem::done);
+    // A deletion asked for a row that no longer exists does nothing.
+    filter->deleteAlbum(IndexPath::forRow(0, 2));
+    EXPECT_EQ(filter->presentedViewController(), nullptr);
+}
+
+TEST_F(FilterScreenTest, AFailedDeletionKeepsTheRowAndAMovedRowIsLeftToTheLibrary) {
+    test::TemporaryLibrary library;
+    library.open();
+    for (const char* title : {"Trip", "Ski"}) {
+        const auto made = library.change([title] {
+            PHAssetCollectionChangeRequest::creationRequestForAssetCollection(
+                QString::fromLatin1(title));
+        });
+        ASSERT_TRUE(made.first) << made.second.toStdString();
+    }
+    CollectionInfoDictionary records = delegate.collectionInfos.get();
+    for (const PHAssetCollection& album : PHAssetCollection::fetchAssetCollections(
+             PHAssetCollectionType::album, PHAssetCollectionSubtype::albumRegular))
+        records.insert(album.localIdentifier(),
+                       std::make_shared<CollectionInfo>(album, true, album.localizedTitle(),
+                                                        std::nullopt, std::nullopt));
+    // The fixture's "Trip" and "Ski" are in no library: deleting them fails.
+    delegate.collectionInfos.set(records);
+    FilterSettings::setFilterSortType(FilterSortType::byName);
+    CollectionSelection::setSelectedCollectionType(CollectionType::albums);
+    open();
+    ASSERT_EQ(filter->tableView()->numberOfRowsInSection(2), 4);
+    const auto confirmDeletion = [&](qint64 row) {
+        filter->deleteAlbum(IndexPath::forRow(row, 2));
+        auto* alert = dynamic_cast<UIAlertController*>(filter->presentedViewController());
+        EXPECT_NE(alert, nullptr);
+        if (!alert)
+            return;
+        const UIAlertAction remove = alert->actions()[1];
+        filter->dismiss(false);
+        remove.handler(remove);
+    };
+    const auto rowRecord = [&](qint64 row) {
+        return filter->shownLists().sortedAlbumInfos().at(std::size_t(row));
+    };
+    // A failure: nothing changes, the user is not asked again.
+    std::shared_ptr<CollectionInfo> stranger;
+    for (qint64 row = 0; row < 4; ++row)
+        if (rowRecord(row)->asset().localIdentifier() == QStringLiteral("trip"))
+            stranger = rowRecord(row);
+    ASSERT_NE(stranger, nullptr);
+    qint64 strangerRow = 0;
+    while (rowRecord(strangerRow) != stranger)
+        ++strangerRow;
+    confirmDeletion(strangerRow);
+    ASSERT_TRUE(library.library->waitUntilIdle());
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(filter->tableView()->numberOfRowsInSection(2), 4);
+    EXPECT_EQ(rowRecord(strangerRow), stranger);
+    EXPECT_EQ(filter->presentedViewController(), nullptr);
+
+    // The library's change reaches the screen before the deletion's answer:
+    // the row now shows another album, which stays.
+    qint64 libraryRow = 0;
+    while (rowRecord(libraryRow)->asset().localIdentifier() == QStringLiteral("trip") ||
+           rowRecord(libraryRow)->asset().localIdentifier() == QStringLiteral("ski"))
+        ++libraryRow;
+    const std::shared_ptr<CollectionInfo> doomed = rowRecord(libraryRow);
+    confirmDeletion(libraryRow);
+    CollectionInfoDictionary left = delegate.collectionInfos.get();
+    left.remove(doomed->asset().localIdentifier());
+    delegate.collectionInfos.set(left);
+    filter->updateSortedInfos();
+    filter->updateFilterHeader();
+    filter->reloadTableData();
+    const std::shared_ptr<CollectionInfo> nowThere =
+        libraryRow < 3 ? rowRecord(libraryRow) : nullptr;
+    ASSERT_TRUE(library.library->waitUntilIdle());
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(filter->tableView()->numberOfRowsInSection(2), 3);
+    if (nowThere)
+        EXPECT_EQ(rowRecord(libraryRow), nowThere);
+    back();
+}
+
+TEST_F(FilterScreenTest, TheSortControlResortsAndSelectingTheResultLeavesSharedAlbums) {
+    SmartCollectionInfoDictionary searches = delegate.smartCollectionInfos.get();
+    searches.insert(1, makeSearch(SmartCollectionType::tempSimilaritySearch, 3));
+    delegate.smartCollectionInfos.set(searches);
+    CollectionSelection::setSelectedCollectionType(CollectionType::albums);
+    open();
+    // The sort control in section 0's header, by name: "Ski" before "Trip".
+    ASSERT_NE(filter->sortControl(), nullptr);
+    filter->sortControl()->setSelectedSegmentIndex(0);
+    filter->changeSorting(0);
+    settle();
+    EXPECT_EQ(FilterSettings::filterSortType(), FilterSortType::byName);
+    EXPECT_EQ(rowTitles(2), (QStringList{"Ski", "Trip"}));
+    // An index the control does not have is by name too.
+    filter->changeSorting(7);
+    EXPECT_EQ(FilterSettings::filterSortType(), FilterSortType::byName);
+
+    struct Case {
+        QString text;
+        QStringList section0;
+    };
+    for (const Case& c :
+         std::vector<Case>{{QStringLiteral("similar images 3"), {"Similar Images 3"}},
+                           {QStringLiteral("similar images 4"), {}},
+                           {QStringLiteral("SEARCHED"), {"Recently Searched"}}}) {
+        SCOPED_TRACE(c.text.toStdString());
+        search(c.text);
+        EXPECT_EQ(rowTitles(0), c.section0);
+    }
+
+    // "Select" switches on what was found, shared albums left as they are.
+    const CollectionInfoDictionary all = delegate.collectionInfos.get();
+    all[QStringLiteral("nature")]->setEnabled(false);
+    all[QStringLiteral("trip")]->setEnabled(false);
+    search(QStringLiteral("t"));
+    EXPECT_EQ(rowTitles(1), QStringList{"Nature"});
+    EXPECT_FALSE(filter->filterHeaderView()->addButton()->isHidden());
+    filter->addSearchResult();
+    auto* alert = dynamic_cast<UIAlertController*>(filter->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->alertTitle(), QStringLiteral("Select Search Result"));
+    const UIAlertAction select = alert->actions().at(std::size_t(alert->preferredAction()));
+    EXPECT_EQ(select.title, QStringLiteral("Select"));
+    filter->dismiss(false);
+    select.handler(select);
+    settle();
+    EXPECT_TRUE(all[QStringLiteral("trip")]->isEnabled());
+    EXPECT_FALSE(all[QStringLiteral("nature")]->isEnabled());
+    // Only the shared album is off now: nothing left to add.
+    EXPECT_TRUE(filter->filterHeaderView()->addButton()->isHidden());
+
+    // A sort changed during the search orders the result anew.
+    filter->collectionTypeChanged(int(CollectionType::years));
+    search(QStringLiteral("20"));
+    EXPECT_EQ(rowTitles(), (QStringList{"2021", "2020", "2019"}));
+    filter->changeSorting(int(FilterSortType::byDateIncreasing));
+    settle();
+    EXPECT_TRUE(filter->isFiltering());
+    EXPECT_EQ(rowTitles(), (QStringList{"2019", "2020", "2021"}));
+}
+
+TEST_F(FilterScreenTest, EditModesDimScrollToMyAlbumsAndCancelARename) {
+    FilterRecords records;
+    records.collectionInfos = delegate.collectionInfos.get();
+    for (int i = 0; i < 20; ++i)
+        addAlbum(records, {QStringLiteral("videos%1").arg(i), QStringLiteral("Videos %1").arg(i),
+                           Subtype::smartAlbumVideos, test::day(2020, 1, 1 + i)});
+    delegate.collectionInfos.set(records.collectionInfos);
+    CollectionSelection::setSelectedCollectionType(CollectionType::albums);
+    open();
+    UITableView* table = filter->tableView();
+    ASSERT_EQ(table->contentOffset().y(), 0);
+
+    // Edit at the top: "My Albums" comes into the middle of the view.
+    filter->toggleEditMode();
+    const auto headerShown = [&] {
+        const QRectF header = table->rectForHeaderInSection(2);
+        const double top = table->contentOffset().y();
+        return top > 0 && header.top() >= top && header.bottom() <= top + table->bounds().height();
+    };
+    EXPECT_TRUE(test::waitUntil([&] {
+        settle();
+        return headerShown();
+    }));
+    // The scroll's animation has ended once the offset holds still over
+    // several turns of the event loop.
+    double last = -1;
+    int still = 0;
+    EXPECT_TRUE(test::waitUntil([&] {
+        settle();
+        const double now = table->contentOffset().y();
+        still = now == last ? still + 1 : 0;
+        last = now;
+        return still >= 8;
+    }));
+    EXPECT_TRUE(headerShown());
+    // Dimmed rows are inert: a smart album keeps its tick.
+    DetailTableViewCell2* own = cell(2, 0);
+    ASSERT_NE(own, nullptr);
+    EXPECT_TRUE(own->isEnabled);
+    EXPECT_TRUE(own->titleTextField()->isEnabled());
+    const std::vector<IndexPath> visible = table->indexPathsForVisibleRows();
+    ASSERT_FALSE(visible.empty());
+    DetailTableViewCell2* dimmed = cell(visible.front().section, visible.front().row);
+    ASSERT_NE(dimmed, nullptr);
+    ASSERT_EQ(visible.front().section, 0);
+    EXPECT_FALSE(dimmed->isEnabled);
+    EXPECT_EQ(dimmed->contentView()->alpha(), DetailTableViewCell2::disablingAlpha);
+    const bool ticked = dimmed->collectionInfo->isEnabled();
+    dimmed->toggleSelection();
+    EXPECT_EQ(dimmed->collectionInfo->isEnabled(), ticked);
+
+    // A rename cancelled shows the old title and asks nobody.
+    const QString title = own->titleTextField()->text();
+    own->titleTextField()->setText(QStringLiteral("Changed"));
+    own->textFieldDidEndEditing(*own->titleTextField(), UITextFieldDidEndEditingReason::cancelled);
+    EXPECT_EQ(own->titleTextField()->text(), title);
+    EXPECT_EQ(filter->presentedViewController(), nullptr);
+
+    // Done, and Edit again while "My Albums" shows and the first row is out
+    // of view: no scroll.
+    filter->toggleEditMode();
+    settle();
+    const double offset = table->contentOffset().y();
+    filter->toggleEditMode();
+    settle();
+    EXPECT_EQ(table->contentOffset().y(), offset);
+    filter->toggleEditMode();
+    settle();
+
+    // One row swiped: Done, with every row enabled; closed: Edit again.
+    filter->willBeginEditingRowAt(*table, IndexPath::forRow(0, 2));
+    settle();
+    EXPECT_TRUE(table->isEditing());
+    EXPECT_FALSE(filter->isEditingAllCells());
+    EXPECT_EQ(filter->editButton()->systemItem(), UIBarButtonSystemItem::done);
+    for (UITableViewCell* shown : table->visibleCells())
+        if (auto* row = dynamic_cast<DetailTableViewCell2*>(shown))
+            EXPECT_TRUE(row->isEnabled);
+    filter->didEndEditingRowAt(*table, IndexPath::forRow(0, 2));
+    settle();
+    EXPECT_FALSE(table->isEditing());
+    EXPECT_EQ(filter->editButton()->systemItem(), UIBarButtonSystemItem::edit);
 }
 
 }  // namespace

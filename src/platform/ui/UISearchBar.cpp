@@ -4,6 +4,7 @@
 
 #include <QButtonGroup>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QToolButton>
@@ -108,10 +109,30 @@ UISearchController::UISearchController(QObject* parent) : QObject(parent), bar_(
             active_ = true;
         update();
     });
-    QObject::connect(bar_->searchField(), &QLineEdit::editingFinished, this, [this] {
+    // Return in an empty field ends the search; so does leaving it empty by
+    // the keyboard (eventFilter).
+    QObject::connect(bar_->searchField(), &QLineEdit::returnPressed, this, [this] {
         if (bar_->text().isEmpty())
             setActive(false);
     });
+    bar_->searchField()->installEventFilter(this);
+}
+
+bool UISearchController::eventFilter(QObject* watched, QEvent* event) {
+    if (bar_ != nullptr && watched == bar_->searchField()) {
+        if (event->type() == QEvent::FocusIn && !active_) {
+            active_ = true;
+            update();
+        } else if (event->type() == QEvent::FocusOut && active_ && bar_->text().isEmpty()) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            // A click elsewhere keeps it, so that the buttons that show
+            // while searching can be clicked.
+            if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason &&
+                reason != Qt::ActiveWindowFocusReason)
+                setActive(false);
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 UISearchController::~UISearchController() {

@@ -4,10 +4,14 @@
 // pressed, when the clear button empties it, and when another scope is
 // chosen. Changes made in code tell nothing.
 //
-// UISearchController: a search bar with an "active" state (the field has
-// focus or text) and a results updater called whenever the text or the
-// scope changes while it is active. A navigation item can show it below the
-// title.
+// UISearchController: a search bar with an "active" state and a results
+// updater called whenever the text or the scope changes while it is active
+// and whenever it becomes active or inactive. It becomes active when its
+// field takes the focus (a click, a shortcut, setActive) or gets text, and
+// inactive by Return in the empty field, when the empty field loses the
+// focus by the keyboard or in code (not by a click elsewhere, a popup or
+// another window), and by setActive(false) and dismiss. A navigation item
+// can show it below the title.
 //
 // Main thread only (asserted in test builds).
 
@@ -75,6 +79,8 @@ class UISearchController : public QObject {
     void setObscuresBackgroundDuringPresentation(bool obscures) { obscures_ = obscures; }
 
     std::function<void(UISearchController&)> updateSearchResults;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void update();
