@@ -34,6 +34,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -306,6 +307,9 @@ int main(int argc, char** argv) {
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
     qputenv("VORLA_SETTINGS", home.filePath(QStringLiteral("settings.conf")).toUtf8());
     QApplication application(argc, argv);
+    // A locale with a real collation, as a desktop has (the C locale's is a
+    // plain comparison).
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     std::printf("viewer_editing_bench: %d cores, platform %s, %d rounds, medians\n",
                 QThread::idealThreadCount(), qPrintable(QGuiApplication::platformName()), rounds);

@@ -262,18 +262,11 @@ bool collectionStillContains(const ViewerCollection& collection, const PHAsset& 
 }
 
 void sortCollectionInfosByTitle(std::vector<std::shared_ptr<CollectionInfo>>& records) {
-    // One key per title, made before the sort: collating two texts at every
-    // comparison made a list of 10,000 albums take a noticeable moment.
-    std::vector<std::pair<LocalizedSortKey, std::shared_ptr<CollectionInfo>>> keyed;
-    keyed.reserve(records.size());
-    for (auto& record : records) {
-        const QString title = record ? record->title().value_or(QString()) : QString();
-        keyed.emplace_back(LocalizedSortKey(title), std::move(record));
-    }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        records[i] = std::move(keyed[i].second);
+    std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+        const QString left = a ? a->title().value_or(QString()) : QString();
+        const QString right = b ? b->title().value_or(QString()) : QString();
+        return localizedStandardCompare(left, right) == ComparisonResult::orderedAscending;
+    });
 }
 
 }  // namespace vorla

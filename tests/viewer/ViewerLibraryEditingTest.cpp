@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -518,6 +519,9 @@ TEST_F(ViewerEditing, CompletionsAndHandlersAfterBackChangeNothing) {
 // ---- Add to Album --------------------------------------------------------
 
 TEST_F(ViewerEditing, AddToAlbumListsTheAlbumsThatTakePhotosByTitle) {
+    // A desktop's collation, which orders numbers by value (the C locale's
+    // compares plainly); each case runs in a process of its own.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     // Titles in the desktop's order with numbers by value, a record without
     // a title, and collections that take no photos (smart and shared).
     FakePhotoLibrary::Batch batch;

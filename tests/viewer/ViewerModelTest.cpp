@@ -15,6 +15,8 @@
 #include "viewer/ViewerInput.h"
 #include "viewer/ViewerLayout.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -281,6 +283,9 @@ TEST_F(ViewerModel, ARefreshLooksUpTheYearAndTheSearchAgain) {
 }
 
 TEST(ViewerAlbumOrder, ByTitleNumbersByValueMissingTitlesFirstEqualTitlesAsFound) {
+    // A desktop's collation; the C locale's compares plainly.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const auto record = [](std::optional<QString> title) {
         return std::make_shared<CollectionInfo>(PHAssetCollection(), true, std::move(title),
                                                 std::nullopt, std::nullopt);
@@ -309,6 +314,7 @@ TEST(ViewerAlbumOrder, ByTitleNumbersByValueMissingTitlesFirstEqualTitlesAsFound
                      QStringLiteral("b"), QStringLiteral("Trip"), QStringLiteral("Trip")}));
     EXPECT_EQ(records[7], firstTrip);
     EXPECT_EQ(records[8], secondTrip);
+    QLocale::setDefault(before);
 }
 
 TEST(ViewerDisplay, ButtonsFollowThePhoto) {
