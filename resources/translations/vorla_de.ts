@@ -143,6 +143,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Alle Hinweise werden wieder angezeigt.</translation>
     </message>
     <message>
+        <source>An album "%@" could not be created.</source>
+        <translation>Das Album „%@“ konnte nicht erstellt werden.</translation>
+    </message>
+    <message>
         <source>An album "%@" does already exist. Please enter a different name.</source>
         <translation>Ein Album „%@“ gibt es schon. Bitte einen anderen Namen eingeben.</translation>
     </message>
@@ -215,6 +219,18 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Nicht alle Bilder konnten analysiert werden</translation>
     </message>
     <message>
+        <source>Create &amp; Add</source>
+        <translation>Erstellen und hinzufügen</translation>
+    </message>
+    <message>
+        <source>Create New Album and Add Photo</source>
+        <translation>Neues Album erstellen und Foto hinzufügen</translation>
+    </message>
+    <message>
+        <source>Create New Album and Add Video</source>
+        <translation>Neues Album erstellen und Video hinzufügen</translation>
+    </message>
+    <message>
         <source>Creation:</source>
         <translation>Erstellung:</translation>
     </message>
@@ -279,8 +295,16 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Möchtest du diese Videos löschen oder aus diesem Album entfernen?</translation>
     </message>
     <message>
+        <source>Do you want to delete this photo or remove it from the album "%@"?</source>
+        <translation>Möchtest du dieses Foto löschen oder aus dem Album „%@“ entfernen?</translation>
+    </message>
+    <message>
         <source>Do you want to delete this photo or remove it from this album?</source>
         <translation>Möchtest du dieses Foto löschen oder aus diesem Album entfernen?</translation>
+    </message>
+    <message>
+        <source>Do you want to delete this video or remove it from the album "%@"?</source>
+        <translation>Möchtest du dieses Video löschen oder aus dem Album „%@“ entfernen?</translation>
     </message>
     <message>
         <source>Do you want to delete this video or remove it from this album?</source>
@@ -305,6 +329,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
     <message>
         <source>Empty Collection</source>
         <translation>Leere Sammlung</translation>
+    </message>
+    <message>
+        <source>Enter a name for this album.</source>
+        <translation>Gib einen Namen für dieses Album ein.</translation>
     </message>
     <message>
         <source>Export</source>
@@ -479,6 +507,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Bilder in der Nähe</translation>
     </message>
     <message>
+        <source>New Album</source>
+        <translation>Neues Album</translation>
+    </message>
+    <message>
         <source>Newest First</source>
         <translation>Neueste zuerst</translation>
     </message>
@@ -579,6 +611,10 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
     <message>
         <source>Recently Searched</source>
         <translation>Zuletzt gesucht</translation>
+    </message>
+    <message>
+        <source>Remove from Album</source>
+        <translation>Aus Album entfernen</translation>
     </message>
     <message>
         <source>Reset All Messages</source>
@@ -749,6 +785,10 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
         <translation>Diese Videos werden aus diesem Album entfernt, bleiben aber in deiner Fotomediathek.</translation>
     </message>
     <message>
+        <source>This photo will be removed from the album "%@", but will remain in your Photo Library.</source>
+        <translation>Dieses Foto wird aus dem Album „%@“ entfernt, bleibt aber in deiner Fotomediathek.</translation>
+    </message>
+    <message>
         <source>This photo will be removed from this album, but will remain in your Photo Library.</source>
         <translation>Dieses Foto wird aus diesem Album entfernt, bleibt aber in deiner Fotomediathek.</translation>
     </message>
@@ -757,8 +797,16 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
         <translation>Dieses Video kann nicht abgespielt werden.</translation>
     </message>
     <message>
+        <source>This video will be removed from the album "%@", but will remain in your Photo Library.</source>
+        <translation>Dieses Video wird aus dem Album „%@“ entfernt, bleibt aber in deiner Fotomediathek.</translation>
+    </message>
+    <message>
         <source>This video will be removed from this album, but will remain in your Photo Library.</source>
         <translation>Dieses Video wird aus diesem Album entfernt, bleibt aber in deiner Fotomediathek.</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
     </message>
     <message>
         <source>To view an image click the thumbnail</source>

@@ -40,6 +40,7 @@
 #include "viewer/ViewerInfo.h"
 #include "viewer/ViewerInput.h"
 #include "viewer/ViewerLayout.h"
+#include "viewer/ViewerLibraryEditing.h"
 #include "viewer/ViewerOverlays.h"
 
 #include <QLocale>
@@ -239,6 +240,7 @@ void ImageViewController::buildToolbar() {
         toolBarAdditionalHeight_ = 0;
         placeCenterProgressView();
     };
+    connectLibraryEditing();
     layoutBarsAndOverlays();
 }
 
@@ -1209,6 +1211,49 @@ void ImageViewController::prepare(UIStoryboardSegue& segue, QObject* sender) {
 
 void ImageViewController::gotoMap(QObject* sender) {
     performSegue(hasGotoMapButton_ ? unwindToMapSegue : settingsSegue, sender);
+}
+
+// ---- Deleting, removing, adding and the camera ---------------------------
+
+ViewerLibraryEditing* ImageViewController::libraryEditing() {
+    if (!libraryEditing_)
+        libraryEditing_ = new ViewerLibraryEditing(*this);
+    return libraryEditing_;
+}
+
+void ImageViewController::connectLibraryEditing() {
+    deleteImageButton_->setTarget([this](QObject* sender) { deleteImage(sender); });
+    addToAlbumButton_->setTarget([this](QObject* sender) { addImage(sender); });
+    cameraButton_->setTarget([this](QObject* sender) { makePhoto(sender); });
+    cameraButton_->setEnabled(true);
+    // Asked once, when the screen loads: no camera, no button.
+    if (ViewerLibraryEditing::hasCamera())
+        return;
+    std::vector<UIBarButtonItem*> items = overlays_->moreToolbar2()->items();
+    items.erase(std::remove(items.begin(), items.end(), cameraButton_), items.end());
+    overlays_->moreToolbar2()->setItems(std::move(items));
+}
+
+void ImageViewController::deleteImage(QObject* sender) {
+    libraryEditing()->deleteImage(sender);
+}
+
+void ImageViewController::addImage(QObject* sender) {
+    libraryEditing()->addImage(sender);
+}
+
+void ImageViewController::makePhoto(QObject*) {
+    libraryEditing()->makePhoto();
+}
+
+void ImageViewController::removeCurrentPhoto(const PHAsset& asset) {
+    if (!currentlyViewedAsset_ ||
+        currentlyViewedAsset_->localIdentifier() != asset.localIdentifier())
+        return;
+    if (!currentPhotoIndex_ || *currentPhotoIndex_ < 0 || *currentPhotoIndex_ >= photos_.size())
+        return;
+    photos_.removeAt(*currentPhotoIndex_);
+    repositionImageViews(false);
 }
 
 }  // namespace vorla

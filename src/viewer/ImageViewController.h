@@ -46,6 +46,7 @@ class UIView;
 class UIWidgetView;
 class PlayButtonView;
 class UIVisualEffectView;
+class ViewerLibraryEditing;
 class ViewerOverlays;
 enum class BorderType;
 enum class UIGestureRecognizerState;
@@ -181,6 +182,20 @@ class ImageViewController : public UIViewController,
     void recenterContainer(double dx, double dy);
     void layoutBarsAndOverlays();
 
+    // Deleting, removing and adding the shown photo, and the camera; the
+    // work is ViewerLibraryEditing's (made on first use).
+    void deleteImage(QObject* sender);
+    void addImage(QObject* sender);
+    void makePhoto(QObject* sender);
+    // After a deletion or removal: when the viewer still shows `asset`, it
+    // leaves the list and the photo now at its position shows (the new last
+    // one, or none).
+    void removeCurrentPhoto(const PHAsset& asset);
+    ViewerLibraryEditing* libraryEditing();
+    // In the more overlay only where the machine has a camera.
+    UIBarButtonItem* cameraButton() const { return cameraButton_; }
+    void connectLibraryEditing();
+
     // Responder.
     bool canPerformAction(const QString& action, QObject* sender) const override;
     // Fills the geographic map with the bars' title and date and the shown photo.
@@ -267,6 +282,7 @@ class ImageViewController : public UIViewController,
     bool abortExport_ = false;
     std::optional<PHAsset> initialAsset_;
     NotificationCenter::ObserverToken wheelObserver_;
+    ViewerLibraryEditing* libraryEditing_ = nullptr;
 };
 
 }  // namespace vorla

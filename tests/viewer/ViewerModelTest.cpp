@@ -2,6 +2,7 @@
 // one), the photo lists, the title without its date, the buttons, the zoom
 // and history arithmetic and the bar measures, on a fake library.
 
+#include "model/CollectionInfo.h"
 #include "model/CollectionSelection.h"
 #include "model/ImageInfo.h"
 #include "model/SmartCollectionInfo.h"
@@ -13,6 +14,8 @@
 #include "viewer/ViewerDisplay.h"
 #include "viewer/ViewerInput.h"
 #include "viewer/ViewerLayout.h"
+
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -277,6 +280,41 @@ TEST_F(ViewerModel, ARefreshLooksUpTheYearAndTheSearchAgain) {
     EXPECT_FALSE(collectionStillContains(year, asset(0), sources));
     sources.yearInfos.clear();
     EXPECT_FALSE(refreshedCollection(year, sources));
+}
+
+TEST(ViewerAlbumOrder, ByTitleNumbersByValueMissingTitlesFirstEqualTitlesAsFound) {
+    // A desktop's collation; the C locale's compares plainly.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto record = [](std::optional<QString> title) {
+        return std::make_shared<CollectionInfo>(PHAssetCollection(), true, std::move(title),
+                                                std::nullopt, std::nullopt);
+    };
+    const auto firstTrip = record(QStringLiteral("Trip"));
+    const auto secondTrip = record(QStringLiteral("Trip"));
+    std::vector<std::shared_ptr<CollectionInfo>> records = {record(QStringLiteral("b")),
+                                                            record(QStringLiteral("Album 10")),
+                                                            firstTrip,
+                                                            record(std::nullopt),
+                                                            record(QStringLiteral("Album 2")),
+                                                            record(QStringLiteral("a")),
+                                                            secondTrip,
+                                                            record(QStringLiteral("A")),
+                                                            nullptr};
+    sortCollectionInfosByTitle(records);
+    QStringList titles;
+    for (const auto& r : records)
+        titles << (r ? r->title().value_or(QStringLiteral("(none)")) : QStringLiteral("(null)"));
+    // Case only decides between texts equal otherwise; a record without a
+    // title sorts as the empty text.
+    EXPECT_EQ(
+        titles,
+        (QStringList{QStringLiteral("(none)"), QStringLiteral("(null)"), QStringLiteral("A"),
+                     QStringLiteral("a"), QStringLiteral("Album 2"), QStringLiteral("Album 10"),
+                     QStringLiteral("b"), QStringLiteral("Trip"), QStringLiteral("Trip")}));
+    EXPECT_EQ(records[7], firstTrip);
+    EXPECT_EQ(records[8], secondTrip);
+    QLocale::setDefault(before);
 }
 
 TEST(ViewerDisplay, ButtonsFollowThePhoto) {

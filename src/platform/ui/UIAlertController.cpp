@@ -17,6 +17,15 @@
 
 namespace vorla {
 
+namespace {
+
+// Buttons and menu items take "&" for a shortcut mark; a title shows as written.
+QString withoutMnemonic(QString title) {
+    return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+}  // namespace
+
 UIAlertController::UIAlertController(QString title, QString message, UIAlertControllerStyle style)
     : alertTitle_(std::move(title)), message_(std::move(message)), style_(style) {}
 
@@ -35,6 +44,8 @@ void UIAlertController::setActionEnabled(int index, bool enabled) {
     if (index < 0 || index >= int(actions_.size()))
         return;
     actions_[std::size_t(index)].enabled = enabled;
+    if (index < int(buttons_.size()) && buttons_[std::size_t(index)] != nullptr)
+        buttons_[std::size_t(index)]->setEnabled(enabled);
 }
 
 void UIAlertController::addTextField(std::function<void(QLineEdit*)> configure) {
@@ -99,6 +110,7 @@ void UIAlertController::showDialog(QWidget* parent) {
         fields_.push_back(field);
     }
     auto* buttons = new QDialogButtonBox(dialog);
+    buttons_.clear();
     int cancel = -1;
     for (int i = 0; i < int(actions_.size()); ++i) {
         const UIAlertAction& action = actions_[std::size_t(i)];
@@ -109,7 +121,8 @@ void UIAlertController::showDialog(QWidget* parent) {
         } else if (action.style == UIAlertActionStyle::destructive) {
             role = QDialogButtonBox::DestructiveRole;
         }
-        QPushButton* button = buttons->addButton(action.title, role);
+        QPushButton* button = buttons->addButton(withoutMnemonic(action.title), role);
+        buttons_.emplace_back(button);
         button->setEnabled(action.enabled);
         button->setAutoDefault(false);
         if (action.style == UIAlertActionStyle::destructive)
@@ -157,7 +170,7 @@ void UIAlertController::showMenu(QWidget* parent) {
             cancel = i;
             continue;
         }
-        QAction* item = menu->addAction(action.title);
+        QAction* item = menu->addAction(withoutMnemonic(action.title));
         item->setEnabled(action.enabled);
         if (i == preferred_)
             menu->setDefaultAction(item);

@@ -25,6 +25,7 @@
 class QDialog;
 class QLineEdit;
 class QMenu;
+class QPushButton;
 
 namespace vorla {
 
@@ -52,6 +53,7 @@ class UIAlertController : public UIViewController {
     // Returns the action's index.
     int addAction(UIAlertAction action);
     const std::vector<UIAlertAction>& actions() const { return actions_; }
+    // Also enables or disables the button of an alert on screen.
     void setActionEnabled(int index, bool enabled);
     void setPreferredAction(int index) { preferred_ = index; }
     int preferredAction() const { return preferred_; }
@@ -88,6 +90,9 @@ class UIAlertController : public UIViewController {
     std::vector<QLineEdit*> fields_;
     QPointer<QDialog> dialog_;
     QPointer<QMenu> menu_;
+    // The open dialog's buttons, one per action (none for the cancel
+    // action of a menu).
+    std::vector<QPointer<QPushButton>> buttons_;
     QPointer<UIView> sourceView_;
     QRectF sourceRect_;
     QPointer<UIBarButtonItem> barButtonItem_;

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Localization.h"
 #include "platform/ui/MainThread.h"
+#include "platform/ui/internal/MediaBackend.h"
 #include "platform/ui/internal/QtCameraSource.h"
 #include "platform/ui/internal/VideoFrameView.h"
 
@@ -52,6 +53,9 @@ bool UIImagePickerController::isSourceTypeAvailable(UIImagePickerControllerSourc
         return false;
     if (sourceFactory())
         return true;
+    // The first use of Qt Multimedia fixes its backend: the players' choice
+    // must be made before the devices are listed.
+    internal::chooseMediaBackend();
     return !QMediaDevices::videoInputs().isEmpty();
 }
 
@@ -107,7 +111,7 @@ void UIImagePickerController::loadView() {
     }
     if (sourceFactory()) {
         source_ = sourceFactory()();
-    } else if (!QMediaDevices::videoInputs().isEmpty()) {
+    } else if (isSourceTypeAvailable(UIImagePickerControllerSourceType::camera)) {
         source_ = std::make_unique<internal::QtCameraSource>();
     }
     if (!source_) {

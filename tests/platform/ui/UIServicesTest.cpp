@@ -90,6 +90,33 @@ TEST_F(Shown, AlertOpensWithoutBlockingAndHandlesAfterClosing) {
     ASSERT_TRUE(test::waitUntil([&] { return screen->presentedViewController() == nullptr; }));
 }
 
+TEST_F(Shown, AnActionEnabledWhileTheAlertIsOpenChangesItsButton) {
+    auto* alert = new UIAlertController("New Album", "", UIAlertControllerStyle::alert);
+    alert->addTextField();
+    alert->addAction({"Cancel", UIAlertActionStyle::cancel, {}});
+    const int create =
+        alert->addAction({"Create & Add", UIAlertActionStyle::defaultStyle, {}, /*enabled=*/false});
+    screen->present(alert, true);
+    ASSERT_NE(alert->dialog(), nullptr);
+    QPushButton* button = nullptr;
+    for (QAbstractButton* candidate : alert->dialog()->findChild<QDialogButtonBox*>()->buttons())
+        // "&" shows as itself, not as a shortcut mark.
+        if (candidate->text() == "Create && Add")
+            button = static_cast<QPushButton*>(candidate);
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isEnabled());
+    alert->setActionEnabled(create, true);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(alert->actions()[std::size_t(create)].enabled);
+    alert->setActionEnabled(create, false);
+    EXPECT_FALSE(button->isEnabled());
+    // Out of range: nothing.
+    alert->setActionEnabled(7, true);
+    alert->setActionEnabled(-1, true);
+    alert->choose(0);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->presentedViewController() == nullptr; }));
+}
+
 TEST_F(Shown, ActionSheetIsAMenuAndOutsideIsCancel) {
     auto* sheet = new UIAlertController("", "", UIAlertControllerStyle::actionSheet);
     std::vector<std::string> chosen;
