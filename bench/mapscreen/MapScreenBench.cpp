@@ -10,7 +10,11 @@
 //       across 20 screens at zoom 2 and tilt 25 and while a flick glides,
 //       the share of frames that showed mostly the background (read back
 //       from the display in a second, judged run of each), and the time to
-//       paint the backing image alone
+//       paint the backing image alone. The frame times are those of a
+//       moving map: where the drag lifts and presses again near the
+//       window's edge, the map rests until the new drag has passed the pan's
+//       start distance, and that rest is reported on its own, with what the
+//       release and the press cost the event handling
 // The library and the program's data live in a work folder
 // (VORLA_BENCH_DIR, default /tmp/vorla-mapscreen-bench) kept between runs.
 
@@ -32,6 +36,7 @@
 #include "platform/ui/ApplicationWindow.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIPanGestureRecognizer.h"
 #include "platform/ui/UIViewport.h"
 
 #include <QApplication>
@@ -255,13 +260,21 @@ struct FrameLog : QObject {
 };
 
 struct MovementFigures {
-    double seconds = 0;
+    double seconds = 0;  // from the press to the last frame
     std::size_t frames = 0;
     double worstMs = 0;
     std::vector<std::pair<double, double>> slow;  // (ms into the run, frame length) over 50 ms
     long long blockedSteps = 0;                   // event-loop turns while input was blocked
     int judged = 0;
     int empty = 0;
+    // Each lift and press: the gap between the frames around it, and how
+    // long the release and the press took to handle.
+    std::size_t lifts = 0;
+    std::vector<double> restMs;  // the gaps that take in a rest
+    double worstHandlingMs = 0;
+    // The glide alone, from the release to its end.
+    std::size_t glideFrames = 0;
+    double glideSeconds = 0;
 };
 
 // A drag of `distance` points to the left in steps of `step` points, one
@@ -289,6 +302,11 @@ MovementFigures moveMap(Screen& screen, int distance, int step, int intervalMs, 
     };
     log.clock.start();
     surface->installEventFilter(&log);
+    UIPanGestureRecognizer* drag = screen.map->panGestureRecognizer();
+    // The rests: from the release to the first move of the new drag that
+    // moves the map (the drag recogniser reports a change).
+    std::vector<std::pair<qint64, qint64>> rests;
+    bool resting = false;
     QPoint at(1300, 450);
     QElapsedTimer timer;
     timer.start();
@@ -296,38 +314,71 @@ MovementFigures moveMap(Screen& screen, int distance, int step, int intervalMs, 
     for (int moved = 0; moved < distance; moved += step) {
         at.rx() -= step;
         if (at.x() < 140) {
+            const qint64 lifted = log.clock.nsecsElapsed();
             QTest::mouseRelease(surface, Qt::LeftButton, {}, at);
             at.setX(1300);
             QTest::mousePress(surface, Qt::LeftButton, {}, at);
+            figures.worstHandlingMs =
+                std::max(figures.worstHandlingMs, double(log.clock.nsecsElapsed() - lifted) / 1e6);
+            rests.push_back({lifted, -1});
+            resting = true;
         }
         QTest::mouseMove(surface, at);
+        if (resting && drag->state() == UIGestureRecognizerState::changed) {
+            rests.back().second = log.clock.nsecsElapsed();
+            resting = false;
+        }
         const qint64 due = qint64(moved / step + 1) * intervalMs;
         while (timer.elapsed() < due)
             turn();
     }
+    if (resting)
+        rests.back().second = log.clock.nsecsElapsed();
+    const qint64 released = log.clock.nsecsElapsed();
+    const std::size_t framesAtRelease = log.frames.size();
     QTest::mouseRelease(surface, Qt::LeftButton, {}, at);
     if (flick) {
-        // The glide ends when the map stands still and no normalisation is left.
+        // The glide ends when the map stands still and no normalisation is
+        // left; the stillness looked for afterwards is no part of the movement.
         QPointF last = screen.map->mapView()->offset();
         QElapsedTimer still;
         still.start();
+        qint64 glideEnd = -1;
         while (timer.elapsed() < 20000 && still.elapsed() < 300) {
             turn();
+            if (glideEnd < 0 && !screen.map->isInertiaRunning())
+                glideEnd = log.clock.nsecsElapsed();
             const QPointF now = screen.map->mapView()->offset();
             if (now != last || screen.map->pendingNormalizations() > 0) {
                 last = now;
                 still.restart();
             }
         }
+        if (glideEnd > released) {
+            figures.glideSeconds = double(glideEnd - released) / 1e9;
+            figures.glideFrames = std::size_t(
+                std::count_if(log.frames.begin() + std::ptrdiff_t(framesAtRelease),
+                              log.frames.end(), [&](qint64 t) { return t <= glideEnd; }));
+        }
     }
-    figures.seconds = double(timer.elapsed()) / 1000;
     surface->removeEventFilter(&log);
+    figures.lifts = rests.size();
     figures.frames = log.frames.size();
+    figures.seconds =
+        log.frames.empty() ? double(timer.elapsed()) / 1000 : double(log.frames.back()) / 1e9;
     for (std::size_t i = 1; i < log.frames.size(); ++i) {
-        const double gap = double(log.frames[i] - log.frames[i - 1]) / 1e6;
+        const qint64 from = log.frames[i - 1], to = log.frames[i];
+        const double gap = double(to - from) / 1e6;
+        const auto rest = std::find_if(rests.begin(), rests.end(), [&](const auto& r) {
+            return from < r.second && to > r.first;
+        });
+        if (rest != rests.end()) {
+            figures.restMs.push_back(gap);
+            continue;
+        }
         figures.worstMs = std::max(figures.worstMs, gap);
         if (gap > 50)
-            figures.slow.push_back({double(log.frames[i - 1]) / 1e6, gap});
+            figures.slow.push_back({double(from) / 1e6, gap});
     }
     return figures;
 }
@@ -342,6 +393,18 @@ void printMovement(const char* name, const MovementFigures& timed, const Movemen
                 timed.slow.size(), timed.blockedSteps);
     for (std::size_t i = 0; i < std::min<std::size_t>(timed.slow.size(), 8); ++i)
         std::printf("    at %6.0f ms: %5.0f ms\n", timed.slow[i].first, timed.slow[i].second);
+    if (!timed.restMs.empty()) {
+        std::vector<double> rests = timed.restMs;
+        std::sort(rests.begin(), rests.end());
+        std::printf(
+            "  %zu lifts and presses: frames around them %.0f ms (median; longest %.0f), the map "
+            "resting until the new drag passes the pan's start distance; release and press "
+            "handled in %.1f ms at most\n",
+            timed.lifts, rests[rests.size() / 2], rests.back(), timed.worstHandlingMs);
+    }
+    if (timed.glideSeconds > 0)
+        std::printf("  the glide: %.1f fps over %.0f ms (goal 60)\n",
+                    double(timed.glideFrames) / timed.glideSeconds, timed.glideSeconds * 1000);
 }
 
 int pan() {

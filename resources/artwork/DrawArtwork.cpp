@@ -139,12 +139,6 @@ void plus(QPainter& p, QPointF c) {
     p.drawLine(c - QPointF(0, 8), c + QPointF(0, 8));
 }
 
-void caption(QPainter& p, const QRectF& r, const QString& text) {
-    p.setPen(ink);
-    p.setFont(font(15));
-    p.drawText(r, Qt::AlignCenter, text);
-}
-
 // Circles spreading from a click.
 void ripple(QPainter& p, QPointF c) {
     p.setBrush(Qt::NoBrush);
@@ -175,7 +169,6 @@ void modifierAndWheel(QPainter& p, const QString& modifier, double keyWidth) {
     plus(p, QPointF(100, 80));
     mouse(p, QRectF(125, 30, 60, 100), false, true);
     doubleArrow(p, QPointF(210, 32), QPointF(210, 98));
-    caption(p, QRectF(0, 145, 240, 30), QStringLiteral("wheel"));
 }
 
 // A modifier key with the up and down arrow keys.
@@ -189,6 +182,8 @@ void modifierAndArrowKeys(QPainter& p, const QString& modifier, double keyWidth)
 const QRectF pad(45, 30, 150, 105);
 const QRectF mouseBody(90, 30, 60, 100);
 
+// The tutorial's pictures keep their bottom band (145 to 175 points) free:
+// the tutorial writes each gesture's caption there in the user's language.
 std::vector<Picture> tutorialPictures() {
     const QSizeF size(240, 180);
     return {
@@ -198,13 +193,11 @@ std::vector<Picture> tutorialPictures() {
              fingerAt(p, pad.center() + QPointF(-13, 0));
              fingerAt(p, pad.center() + QPointF(13, 0));
              fourWayArrows(p, pad.center(), 52);
-             caption(p, QRectF(0, 145, 240, 30), QStringLiteral("two fingers"));
          }},
         {"TutorialDragMouse", size,
          [](QPainter& p) {
              fourWayArrows(p, mouseBody.center(), 70);
              mouse(p, mouseBody, true, false);
-             caption(p, QRectF(0, 145, 240, 30), QStringLiteral("hold and drag"));
          }},
         {"TutorialZoomTrackpad", size,
          [](QPainter& p) {
@@ -214,7 +207,6 @@ std::vector<Picture> tutorialPictures() {
              fingerAt(p, c + QPointF(18, -12));
              arrow(p, c + QPointF(-30, 20), c + QPointF(-62, 41));
              arrow(p, c + QPointF(30, -20), c + QPointF(62, -41));
-             caption(p, QRectF(0, 145, 240, 30), QStringLiteral("pinch"));
          }},
         {"TutorialZoomMouse", size,
          [](QPainter& p) { modifierAndWheel(p, QStringLiteral("Ctrl"), 62); }},
@@ -229,7 +221,6 @@ std::vector<Picture> tutorialPictures() {
              fingerAt(p, r.center() + QPointF(-13, 0));
              fingerAt(p, r.center() + QPointF(13, 0));
              doubleArrow(p, r.center() + QPointF(0, -46), r.center() + QPointF(0, 46));
-             caption(p, QRectF(0, 145, 240, 30), QStringLiteral("two fingers up or down"));
          }},
         {"TutorialTiltMouse", size,
          [](QPainter& p) { modifierAndWheel(p, QStringLiteral("Alt"), 52); }},
@@ -240,13 +231,11 @@ std::vector<Picture> tutorialPictures() {
              touchpad(p, pad);
              ripple(p, pad.center());
              fingerAt(p, pad.center());
-             caption(p, QRectF(0, 145, 240, 30), QStringLiteral("click or tap"));
          }},
         {"TutorialClickMouse", size,
          [](QPainter& p) {
              mouse(p, mouseBody, true, false);
              ripple(p, QPointF(mouseBody.left() + 6, mouseBody.top() + 8));
-             caption(p, QRectF(0, 145, 240, 30), QStringLiteral("click"));
          }},
         {"TutorialResetTrackpad", size,
          [](QPainter& p) {
@@ -254,14 +243,12 @@ std::vector<Picture> tutorialPictures() {
              touchpad(p, r);
              fingerAt(p, r.center());
              holdClock(p, QPointF(198, 70));
-             caption(p, QRectF(0, 145, 240, 30), QStringLiteral("press and hold"));
          }},
         {"TutorialResetMouse", size,
          [](QPainter& p) {
              QRectF body(60, 30, 60, 100);
              mouse(p, body, true, false);
              holdClock(p, QPointF(180, 70));
-             caption(p, QRectF(0, 145, 240, 30), QStringLiteral("press and hold"));
          }},
         {"TutorialResetKeyboard", size,
          [](QPainter& p) {

@@ -243,6 +243,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Datum im Namen zuerst</translation>
     </message>
     <message>
+        <source>Decrease Tilt</source>
+        <translation>Neigung verringern</translation>
+    </message>
+    <message>
         <source>Default</source>
         <translation>Standard</translation>
     </message>
@@ -347,6 +351,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Merkmale</translation>
     </message>
     <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
         <source>Fill Holes</source>
         <translation>Lücken füllen</translation>
     </message>
@@ -409,6 +417,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
     <message>
         <source>Imperial</source>
         <translation>Imperial</translation>
+    </message>
+    <message>
+        <source>Increase Tilt</source>
+        <translation>Neigung erhöhen</translation>
     </message>
     <message>
         <source>Info</source>
@@ -599,6 +611,10 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
     <message>
         <source>Processing images...</source>
         <translation>Bilder werden verarbeitet …</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
     </message>
     <message>
         <source>Rate</source>
@@ -825,6 +841,10 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
         <translation>Verwende das Touchpad, die Maus oder die Tastatur. Drücke F1, um diese Tour erneut zu sehen.</translation>
     </message>
     <message>
+        <source>View</source>
+        <translation>Ansicht</translation>
+    </message>
+    <message>
         <source>Viewer</source>
         <translation>Bildansicht</translation>
     </message>
@@ -835,6 +855,10 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
     <message>
         <source>Viewer Mode</source>
         <translation>Ansichtsmodus</translation>
+    </message>
+    <message>
+        <source>Vorla Help</source>
+        <translation>Vorla-Hilfe</translation>
     </message>
     <message>
         <source>Vorla cannot read the photo folder %1: it is missing or cannot be read. To show another folder, start Vorla with ./run.sh FOLDER or set VORLA_LIBRARY to it.</source>
@@ -873,8 +897,20 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
         <translation>Alben</translation>
     </message>
     <message>
+        <source>click</source>
+        <translation>klicken</translation>
+    </message>
+    <message>
         <source>click for list view</source>
         <translation>Klicken für die Listenansicht</translation>
+    </message>
+    <message>
+        <source>click or tap</source>
+        <translation>klicken oder tippen</translation>
+    </message>
+    <message>
+        <source>hold and drag</source>
+        <translation>gedrückt halten und ziehen</translation>
     </message>
     <message>
         <source>people</source>
@@ -885,12 +921,32 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
         <translation>Person</translation>
     </message>
     <message>
+        <source>pinch</source>
+        <translation>zwei Finger zusammenziehen</translation>
+    </message>
+    <message>
+        <source>press and hold</source>
+        <translation>gedrückt halten</translation>
+    </message>
+    <message>
         <source>privacy/privacy.html</source>
         <translation>privacy/privacy_de.html</translation>
     </message>
     <message>
         <source>select for map view</source>
         <translation>Für die Kartenansicht auswählen</translation>
+    </message>
+    <message>
+        <source>two fingers</source>
+        <translation>zwei Finger</translation>
+    </message>
+    <message>
+        <source>two fingers up or down</source>
+        <translation>zwei Finger hoch oder runter</translation>
+    </message>
+    <message>
+        <source>wheel</source>
+        <translation>Mausrad</translation>
     </message>
     <message>
         <source>year</source>

@@ -13,11 +13,39 @@ bool isFinite(QPointF p) {
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
 
+bool glides(QPointF velocity) {
+    return std::abs(velocity.x()) > MapInput::inertiaStopSpeed ||
+           std::abs(velocity.y()) > MapInput::inertiaStopSpeed;
+}
+
 }  // namespace
 
+QPointF glideTravel(QPointF velocity, double seconds) {
+    QPointF travel(0, 0);
+    if (!isFinite(velocity) || !(seconds > 0))
+        return travel;
+    // The speed falls by a fifth per interval: a few dozen intervals at most
+    // for any finite start.
+    for (QPointF v = velocity; glides(v) && seconds > 0; v *= MapInput::inertiaDecay) {
+        travel += v * std::min(seconds, MapInput::inertiaInterval);
+        seconds -= MapInput::inertiaInterval;
+    }
+    return travel;
+}
+
+double glideDuration(QPointF velocity) {
+    if (!isFinite(velocity))
+        return 0;
+    int intervals = 0;
+    for (QPointF v = velocity; glides(v); v *= MapInput::inertiaDecay)
+        ++intervals;
+    return intervals * MapInput::inertiaInterval;
+}
+
 MapInput::MapInput(MapView& view, Screen screen) : view_(view), screen_(std::move(screen)) {
-    glide_.setInterval(static_cast<int>(inertiaInterval * 1000));
-    QObject::connect(&glide_, &QTimer::timeout, [this] { glideStep(); });
+    glide_.setInterval(glideFrameIntervalMs);
+    glide_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&glide_, &QTimer::timeout, [this] { glideFrame(); });
 }
 
 bool MapInput::beyondNormalization() const {
@@ -104,6 +132,9 @@ void MapInput::startGlide(QPointF velocity) {
         return;
     }
     glideVelocity_ = velocity;
+    glideTravelled_ = {0, 0};
+    glideDuration_ = glideDuration(velocity);
+    glideClock_.start();
     glide_.start();
 }
 
@@ -114,15 +145,20 @@ bool MapInput::stopGlide() {
     return true;
 }
 
-void MapInput::glideStep() {
-    QPointF& v = glideVelocity_;
-    if (std::abs(v.x()) > inertiaStopSpeed || std::abs(v.y()) > inertiaStopSpeed) {
-        view_.moveOffsetBy(v * inertiaInterval);
-        v *= inertiaDecay;
-        if (beyondNormalization())
-            screen_.normalize();
-    } else {
+void MapInput::glideFrame() {
+    // Where the path is now, by the clock: a late frame catches up rather
+    // than slowing the glide.
+    const double seconds = static_cast<double>(glideClock_.nsecsElapsed()) / 1e9;
+    const bool ended = seconds >= glideDuration_;
+    const QPointF travel = glideTravel(glideVelocity_, std::min(seconds, glideDuration_));
+    const QPointF step = travel - glideTravelled_;
+    glideTravelled_ = travel;
+    if (step != QPointF(0, 0))
+        view_.moveOffsetBy(step);
+    if (ended) {
         glide_.stop();
+        screen_.normalize();
+    } else if (beyondNormalization()) {
         screen_.normalize();
     }
 }

@@ -14,6 +14,7 @@
 #include "platform/ui/AppEvent.h"
 #include "platform/ui/UIGestureRecognizer.h"
 
+#include <QElapsedTimer>
 #include <QPointF>
 #include <QTimer>
 
@@ -23,6 +24,15 @@
 namespace vorla {
 
 class MapView;
+
+// The glide's path from a release at `velocity` (points per second): how far
+// the map has moved `seconds` after the release, and how long it moves. The
+// velocity holds for each interval of MapInput::inertiaInterval and decays by
+// MapInput::inertiaDecay after it, as long as it exceeds
+// MapInput::inertiaStopSpeed along an axis; at whole intervals the travel is
+// the sum of one step per interval. A non-finite velocity does not move.
+QPointF glideTravel(QPointF velocity, double seconds);
+double glideDuration(QPointF velocity);
 
 class MapInput {
   public:
@@ -38,13 +48,17 @@ class MapInput {
     static constexpr long long minMovementForNormalization = 4;
     static constexpr double zoomStep = 1.2;
     static constexpr double tiltStep = 2;
-    // The glide: a step every inertiaInterval seconds at the velocity,
-    // which decays by inertiaDecay per step; it starts above
-    // inertiaStartSpeed and stops below inertiaStopSpeed (points per second).
+    // The glide: the velocity holds for inertiaInterval seconds, then
+    // decays by inertiaDecay, interval by interval; it starts above
+    // inertiaStartSpeed and stops at the first interval whose speed is at
+    // most inertiaStopSpeed along both axes (points per second). The map is
+    // moved every glideFrameIntervalMs along that path (glideTravel), so a
+    // glide shows a frame per display refresh rather than one per interval.
     static constexpr double inertiaInterval = 0.03;
     static constexpr double inertiaStartSpeed = 5 / inertiaInterval;
     static constexpr double inertiaStopSpeed = 2 / inertiaInterval;
     static constexpr double inertiaDecay = 0.8;
+    static constexpr int glideFrameIntervalMs = 16;
     static constexpr double tiltPerPoint = 1.0 / 5;
 
     MapInput(MapView& view, Screen screen);
@@ -73,7 +87,7 @@ class MapInput {
     bool isGliding() const { return glide_.isActive(); }
 
   private:
-    void glideStep();
+    void glideFrame();
     void startGlide(QPointF velocity);
     void zoomTo(double zoom);
     bool beyondNormalization() const;
@@ -84,7 +98,10 @@ class MapInput {
     MapView& view_;
     Screen screen_;
     QTimer glide_;
-    QPointF glideVelocity_;
+    QElapsedTimer glideClock_;
+    QPointF glideVelocity_;     // at the release
+    QPointF glideTravelled_;    // the part of the path the map has moved
+    double glideDuration_ = 0;  // seconds
     QPointF pinchLastPositionInMap_{0, 0};
     long long pinchLastTouches_ = 0;
 };

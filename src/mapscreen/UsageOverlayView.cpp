@@ -12,6 +12,7 @@
 #include "platform/ui/UIVisualEffectView.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vorla {
 
@@ -23,6 +24,13 @@ constexpr double panelWidth = 820;
 constexpr double panelHeight = 430;
 constexpr double panelCornerRadius = 16;
 constexpr double pictureTop = 84;
+// Where a picture's caption sits: the band the pictures keep free at their
+// bottom, in the pictures' own 240 x 180 points, and its font size there.
+constexpr double pictureDrawnWidth = 240;
+constexpr double pictureDrawnHeight = 180;
+constexpr double captionTop = 145;
+constexpr double captionHeight = 30;
+constexpr double captionFontSize = 15;
 
 UILabel* makeLabel(double size, bool bold, const QColor& colour) {
     auto* label = new UILabel;
@@ -82,6 +90,26 @@ std::vector<QString> UsageOverlayView::pictureNames(GestureInfo info) {
     return names;
 }
 
+QString UsageOverlayView::pictureCaption(const QString& pictureName) {
+    const std::pair<const char*, QString> captions[] = {
+        {"TutorialDragTrackpad", tr("two fingers")},
+        {"TutorialDragMouse", tr("hold and drag")},
+        {"TutorialZoomTrackpad", tr("pinch")},
+        {"TutorialZoomMouse", tr("wheel")},
+        {"TutorialTiltTrackpad", tr("two fingers up or down")},
+        {"TutorialTiltMouse", tr("wheel")},
+        {"TutorialClickTrackpad", tr("click or tap")},
+        {"TutorialClickMouse", tr("click")},
+        {"TutorialResetTrackpad", tr("press and hold")},
+        {"TutorialResetMouse", tr("press and hold")},
+    };
+    for (const auto& [picture, caption] : captions) {
+        if (pictureName == QLatin1String(picture))
+            return caption;
+    }
+    return {};
+}
+
 QString UsageOverlayView::stepText(GestureInfo info) {
     switch (info) {
         case Step::none:
@@ -134,8 +162,12 @@ void UsageOverlayView::buildViews() {
     macTutorialMouseImageView = makePictureView();
     macTutorialKeyboardImageView = makePictureView();
     for (UIImageView* view :
-         {macTutorialTrackpadImageView, macTutorialMouseImageView, macTutorialKeyboardImageView})
+         {macTutorialTrackpadImageView, macTutorialMouseImageView, macTutorialKeyboardImageView}) {
         macTutorialView->addSubview(view);
+        UILabel* caption = makeLabel(captionFontSize, false, QColor(20, 20, 20));
+        view->addSubview(caption);
+        macTutorialCaptionLabels.push_back(caption);
+    }
     macTutorialFooterLabel = makeLabel(14, false, QColor(90, 90, 90));
     macTutorialFooterLabel->setText(
         tr("Use the touchpad, the mouse or the keyboard. Press F1 to see this tour again."));
@@ -233,6 +265,13 @@ void UsageOverlayView::layoutSubviews() {
         picture->setFrame(QRectF(left, pictureTop, pictureWidth, pictureHeight));
         left += pictureWidth + 20;
     }
+    // The captions scale with their pictures.
+    const double scale = pictureWidth / pictureDrawnWidth;
+    for (UILabel* caption : macTutorialCaptionLabels) {
+        caption->setFont(UIFont::systemFont(captionFontSize * scale));
+        caption->setFrame(QRectF(0, pictureHeight * captionTop / pictureDrawnHeight, pictureWidth,
+                                 pictureHeight * captionHeight / pictureDrawnHeight));
+    }
     macTutorialIntroLabel->setFrame(
         QRectF(40, pictureTop, std::max(0.0, width - 80), pictureHeight));
     macTutorialFooterLabel->setFrame(
@@ -252,8 +291,11 @@ UIView* UsageOverlayView::hitTest(const QPointF& point, UIEvent* event) {
 void UsageOverlayView::setPictures(const std::vector<QString>& names) {
     UIImageView* pictures[] = {macTutorialTrackpadImageView, macTutorialMouseImageView,
                                macTutorialKeyboardImageView};
-    for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t i = 0; i < 3; ++i) {
         pictures[i]->setImage(i < names.size() ? UIImage::named(names[i]) : QImage());
+        macTutorialCaptionLabels[i]->setText(i < names.size() ? pictureCaption(names[i])
+                                                              : QString());
+    }
     // Which pictures there are decides where they sit.
     setNeedsLayout();
 }

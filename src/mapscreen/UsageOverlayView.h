@@ -57,6 +57,10 @@ class UsageOverlayView : public UIView {
     // The names of the step's touchpad, mouse and keyboard pictures (empty
     // for the steps without pictures).
     static std::vector<QString> pictureNames(GestureInfo info);
+    // The caption under a picture's gesture ("two fingers", "click"),
+    // localised; empty for a picture without one (the keyboard's keys say
+    // it themselves). The pictures leave room for it at their bottom.
+    static QString pictureCaption(const QString& pictureName);
     // The step's text, localised.
     static QString stepText(GestureInfo info);
     static QString introText();
@@ -91,6 +95,8 @@ class UsageOverlayView : public UIView {
     UILabel* macTutorialLabel = nullptr;
     UILabel* macTutorialFooterLabel = nullptr;
     UILabel* macTutorialIntroLabel = nullptr;
+    // The pictures' captions, one on each picture, in the same order.
+    std::vector<UILabel*> macTutorialCaptionLabels;
     UIButton* macBackButton = nullptr;
     UIButton* macNextButton = nullptr;
     UIVisualEffectView* textView = nullptr;

@@ -1,12 +1,18 @@
 // The map's input on its own, on a map view without a screen: the zoom floor
 // on every way of zooming out, when a drag asks for a normalisation, the
-// glide after a fast drag and its stop, and the wheel's three uses.
+// glide after a fast drag, its path and its stop, and the wheel's three uses.
 
 #include "mapscreen/MapInput.h"
 
 #include "mapview/MapView.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +112,76 @@ TEST_F(Input, AFastDragGlidesOnUntilItSlowsOrIsStopped) {
     // A velocity that is not finite starts no glide.
     input.pan(State::ended, {}, fast, {std::nan(""), 0});
     EXPECT_FALSE(input.isGliding());
+}
+
+// The glide's path: at whole intervals the sum of one step per interval, the
+// velocity decaying after each; in between, the interval's own speed.
+TEST(GlidePath, MovesAtEachIntervalsSpeedUntilTheStopSpeed) {
+    const double interval = MapInput::inertiaInterval;
+    const double start = MapInput::inertiaStartSpeed;
+    // From the start speed: five moving intervals at 166.7, 133.3, 106.7,
+    // 85.3 and 68.3 points per second; the sixth speed, 54.6, is below the
+    // stop speed.
+    const double five =
+        (start + start * 0.8 + start * 0.64 + start * 0.512 + start * 0.4096) * interval;
+    struct Case {
+        const char* name;
+        QPointF velocity;
+        double seconds;
+        QPointF travel;
+    };
+    const Case cases[] = {
+        {"nothing before the release", {start, 0}, 0, {0, 0}},
+        {"half the first interval", {start, 0}, interval / 2, {start * interval / 2, 0}},
+        {"one interval", {start, 0}, interval, {start * interval, 0}},
+        {"into the second, slower",
+         {start, 0},
+         interval * 1.5,
+         {start * interval * 1.5 - start * 0.2 * interval / 2, 0}},
+        {"five intervals", {start, 0}, interval * 5, {five, 0}},
+        {"long after: no more", {start, 0}, 10, {five, 0}},
+        {"upwards and left", {0, -start}, interval * 5, {0, -five}},
+        {"one axis fast keeps both moving",
+         {start, 10},
+         interval * 2,
+         {start * 1.8 * interval, 18 * interval}},
+        {"at the stop speed: still", {MapInput::inertiaStopSpeed, 0}, 1, {0, 0}},
+        {"not finite: still", {std::nan(""), 0}, 1, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPointF travel = glideTravel(c.velocity, c.seconds);
+        EXPECT_NEAR(travel.x(), c.travel.x(), 1e-9);
+        EXPECT_NEAR(travel.y(), c.travel.y(), 1e-9);
+    }
+    EXPECT_NEAR(glideDuration({start, 0}), interval * 5, 1e-12);
+    EXPECT_NEAR(glideDuration({0, -start * 4}), interval * 11, 1e-12);
+    EXPECT_EQ(glideDuration({MapInput::inertiaStopSpeed, 0}), 0);
+    EXPECT_EQ(glideDuration({std::numeric_limits<double>::infinity(), 0}), 0);
+}
+
+TEST_F(Input, AGlideFollowsItsPathToItsEnd) {
+    using State = UIGestureRecognizerState;
+    view.setZoom(1.5);
+    view.setOffset({0, 0});
+    const QPointF fast(MapInput::inertiaStartSpeed * 4, 0);
+    std::vector<double> offsets;
+    QElapsedTimer clock;
+    clock.start();
+    input.pan(State::ended, {}, fast, fast);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (offsets.empty() || offsets.back() != view.offset().x())
+                offsets.push_back(view.offset().x());
+            return !input.isGliding();
+        },
+        5000));
+    // The whole path, forwards only, ending where one step per interval
+    // ends, however late the frames came; and not before the path's end.
+    EXPECT_NEAR(view.offset().x(), glideTravel(fast, 10).x(), 1e-6);
+    EXPECT_TRUE(std::is_sorted(offsets.begin(), offsets.end()));
+    EXPECT_GE(static_cast<double>(clock.elapsed()), glideDuration(fast) * 1000 - 1);
+    EXPECT_GE(normalizations, 1);
 }
 
 TEST_F(Input, TheWheelPansZoomsAndTilts) {

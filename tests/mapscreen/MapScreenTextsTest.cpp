@@ -1,5 +1,5 @@
-// Every text the map screen can show, in its message box, its tutorial and
-// the library's progress lines, has its German entry. The texts are read from
+// Every text the map screen can show, in its message box, its tutorial, the
+// window's menu bar and the library's progress lines, has its German entry. The texts are read from
 // the sources of the screen and the library, so that a new text without an
 // entry fails here rather than showing in English under a German locale.
 
@@ -77,12 +77,14 @@ TEST(MapScreenTexts, EveryTextTheScreenCanShowHasAGermanEntry) {
     QTranslator german;
     ASSERT_TRUE(german.load(QStringLiteral("vorla_de"),
                             FileLocations::resourcePath(QStringLiteral("translations"))));
-    // The screen's own views look their texts up in the "Main" table; the
+    // The screen's own views look their texts up in the "Main" table, and so
+    // does the window's menu bar above it (made by the application); the
     // library's progress lines in "LibraryProcessor".
     const struct {
         const char* folder;
         const char* trContext;
-    } folders[] = {{"src/mapscreen", "Main"}, {"src/library", "LibraryProcessor"}};
+    } folders[] = {
+        {"src/mapscreen", "Main"}, {"src/app", "Main"}, {"src/library", "LibraryProcessor"}};
     std::vector<Text> texts;
     for (const auto& folder : folders) {
         const QDir dir(QStringLiteral(VORLA_SOURCE_DIR "/") + QString::fromUtf8(folder.folder));

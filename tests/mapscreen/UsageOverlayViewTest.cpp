@@ -138,14 +138,20 @@ TEST_F(Tutorial, ShowWithoutIncludesIntroKeepsTheFirstLaunchTour) {
 
 TEST_F(Tutorial, EachGestureStepShowsThePicturesOfItsBindings) {
     // The keyboard can neither drag the map nor click a thumbnail.
+    // The captions are written over the pictures, in the user's language;
+    // the keys say what they are themselves.
     const struct {
         Step step;
         const char* gesture;
         bool keyboard;
+        const char* trackpadCaption;
+        const char* mouseCaption;
     } cases[] = {
-        {Step::pan, "Drag", false},        {Step::zoom, "Zoom", true},
-        {Step::perspective, "Tilt", true}, {Step::tap, "Click", false},
-        {Step::longPress, "Reset", true},
+        {Step::pan, "Drag", false, "two fingers", "hold and drag"},
+        {Step::zoom, "Zoom", true, "pinch", "wheel"},
+        {Step::perspective, "Tilt", true, "two fingers up or down", "wheel"},
+        {Step::tap, "Click", false, "click or tap", "click"},
+        {Step::longPress, "Reset", true, "press and hold", "press and hold"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.gesture);
@@ -167,6 +173,17 @@ TEST_F(Tutorial, EachGestureStepShowsThePicturesOfItsBindings) {
         const double panel = overlay.macTutorialView->bounds().width();
         EXPECT_NEAR((trackpad.left() + last.right()) / 2, panel / 2, 0.5);
         EXPECT_NEAR(overlay.macTutorialMouseImageView->frame().left() - trackpad.right(), 20, 0.5);
+        ASSERT_EQ(overlay.macTutorialCaptionLabels.size(), 3u);
+        const UILabel* const* captions = overlay.macTutorialCaptionLabels.data();
+        EXPECT_EQ(captions[0]->text(), QString::fromUtf8(c.trackpadCaption));
+        EXPECT_EQ(captions[1]->text(), QString::fromUtf8(c.mouseCaption));
+        EXPECT_TRUE(captions[2]->text().isEmpty());
+        // On its picture, in the band the drawing leaves free at the bottom.
+        EXPECT_EQ(captions[0]->superview(), overlay.macTutorialTrackpadImageView);
+        const QRectF band = captions[0]->frame();
+        EXPECT_NEAR(band.top() / trackpad.height(), 145.0 / 180, 1e-9);
+        EXPECT_NEAR(band.bottom() / trackpad.height(), 175.0 / 180, 1e-9);
+        EXPECT_NEAR(band.width(), trackpad.width(), 1e-9);
     }
     for (Step step : {Step::none, Step::intro, Step::select})
         EXPECT_TRUE(UsageOverlayView::pictureNames(step).empty());
