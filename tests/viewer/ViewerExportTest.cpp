@@ -217,7 +217,8 @@ TEST_F(ViewerExportFlow, PhotosGoToTheChooserUnderTheirLibraryNamesAndMoveWhereC
         // Cancelled: the export folder is emptied.
         picker()->cancelFolderChoice();
         ASSERT_TRUE(waitUntil([&] { return nothingPresented(); }));
-        EXPECT_TRUE(listing(exportDir.path()).isEmpty());
+        // The delegate hears of it once the chooser has gone.
+        EXPECT_TRUE(waitUntil([&] { return listing(exportDir.path()).isEmpty(); }));
     }
     // A folder chosen twice: the second move does not replace the first file.
     for (const QString& expected : {QStringLiteral("p0.jpg"), QStringLiteral("p0 2.jpg")}) {
@@ -422,7 +423,7 @@ TEST_F(ViewerExportFlow, SessionCompletionsActOnlyForTheCurrentExport) {
     ASSERT_TRUE(waitUntil([&] { return !spinner->isAnimating(); }));
     picker()->cancelFolderChoice();
     ASSERT_TRUE(waitUntil([&] { return nothingPresented(); }));
-    EXPECT_TRUE(listing(exportDir.path()).isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return listing(exportDir.path()).isEmpty(); }));
 
     // An older export's completion leaves the newer session alone.
     const auto fresh = [&] {
