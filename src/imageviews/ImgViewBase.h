@@ -29,7 +29,7 @@ class ImgViewBase : public ViewBase, public ImgViewProtocol, protected ImgViewDi
 
     // The indicator's side: 36 points on the pad idiom, 22 elsewhere.
     static double progressViewSize();
-    CircularProgressView* progressView() const { return progressView_; }
+    CircularProgressView* progressView() const override { return progressView_; }
 
     BorderType borderType() const override { return core_.borderType; }
     void setBorderType(BorderType type) override { core_.borderType = type; }

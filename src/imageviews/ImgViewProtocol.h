@@ -24,6 +24,7 @@
 
 namespace vorla {
 
+class CircularProgressView;
 class ImgContainerCore;
 
 class ImgViewProtocol {
@@ -54,7 +55,9 @@ class ImgViewProtocol {
     virtual std::optional<PHImageRequestID> imageRequestId() const = 0;
     virtual void setImageRequestId(std::optional<PHImageRequestID> id) = 0;
 
-    // The progress indicator (a subview of the view).
+    // The progress indicator (a subview of the view); others may show their
+    // own downloads in it (the viewer's export and playback).
+    virtual CircularProgressView* progressView() const = 0;
     virtual bool isProgressViewHidden() const = 0;
     virtual void setProgressViewCenter(QPointF center) = 0;
     // Resets the indicator for a new download: not suspended, at 0, alpha 0,

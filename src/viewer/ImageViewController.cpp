@@ -30,6 +30,7 @@
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIStoryboard.h"
+#include "platform/ui/UITapGestureRecognizer.h"
 #include "platform/ui/UIToolbar.h"
 #include "platform/ui/UIVisualEffectView.h"
 #include "platform/ui/UIWidgetView.h"
@@ -37,6 +38,7 @@
 #include "viewer/GeographicMapViewController.h"
 #include "viewer/PickerViewController.h"
 #include "viewer/ViewerDisplay.h"
+#include "viewer/ViewerExport.h"
 #include "viewer/ViewerInfo.h"
 #include "viewer/ViewerInput.h"
 #include "viewer/ViewerLayout.h"
@@ -149,6 +151,7 @@ void ImageViewController::viewDidLoad() {
 
     buildToolbar();
     buildPlayViewAndBadge();
+    setUpExport();
     updateHistoryButtons();
     if (UINavigationController* navigation = navigationController())
         navigation->setNavigationBarHidden(false);
@@ -236,7 +239,7 @@ void ImageViewController::buildToolbar() {
         placeCenterProgressView();
     };
     overlays_->onMoreOverlayClosing = [this] {
-        abortExport_ = true;
+        abortExport();
         toolBarAdditionalHeight_ = 0;
         placeCenterProgressView();
     };
@@ -854,7 +857,7 @@ void ImageViewController::containerViewWillBrowse() {
     // The more overlay stays open while browsing.
     if (overlays_)
         overlays_->fadeOutHistoryOverlay();
-    abortExport_ = true;
+    abortExport();
 }
 
 void ImageViewController::containerViewDidBrowse(BorderType direction) {
@@ -987,7 +990,7 @@ void ImageViewController::previousPhoto() {
         return;
     previousButton_->setEnabled(false);
     containerView_->browsePrevious();
-    abortExport_ = true;
+    abortExport();
 }
 
 void ImageViewController::nextPhoto() {
@@ -995,7 +998,7 @@ void ImageViewController::nextPhoto() {
         return;
     nextButton_->setEnabled(false);
     containerView_->browseNext();
-    abortExport_ = true;
+    abortExport();
 }
 
 void ImageViewController::setCenterFrameAnimated(bool animated, const QRectF& frame) {
@@ -1078,7 +1081,7 @@ void ImageViewController::historyFwd() {
 
 void ImageViewController::stepHistory(
     std::optional<QString> (*step)(History<QString>&, const std::function<bool(const QString&)>&)) {
-    abortExport_ = true;
+    abortExport();
     const ImageInfoDictionary records = store_->imageInfos();
     const auto hasImage = [&records](const QString& id) {
         const auto record = records.value(id);
@@ -1254,6 +1257,52 @@ void ImageViewController::removeCurrentPhoto(const PHAsset& asset) {
         return;
     photos_.removeAt(*currentPhotoIndex_);
     repositionImageViews(false);
+}
+
+// ---- Export and playback -------------------------------------------------
+
+void ImageViewController::setUpExport() {
+    QPointer<ImageViewController> self = this;
+    export_ = new ViewerExport(*this, *this, [self] {
+        if (self)
+            self->hideOverlays();
+    });
+    export_->setContainerView(containerView_);
+    registerAction(exportAction, [this](QObject*) { exportCurrentAsset(); });
+    registerAction(playVideoAction, [this](QObject*) { playVideo(); });
+    exportButton_->setTarget([this](QObject*) { exportCurrentAsset(); });
+    playButton_->setTarget([this](QObject*) { playVideo(); });
+    playButtonView_->addGestureRecognizer(
+        new UITapGestureRecognizer([this](UIGestureRecognizer*) { playVideo(); }));
+}
+
+void ImageViewController::exportCurrentAsset() {
+    if (export_)
+        export_->exportAsset(currentlyViewedAsset_);
+}
+
+void ImageViewController::presentExportPicker(const QString& path) {
+    if (export_)
+        export_->presentExportPicker(path);
+}
+
+void ImageViewController::playVideo() {
+    if (export_)
+        export_->playVideo(currentlyViewedAsset_);
+}
+
+void ImageViewController::abortExport() {
+    if (export_)
+        export_->abortExport();
+}
+
+UIActivityIndicatorView* ImageViewController::activityIndicator() const {
+    return export_ ? export_->activityIndicator() : nullptr;
+}
+
+void ImageViewController::documentPickerWasCancelled(UIDocumentPickerViewController&) {
+    if (export_)
+        export_->documentPickerWasCancelled();
 }
 
 }  // namespace vorla

@@ -10,7 +10,8 @@
 // - ViewerDisplay: the buttons and the heart for the centre photo;
 // - ViewerInput: zoom arithmetic and the history walk;
 // - ViewerLayout: the bar measures;
-// - ViewerOverlays: the history and more overlays above the toolbar.
+// - ViewerOverlays: the history and more overlays above the toolbar;
+// - ViewerExport: export of the shown photo or video, and video playback.
 //
 // Deferred work (the queued showAsset after the first display, the return
 // from the map) holds the viewer by QPointer and does nothing once it is
@@ -22,6 +23,7 @@
 #include "model/ScreenEntries.h"
 #include "platform/photos/PHAsset.h"
 #include "platform/system/NotificationCenter.h"
+#include "platform/ui/UIDocumentPickerViewController.h"
 #include "platform/ui/UIViewController.h"
 #include "viewer/ViewerCollections.h"
 
@@ -47,14 +49,17 @@ class UIWidgetView;
 class PlayButtonView;
 class UIVisualEffectView;
 class ViewerLibraryEditing;
+class ViewerExport;
 class ViewerOverlays;
+class UIActivityIndicatorView;
 enum class BorderType;
 enum class UIGestureRecognizerState;
 
 class ImageViewController : public UIViewController,
                             public ImageViewerEntry,
                             public LibraryViewerScreen,
-                            public ImgContainerViewDelegate {
+                            public ImgContainerViewDelegate,
+                            public UIDocumentPickerDelegate {
   public:
     using Collection = ViewerCollection;
 
@@ -196,6 +201,24 @@ class ImageViewController : public UIViewController,
     UIBarButtonItem* cameraButton() const { return cameraButton_; }
     void connectLibraryEditing();
 
+    // Export and playback (ViewerExport does the work). `export:` writes the
+    // shown photo or video into the export folder and offers it to the
+    // folder chooser; `playVideo:` plays a shown video.
+    static inline const QString exportAction = QStringLiteral("export:");
+    static inline const QString playVideoAction = QStringLiteral("playVideo:");
+    void exportCurrentAsset();
+    void presentExportPicker(const QString& path);
+    void playVideo();
+    // Stops a running export (leaving the photo, closing the more overlay).
+    void abortExport();
+    ViewerExport* viewerExport() const { return export_; }
+    UIActivityIndicatorView* activityIndicator() const;
+    // UIDocumentPickerDelegate: the chooser moves the file itself; a
+    // cancelled one empties the export folder.
+    void documentPickerDidPickDocumentsAt(UIDocumentPickerViewController&,
+                                          const QVector<QUrl>&) override {}
+    void documentPickerWasCancelled(UIDocumentPickerViewController& picker) override;
+
     // Responder.
     bool canPerformAction(const QString& action, QObject* sender) const override;
     // Fills the geographic map with the bars' title and date and the shown photo.
@@ -225,6 +248,7 @@ class ImageViewController : public UIViewController,
     void applyViewerMode();
     void placeCenterProgressView();
     void buildPlayViewAndBadge();
+    void setUpExport();
     void applyButtonImages(bool isFavorite);
     // "Map" back to the map, or the settings when the map lies directly below.
     void updateGotoMapButton();
@@ -279,7 +303,7 @@ class ImageViewController : public UIViewController,
     bool isFavoriteShown_ = false;
     double playViewAlpha_ = 0.8;
     bool hasGotoMapButton_ = true;
-    bool abortExport_ = false;
+    ViewerExport* export_ = nullptr;
     std::optional<PHAsset> initialAsset_;
     NotificationCenter::ObserverToken wheelObserver_;
     ViewerLibraryEditing* libraryEditing_ = nullptr;

@@ -187,6 +187,8 @@ class FakeImgView : public ImgViewProtocol, public RecordingDisplay {
     void setImageRequestId(std::optional<PHImageRequestID> id) override {
         core.imageRequestId = id;
     }
+    // No view tree, so no indicator view: its state is recorded instead.
+    CircularProgressView* progressView() const override { return nullptr; }
     bool isProgressViewHidden() const override { return progressHidden; }
     void setProgressViewCenter(QPointF center) override { progressCenter = center; }
     void resetProgressView() override {

@@ -1,0 +1,380 @@
+// export_bench [--runs N] [--copy-mib N] [--copy-dir DIR] [--stall-only]: medians of
+// - a 12-megapixel grid HEIC (writeGridHeic) through the export's write
+//   path (ActivityImageProvider::writeExportFile: conversion to JPEG and the
+//   write) beside `heif-convert -q 80` on the same file (goal: at most 1.2 x);
+// - the longest stall of the main thread from Export to the folder chooser
+//   for that file, in the viewer over a fake library (goal: under 20 ms);
+// - a video of N MiB (2048 by default) copied into the export folder beside
+//   `cp` of the same file, both within DIR (default: the current folder; the
+//   files are removed afterwards) (goal: at least 0.8 x cp's speed);
+// - Play on a 1080p clip (MediaFixtures::writeVideo) to its first frame on
+//   screen (goal: within 500 ms).
+// Run it pinned to one core under a display server:
+//     DISPLAY=:N taskset -c 3 build-release/bin/export_bench --copy-dir /work/tmp
+#include "imageviews/ImageViewRequests.h"
+#include "imageviews/ImgContainerView.h"
+#include "imageviews/ImgViewProtocol.h"
+#include "model/ActivityImageProvider.h"
+#include "model/AppDelegate.h"
+#include "model/UsedExportFileNames.h"
+#include "platform/imagemanager/PHImageManager.h"
+#include "platform/photos/FakePhotoLibrary.h"
+#include "platform/system/ProcessSetup.h"
+#include "platform/ui/AVPlayerViewController.h"
+#include "platform/ui/ApplicationWindow.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIDocumentPickerViewController.h"
+#include "platform/ui/UINavigationController.h"
+#include "viewer/ImageViewController.h"
+#include "viewer/ViewerExport.h"
+#include "viewer/ViewerExportFiles.h"
+
+#include "HeicGridWriter.h"
+#include "MediaFixtures.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+using namespace vorla;
+
+namespace {
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double msSince(const QElapsedTimer& timer) {
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double load() {
+    double average[3] = {-1, -1, -1};
+    getloadavg(average, 3);
+    return average[0];
+}
+
+bool spinUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    return true;
+}
+
+double timeProcess(const QString& program, const QStringList& arguments) {
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(600000) || process.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program),
+                     process.readAllStandardError().constData());
+        return -1;
+    }
+    return msSince(timer);
+}
+
+QString writeCameraHeic(const QTemporaryDir& dir) {
+    const QString heic = dir.filePath("IMG_0001.HEIC");
+    // A camera's 12 megapixels in 512-pixel tiles, with detail to code.
+    QImage picture = test::quadrantImage(QSize(4032, 3024));
+    for (int y = 0; y < picture.height(); y += 7)
+        for (int x = (y * 13) % 11; x < picture.width(); x += 11)
+            picture.setPixel(x, y, qRgb((x * 7) & 255, (y * 3) & 255, (x + y) & 255));
+    test::HeicGridSpec spec;
+    spec.threads = 8;
+    return test::writeGridHeic(heic, picture, spec) ? heic : QString();
+}
+
+void benchWritePath(const QTemporaryDir& dir, const QString& heic, int runs) {
+    QFile file(heic);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    const QString folder = dir.filePath("export");
+    QDir().mkpath(folder);
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    for (int i = 0; i < runs; ++i) {
+        UsedExportFileNames::clear();
+        QElapsedTimer timer;
+        timer.start();
+        ActivityImageProvider provider{QVariant(bytes)};
+        provider.writeExportFile(QStringLiteral("IMG_0001.heic"), folder);
+        ours.push_back(msSince(timer));
+        if (!provider.url() || !provider.url()->endsWith(".JPG"))
+            std::fprintf(stderr, "the write path gave no JPEG\n");
+        const double t = timeProcess("heif-convert", {"-q", "80", heic, dir.filePath("out.jpg")});
+        if (t >= 0)
+            theirs.push_back(t);
+    }
+    const double a = median(ours);
+    const double b = median(theirs);
+    std::printf("12 MP grid HEIC, write path (convert + write)   %8.1f ms\n", a);
+    std::printf("heif-convert -q 80, same file                   %8.1f ms\n", b);
+    if (b > 0)
+        std::printf("  ratio %.2f x (goal: at most 1.2 x)\n", a / b);
+}
+
+// The viewer on a fake library of the given files, in a shown window.
+struct Screen {
+    std::unique_ptr<FakePhotoLibrary> fake;
+    QStringList ids;
+    ApplicationWindow* window = nullptr;
+    UINavigationController* navigation = nullptr;
+
+    explicit Screen(const QVector<FakeAsset>& assets) {
+        fake = std::make_unique<FakePhotoLibrary>(assets);
+        PHPhotoLibrary::setShared(fake->library());
+        fake->waitUntilIdle();
+        ids = fake->initialIdentifiers();
+        auto* root = new UIViewController;
+        navigation = new UINavigationController(root);
+        window = new ApplicationWindow;
+        window->resize(1920, 1080);
+        UIApplication::shared().setRootViewController(window, navigation);
+        window->show();
+        spinUntil([&] { return window->isVisible() && root->viewport(); });
+    }
+    ~Screen() {
+        delete window;
+        QCoreApplication::processEvents();
+        PHPhotoLibrary::setShared(nullptr);
+    }
+    ImageViewController* open(int i) {
+        auto* viewer = new ImageViewController;
+        viewer->setInitialAsset(PHAsset::fetchAssets(QStringList{ids[i]}).objectAtIndex(0));
+        navigation->pushViewController(viewer, false);
+        spinUntil([&] { return !navigation->isTransitioning() && viewer->currentlyViewedAsset(); });
+        // The image on screen first, at its full size: its own decoding and
+        // display are not the export's.
+        spinUntil([&] {
+            ImgViewProtocol* centre =
+                viewer->containerView() ? viewer->containerView()->centerView : nullptr;
+            return centre && centre->displayedImageSize().width() > 0;
+        });
+        if (ImgViewProtocol* centre = viewer->containerView()->centerView)
+            loadHighResolution(*centre, {});
+        spinUntil([&] { return false; }, 4000);
+        return viewer;
+    }
+};
+
+// The longest gap between the ticks of a 1 ms timer on the main thread.
+class StallMeter {
+  public:
+    StallMeter() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const double now = msSince(clock_);
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+    }
+    void start() {
+        clock_.start();
+        last_ = 0;
+        longest_ = 0;
+        timer_.start();
+    }
+    // Includes the stall in progress.
+    double stop() {
+        timer_.stop();
+        return std::max(longest_, msSince(clock_) - last_);
+    }
+
+  private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    double last_ = 0;
+    double longest_ = 0;
+};
+
+void benchExportStall(const QString& heic, int runs) {
+    QTemporaryDir exportDir;
+    AppDelegate delegate;
+    delegate.exportDirURL.set(exportDir.path());
+    QVector<FakeAsset> assets(1);
+    assets[0].filePath = FilePath(heic);
+    assets[0].pixelWidth = 4032;
+    assets[0].pixelHeight = 3024;
+    Screen screen(assets);
+    ImageViewController* viewer = screen.open(0);
+    std::vector<double> stalls;
+    std::vector<double> dialog;
+    std::vector<double> total;
+    StallMeter meter;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        meter.start();
+        viewer->exportCurrentAsset();
+        const auto picker = [&] {
+            return dynamic_cast<UIDocumentPickerViewController*>(viewer->presentedViewController());
+        };
+        spinUntil([&] { return picker() != nullptr; });
+        // The export's own part ends where the chooser is asked for; the
+        // platform's folder dialog is timed on its own.
+        stalls.push_back(meter.stop());
+        meter.start();
+        spinUntil([&] {
+            return picker() && picker()->folderDialog() && picker()->folderDialog()->isVisible();
+        });
+        QCoreApplication::processEvents();
+        dialog.push_back(meter.stop());
+        total.push_back(msSince(timer));
+        if (UIDocumentPickerViewController* open = picker())
+            open->cancelFolderChoice();
+        spinUntil([&] { return viewer->presentedViewController() == nullptr; });
+    }
+    std::printf(
+        "Export to the chooser, 12 MP HEIC: longest main-thread stall %6.1f ms "
+        "(goal: under 20 ms), %.0f ms in all\n",
+        median(stalls), median(total));
+    std::printf("  then the folder dialog's opening: longest stall %6.1f ms\n", median(dialog));
+}
+
+void benchVideoCopy(const QString& folder, int mib, int runs) {
+    QTemporaryDir work(QDir(folder).filePath("export-bench-XXXXXX"));
+    if (!work.isValid()) {
+        std::fprintf(stderr, "no folder for the copy in %s\n", qPrintable(folder));
+        return;
+    }
+    const QString source = work.filePath("IMG_0003.MOV");
+    {
+        QFile file(source);
+        file.open(QIODevice::WriteOnly);
+        QByteArray chunk(1 << 20, 'v');
+        for (int i = 0; i < mib; ++i) {
+            chunk[i % chunk.size()] = char(i);
+            file.write(chunk);
+        }
+    }
+    const QString exportFolder = work.filePath("export");
+    QDir().mkpath(exportFolder);
+    std::vector<double> ours;
+    std::vector<double> cp;
+    // Each copy starts on a quiet disk.
+    const auto settle = [] { QProcess::execute("sync", {}); };
+    for (int i = 0; i < runs; ++i) {
+        settle();
+        QElapsedTimer timer;
+        timer.start();
+        QString error;
+        if (!copyFileReplacing(FilePath(source), exportFolder, "video.MOV", {}, &error))
+            std::fprintf(stderr, "copy failed: %s\n", qPrintable(error));
+        ours.push_back(msSince(timer));
+        QFile::remove(QDir(exportFolder).filePath("video.MOV"));
+        settle();
+        const QString target = work.filePath("cp.MOV");
+        cp.push_back(timeProcess("cp", {source, target}));
+        QFile::remove(target);
+    }
+    const double a = median(ours);
+    const double b = median(cp);
+    std::printf("%d MiB video into the export folder              %8.1f ms (%.0f MB/s)\n", mib, a,
+                mib * 1.048576 / (a / 1000));
+    std::printf("cp of the same file                             %8.1f ms (%.0f MB/s)\n", b,
+                mib * 1.048576 / (b / 1000));
+    std::printf("  speed against cp %.2f (goal: at least 0.8)\n", b / a);
+}
+
+void benchPlay(const QTemporaryDir& dir, int runs) {
+    const QString clip = dir.filePath("clip.mp4");
+    test::VideoSpec spec;
+    spec.width = 1920;
+    spec.height = 1080;
+    spec.seconds = 3;
+    spec.framesPerSecond = 30;
+    if (!test::MediaFixtures::writeVideo(clip, spec)) {
+        std::fprintf(stderr, "could not write the clip\n");
+        return;
+    }
+    QVector<FakeAsset> assets(1);
+    assets[0].filePath = FilePath(clip);
+    assets[0].mediaType = PHAssetMediaType::video;
+    assets[0].duration = 3;
+    assets[0].pixelWidth = 1920;
+    assets[0].pixelHeight = 1080;
+    Screen screen(assets);
+    ImageViewController* viewer = screen.open(0);
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        viewer->playVideo();
+        const auto player = [&] {
+            return dynamic_cast<AVPlayerViewController*>(viewer->presentedViewController());
+        };
+        spinUntil([&] { return player() && !player()->shownFrame().isNull(); }, 10000);
+        // Until the frame is painted.
+        QCoreApplication::processEvents();
+        ms.push_back(msSince(timer));
+        if (AVPlayerViewController* shown = player()) {
+            QPointer<AVPlayerViewController> gone(shown);
+            shown->dismiss(false);
+            spinUntil([&] { return gone.isNull(); });
+        }
+    }
+    std::printf("Play to the first 1080p frame                   %8.1f ms (goal: within 500 ms)\n",
+                median(ms));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setUpProcess();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    int runs = 5;
+    int copyMib = 2048;
+    QString copyDir = QDir::currentPath();
+    for (int i = 1; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == "--runs")
+            runs = std::max(1, arguments[i + 1].toInt());
+        if (arguments[i] == "--copy-mib")
+            copyMib = std::max(1, arguments[i + 1].toInt());
+        if (arguments[i] == "--copy-dir")
+            copyDir = arguments[i + 1];
+    }
+    PHImageManager::setDefaultConfiguration(PHImageManagerConfiguration{});
+    std::printf("export_bench: platform %s, %d runs, medians, load %.2f\n",
+                qPrintable(QGuiApplication::platformName()), runs, load());
+    QTemporaryDir dir;
+    const QString heic = writeCameraHeic(dir);
+    if (heic.isEmpty()) {
+        std::fprintf(stderr, "could not write the HEIC\n");
+        return 1;
+    }
+    const bool stallOnly = arguments.contains("--stall-only");
+    if (!stallOnly)
+        benchWritePath(dir, heic, runs);
+    benchExportStall(heic, runs);
+    if (!stallOnly) {
+        benchVideoCopy(copyDir, copyMib, std::min(runs, 3));
+        benchPlay(dir, runs);
+    }
+    std::printf("load at the end %.2f\n", load());
+    return 0;
+}

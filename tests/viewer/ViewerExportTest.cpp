@@ -1,0 +1,480 @@
+// The viewer's export and playback in a shown window, on a fake library of
+// generated photos and videos. Export and Play go through the image
+// manager's default remote originals, a FakeRemoteOriginalsProvider whose
+// steps the cases hold and release; the image views load from a manager of
+// their own that finds every original on this machine.
+
+#include "ImageViewTestSupport.h"
+#include "MediaFixtures.h"
+#include "TestSupport.h"
+#include "imageviews/CircularProgressView.h"
+#include "imageviews/ImgContainerView.h"
+#include "model/AppDelegate.h"
+#include "model/UsedExportFileNames.h"
+#include "platform/imagemanager/FakeRemoteOriginalsProvider.h"
+#include "platform/media/AVURLAsset.h"
+#include "platform/photos/FakePhotoLibrary.h"
+#include "platform/ui/AVPlayerViewController.h"
+#include "platform/ui/ApplicationWindow.h"
+#include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIAlertController.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIDocumentPickerViewController.h"
+#include "platform/ui/UINavigationController.h"
+#include "viewer/ImageViewController.h"
+#include "viewer/ViewerExport.h"
+#include "viewer/ViewerOverlays.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorla::test {
+namespace {
+
+// Every original is on this machine (the image views' manager).
+class LocalOriginals : public RemoteOriginalsProvider {
+  public:
+    bool isRemote(const QString&) const override { return false; }
+    Result fetch(const QString&, const FilePath& libraryPath, const Progress&,
+                 const std::atomic<bool>&) override {
+        Result result;
+        result.localPath = libraryPath;
+        return result;
+    }
+};
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList listing(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+enum Photo { plain0, plain1, plain2, live, png, video, count };
+
+class ViewerExportFlow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        PHImageManager::setDefaultConfiguration(PHImageManagerConfiguration{});
+        remote = std::make_shared<FakeRemoteOriginalsProvider>();
+        remote->setRemoteIdentifiers({QStringLiteral("nothing is remote")});
+        PHImageManager::setDefaultRemoteOriginalsProvider(remote);
+        PHImageManagerConfiguration local;
+        local.remoteOriginals = std::make_shared<LocalOriginals>();
+        manager = std::make_unique<PHImageManager>(local);
+        recorder = std::make_shared<RecordingRequests>(manager.get());
+        ImageViewRequests::setShared(recorder);
+        UsedExportFileNames::clear();
+
+        QVector<FakeAsset> assets(count);
+        for (int i : {plain0, plain1, plain2}) {
+            const QString path = dir.filePath(QStringLiteral("p%1.jpg").arg(i));
+            QImage image(400, 300, QImage::Format_RGB32);
+            image.fill(QColor(60 * i, 100, 200));
+            ASSERT_TRUE(writeJpeg(path, image, 90));
+            assets[i].filePath = FilePath(path);
+        }
+        PhotoSpec spec;
+        spec.width = 320;
+        spec.height = 240;
+        ASSERT_TRUE(MediaFixtures::writeLivePhoto(dir.path(), "IMG_0001", spec));
+        assets[live].filePath = FilePath(dir.filePath("IMG_0001.HEIC"));
+        assets[live].pairedVideoFilePath = FilePath(dir.filePath("IMG_0001.MOV"));
+        assets[live].mediaSubtypes = PHAssetMediaSubtype::photoLive;
+        // JPEG bytes under a PNG name.
+        ASSERT_TRUE(MediaFixtures::writeJpeg(dir.filePath("IMG_0002.PNG"), spec));
+        assets[png].filePath = FilePath(dir.filePath("IMG_0002.PNG"));
+        VideoSpec clip;
+        clip.seconds = 1;
+        ASSERT_TRUE(MediaFixtures::writeVideo(dir.filePath("IMG_0003.MOV"), clip));
+        assets[video].filePath = FilePath(dir.filePath("IMG_0003.MOV"));
+        assets[video].mediaType = PHAssetMediaType::video;
+        assets[video].duration = 1;
+        for (int i = 0; i < count; ++i) {
+            assets[i].creationDate = QDateTime(QDate(2020, 5, 1 + i), QTime(10, 0));
+            assets[i].pixelWidth = i == video ? 64 : 400;
+            assets[i].pixelHeight = i == video ? 48 : 300;
+        }
+        fake = std::make_unique<FakePhotoLibrary>(assets);
+        PHPhotoLibrary::setShared(fake->library());
+        ASSERT_TRUE(fake->waitUntilIdle());
+        ids = fake->initialIdentifiers();
+        album = fake->insertAlbum(QStringLiteral("Export"), ids);
+        ASSERT_TRUE(fake->waitUntilIdle());
+
+        delegate = std::make_unique<AppDelegate>();
+        delegate->exportDirURL.set(exportDir.path());
+
+        root = new UIViewController;
+        navigation = new UINavigationController(root);
+        window = new ApplicationWindow;
+        window->resize(1000, 750);
+        UIApplication::shared().setRootViewController(window, navigation);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    void TearDown() override {
+        remote->setGated(false);
+        delete window;
+        QCoreApplication::processEvents();
+        ImageViewRequests::setShared(nullptr);
+        PHPhotoLibrary::setShared(nullptr);
+        PHImageManager::setDefaultRemoteOriginalsProvider(nullptr);
+        delegate.reset();
+    }
+
+    PHAsset asset(int i) const {
+        return PHAsset::fetchAssets(QStringList{ids[i]}).objectAtIndex(0);
+    }
+    ImageViewController* open(int i) {
+        auto* viewer = new ImageViewController;
+        viewer->setInitialAsset(asset(i));
+        viewer->setInitialCollectionIdentifier(album);
+        navigation->pushViewController(viewer, false);
+        EXPECT_TRUE(waitUntil(
+            [&] { return !navigation->isTransitioning() && !viewer->collections().empty(); }));
+        EXPECT_EQ(viewer->currentlyViewedAsset()->localIdentifier(), ids[i]);
+        shown = viewer;
+        return viewer;
+    }
+    void makeRemote(std::initializer_list<int> which, int steps = 4) {
+        QSet<QString> remoteIds;
+        for (int i : which)
+            remoteIds.insert(ids[i]);
+        remote->setRemoteIdentifiers(remoteIds);
+        remote->setSteps(steps);
+        remote->setGated(true);
+    }
+    // The centre view's progress view, which the next export or playback takes.
+    CircularProgressView* ring() const {
+        return shown->containerView()->centerView->progressView();
+    }
+    UIDocumentPickerViewController* picker() const {
+        return dynamic_cast<UIDocumentPickerViewController*>(shown->presentedViewController());
+    }
+    UIAlertController* alert() const {
+        return dynamic_cast<UIAlertController*>(shown->presentedViewController());
+    }
+    // The one file the open chooser offers.
+    QString offered() const {
+        UIDocumentPickerViewController* open = picker();
+        if (!open || open->urls().size() != 1)
+            return {};
+        return QFileInfo(FilePath::fromFileUrl(open->urls()[0]).displayString()).fileName();
+    }
+    bool nothingPresented() const { return shown->presentedViewController() == nullptr; }
+    void dismissAlert() {
+        ASSERT_TRUE(alert());
+        alert()->choose(0);
+        ASSERT_TRUE(waitUntil([&] { return nothingPresented(); }));
+    }
+
+    QTemporaryDir dir;
+    QTemporaryDir exportDir;
+    QTemporaryDir chosen;
+    std::shared_ptr<FakeRemoteOriginalsProvider> remote;
+    std::unique_ptr<PHImageManager> manager;
+    std::shared_ptr<RecordingRequests> recorder;
+    std::unique_ptr<FakePhotoLibrary> fake;
+    std::unique_ptr<AppDelegate> delegate;
+    QStringList ids;
+    QString album;
+    UIViewController* root = nullptr;
+    UINavigationController* navigation = nullptr;
+    ApplicationWindow* window = nullptr;
+    ImageViewController* shown = nullptr;
+};
+
+TEST_F(ViewerExportFlow, PhotosGoToTheChooserUnderTheirLibraryNamesAndMoveWhereChosen) {
+    ImageViewController* viewer = open(plain0);
+    struct Row {
+        int photo;
+        QString written;
+    };
+    // The live HEIC is proposed as "IMG_0001.heic" and converted; the PNG
+    // name of JPEG data stays.
+    const Row rows[] = {
+        {plain0, "p0.jpg"}, {live, "IMG_0001.JPG"}, {png, "IMG_0002.PNG"}, {plain0, "p0.jpg"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.written.toStdString());
+        viewer->showAsset(asset(row.photo));
+        viewer->sendAction(ImageViewController::exportAction, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return picker() != nullptr; }));
+        EXPECT_EQ(picker()->documentPickerMode(), UIDocumentPickerMode::moveToService);
+        EXPECT_EQ(offered(), row.written);
+        EXPECT_EQ(listing(exportDir.path()), QStringList{row.written});
+        EXPECT_TRUE(readAll(exportDir.filePath(row.written)).startsWith("\xff\xd8"));
+        // Cancelled: the export folder is emptied.
+        picker()->cancelFolderChoice();
+        ASSERT_TRUE(waitUntil([&] { return nothingPresented(); }));
+        // The delegate hears of it once the chooser has gone.
+        EXPECT_TRUE(waitUntil([&] { return listing(exportDir.path()).isEmpty(); }));
+    }
+    // A folder chosen twice: the second move does not replace the first file.
+    for (const QString& expected : {QStringLiteral("p0.jpg"), QStringLiteral("p0 2.jpg")}) {
+        viewer->exportCurrentAsset();
+        ASSERT_TRUE(waitUntil([&] { return picker() != nullptr; }));
+        EXPECT_EQ(offered(), "p0.jpg");
+        picker()->chooseFolder(chosen.path());
+        ASSERT_TRUE(waitUntil([&] { return nothingPresented(); }));
+        EXPECT_TRUE(listing(chosen.path()).contains(expected));
+        EXPECT_TRUE(listing(exportDir.path()).isEmpty());
+    }
+    EXPECT_EQ(readAll(chosen.filePath("p0 2.jpg")), readAll(dir.filePath("p0.jpg")));
+}
+
+TEST_F(ViewerExportFlow, BrowsingDuringTheDownloadGivesNoFileAndNoChooser) {
+    makeRemote({plain1});
+    ImageViewController* viewer = open(plain1);
+    QPointer<CircularProgressView> progress = ring();
+    viewer->exportCurrentAsset();
+    ASSERT_TRUE(remote->waitForStep(1));
+    remote->releaseSteps(1);
+    ASSERT_TRUE(waitUntil([&] { return progress->alpha() == 1 && progress->current == 0.25; }));
+    EXPECT_FALSE(progress->isHidden());
+    viewer->nextPhoto();
+    EXPECT_TRUE(viewer->viewerExport()->isExportAborted());
+    // The next report stops the download; its result clears the ring.
+    remote->releaseSteps(1);
+    ASSERT_TRUE(waitUntil([&] { return progress->alpha() == 0; }));
+    EXPECT_EQ(remote->stepsReported(), 2);
+    EXPECT_FALSE(progress->isHidden());
+    EXPECT_TRUE(nothingPresented());
+    EXPECT_TRUE(listing(exportDir.path()).isEmpty());
+}
+
+TEST_F(ViewerExportFlow, ASecondExportDuringTheFirstOpensOnlyItsOwnChooser) {
+    makeRemote({plain1});
+    ImageViewController* viewer = open(plain1);
+    QPointer<CircularProgressView> progress = ring();
+    viewer->exportCurrentAsset();
+    ASSERT_TRUE(remote->waitForStep(1));
+    remote->releaseSteps(1);
+    ASSERT_TRUE(waitUntil([&] { return progress->alpha() == 1; }));
+    // Another photo's export while the first still downloads.
+    viewer->viewerExport()->exportAsset(asset(plain2));
+    ASSERT_TRUE(waitUntil([&] { return picker() != nullptr; }));
+    EXPECT_EQ(offered(), "p2.jpg");
+    // The first stops at its next report and its result leaves everything.
+    UIDocumentPickerViewController* own = picker();
+    remote->releaseSteps(1);
+    ASSERT_TRUE(waitUntil([&] { return progress->alpha() == 0; }));
+    EXPECT_EQ(remote->stepsReported(), 2);
+    EXPECT_EQ(picker(), own);
+    EXPECT_EQ(listing(exportDir.path()), QStringList{"p2.jpg"});
+}
+
+TEST_F(ViewerExportFlow, ClosingTheMoreOverlayStopsTheExport) {
+    makeRemote({plain1});
+    ImageViewController* viewer = open(plain1);
+    viewer->overlays()->showMoreOverlay();
+    ASSERT_TRUE(viewer->moreOverlayIsVisible());
+    QPointer<CircularProgressView> progress = ring();
+    viewer->exportCurrentAsset();
+    ASSERT_TRUE(remote->waitForStep(1));
+    remote->releaseSteps(1);
+    ASSERT_TRUE(waitUntil([&] { return progress->alpha() == 1; }));
+    viewer->overlays()->hideMoreOverlay();
+    remote->releaseSteps(1);
+    ASSERT_TRUE(waitUntil([&] { return progress->alpha() == 0; }));
+    EXPECT_EQ(remote->stepsReported(), 2);
+    EXPECT_TRUE(nothingPresented());
+    EXPECT_TRUE(listing(exportDir.path()).isEmpty());
+}
+
+TEST_F(ViewerExportFlow, ADownloadErrorSuspendsTheRingAndShowsThePhotoAlert) {
+    makeRemote({plain1});
+    remote->failAtStep(2);
+    ImageViewController* viewer = open(plain1);
+    QPointer<CircularProgressView> progress = ring();
+    viewer->exportCurrentAsset();
+    ASSERT_TRUE(remote->waitForStep(1));
+    remote->releaseSteps(1);
+    ASSERT_TRUE(waitUntil([&] { return progress->alpha() == 1; }));
+    EXPECT_FALSE(progress->isSuspended);
+    remote->releaseSteps(1);
+    ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
+    EXPECT_EQ(alert()->alertTitle(), "Failed to Access Photo Data");
+    EXPECT_EQ(alert()->message(),
+              "If your images are stored on iCloud and not fully downloaded yet, please ensure "
+              "that your network is connected.");
+    ASSERT_EQ(alert()->actions().size(), 1u);
+    EXPECT_EQ(alert()->actions()[0].title, "OK");
+    EXPECT_EQ(alert()->actions()[0].style, UIAlertActionStyle::cancel);
+    ASSERT_TRUE(waitUntil([&] { return progress->alpha() == 0; }));
+    EXPECT_TRUE(progress->isSuspended);
+    EXPECT_FALSE(progress->isHidden());
+    dismissAlert();
+    EXPECT_TRUE(listing(exportDir.path()).isEmpty());
+}
+
+TEST_F(ViewerExportFlow, VideosAreCopiedOrWrittenByAnExportSession) {
+    ImageViewController* viewer = open(video);
+    const QByteArray original = readAll(dir.filePath("IMG_0003.MOV"));
+    // A video with its file: copied under its extension, no spinner.
+    viewer->exportCurrentAsset();
+    ASSERT_TRUE(waitUntil([&] { return picker() != nullptr; }));
+    EXPECT_EQ(offered(), "video.MOV");
+    EXPECT_EQ(readAll(exportDir.filePath("video.MOV")), original);
+    EXPECT_FALSE(viewer->activityIndicator()->isAnimating());
+    picker()->cancelFolderChoice();
+    ASSERT_TRUE(waitUntil([&] { return nothingPresented(); }));
+
+    // Without one (its download failed): the alert, then an export session
+    // writes "video.mp4" while the spinner turns.
+    makeRemote({video});
+    remote->failAtStep(1);
+    viewer->exportCurrentAsset();
+    ASSERT_TRUE(remote->waitForStep(1));
+    remote->failAtStep(99);
+    remote->releaseSteps(1);
+    ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
+    EXPECT_EQ(alert()->alertTitle(), "Failed to Access Video Data");
+    ASSERT_TRUE(waitUntil([&] { return viewer->activityIndicator()->isAnimating(); }));
+    dismissAlert();
+    ASSERT_TRUE(remote->waitForStep(1));
+    remote->setGated(false);
+    ASSERT_TRUE(waitUntil([&] { return picker() != nullptr; }, 10000));
+    EXPECT_EQ(offered(), "video.mp4");
+    EXPECT_EQ(readAll(exportDir.filePath("video.mp4")), original);
+    ASSERT_TRUE(waitUntil([&] { return !viewer->activityIndicator()->isAnimating(); }));
+    EXPECT_FALSE(viewer->viewerExport()->videoExportSession());
+    EXPECT_EQ(remote->fetchCount(), 2);
+}
+
+TEST_F(ViewerExportFlow, AFailedExportSessionShowsTheVideoAlertAndStopsTheSpinner) {
+    makeRemote({video});
+    remote->failAtStep(1);
+    ImageViewController* viewer = open(video);
+    // "video.mp4" cannot be replaced: a folder of that name is in the way.
+    ASSERT_TRUE(QDir(exportDir.path()).mkdir("video.mp4"));
+    viewer->exportCurrentAsset();
+    ASSERT_TRUE(remote->waitForStep(1));
+    remote->failAtStep(99);
+    remote->releaseSteps(1);
+    ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
+    dismissAlert();
+    remote->setGated(false);
+    ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }, 10000));
+    EXPECT_EQ(alert()->alertTitle(), "Failed to Access Video Data");
+    EXPECT_FALSE(viewer->activityIndicator()->isAnimating());
+    EXPECT_FALSE(viewer->viewerExport()->videoExportSession());
+    dismissAlert();
+}
+
+TEST_F(ViewerExportFlow, SessionCompletionsActOnlyForTheCurrentExport) {
+    ImageViewController* viewer = open(plain0);
+    ViewerExport* exporter = viewer->viewerExport();
+    UIActivityIndicatorView* spinner = viewer->activityIndicator();
+    const QUrl source = FilePath(dir.filePath("IMG_0003.MOV")).toFileUrl();
+    const auto finished = [&](const QString& target, bool cancel) {
+        auto session =
+            AVAssetExportSession::make(AVURLAsset::make(source), AVAssetExportPresetPassthrough);
+        session->setOutputURL(FilePath(target).toFileUrl());
+        session->setOutputFileType(AVFileTypeMPEG4);
+        if (cancel)
+            session->cancelExport();
+        session->exportAsynchronously({});
+        EXPECT_TRUE(waitUntil([&] {
+            return session->status() != AVAssetExportSessionStatus::waiting &&
+                   session->status() != AVAssetExportSessionStatus::exporting;
+        }));
+        return session;
+    };
+    exporter->exportAsset(std::nullopt);
+    const quint64 number = exporter->exportNumber();
+    const QString target = exportDir.filePath("video.mp4");
+
+    // Cancelled (5): the spinner stops, nothing is shown.
+    auto cancelled = finished(dir.filePath("c.mp4"), true);
+    ASSERT_EQ(cancelled->status(), AVAssetExportSessionStatus::cancelled);
+    spinner->startAnimating();
+    exporter->handleVideoExportCompletion(number, cancelled, target);
+    EXPECT_FALSE(spinner->isAnimating());
+    EXPECT_TRUE(nothingPresented());
+
+    // Failed (4): the alert.
+    auto failed = finished(dir.filePath("p0.jpg"), false);
+    ASSERT_EQ(failed->status(), AVAssetExportSessionStatus::failed);
+    spinner->startAnimating();
+    exporter->handleVideoExportCompletion(number, failed, target);
+    EXPECT_FALSE(spinner->isAnimating());
+    ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
+    EXPECT_EQ(alert()->alertTitle(), "Failed to Access Video Data");
+    dismissAlert();
+
+    // Completed (3): the chooser; the spinner stops once it is shown.
+    auto completed = finished(target, false);
+    ASSERT_EQ(completed->status(), AVAssetExportSessionStatus::completed);
+    spinner->startAnimating();
+    exporter->handleVideoExportCompletion(number, completed, target);
+    ASSERT_TRUE(waitUntil([&] { return picker() != nullptr; }));
+    EXPECT_EQ(offered(), "video.mp4");
+    ASSERT_TRUE(waitUntil([&] { return !spinner->isAnimating(); }));
+    picker()->cancelFolderChoice();
+    ASSERT_TRUE(waitUntil([&] { return nothingPresented(); }));
+    EXPECT_TRUE(waitUntil([&] { return listing(exportDir.path()).isEmpty(); }));
+
+    // An older export's completion leaves the newer session alone.
+    const auto fresh = [&] {
+        return AVAssetExportSession::make(AVURLAsset::make(source), AVAssetExportPresetPassthrough);
+    };
+    auto older = fresh();
+    exporter->exportAsset(std::nullopt);
+    const quint64 first = exporter->exportNumber();
+    exporter->exportVideoWithSession(first, older);
+    EXPECT_EQ(exporter->videoExportSession(), older);
+    exporter->exportAsset(std::nullopt);
+    EXPECT_FALSE(exporter->videoExportSession());
+    auto newer = fresh();
+    exporter->exportVideoWithSession(exporter->exportNumber(), newer);
+    exporter->handleVideoExportCompletion(first, older, target);
+    EXPECT_EQ(exporter->videoExportSession(), newer);
+    EXPECT_TRUE(nothingPresented());
+    // The newer one completes and offers its file.
+    ASSERT_TRUE(waitUntil([&] { return picker() != nullptr; }));
+    EXPECT_EQ(offered(), "video.mp4");
+    EXPECT_FALSE(exporter->videoExportSession());
+    EXPECT_EQ(newer->status(), AVAssetExportSessionStatus::completed);
+}
+
+TEST_F(ViewerExportFlow, PlayDoesNothingOnAPhoto) {
+    makeRemote({plain0});
+    ImageViewController* viewer = open(plain0);
+    viewer->sendAction(ImageViewController::playVideoAction, nullptr);
+    EXPECT_TRUE(nothingPresented());
+    EXPECT_EQ(remote->fetchCount(), 0);
+}
+
+TEST_F(ViewerExportFlow, PlayOnARemoteVideoShowsTheRingUntilThePlayerPlays) {
+    makeRemote({video}, 2);
+    ImageViewController* viewer = open(video);
+    QPointer<CircularProgressView> progress = ring();
+    viewer->playVideo();
+    ASSERT_TRUE(remote->waitForStep(1));
+    remote->releaseSteps(1);
+    ASSERT_TRUE(waitUntil([&] { return progress->alpha() == 1 && progress->current == 0.5; }));
+    EXPECT_TRUE(nothingPresented());
+    remote->releaseSteps(1);
+    ASSERT_TRUE(waitUntil(
+        [&] { return dynamic_cast<AVPlayerViewController*>(viewer->presentedViewController()); }));
+    auto* player = dynamic_cast<AVPlayerViewController*>(viewer->presentedViewController());
+    ASSERT_TRUE(waitUntil([&] { return progress->alpha() == 0; }));
+    EXPECT_FALSE(progress->isHidden());
+    ASSERT_TRUE(player->player());
+    EXPECT_TRUE(waitUntil([&] { return player->player()->framesShown() > 0; }, 10000));
+    EXPECT_EQ(player->player()->rate(), 1);
+}
+
+}  // namespace
+}  // namespace vorla::test
