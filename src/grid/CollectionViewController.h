@@ -5,7 +5,8 @@
 // LibraryGridScreen. It keeps the screen's names and hands its work to the
 // pieces it owns: GridLayout (geometry and texts), GridPhotoLoading (what a
 // collection shows), GridThumbnails (requests and pre-caching), GridSelection
-// (the selection and its rules) and GridSearch (the searches).
+// (the selection and its rules), GridSelectionMode (the bars of the selection
+// mode) and GridSearch (the searches).
 //
 // Keys while the grid is on top: Escape leaves selection mode, Ctrl+A and
 // Ctrl+Shift+A select all and none, Delete is the delete button while it is
@@ -17,6 +18,7 @@
 
 #include "grid/GridSearch.h"
 #include "grid/GridSelection.h"
+#include "grid/GridSelectionMode.h"
 #include "grid/GridThumbnails.h"
 #include "library/LibraryChangeScreens.h"
 #include "model/ScreenEntries.h"
@@ -34,7 +36,6 @@ namespace vorla {
 class ImageViewCell;
 class UIBarButtonItem;
 class UIToolbar;
-class UIWidgetView;
 
 class CollectionViewController : public UIViewController,
                                  public CollectionGridEntry,
@@ -82,7 +83,7 @@ class CollectionViewController : public UIViewController,
     // Sets the selection before the view loads (a search grid opened from a
     // selection opens in selection mode).
     void setSelectedPhotos(const QVector<PHAsset>& assets) { selection_.set(assets); }
-    bool isSelectingItems() const { return isSelectingItems_; }
+    bool isSelectingItems() const { return selectionMode_.isSelecting(); }
     QString collectionIdentifier() const { return collectionIdentifier_; }
     std::optional<QString> collectionTitle() const { return collectionTitle_; }
     bool isCameraRoll() const { return isCameraRoll_; }
@@ -90,12 +91,12 @@ class CollectionViewController : public UIViewController,
     double cellBorder() const { return cellBorder_; }
     const GridThumbnails& thumbnails() const { return thumbnails_; }
     UICollectionView* collectionView() const { return collectionView_; }
-    UIToolbar* toolbar() const { return toolbar_; }
-    UIBarButtonItem* selectButton() const { return selectButton_; }
-    UIBarButtonItem* exportButton() const { return exportButton_; }
-    UIBarButtonItem* addToButton() const { return addToButton_; }
-    UIBarButtonItem* deleteButton() const { return deleteButton_; }
-    UIBarButtonItem* searchButton() const { return searchButton_; }
+    UIToolbar* toolbar() const { return selectionMode_.toolbar(); }
+    UIBarButtonItem* selectButton() const { return selectionMode_.selectButton(); }
+    UIBarButtonItem* exportButton() const { return selectionMode_.exportButton(); }
+    UIBarButtonItem* addToButton() const { return selectionMode_.addToButton(); }
+    UIBarButtonItem* deleteButton() const { return selectionMode_.deleteButton(); }
+    UIBarButtonItem* searchButton() const { return selectionMode_.searchButton(); }
 
     // Selection mode and the toolbar.
     void toggleSelectionMode();
@@ -143,24 +144,12 @@ class CollectionViewController : public UIViewController,
 
   private:
     ImageViewCell* configureCell(UICollectionView& collectionView, const IndexPath& indexPath);
-    void buildToolbar();
     void updateColors();
-    void layoutToolbar();
     void stopExport();
     void applyContents(const QVector<PHAsset>& photos);
     void storeSearchResultAndRefresh();
 
-    UIBarButtonItem* selectButton_ = nullptr;
     UICollectionView* collectionView_ = nullptr;
-    UIToolbar* toolbar_ = nullptr;
-    UIWidgetView* toolbarHost_ = nullptr;
-    double toolbarHeight_ = 44;
-    bool toolbarVisible_ = false;
-    UIBarButtonItem* exportButton_ = nullptr;
-    UIBarButtonItem* addToButton_ = nullptr;
-    UIBarButtonItem* deleteButton_ = nullptr;
-    UIBarButtonItem* searchButton_ = nullptr;
-    UIBarButtonItem* leftButton_ = nullptr;
     bool allowSimilaritySearch_ = true;
     bool showSimilarImages_ = false;
     bool searchNearby_ = false;
@@ -182,7 +171,7 @@ class CollectionViewController : public UIViewController,
     QPointer<QObject> imageViewController_;
     GridThumbnails thumbnails_;
     bool abortExport_ = false;
-    bool isSelectingItems_ = false;
+    GridSelectionMode selectionMode_;
 };
 
 }  // namespace vorla
