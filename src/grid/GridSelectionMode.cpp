@@ -61,8 +61,14 @@ void GridSelectionMode::build(UIView& view, bool allowSimilaritySearch) {
 void GridSelectionMode::applyModeToSelectButton() {
     if (!selectButton_)
         return;
+    // The system fonts are sized in pixels (UIFont): a font sized in points
+    // answers -1 for its pixel size, and one sized in pixels -1 for its points.
     const std::optional<QFont> font = selectButton_->titleFont(UIControlState::normal);
-    const double size = font ? font->pointSizeF() : 17;
+    double size = 17;
+    if (font && font->pixelSize() > 0)
+        size = font->pixelSize();
+    else if (font && font->pointSizeF() > 0)
+        size = font->pointSizeF();
     if (selecting_) {
         selectButton_->setText(NSLocalizedString(QStringLiteral("Cancel")));
         selectButton_->setTitleFont(UIFont::boldSystemFont(size), UIControlState::normal);

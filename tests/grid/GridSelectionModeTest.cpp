@@ -59,15 +59,21 @@ TEST_F(GridSelectionModeBars, SelectButtonTitleAndFontFollowTheMode) {
     EXPECT_EQ(select->text(), QStringLiteral("Cancel"));
     ASSERT_TRUE(select->titleFont(UIControlState::normal));
     EXPECT_TRUE(select->titleFont(UIControlState::normal)->bold());
-    EXPECT_DOUBLE_EQ(select->titleFont(UIControlState::normal)->pointSizeF(), 17);
-    QFont larger = *select->titleFont(UIControlState::normal);
-    larger.setPointSizeF(21);
-    select->setTitleFont(larger, UIControlState::normal);
+    EXPECT_EQ(select->titleFont(UIControlState::normal)->pixelSize(), 17);
+    // Switching back and forth keeps the size.
     bars.setSelecting(false);
     bars.applyModeToSelectButton();
     EXPECT_EQ(select->text(), QStringLiteral("Select"));
     EXPECT_FALSE(select->titleFont(UIControlState::normal)->bold());
-    EXPECT_DOUBLE_EQ(select->titleFont(UIControlState::normal)->pointSizeF(), 21);
+    EXPECT_EQ(select->titleFont(UIControlState::normal)->pixelSize(), 17);
+    // A title font sized in points gives its size.
+    QFont larger = *select->titleFont(UIControlState::normal);
+    larger.setPointSizeF(21);
+    select->setTitleFont(larger, UIControlState::normal);
+    bars.setSelecting(true);
+    bars.applyModeToSelectButton();
+    EXPECT_TRUE(select->titleFont(UIControlState::normal)->bold());
+    EXPECT_EQ(select->titleFont(UIControlState::normal)->pixelSize(), 21);
 }
 
 TEST_F(GridSelectionModeBars, ToolbarItemsWithAndWithoutTheSearch) {
