@@ -143,6 +143,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Alle Hinweise werden wieder angezeigt.</translation>
     </message>
     <message>
+        <source>An album "%@" could not be created.</source>
+        <translation>Das Album „%@“ konnte nicht angelegt werden.</translation>
+    </message>
+    <message>
         <source>An album "%@" does already exist. Please enter a different name.</source>
         <translation>Ein Album „%@“ gibt es schon. Bitte einen anderen Namen eingeben.</translation>
     </message>
@@ -213,6 +217,14 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
     <message>
         <source>Could not analyze all images</source>
         <translation>Nicht alle Bilder konnten analysiert werden</translation>
+    </message>
+    <message>
+        <source>Create &amp; Add</source>
+        <translation>Anlegen und hinzufügen</translation>
+    </message>
+    <message>
+        <source>Create New Album and Add Selected Items</source>
+        <translation>Neues Album anlegen und die Auswahl hinzufügen</translation>
     </message>
     <message>
         <source>Creation:</source>
@@ -305,6 +317,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
     <message>
         <source>Empty Collection</source>
         <translation>Leere Sammlung</translation>
+    </message>
+    <message>
+        <source>Enter a name for this album.</source>
+        <translation>Bitte einen Namen für das Album eingeben.</translation>
     </message>
     <message>
         <source>Export</source>
@@ -479,6 +495,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Bilder in der Nähe</translation>
     </message>
     <message>
+        <source>New Album</source>
+        <translation>Neues Album</translation>
+    </message>
+    <message>
         <source>Newest First</source>
         <translation>Neueste zuerst</translation>
     </message>
@@ -505,6 +525,14 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
     <message>
         <source>None</source>
         <translation>Keine</translation>
+    </message>
+    <message>
+        <source>Not all selected photos has been added to the album "%@". Photos from iCloud Shared Albums cannot be added to any other album.</source>
+        <translation>Nicht alle ausgewählten Fotos wurden dem Album „%@“ hinzugefügt. Fotos aus geteilten iCloud-Alben können keinem anderen Album hinzugefügt werden.</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Hinweis</translation>
     </message>
     <message>
         <source>Notice</source>
@@ -579,6 +607,10 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
     <message>
         <source>Recently Searched</source>
         <translation>Zuletzt gesucht</translation>
+    </message>
+    <message>
+        <source>Remove from Album</source>
+        <translation>Aus Album entfernen</translation>
     </message>
     <message>
         <source>Reset All Messages</source>
@@ -759,6 +791,10 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
     <message>
         <source>This video will be removed from this album, but will remain in your Photo Library.</source>
         <translation>Dieses Video wird aus diesem Album entfernt, bleibt aber in deiner Fotomediathek.</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
     </message>
     <message>
         <source>To view an image click the thumbnail</source>

@@ -58,7 +58,8 @@ bool isDarkStyle(const UITraitCollection& traits) {
 
 CollectionViewController::CollectionViewController()
     : selectionMode_(*this, {[this] { toggleSelectionMode(); }, [this] { selectAllItems(); },
-                             [this] { deselectAllItems(); }}) {
+                             [this] { deselectAllItems(); }}),
+      albumEditing_(*this) {
     registerAction(showHelpAction, [this](QObject*) { helpAction(*this); });
     registerAction(toggleSelectionModeAction, [this](QObject*) { toggleSelectionMode(); });
     registerAction(leaveSelectionModeAction, [this](QObject*) {
@@ -76,12 +77,11 @@ CollectionViewController::CollectionViewController()
         if (selectionMode_.isSelecting())
             deselectAllItems();
     });
-    registerAction(deleteSelectedItemsAction, [this](QObject*) {
-        // Deleting the selection is not offered yet; the key only works
-        // where the button does.
+    registerAction(deleteSelectedItemsAction, [this](QObject* sender) {
+        // The key only works where the button does.
         UIBarButtonItem* button = selectionMode_.deleteButton();
         if (button && button->isEnabled() && selectionMode_.isSelecting())
-            stopExport();
+            deleteImages(sender);
     });
     registerAction(scrollToTopAction, [this](QObject*) { scrollToTop(); });
     registerAction(scrollToBottomAction, [this](QObject*) { scrollToBottom(); });
@@ -121,8 +121,9 @@ void CollectionViewController::viewDidLoad() {
         UIScrollViewContentInsetAdjustmentBehavior::always);
     view()->addSubview(collectionView_);
     selectionMode_.build(*view(), allowSimilaritySearch_);
+    selectionMode_.addToButton()->setTarget([this](QObject*) { addToAlbum(); });
     selectionMode_.deleteButton()->setTarget(
-        [this](QObject*) { sendAction(deleteSelectedItemsAction, this); });
+        [this](QObject* sender) { sendAction(deleteSelectedItemsAction, sender); });
     selectionMode_.searchButton()->setTarget([this](QObject*) { searchSimilar(); });
 
     updateColors();
@@ -469,6 +470,22 @@ void CollectionViewController::searchSimilar() {
 void CollectionViewController::stopExport() {
     // No export runs yet; the flag stops the one that will.
     abortExport_ = true;
+}
+
+void CollectionViewController::leaveSelectionMode() {
+    selectionMode_.setSelecting(false);
+    updateSelectionMode();
+}
+
+void CollectionViewController::dropSelectedPhotos() {
+    QVector<PHAsset> kept;
+    kept.reserve(photos_.size());
+    for (const PHAsset& asset : photos_)
+        if (!selection_.contains(asset))
+            kept << asset;
+    photos_ = std::move(kept);
+    selection_.clear();
+    reloadCollectionView();
 }
 
 void CollectionViewController::toggleSelectionMode() {

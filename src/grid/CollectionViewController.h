@@ -6,7 +6,8 @@
 // pieces it owns: GridLayout (geometry and texts), GridPhotoLoading (what a
 // collection shows), GridThumbnails (requests and pre-caching), GridSelection
 // (the selection and its rules), GridSelectionMode (the bars of the selection
-// mode) and GridSearch (the searches).
+// mode), GridSearch (the searches) and GridAlbumEditing (adding the selection
+// to an album, removing and deleting it).
 //
 // Keys while the grid is on top: Escape leaves selection mode, Ctrl+A and
 // Ctrl+Shift+A select all and none, Delete is the delete button while it is
@@ -16,6 +17,7 @@
 //
 // Main thread only.
 
+#include "grid/GridAlbumEditing.h"
 #include "grid/GridSearch.h"
 #include "grid/GridSelection.h"
 #include "grid/GridSelectionMode.h"
@@ -108,6 +110,18 @@ class CollectionViewController : public UIViewController,
     void selectAllItems();
     void deselectAllItems();
     QString selectionText(SelectionTextKind kind) const { return selection_.text(kind); }
+    // Ends selection mode as its operations do when they are done.
+    void leaveSelectionMode();
+    // Drops the selected photos from the list after they were removed or
+    // deleted, and empties the selection.
+    void dropSelectedPhotos();
+    // Stops a running export (every selection change and operation does).
+    void stopExport();
+
+    // Add to Album, Remove from Album and Delete.
+    void addToAlbum() { albumEditing_.addToAlbum(); }
+    void deleteImages(QObject* sender) { albumEditing_.deleteImages(sender); }
+    GridAlbumEditing& albumEditing() { return albumEditing_; }
 
     // A click on a cell (`shift`: Shift held).
     void imageSelected(ImageViewCell& cell);
@@ -145,7 +159,6 @@ class CollectionViewController : public UIViewController,
   private:
     ImageViewCell* configureCell(UICollectionView& collectionView, const IndexPath& indexPath);
     void updateColors();
-    void stopExport();
     void applyContents(const QVector<PHAsset>& photos);
     void storeSearchResultAndRefresh();
 
@@ -172,6 +185,7 @@ class CollectionViewController : public UIViewController,
     GridThumbnails thumbnails_;
     bool abortExport_ = false;
     GridSelectionMode selectionMode_;
+    GridAlbumEditing albumEditing_;
 };
 
 }  // namespace vorla

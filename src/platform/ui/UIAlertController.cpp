@@ -17,6 +17,16 @@
 
 namespace vorla {
 
+namespace {
+
+// Buttons and menu items read "&" as the mark of a shortcut letter; the
+// titles are plain text ("Create & Add").
+QString plainText(const QString& title) {
+    return QString(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+}  // namespace
+
 UIAlertController::UIAlertController(QString title, QString message, UIAlertControllerStyle style)
     : alertTitle_(std::move(title)), message_(std::move(message)), style_(style) {}
 
@@ -35,6 +45,10 @@ void UIAlertController::setActionEnabled(int index, bool enabled) {
     if (index < 0 || index >= int(actions_.size()))
         return;
     actions_[std::size_t(index)].enabled = enabled;
+    if (std::size_t(index) < buttons_.size() && buttons_[std::size_t(index)])
+        buttons_[std::size_t(index)]->setEnabled(enabled);
+    if (std::size_t(index) < items_.size() && items_[std::size_t(index)])
+        items_[std::size_t(index)]->setEnabled(enabled);
 }
 
 void UIAlertController::addTextField(std::function<void(QLineEdit*)> configure) {
@@ -99,6 +113,7 @@ void UIAlertController::showDialog(QWidget* parent) {
         fields_.push_back(field);
     }
     auto* buttons = new QDialogButtonBox(dialog);
+    buttons_.assign(actions_.size(), {});
     int cancel = -1;
     for (int i = 0; i < int(actions_.size()); ++i) {
         const UIAlertAction& action = actions_[std::size_t(i)];
@@ -109,7 +124,8 @@ void UIAlertController::showDialog(QWidget* parent) {
         } else if (action.style == UIAlertActionStyle::destructive) {
             role = QDialogButtonBox::DestructiveRole;
         }
-        QPushButton* button = buttons->addButton(action.title, role);
+        QPushButton* button = buttons->addButton(plainText(action.title), role);
+        buttons_[std::size_t(i)] = button;
         button->setEnabled(action.enabled);
         button->setAutoDefault(false);
         if (action.style == UIAlertActionStyle::destructive)
@@ -149,6 +165,7 @@ void UIAlertController::showMenu(QWidget* parent) {
         heading->setEnabled(false);
         menu->addSeparator();
     }
+    items_.assign(actions_.size(), {});
     int cancel = -1;
     for (int i = 0; i < int(actions_.size()); ++i) {
         const UIAlertAction& action = actions_[std::size_t(i)];
@@ -157,7 +174,8 @@ void UIAlertController::showMenu(QWidget* parent) {
             cancel = i;
             continue;
         }
-        QAction* item = menu->addAction(action.title);
+        QAction* item = menu->addAction(plainText(action.title));
+        items_[std::size_t(i)] = item;
         item->setEnabled(action.enabled);
         if (i == preferred_)
             menu->setDefaultAction(item);
@@ -172,6 +190,8 @@ void UIAlertController::showMenu(QWidget* parent) {
 }
 
 void UIAlertController::choose(int index) {
+    if (index >= 0 && index < int(actions_.size()) && !actions_[std::size_t(index)].enabled)
+        return;
     finish(index);
 }
 
