@@ -231,6 +231,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Neues Album erstellen und Video hinzufügen</translation>
     </message>
     <message>
+        <source>Create New Album and Add Selected Items</source>
+        <translation>Neues Album erstellen und die Auswahl hinzufügen</translation>
+    </message>
+    <message>
         <source>Creation:</source>
         <translation>Erstellung:</translation>
     </message>
@@ -561,6 +565,14 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
     <message>
         <source>None</source>
         <translation>Keine</translation>
+    </message>
+    <message>
+        <source>Not all selected photos has been added to the album "%@". Photos from iCloud Shared Albums cannot be added to any other album.</source>
+        <translation>Nicht alle ausgewählten Fotos wurden dem Album „%@“ hinzugefügt. Fotos aus geteilten iCloud-Alben können keinem anderen Album hinzugefügt werden.</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Hinweis</translation>
     </message>
     <message>
         <source>Notice</source>

@@ -19,16 +19,11 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/UIBarButtonItem.h"
-#include "platform/ui/UIControl.h"
-#include "platform/ui/UIFont.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
-#include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIStoryboard.h"
-#include "platform/ui/UIToolbar.h"
-#include "platform/ui/UIWidgetView.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -61,29 +56,32 @@ bool isDarkStyle(const UITraitCollection& traits) {
 
 }  // namespace
 
-CollectionViewController::CollectionViewController() {
+CollectionViewController::CollectionViewController()
+    : selectionMode_(*this, {[this] { toggleSelectionMode(); }, [this] { selectAllItems(); },
+                             [this] { deselectAllItems(); }}),
+      albumEditing_(*this) {
     registerAction(showHelpAction, [this](QObject*) { helpAction(*this); });
     registerAction(toggleSelectionModeAction, [this](QObject*) { toggleSelectionMode(); });
     registerAction(leaveSelectionModeAction, [this](QObject*) {
-        if (isSelectingItems_)
+        if (selectionMode_.isSelecting())
             toggleSelectionMode();
     });
     registerAction(selectAllItemsAction, [this](QObject*) {
-        if (!isSelectingItems_) {
-            isSelectingItems_ = true;
+        if (!selectionMode_.isSelecting()) {
+            selectionMode_.setSelecting(true);
             updateSelectionMode();
         }
         selectAllItems();
     });
     registerAction(deselectAllItemsAction, [this](QObject*) {
-        if (isSelectingItems_)
+        if (selectionMode_.isSelecting())
             deselectAllItems();
     });
-    registerAction(deleteSelectedItemsAction, [this](QObject*) {
-        // Deleting the selection is not offered yet; the key only works
-        // where the button does.
-        if (deleteButton_ && deleteButton_->isEnabled() && isSelectingItems_)
-            stopExport();
+    registerAction(deleteSelectedItemsAction, [this](QObject* sender) {
+        // The key only works where the button does.
+        UIBarButtonItem* button = selectionMode_.deleteButton();
+        if (button && button->isEnabled() && selectionMode_.isSelecting())
+            deleteImages(sender);
     });
     registerAction(scrollToTopAction, [this](QObject*) { scrollToTop(); });
     registerAction(scrollToBottomAction, [this](QObject*) { scrollToBottom(); });
@@ -122,14 +120,11 @@ void CollectionViewController::viewDidLoad() {
     collectionView_->setContentInsetAdjustmentBehavior(
         UIScrollViewContentInsetAdjustmentBehavior::always);
     view()->addSubview(collectionView_);
-    buildToolbar();
-
-    selectButton_ =
-        new UIBarButtonItem(NSLocalizedString(QStringLiteral("Select-Selection"),
-                                              QStringLiteral("Main"), QStringLiteral("Select")),
-                            this);
-    selectButton_->setTarget([this](QObject*) { toggleSelectionMode(); });
-    navigationItem().setRightBarButtonItem(selectButton_);
+    selectionMode_.build(*view(), allowSimilaritySearch_);
+    selectionMode_.addToButton()->setTarget([this](QObject*) { addToAlbum(); });
+    selectionMode_.deleteButton()->setTarget(
+        [this](QObject* sender) { sendAction(deleteSelectedItemsAction, sender); });
+    selectionMode_.searchButton()->setTarget([this](QObject*) { searchSimilar(); });
 
     updateColors();
     computeCellLayout(view()->bounds().width(), view()->bounds().height());
@@ -138,34 +133,10 @@ void CollectionViewController::viewDidLoad() {
     else
         loadCollectionPhotos();
     if (!selection_.isEmpty()) {
-        isSelectingItems_ = true;
+        selectionMode_.setSelecting(true);
         updateSelectionMode();
     }
     scrollCameraRollToEnd(false);
-}
-
-void CollectionViewController::buildToolbar() {
-    toolbar_ = new UIToolbar;
-    exportButton_ = new UIBarButtonItem(NSLocalizedString(QStringLiteral("Export")), this);
-    addToButton_ = new UIBarButtonItem(NSLocalizedString(QStringLiteral("Add to Album")), this);
-    deleteButton_ = new UIBarButtonItem(NSLocalizedString(QStringLiteral("Delete")), this);
-    deleteButton_->setTarget([this](QObject*) { sendAction(deleteSelectedItemsAction, this); });
-    searchButton_ = new UIBarButtonItem(UIBarButtonSystemItem::search, this);
-    searchButton_->setTarget([this](QObject*) { searchSimilar(); });
-    auto* flexible = new UIBarButtonItem(UIBarButtonSystemItem::flexibleSpace, this);
-    std::vector<UIBarButtonItem*> items = {exportButton_, addToButton_, flexible, deleteButton_};
-    if (allowSimilaritySearch_) {
-        // Behind the first two: search, then a fixed space of 30 points.
-        auto* space = new UIBarButtonItem(UIBarButtonSystemItem::fixedSpace, this);
-        space->setWidth(30);
-        items.insert(items.begin() + 2, space);
-        items.insert(items.begin() + 2, searchButton_);
-    }
-    toolbar_->setItems(items);
-    toolbarHost_ = new UIWidgetView(toolbar_);
-    toolbarHost_->setHidden(true);
-    view()->addSubview(toolbarHost_);
-    updateToolbarButtons();
 }
 
 void CollectionViewController::viewDidLayoutSubviews() {
@@ -181,7 +152,7 @@ void CollectionViewController::viewDidLayoutSubviews() {
             collectionView_->invalidateLayout();
         }
     }
-    layoutToolbar();
+    selectionMode_.layoutToolbar(view()->bounds());
     if (initialLoad_) {
         scrollCameraRollToEnd(true);
         initialLoad_ = false;
@@ -338,7 +309,7 @@ void CollectionViewController::loadCollectionPhotos() {
         // The shown collection is gone: empty, with its title kept.
         applyContents({});
     }
-    if (!isSelectingItems_)
+    if (!selectionMode_.isSelecting())
         setTitle(collectionTitle_.value_or(QString()));
     thumbnails_.setPhotos(photos_, !initialAppearance_, isCameraRoll_);
 }
@@ -501,25 +472,33 @@ void CollectionViewController::stopExport() {
     abortExport_ = true;
 }
 
+void CollectionViewController::leaveSelectionMode() {
+    selectionMode_.setSelecting(false);
+    updateSelectionMode();
+}
+
+void CollectionViewController::dropSelectedPhotos() {
+    QVector<PHAsset> kept;
+    kept.reserve(photos_.size());
+    for (const PHAsset& asset : photos_)
+        if (!selection_.contains(asset))
+            kept << asset;
+    photos_ = std::move(kept);
+    selection_.clear();
+    reloadCollectionView();
+}
+
 void CollectionViewController::toggleSelectionMode() {
-    isSelectingItems_ = !isSelectingItems_;
+    selectionMode_.setSelecting(!selectionMode_.isSelecting());
     updateSelectionMode();
 }
 
 void CollectionViewController::updateSelectionMode() {
     stopExport();
     const qsizetype before = selection_.count();
-    const std::optional<QFont> font = selectButton_->titleFont(UIControlState::normal);
-    const double size = font ? font->pointSizeF() : 17;
-    if (isSelectingItems_) {
-        selectButton_->setText(NSLocalizedString(QStringLiteral("Cancel")));
-        selectButton_->setTitleFont(UIFont::boldSystemFont(size), UIControlState::normal);
-    } else {
-        selectButton_->setText(NSLocalizedString(QStringLiteral("Select-Selection"),
-                                                 QStringLiteral("Main"), QStringLiteral("Select")));
-        selectButton_->setTitleFont(UIFont::systemFont(size), UIControlState::normal);
+    selectionMode_.applyModeToSelectButton();
+    if (!selectionMode_.isSelecting())
         selection_.clear();
-    }
     updateSelectionTitle();
     updateToolbar();
     if (selection_.count() != before)
@@ -527,81 +506,13 @@ void CollectionViewController::updateSelectionMode() {
 }
 
 void CollectionViewController::updateSelectionTitle() {
-    if (!isSelectingItems_) {
-        setTitle(collectionTitle_.value_or(QString()));
-        if (leftButton_) {
-            navigationItem().setLeftBarButtonItems({});
-            leftButton_->deleteLater();
-            leftButton_ = nullptr;
-        }
-        return;
-    }
-    const QString noted = leftButton_ ? leftButton_->text() : QString();
-    setTitle(selection_.text(SelectionTextKind::selectionTitle));
-    const bool all = selection_.allSelected(photos_.size());
-    const QString wanted =
-        NSLocalizedString(all ? QStringLiteral("Deselect All") : QStringLiteral("Select All"));
-    if (wanted != noted) {
-        auto* item = new UIBarButtonItem(wanted, this);
-        item->setTarget([this, all](QObject*) {
-            if (all)
-                deselectAllItems();
-            else
-                selectAllItems();
-        });
-        navigationItem().setLeftBarButtonItems({item});
-        if (leftButton_)
-            leftButton_->deleteLater();
-        leftButton_ = item;
-    }
-    updateToolbarButtons();
-}
-
-void CollectionViewController::layoutToolbar() {
-    if (!toolbarHost_)
-        return;
-    const QRectF bounds = view()->bounds();
-    toolbarHost_->setFrame(
-        QRectF(0, bounds.height() - toolbarHeight_, bounds.width(), toolbarHeight_));
+    selectionMode_.updateTitle(selection_, photos_.size(), collectionTitle_);
+    if (selectionMode_.isSelecting())
+        updateToolbarButtons();
 }
 
 void CollectionViewController::updateToolbar() {
-    if (!toolbarHost_)
-        return;
-    toolbarHeight_ = std::min<double>(44, toolbar_->sizeHint().height());
-    layoutToolbar();
-    if (isSelectingItems_ && !toolbarVisible_) {
-        toolbarVisible_ = true;
-        toolbarHost_->setAlpha(0);
-        toolbarHost_->setHidden(false);
-        QPointer<UIWidgetView> host(toolbarHost_);
-        UIView::animate(0.3, [host] {
-            if (host)
-                host->setAlpha(1);
-        });
-        const QMarginsF insets(0, 0, 0, toolbarHeight_);
-        collectionView_->setContentInset(insets);
-        collectionView_->setScrollIndicatorInsets(insets);
-    } else if (!isSelectingItems_ && toolbarVisible_) {
-        toolbarVisible_ = false;
-        QPointer<UIWidgetView> host(toolbarHost_);
-        QPointer<CollectionViewController> self(this);
-        UIView::animate(
-            0.3,
-            [host] {
-                if (host)
-                    host->setAlpha(0);
-            },
-            [host, self](bool) {
-                // A new selection mode may have shown it again meanwhile.
-                if (host && self && !self->toolbarVisible_) {
-                    host->setHidden(true);
-                    host->setAlpha(1);
-                }
-            });
-        collectionView_->setContentInset({});
-        collectionView_->setScrollIndicatorInsets({});
-    }
+    selectionMode_.updateToolbar(collectionView_, view()->bounds());
 }
 
 bool CollectionViewController::canDeleteSelectedAssets() const {
@@ -612,18 +523,12 @@ bool CollectionViewController::canDeleteSelectedAssets() const {
 }
 
 void CollectionViewController::updateToolbarButtons() {
-    if (!exportButton_)
-        return;
     const bool albumAllowsRemoving =
         collectionInfo_ &&
         collectionInfo_->asset().canPerformEditOperation(PHCollectionEditOperation::removeContent);
-    const GridToolbarButtons buttons = gridToolbarButtons(
+    selectionMode_.setButtonStates(gridToolbarButtons(
         selection_.count(), albumAllowsRemoving, [this] { return canDeleteSelectedAssets(); },
-        allowSimilaritySearch_);
-    exportButton_->setEnabled(buttons.exportEnabled);
-    addToButton_->setEnabled(buttons.addToEnabled);
-    deleteButton_->setEnabled(buttons.deleteEnabled);
-    searchButton_->setEnabled(buttons.searchEnabled);
+        allowSimilaritySearch_));
 }
 
 void CollectionViewController::selectAllItems() {
@@ -645,7 +550,7 @@ void CollectionViewController::imageSelected(ImageViewCell& cell) {
 }
 
 void CollectionViewController::imageSelected(ImageViewCell& cell, bool shift) {
-    if (isSelectingItems_) {
+    if (selectionMode_.isSelecting()) {
         stopExport();
         if (!cell.asset)
             return;

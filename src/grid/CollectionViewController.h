@@ -5,7 +5,9 @@
 // LibraryGridScreen. It keeps the screen's names and hands its work to the
 // pieces it owns: GridLayout (geometry and texts), GridPhotoLoading (what a
 // collection shows), GridThumbnails (requests and pre-caching), GridSelection
-// (the selection and its rules) and GridSearch (the searches).
+// (the selection and its rules), GridSelectionMode (the bars of the selection
+// mode), GridSearch (the searches) and GridAlbumEditing (adding the selection
+// to an album, removing and deleting it).
 //
 // Keys while the grid is on top: Escape leaves selection mode, Ctrl+A and
 // Ctrl+Shift+A select all and none, Delete is the delete button while it is
@@ -15,8 +17,10 @@
 //
 // Main thread only.
 
+#include "grid/GridAlbumEditing.h"
 #include "grid/GridSearch.h"
 #include "grid/GridSelection.h"
+#include "grid/GridSelectionMode.h"
 #include "grid/GridThumbnails.h"
 #include "library/LibraryChangeScreens.h"
 #include "model/ScreenEntries.h"
@@ -34,7 +38,6 @@ namespace vorla {
 class ImageViewCell;
 class UIBarButtonItem;
 class UIToolbar;
-class UIWidgetView;
 
 class CollectionViewController : public UIViewController,
                                  public CollectionGridEntry,
@@ -82,7 +85,7 @@ class CollectionViewController : public UIViewController,
     // Sets the selection before the view loads (a search grid opened from a
     // selection opens in selection mode).
     void setSelectedPhotos(const QVector<PHAsset>& assets) { selection_.set(assets); }
-    bool isSelectingItems() const { return isSelectingItems_; }
+    bool isSelectingItems() const { return selectionMode_.isSelecting(); }
     QString collectionIdentifier() const { return collectionIdentifier_; }
     std::optional<QString> collectionTitle() const { return collectionTitle_; }
     bool isCameraRoll() const { return isCameraRoll_; }
@@ -90,12 +93,12 @@ class CollectionViewController : public UIViewController,
     double cellBorder() const { return cellBorder_; }
     const GridThumbnails& thumbnails() const { return thumbnails_; }
     UICollectionView* collectionView() const { return collectionView_; }
-    UIToolbar* toolbar() const { return toolbar_; }
-    UIBarButtonItem* selectButton() const { return selectButton_; }
-    UIBarButtonItem* exportButton() const { return exportButton_; }
-    UIBarButtonItem* addToButton() const { return addToButton_; }
-    UIBarButtonItem* deleteButton() const { return deleteButton_; }
-    UIBarButtonItem* searchButton() const { return searchButton_; }
+    UIToolbar* toolbar() const { return selectionMode_.toolbar(); }
+    UIBarButtonItem* selectButton() const { return selectionMode_.selectButton(); }
+    UIBarButtonItem* exportButton() const { return selectionMode_.exportButton(); }
+    UIBarButtonItem* addToButton() const { return selectionMode_.addToButton(); }
+    UIBarButtonItem* deleteButton() const { return selectionMode_.deleteButton(); }
+    UIBarButtonItem* searchButton() const { return selectionMode_.searchButton(); }
 
     // Selection mode and the toolbar.
     void toggleSelectionMode();
@@ -107,6 +110,18 @@ class CollectionViewController : public UIViewController,
     void selectAllItems();
     void deselectAllItems();
     QString selectionText(SelectionTextKind kind) const { return selection_.text(kind); }
+    // Ends selection mode as its operations do when they are done.
+    void leaveSelectionMode();
+    // Drops the selected photos from the list after they were removed or
+    // deleted, and empties the selection.
+    void dropSelectedPhotos();
+    // Stops a running export (every selection change and operation does).
+    void stopExport();
+
+    // Add to Album, Remove from Album and Delete.
+    void addToAlbum() { albumEditing_.addToAlbum(); }
+    void deleteImages(QObject* sender) { albumEditing_.deleteImages(sender); }
+    GridAlbumEditing& albumEditing() { return albumEditing_; }
 
     // A click on a cell (`shift`: Shift held).
     void imageSelected(ImageViewCell& cell);
@@ -143,24 +158,11 @@ class CollectionViewController : public UIViewController,
 
   private:
     ImageViewCell* configureCell(UICollectionView& collectionView, const IndexPath& indexPath);
-    void buildToolbar();
     void updateColors();
-    void layoutToolbar();
-    void stopExport();
     void applyContents(const QVector<PHAsset>& photos);
     void storeSearchResultAndRefresh();
 
-    UIBarButtonItem* selectButton_ = nullptr;
     UICollectionView* collectionView_ = nullptr;
-    UIToolbar* toolbar_ = nullptr;
-    UIWidgetView* toolbarHost_ = nullptr;
-    double toolbarHeight_ = 44;
-    bool toolbarVisible_ = false;
-    UIBarButtonItem* exportButton_ = nullptr;
-    UIBarButtonItem* addToButton_ = nullptr;
-    UIBarButtonItem* deleteButton_ = nullptr;
-    UIBarButtonItem* searchButton_ = nullptr;
-    UIBarButtonItem* leftButton_ = nullptr;
     bool allowSimilaritySearch_ = true;
     bool showSimilarImages_ = false;
     bool searchNearby_ = false;
@@ -182,7 +184,8 @@ class CollectionViewController : public UIViewController,
     QPointer<QObject> imageViewController_;
     GridThumbnails thumbnails_;
     bool abortExport_ = false;
-    bool isSelectingItems_ = false;
+    GridSelectionMode selectionMode_;
+    GridAlbumEditing albumEditing_;
 };
 
 }  // namespace vorla

@@ -19,9 +19,10 @@ namespace vorla {
 
 namespace {
 
-// Buttons and menu items take "&" for a shortcut mark; a title shows as written.
-QString withoutMnemonic(QString title) {
-    return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+// Buttons and menu items read "&" as the mark of a shortcut letter; the
+// titles are plain text ("Create & Add").
+QString plainText(const QString& title) {
+    return QString(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 }  // namespace
@@ -44,8 +45,10 @@ void UIAlertController::setActionEnabled(int index, bool enabled) {
     if (index < 0 || index >= int(actions_.size()))
         return;
     actions_[std::size_t(index)].enabled = enabled;
-    if (index < int(buttons_.size()) && buttons_[std::size_t(index)] != nullptr)
+    if (std::size_t(index) < buttons_.size() && buttons_[std::size_t(index)])
         buttons_[std::size_t(index)]->setEnabled(enabled);
+    if (std::size_t(index) < items_.size() && items_[std::size_t(index)])
+        items_[std::size_t(index)]->setEnabled(enabled);
 }
 
 void UIAlertController::addTextField(std::function<void(QLineEdit*)> configure) {
@@ -110,7 +113,7 @@ void UIAlertController::showDialog(QWidget* parent) {
         fields_.push_back(field);
     }
     auto* buttons = new QDialogButtonBox(dialog);
-    buttons_.clear();
+    buttons_.assign(actions_.size(), {});
     int cancel = -1;
     for (int i = 0; i < int(actions_.size()); ++i) {
         const UIAlertAction& action = actions_[std::size_t(i)];
@@ -121,8 +124,8 @@ void UIAlertController::showDialog(QWidget* parent) {
         } else if (action.style == UIAlertActionStyle::destructive) {
             role = QDialogButtonBox::DestructiveRole;
         }
-        QPushButton* button = buttons->addButton(withoutMnemonic(action.title), role);
-        buttons_.emplace_back(button);
+        QPushButton* button = buttons->addButton(plainText(action.title), role);
+        buttons_[std::size_t(i)] = button;
         button->setEnabled(action.enabled);
         button->setAutoDefault(false);
         if (action.style == UIAlertActionStyle::destructive)
@@ -162,6 +165,7 @@ void UIAlertController::showMenu(QWidget* parent) {
         heading->setEnabled(false);
         menu->addSeparator();
     }
+    items_.assign(actions_.size(), {});
     int cancel = -1;
     for (int i = 0; i < int(actions_.size()); ++i) {
         const UIAlertAction& action = actions_[std::size_t(i)];
@@ -170,7 +174,8 @@ void UIAlertController::showMenu(QWidget* parent) {
             cancel = i;
             continue;
         }
-        QAction* item = menu->addAction(withoutMnemonic(action.title));
+        QAction* item = menu->addAction(plainText(action.title));
+        items_[std::size_t(i)] = item;
         item->setEnabled(action.enabled);
         if (i == preferred_)
             menu->setDefaultAction(item);
@@ -185,6 +190,8 @@ void UIAlertController::showMenu(QWidget* parent) {
 }
 
 void UIAlertController::choose(int index) {
+    if (index >= 0 && index < int(actions_.size()) && !actions_[std::size_t(index)].enabled)
+        return;
     finish(index);
 }
 

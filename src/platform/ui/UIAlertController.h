@@ -7,7 +7,9 @@
 // once.
 //
 // Choosing an action closes the alert, then runs the action's handler (with
-// the action) on the next turn. The preferred action is the dialog's default
+// the action) on the next turn. A disabled action cannot be chosen;
+// `setActionEnabled` also switches the button or menu item of an alert on
+// screen. The preferred action is the dialog's default
 // button (Return); a cancel action answers Escape, and for an action sheet a
 // click outside the menu. Destructive actions are drawn in red.
 //
@@ -22,6 +24,7 @@
 #include <functional>
 #include <vector>
 
+class QAction;
 class QDialog;
 class QLineEdit;
 class QMenu;
@@ -71,7 +74,7 @@ class UIAlertController : public UIViewController {
     // The open dialog or menu (tests).
     QDialog* dialog() const { return dialog_; }
     QMenu* menu() const { return menu_; }
-    // Chooses an action as the user would.
+    // Chooses an action as the user would (nothing for a disabled one).
     void choose(int index);
 
   private:
@@ -90,9 +93,9 @@ class UIAlertController : public UIViewController {
     std::vector<QLineEdit*> fields_;
     QPointer<QDialog> dialog_;
     QPointer<QMenu> menu_;
-    // The open dialog's buttons, one per action (none for the cancel
-    // action of a menu).
+    // The shown button or menu item of each action, by index.
     std::vector<QPointer<QPushButton>> buttons_;
+    std::vector<QPointer<QAction>> items_;
     QPointer<UIView> sourceView_;
     QRectF sourceRect_;
     QPointer<UIBarButtonItem> barButtonItem_;

@@ -81,6 +81,14 @@ TEST_F(Shown, AlertOpensWithoutBlockingAndHandlesAfterClosing) {
             preferred = static_cast<QPushButton*>(button);
     ASSERT_NE(preferred, nullptr);
     EXPECT_TRUE(preferred->isDefault());
+    // Switching an action reaches its button on screen; a disabled one
+    // cannot be chosen.
+    alert->setActionEnabled(rename, false);
+    EXPECT_FALSE(preferred->isEnabled());
+    alert->choose(rename);
+    EXPECT_TRUE(alert->dialog()->isVisible());
+    alert->setActionEnabled(rename, true);
+    EXPECT_TRUE(preferred->isEnabled());
     alert->textFields().front()->setText("Summer");
     preferred->click();
     EXPECT_EQ(chosen, "");  // the handler follows the dismissal
