@@ -311,6 +311,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Exportieren</translation>
     </message>
     <message>
+        <source>Failed to Access Data of Selected Items</source>
+        <translation>Kein Zugriff auf die Daten der ausgewählten Objekte</translation>
+    </message>
+    <message>
         <source>Favorite</source>
         <translation>Favorit</translation>
     </message>
@@ -365,6 +369,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
     <message>
         <source>Hybrid</source>
         <translation>Hybrid</translation>
+    </message>
+    <message>
+        <source>If your images are stored on iCloud and not fully downloaded yet, please ensure that your network is connected.</source>
+        <translation>Wenn deine Bilder in iCloud liegen und noch nicht vollständig geladen sind, achte bitte darauf, dass dein Netzwerk verbunden ist.</translation>
     </message>
     <message>
         <source>Image</source>

@@ -166,6 +166,8 @@ void CollectionViewController::buildToolbar() {
     toolbarHost_->setHidden(true);
     view()->addSubview(toolbarHost_);
     updateToolbarButtons();
+    exportButton_->setTarget([this](QObject*) { exportImages(); });
+    exporter_.setUp(*this, *view());
 }
 
 void CollectionViewController::viewDidLayoutSubviews() {
@@ -497,8 +499,11 @@ void CollectionViewController::searchSimilar() {
 // --- Selection mode ----------------------------------------------------------
 
 void CollectionViewController::stopExport() {
-    // No export runs yet; the flag stops the one that will.
-    abortExport_ = true;
+    exporter_.stopExport();
+}
+
+void CollectionViewController::exportImages() {
+    exporter_.exportImages(selection_.inOrderOf(photos_));
 }
 
 void CollectionViewController::toggleSelectionMode() {

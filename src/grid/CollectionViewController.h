@@ -15,6 +15,7 @@
 //
 // Main thread only.
 
+#include "grid/GridExport.h"
 #include "grid/GridSearch.h"
 #include "grid/GridSelection.h"
 #include "grid/GridThumbnails.h"
@@ -119,6 +120,14 @@ class CollectionViewController : public UIViewController,
     void loadCollectionPhotos();
     void startCachingThumbnails();
 
+    // Export of the selection (GridExport does the work).
+    void exportImages();
+    void cancelExport() { exporter_.cancelExport(); }
+    void cancelImageDataRequest() { exporter_.cancelImageDataRequest(); }
+    void showActivityView(bool show) { exporter_.showActivityView(show); }
+    bool abortExport() const { return exporter_.abortExport(); }
+    GridExport& exporter() { return exporter_; }
+
     // UIViewController.
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
@@ -181,7 +190,7 @@ class CollectionViewController : public UIViewController,
     QVector<PHAsset> initialAssets_;
     QPointer<QObject> imageViewController_;
     GridThumbnails thumbnails_;
-    bool abortExport_ = false;
+    GridExport exporter_;
     bool isSelectingItems_ = false;
 };
 
