@@ -15,8 +15,8 @@
 #include "platform/photos/PHAssetCollection.h"
 #include "platform/ui/ApplicationWindow.h"
 #include "platform/ui/UIAlertController.h"
-#include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIControl.h"
 #include "platform/ui/UINavigationController.h"
@@ -79,11 +79,18 @@ class StreamedAsset : public AVAsset {
     StreamedAsset() : AVAsset(1.0, QSize(64, 48)) {}
 };
 
-// The library's requests with a few changes a case chooses: assets without
-// files listed, videos that come as no file, image requests whose result the
-// test delivers itself.
+// The library's requests with a few changes a case chooses: originals
+// fetched from a fake remote provider (through a manager of its own, so the
+// grid's thumbnails stay local), assets without files listed, videos that
+// come as no file, image requests whose result the test delivers itself.
 class ScriptedLibrary : public GridExportLibrary {
   public:
+    void useRemote(std::shared_ptr<FakeRemoteOriginalsProvider> remote) {
+        PHImageManagerConfiguration configuration = PHImageManager::defaultConfiguration();
+        configuration.remoteOriginals = std::move(remote);
+        std::lock_guard lock(mutex);
+        manager = std::make_shared<PHImageManager>(configuration);
+    }
     PHImageRequestID requestImageData(const PHAsset& asset, const PHImageRequestOptions& options,
                                       PHImageManager::ImageDataResultHandler handler) override {
         std::lock_guard lock(mutex);
@@ -91,20 +98,28 @@ class ScriptedLibrary : public GridExportLibrary {
             heldHandlers.push_back(std::move(handler));
             return 0x7000000 + static_cast<PHImageRequestID>(heldHandlers.size());
         }
-        return GridExportLibrary::requestImageData(asset, options, std::move(handler));
+        return images().requestImageDataAndOrientation(asset, options, std::move(handler));
     }
     PHImageRequestID requestAVAsset(const PHAsset& asset, const PHVideoRequestOptions& options,
                                     PHImageManager::AVAssetResultHandler handler) override {
+        std::lock_guard lock(mutex);
         if (!streamed.contains(asset.localIdentifier()))
-            return GridExportLibrary::requestAVAsset(asset, options, std::move(handler));
-        return GridExportLibrary::requestAVAsset(
+            return images().requestAVAsset(asset, options, std::move(handler));
+        return images().requestAVAsset(
             asset, options,
             [handler](const std::shared_ptr<AVAsset>&, const std::shared_ptr<AVAudioMix>& mix,
                       const QVariantMap& info) {
                 handler(std::make_shared<StreamedAsset>(), mix, info);
             });
     }
+    PHImageRequestID requestExportSession(
+        const PHAsset& asset, const PHVideoRequestOptions& options, const QString& preset,
+        PHImageManager::ExportSessionResultHandler handler) override {
+        std::lock_guard lock(mutex);
+        return images().requestExportSession(asset, options, preset, std::move(handler));
+    }
     std::optional<QString> firstResourceName(const PHAsset& asset) override {
+        std::lock_guard lock(mutex);
         if (withoutResources.contains(asset.localIdentifier()))
             return std::nullopt;
         return GridExportLibrary::firstResourceName(asset);
@@ -119,6 +134,10 @@ class ScriptedLibrary : public GridExportLibrary {
     QSet<QString> streamed;
     QSet<QString> held;
     std::vector<PHImageManager::ImageDataResultHandler> heldHandlers;
+    std::shared_ptr<PHImageManager> manager;
+
+  private:
+    PHImageManager& images() { return manager ? *manager : PHImageManager::defaultManager(); }
 };
 
 class GridExportScreen : public ::testing::Test {
@@ -136,7 +155,6 @@ class GridExportScreen : public ::testing::Test {
         UIApplication::shared().setRootViewController(nullptr, nullptr);
         window.reset();
         QCoreApplication::processEvents();
-        PHImageManager::setDefaultRemoteOriginalsProvider(nullptr);
         PHPhotoLibrary::setShared(nullptr);
         UIScreen::main().setOverride(std::nullopt, std::nullopt);
     }
@@ -308,7 +326,7 @@ TEST_F(GridExportScreen, TheCancelButtonStopsAGatedDownloadAndNoChooserComes) {
     ASSERT_TRUE(MediaFixtures::writeJpeg(file("lib/b.jpg")));
     auto remote = std::make_shared<FakeRemoteOriginalsProvider>();
     remote->setGated(true);
-    PHImageManager::setDefaultRemoteOriginalsProvider(remote);
+    library->useRemote(remote);
     CollectionViewController* grid =
         showAll({photo(file("lib/a.jpg"), 0), photo(file("lib/b.jpg"), 1)});
     grid->exportImages();
@@ -330,7 +348,7 @@ TEST_F(GridExportScreen, AClickASelectionChangeOrLeavingTheGridStopsIt) {
     ASSERT_TRUE(MediaFixtures::writeJpeg(file("lib/c.jpg")));
     auto remote = std::make_shared<FakeRemoteOriginalsProvider>();
     remote->setGated(true);
-    PHImageManager::setDefaultRemoteOriginalsProvider(remote);
+    library->useRemote(remote);
     CollectionViewController* grid = showAll(
         {photo(file("lib/a.jpg"), 0), photo(file("lib/b.jpg"), 1), photo(file("lib/c.jpg"), 2)});
 
@@ -367,7 +385,7 @@ TEST_F(GridExportScreen, AFailedDownloadShowsTheAlertAndThenTheChooser) {
     auto remote = std::make_shared<FakeRemoteOriginalsProvider>();
     remote->setRemoteIdentifiers({id[1]});
     remote->failAtStep(2);
-    PHImageManager::setDefaultRemoteOriginalsProvider(remote);
+    library->useRemote(remote);
 
     grid->exportImages();
     ASSERT_TRUE(waitUntil([grid] { return grid->exporter().failureAlert() != nullptr; }));
@@ -419,7 +437,7 @@ TEST_F(GridExportScreen, ALateResultOfAStoppedExportChangesNoLaterOne) {
     // The second one is in the middle of a download when that result comes.
     auto remote = std::make_shared<FakeRemoteOriginalsProvider>();
     remote->setGated(true);
-    PHImageManager::setDefaultRemoteOriginalsProvider(remote);
+    library->useRemote(remote);
     grid->deselectAllItems();
     grid->imageSelected(*cellAt(grid, 1), false);
     grid->exportImages();
@@ -447,7 +465,7 @@ TEST_F(GridExportScreen, TheGridGoingAwayMidExportDoesNotWaitForIt) {
     ASSERT_TRUE(MediaFixtures::writeJpeg(file("lib/a.jpg")));
     auto remote = std::make_shared<FakeRemoteOriginalsProvider>();
     remote->setGated(true);
-    PHImageManager::setDefaultRemoteOriginalsProvider(remote);
+    library->useRemote(remote);
     CollectionViewController* grid = showAll({photo(file("lib/a.jpg"), 0)});
     grid->exportImages();
     ASSERT_TRUE(remote->waitForStep(1));
