@@ -331,7 +331,7 @@ TEST_F(GridExportScreen, TheCancelButtonStopsAGatedDownloadAndNoChooserComes) {
         showAll({photo(file("lib/a.jpg"), 0), photo(file("lib/b.jpg"), 1)});
     grid->exportImages();
     ASSERT_TRUE(remote->waitForStep(1));
-    EXPECT_NE(grid->exporter().imageRequestID(), 0);
+    EXPECT_TRUE(waitUntil([grid] { return grid->exporter().imageRequestID() != 0; }));
     ASSERT_TRUE(waitUntil([grid] { return !grid->exporter().activityView()->isHidden(); }));
     UIButton* cancel = grid->exporter().cancelExportButton();
     ASSERT_TRUE(cancel && cancel->isEnabled());
@@ -442,8 +442,8 @@ TEST_F(GridExportScreen, ALateResultOfAStoppedExportChangesNoLaterOne) {
     grid->imageSelected(*cellAt(grid, 1), false);
     grid->exportImages();
     ASSERT_TRUE(remote->waitForStep(1));
+    ASSERT_TRUE(waitUntil([grid] { return grid->exporter().imageRequestID() != 0; }));
     const PHImageRequestID inFlight = grid->exporter().imageRequestID();
-    EXPECT_NE(inFlight, 0);
     QFile a(file("lib/a.jpg"));
     ASSERT_TRUE(a.open(QIODevice::ReadOnly));
     library->heldHandler(0)(a.readAll(), QStringLiteral("public.jpeg"), 1, {});
