@@ -3,8 +3,12 @@
 // records, the copy's peak memory), the nearby search over 100,000 geotagged
 // records, and the screen on a 100,000-photo camera roll (opening to the
 // first painted frame, and frames while it scrolls at 3,000 points per
-// second). Run it on one core: `taskset -c 0 grid_bench [COUNT]`.
+// second), and the export of 100 photos (50 of them HEIC, converted on the
+// way) with the longest stall of the main thread meanwhile. Run it on one
+// core: `taskset -c 0 grid_bench [COUNT]`, or `grid_bench export` for the
+// export alone.
 #include "grid/CollectionViewController.h"
+#include "grid/GridExport.h"
 #include "grid/GridPhotoLoading.h"
 #include "grid/GridSearch.h"
 #include "model/AppDelegate.h"
@@ -20,14 +24,21 @@
 #include "sorting/SimilarityArray.h"
 #include "sorting/SimilaritySorter.h"
 
+#include "MediaFixtures.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 using namespace vorla;
@@ -213,12 +224,97 @@ void screen(int count) {
     PHPhotoLibrary::setShared(nullptr);
 }
 
+// 100 photos of 2016 x 1512, every second one HEIC, exported to the folder
+// chooser; a 1 ms timer on the main thread notes the longest gap between its
+// ticks (goal: no stall over 30 ms).
+void exportStalls() {
+    QTemporaryDir dir;
+    QVector<FakeAsset> assets;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 100; ++i) {
+        test::PhotoSpec spec;
+        spec.width = 2016;
+        spec.height = 1512;
+        spec.color = QColor::fromHsv((i * 37) % 360, 160, 200);
+        const bool heic = i % 2 == 1;
+        const QString path =
+            dir.filePath(QStringLiteral("IMG_%1.%2")
+                             .arg(i, 4, 10, QLatin1Char('0'))
+                             .arg(heic ? QStringLiteral("HEIC") : QStringLiteral("JPG")));
+        if (!(heic ? test::MediaFixtures::writeHeic(path, spec)
+                   : test::MediaFixtures::writeJpeg(path, spec))) {
+            std::printf("cannot write %s\n", qPrintable(path));
+            return;
+        }
+        FakeAsset asset;
+        asset.filePath = FilePath(path);
+        asset.pixelWidth = spec.width;
+        asset.pixelHeight = spec.height;
+        assets << asset;
+    }
+    std::printf("100 photos (50 HEIC) written in %.0f ms\n", ms(timer));
+    FakePhotoLibrary fake(assets);
+    PHPhotoLibrary::setShared(fake.library());
+    fake.waitUntilIdle();
+    AppDelegate delegate;
+    delegate.exportDirURL.set(dir.filePath(QStringLiteral("export")));
+    QDir().mkpath(delegate.exportDirURL.get());
+
+    auto* root = new UIViewController;
+    ApplicationWindow window;
+    window.resize(1920, 1080);
+    UIApplication::shared().setRootViewController(&window, root);
+    window.show();
+    (void)QTest::qWaitForWindowExposed(&window);
+    GridExport exporter;
+    exporter.setUp(*root, *root->view());
+    QVector<PHAsset> order;
+    for (const PHAsset& asset : PHAsset::fetchAssets())
+        order << asset;
+
+    double longest = 0;
+    QElapsedTimer sinceTick;
+    QTimer ticks;
+    ticks.setInterval(1);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longest = std::max(longest, ms(sinceTick));
+        sinceTick.restart();
+    });
+    timer.restart();
+    sinceTick.start();
+    ticks.start();
+    exporter.exportImages(order);
+    while (!exporter.documentPicker() && timer.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    ticks.stop();
+    longest = std::max(longest, ms(sinceTick));
+    const double total = ms(timer);
+    const qsizetype files =
+        exporter.documentPicker() ? exporter.documentPicker()->urls().size() : 0;
+    std::printf(
+        "exporting 100 photos, 50 HEIC (goal: no main-thread stall over 30 ms): %lld files in "
+        "%.0f ms, longest main-thread stall %.1f ms\n",
+        static_cast<long long>(files), total, longest);
+    if (exporter.documentPicker())
+        exporter.documentPicker()->cancelFolderChoice();
+    QCoreApplication::processEvents();
+    UIApplication::shared().setRootViewController(nullptr, nullptr);
+    QCoreApplication::processEvents();
+    PHPhotoLibrary::setShared(nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "export") == 0) {
+        exportStalls();
+        return 0;
+    }
     const int count = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 100000;
     searches(count);
     screen(count);
+    exportStalls();
     return 0;
 }

@@ -355,6 +355,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Zugriff auf die Videodaten fehlgeschlagen</translation>
     </message>
     <message>
+        <source>Failed to Access Data of Selected Items</source>
+        <translation>Kein Zugriff auf die Daten der ausgewählten Objekte</translation>
+    </message>
+    <message>
         <source>Favorite</source>
         <translation>Favorit</translation>
     </message>

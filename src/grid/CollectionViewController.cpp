@@ -125,6 +125,8 @@ void CollectionViewController::viewDidLoad() {
     selectionMode_.deleteButton()->setTarget(
         [this](QObject* sender) { sendAction(deleteSelectedItemsAction, sender); });
     selectionMode_.searchButton()->setTarget([this](QObject*) { searchSimilar(); });
+    selectionMode_.exportButton()->setTarget([this](QObject*) { exportImages(); });
+    exporter_.setUp(*this, *view());
 
     updateColors();
     computeCellLayout(view()->bounds().width(), view()->bounds().height());
@@ -468,8 +470,11 @@ void CollectionViewController::searchSimilar() {
 // --- Selection mode ----------------------------------------------------------
 
 void CollectionViewController::stopExport() {
-    // No export runs yet; the flag stops the one that will.
-    abortExport_ = true;
+    exporter_.stopExport();
+}
+
+void CollectionViewController::exportImages() {
+    exporter_.exportImages(selection_.inOrderOf(photos_));
 }
 
 void CollectionViewController::leaveSelectionMode() {

@@ -18,6 +18,7 @@
 // Main thread only.
 
 #include "grid/GridAlbumEditing.h"
+#include "grid/GridExport.h"
 #include "grid/GridSearch.h"
 #include "grid/GridSelection.h"
 #include "grid/GridSelectionMode.h"
@@ -134,6 +135,14 @@ class CollectionViewController : public UIViewController,
     void loadCollectionPhotos();
     void startCachingThumbnails();
 
+    // Export of the selection (GridExport does the work).
+    void exportImages();
+    void cancelExport() { exporter_.cancelExport(); }
+    void cancelImageDataRequest() { exporter_.cancelImageDataRequest(); }
+    void showActivityView(bool show) { exporter_.showActivityView(show); }
+    bool abortExport() const { return exporter_.abortExport(); }
+    GridExport& exporter() { return exporter_; }
+
     // UIViewController.
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
@@ -183,9 +192,9 @@ class CollectionViewController : public UIViewController,
     QVector<PHAsset> initialAssets_;
     QPointer<QObject> imageViewController_;
     GridThumbnails thumbnails_;
-    bool abortExport_ = false;
     GridSelectionMode selectionMode_;
     GridAlbumEditing albumEditing_;
+    GridExport exporter_;
 };
 
 }  // namespace vorla
