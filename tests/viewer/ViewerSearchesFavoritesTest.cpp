@@ -132,6 +132,8 @@ class ViewerStack : public ::testing::Test {
             asset.pixelHeight = 48;
             asset.creationDate = QDateTime(QDate(2019, 7, 10 + i), QTime(9, 30, 5));
             asset.isFavorite = i == 0;
+            // Every photo has a place, so that the nearby search is offered.
+            asset.location = GeoLocation{47.37 + 0.01 * i, 8.54, std::nullopt};
             if (i == 3 || i == 4)
                 asset.sharedAlbum = QStringLiteral("Nature");
             assets.push_back(asset);
@@ -161,6 +163,9 @@ class ViewerStack : public ::testing::Test {
         ASSERT_EQ(albums.count(), 1);
         tripRecord = std::make_shared<CollectionInfo>(albums[0], true, QStringLiteral("Trip %1 %@"),
                                                       std::nullopt, std::nullopt);
+        // As the library pass keeps them: with the albums' photos.
+        favoritesRecord->setAssetsFetchResult(PHAsset::fetchAssets(smart[0]));
+        tripRecord->setAssetsFetchResult(PHAsset::fetchAssets(albums[0]));
         delegate->favoritesLocalIdentifier.set(smart[0].localIdentifier());
         delegate->collectionInfos.set(
             {{smart[0].localIdentifier(), favoritesRecord}, {trip, tripRecord}});
