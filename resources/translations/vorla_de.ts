@@ -291,6 +291,10 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Verlauf nicht speichern</translation>
     </message>
     <message>
+        <source>Do not show this message again</source>
+        <translation>Diese Meldung nicht mehr anzeigen</translation>
+    </message>
+    <message>
         <source>Do you want to delete these objects or remove them from this album?</source>
         <translation>Möchtest du diese Objekte löschen oder aus diesem Album entfernen?</translation>
     </message>
@@ -833,8 +837,16 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
         <translation>Dieses Foto wird aus dem Album „%@“ entfernt, bleibt aber in deiner Fotomediathek.</translation>
     </message>
     <message>
+        <source>This image cannot be marked as a favorite in your Photo Library. However Vorla will list it as a favorite.</source>
+        <translation>Dieses Bild kann in deiner Fotomediathek nicht als Favorit markiert werden. Vorla führt es trotzdem als Favoriten.</translation>
+    </message>
+    <message>
         <source>This photo will be removed from this album, but will remain in your Photo Library.</source>
         <translation>Dieses Foto wird aus diesem Album entfernt, bleibt aber in deiner Fotomediathek.</translation>
+    </message>
+    <message>
+        <source>This video cannot be marked as a favorite in your Photo Library. However Vorla will list it as a favorite.</source>
+        <translation>Dieses Video kann in deiner Fotomediathek nicht als Favorit markiert werden. Vorla führt es trotzdem als Favoriten.</translation>
     </message>
     <message>
         <source>This video cannot be played.</source>
@@ -895,6 +907,10 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
     <message>
         <source>Vorla shows all your photos on a navigable image map and helps you find photos faster.</source>
         <translation>Vorla zeigt alle deine Fotos auf einer begehbaren Bilderkarte und hilft dir, Fotos schneller zu finden.</translation>
+    </message>
+    <message>
+        <source>Vorla's Favorites</source>
+        <translation>Vorlas Favoriten</translation>
     </message>
     <message>
         <source>Weighting</source>

@@ -74,6 +74,12 @@ void registerStoryboard() {
     board.registerSegue<ImageViewController>(GeographicMapViewController::storyboardIdentifier,
                                              UIStoryboardSegueKind::show,
                                              [] { return new GeographicMapViewController; });
+    // The viewer's searches lead to a result grid, its filter button to the filter.
+    board.registerSegue<ImageViewController>(ImageViewController::searchSimilarSegue,
+                                             UIStoryboardSegueKind::show, grid);
+    board.registerSegue<ImageViewController>(ImageViewController::filterSegue,
+                                             UIStoryboardSegueKind::show,
+                                             [] { return new FilterViewController; });
     const QString& unwind = MapViewController::unwindToMapSegue;
     board.registerUnwindSegue<ImageViewController>(unwind, MapViewController::unwindAction);
     board.registerUnwindSegue<FilterViewController>(unwind, MapViewController::unwindAction);

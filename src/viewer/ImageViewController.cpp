@@ -39,11 +39,13 @@
 #include "viewer/PickerViewController.h"
 #include "viewer/ViewerDisplay.h"
 #include "viewer/ViewerExport.h"
+#include "viewer/ViewerFavorites.h"
 #include "viewer/ViewerInfo.h"
 #include "viewer/ViewerInput.h"
 #include "viewer/ViewerLayout.h"
 #include "viewer/ViewerLibraryEditing.h"
 #include "viewer/ViewerOverlays.h"
+#include "viewer/ViewerSearches.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -215,6 +217,7 @@ void ImageViewController::buildToolbar() {
     helpButton_ = button(QStringLiteral("Help"), [this](QObject*) { helpAction(*this); });
     for (UIBarButtonItem* always : {slideshowButton_, resetZoomButton_, helpButton_})
         always->setEnabled(true);
+    connectSearchAndFavoriteButtons();
 
     // Images before the bars make their buttons, which then show them.
     applyButtonImages(false);
@@ -1210,6 +1213,7 @@ void ImageViewController::prepare(UIStoryboardSegue& segue, QObject* sender) {
         if (const std::optional<PHAsset> photo = photoAt(photos_, currentPhotoIndex_))
             map->setAsset(*photo);
     }
+    prepareSearchDestination(*this, segue, sender);
 }
 
 void ImageViewController::gotoMap(QObject* sender) {
@@ -1303,6 +1307,63 @@ UIActivityIndicatorView* ImageViewController::activityIndicator() const {
 void ImageViewController::documentPickerWasCancelled(UIDocumentPickerViewController&) {
     if (export_)
         export_->documentPickerWasCancelled();
+}
+
+// ---- Searches, the filter and the heart -----------------------------------
+
+void ImageViewController::connectSearchAndFavoriteButtons() {
+    const auto search = [this](QObject* sender) { searchImages(sender); };
+    searchSimilarButton_->setTarget(search);
+    searchNearbyButton_->setTarget(search);
+    favoritesButton_->setTarget([this](QObject* sender) { changeFavorite(sender); });
+    filterButton_->setTarget([this](QObject* sender) { showFilter(sender); });
+    filterButton_->setEnabled(true);
+}
+
+void ImageViewController::searchImages(QObject* sender) {
+    vorla::searchImages(*this, sender);
+}
+
+void ImageViewController::showFilter(QObject* sender) {
+    hideOverlays();
+    performSegue(filterSegue, sender);
+}
+
+void ImageViewController::changeFavorite(QObject*) {
+    if (!appDelegate_ || !currentlyViewedAsset_)
+        return;
+    const PHAsset asset = *currentlyViewedAsset_;
+    const std::shared_ptr<ImageInfo> record = store_->imageInfos().value(asset.localIdentifier());
+    if (!record)
+        return;
+    const FavoriteToggle toggle = toggleFavorite(*appDelegate_, *record, asset);
+    if (toggle.showNotice)
+        presentFavoriteNotice(*this, asset.mediaType());
+    isFavoriteShown_ = toggle.isFavorite;
+    if (favoritesButton_)
+        favoritesButton_->setText(toggle.isFavorite
+                                      ? NSLocalizedString(QStringLiteral("Unfavorite"))
+                                      : NSLocalizedString(QStringLiteral("Favorite")));
+    applyButtonImages(toggle.isFavorite);
+    UINavigationController* navigation = navigationController();
+    refreshScreensAfterFavoriteChange(
+        navigation ? navigation->viewControllers() : std::vector<UIViewController*>{this},
+        *appDelegate_, toggle.localFavoritesChanged);
+}
+
+void ImageViewController::showQueryImage(const PHAsset& asset) {
+    if (containerView_) {
+        if (ImgViewProtocol* centre = containerView_->centerView)
+            centre->setFrame(containerView_->fittedCenterFrame(containerView_->frame()));
+        containerView_->placeNeighbourViews();
+    }
+    currentCollectionIndex_.reset();
+    for (UILabel* label : {titleLabel_, dateLabel_})
+        if (label) {
+            label->setAlpha(0);
+            label->setText(QString());
+        }
+    showInitialAsset(asset);
 }
 
 }  // namespace vorla

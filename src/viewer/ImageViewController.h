@@ -219,6 +219,21 @@ class ImageViewController : public UIViewController,
                                           const QVector<QUrl>&) override {}
     void documentPickerWasCancelled(UIDocumentPickerViewController& picker) override;
 
+    // Searches, the filter and the heart (ViewerSearches, ViewerFavorites).
+    static inline const QString searchSimilarSegue = QStringLiteral("searchSimilar");
+    static inline const QString filterSegue = QStringLiteral("Filter");
+    // The similar and nearby buttons: the sender decides the kind of search.
+    void searchImages(QObject* sender);
+    // The filter button: the collection filter, without its go-to-map button.
+    void showFilter(QObject* sender);
+    // The heart: toggles the favourite mark of the shown photo.
+    void changeFavorite(QObject* sender);
+    // Starts over on `asset` as if opened on it, its collection chosen
+    // afresh: a search above this viewer's result grid shows its query here.
+    void showQueryImage(const PHAsset& asset);
+    // Gives the buttons above their actions; called while the bars are built.
+    void connectSearchAndFavoriteButtons();
+
     // Responder.
     bool canPerformAction(const QString& action, QObject* sender) const override;
     // Fills the geographic map with the bars' title and date and the shown photo.
