@@ -39,6 +39,7 @@ class AppDelegate;
 class ImgContainerView;
 class ImgViewProtocol;
 class MapScreenServices;
+class UIActivityIndicatorView;
 class UIBarButtonItem;
 class UILabel;
 class UIToolbar;
@@ -84,6 +85,7 @@ class ImageViewController : public UIViewController,
     UIBarButtonItem* locationButton() const { return locationButton_; }
     UIBarButtonItem* searchSimilarButton() const { return searchSimilarButton_; }
     UIBarButtonItem* searchNearbyButton() const { return searchNearbyButton_; }
+    UIActivityIndicatorView* activityIndicator() const { return activityIndicator_; }
     UIBarButtonItem* showInMapButton() const { return showInMapButton_; }
     UIBarButtonItem* gotoMapButton() const { return gotoMapButton_; }
     UIBarButtonItem* deleteImageButton() const { return deleteImageButton_; }
@@ -227,6 +229,7 @@ class ImageViewController : public UIViewController,
     UIBarButtonItem* locationButton_ = nullptr;
     UIBarButtonItem* searchSimilarButton_ = nullptr;
     UIBarButtonItem* searchNearbyButton_ = nullptr;
+    UIActivityIndicatorView* activityIndicator_ = nullptr;
     UIBarButtonItem* showInMapButton_ = nullptr;
     UIBarButtonItem* gotoMapButton_ = nullptr;
     UIBarButtonItem* deleteImageButton_ = nullptr;
