@@ -17,6 +17,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/PHLivePhotoView.h"
+#include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIGestureRecognizer.h"
@@ -153,6 +154,12 @@ void ImageViewController::viewDidLoad() {
 
     buildToolbar();
     buildPlayViewAndBadge();
+    // The spinner while the map is made ready or an export session writes,
+    // above all in the middle (kept
+    // there by each layout).
+    activityIndicator_ = new UIActivityIndicatorView(UIActivityIndicatorViewStyle::large);
+    activityIndicator_->setCenter(root->bounds().center());
+    root->addSubview(activityIndicator_);
     setUpExport();
     updateHistoryButtons();
     if (UINavigationController* navigation = navigationController())
@@ -281,7 +288,7 @@ void ImageViewController::buildPlayViewAndBadge() {
 void ImageViewController::applyButtonImages(bool isFavorite) {
     // Without the drawn images the buttons keep their titles.
     const auto show = [this](UIBarButtonItem* item, const QString& name) {
-        const QImage image = tintedTemplate(UIImage::named(name), barTint_);
+        const QImage image = tintedNamedImage(name, barTint_);
         if (!image.isNull())
             item->setImage(image);
     };
@@ -352,14 +359,16 @@ void ImageViewController::updateGotoMapButton() {
     hasGotoMapButton_ = !mapBelow;
     gotoMapButton_->setText(hasGotoMapButton_ ? NSLocalizedString(QStringLiteral("Map"))
                                               : NSLocalizedString(QStringLiteral("Settings")));
-    const QImage gear = hasGotoMapButton_
-                            ? QImage()
-                            : tintedTemplate(UIImage::named(QStringLiteral("Settings")), barTint_);
+    const QImage gear =
+        hasGotoMapButton_ ? QImage() : tintedNamedImage(QStringLiteral("Settings"), barTint_);
     gotoMapButton_->setImage(gear);
 }
 
 void ImageViewController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
+    // The bars come back as the viewer was left: the toolbar's alpha keeps it.
+    if (UINavigationController* navigation = navigationController(); navigation && toolbarHost_)
+        navigation->setNavigationBarHidden(toolbarHost_->alpha() == 0);
     updateGotoMapButton();
     updateShowInMapButton();
     updateToolbarSpacing();
@@ -385,9 +394,12 @@ void ImageViewController::viewWillDisappear(bool animated) {
         containerView_->slideshowTimer.reset();
         UIApplication::shared().setIdleTimerDisabled(false);
     }
-    if (UINavigationController* navigation = navigationController())
+    if (UINavigationController* navigation = navigationController()) {
         if (UIGestureRecognizer* swipe = navigation->interactivePopGestureRecognizer())
             swipe->setEnabled(true);
+        // The screen that appears next (a grid below, say) has its bar again.
+        navigation->setNavigationBarHidden(false);
+    }
     if (containerView_)
         containerView_->setClipsToBounds(true);
 }
@@ -439,6 +451,8 @@ void ImageViewController::recenterContainer(double dx, double dy) {
 void ImageViewController::viewDidLayoutSubviews() {
     UIViewController::viewDidLayoutSubviews();
     layoutBarsAndOverlays();
+    if (activityIndicator_)
+        activityIndicator_->setCenter(view()->bounds().center());
     ImgContainerView* container = containerView_;
     if (!container || !container->centerView)
         return;
@@ -490,6 +504,8 @@ void ImageViewController::applyViewerMode() {
         titleLabel_->setTextColor(text);
         dateLabel_->setTextColor(text);
     }
+    if (activityIndicator_)
+        activityIndicator_->setColor(text);
     if (toolbar_) {
         toolbar_->setTintColor(tint);
         toolbar_->setBarStyle(scheme.blackBackground ? UIBarStyle::black
@@ -1117,6 +1133,8 @@ void ImageViewController::showInMap(QObject* sender) {
     const std::optional<PHAsset> photo = photoAt(photos_, currentPhotoIndex_);
     if (!map || !photo)
         return;
+    if (activityIndicator_)
+        activityIndicator_->startAnimating();
     QPointer<ImageViewController> self = this;
     QPointer<QObject> from = sender;
     const PHAsset asset = *photo;
@@ -1267,7 +1285,7 @@ void ImageViewController::removeCurrentPhoto(const PHAsset& asset) {
 
 void ImageViewController::setUpExport() {
     QPointer<ImageViewController> self = this;
-    export_ = new ViewerExport(*this, *this, [self] {
+    export_ = new ViewerExport(*this, *this, activityIndicator_, [self] {
         if (self)
             self->hideOverlays();
     });
@@ -1298,10 +1316,6 @@ void ImageViewController::playVideo() {
 void ImageViewController::abortExport() {
     if (export_)
         export_->abortExport();
-}
-
-UIActivityIndicatorView* ImageViewController::activityIndicator() const {
-    return export_ ? export_->activityIndicator() : nullptr;
 }
 
 void ImageViewController::documentPickerWasCancelled(UIDocumentPickerViewController&) {

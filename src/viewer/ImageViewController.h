@@ -41,6 +41,7 @@ class AppDelegate;
 class ImgContainerView;
 class ImgViewProtocol;
 class MapScreenServices;
+class UIActivityIndicatorView;
 class UIBarButtonItem;
 class UILabel;
 class UIToolbar;
@@ -90,6 +91,7 @@ class ImageViewController : public UIViewController,
     UIBarButtonItem* locationButton() const { return locationButton_; }
     UIBarButtonItem* searchSimilarButton() const { return searchSimilarButton_; }
     UIBarButtonItem* searchNearbyButton() const { return searchNearbyButton_; }
+    UIActivityIndicatorView* activityIndicator() const { return activityIndicator_; }
     UIBarButtonItem* showInMapButton() const { return showInMapButton_; }
     UIBarButtonItem* gotoMapButton() const { return gotoMapButton_; }
     UIBarButtonItem* deleteImageButton() const { return deleteImageButton_; }
@@ -212,7 +214,6 @@ class ImageViewController : public UIViewController,
     // Stops a running export (leaving the photo, closing the more overlay).
     void abortExport();
     ViewerExport* viewerExport() const { return export_; }
-    UIActivityIndicatorView* activityIndicator() const;
     // UIDocumentPickerDelegate: the chooser moves the file itself; a
     // cancelled one empties the export folder.
     void documentPickerDidPickDocumentsAt(UIDocumentPickerViewController&,
@@ -281,6 +282,7 @@ class ImageViewController : public UIViewController,
     UIBarButtonItem* locationButton_ = nullptr;
     UIBarButtonItem* searchSimilarButton_ = nullptr;
     UIBarButtonItem* searchNearbyButton_ = nullptr;
+    UIActivityIndicatorView* activityIndicator_ = nullptr;
     UIBarButtonItem* showInMapButton_ = nullptr;
     UIBarButtonItem* gotoMapButton_ = nullptr;
     UIBarButtonItem* deleteImageButton_ = nullptr;

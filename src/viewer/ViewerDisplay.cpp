@@ -50,6 +50,9 @@ DisplayButtons displayButtons(const DisplayInput& input) {
 #include "model/Settings.h"
 #include "model/ViewerSettings.h"
 
+#include "platform/ui/UIImage.h"
+
+#include <QHash>
 #include <QPainter>
 
 namespace vorla {
@@ -68,6 +71,19 @@ QImage tintedTemplate(const QImage& image, const QColor& colour) {
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(out.rect(), colour);
     return out;
+}
+
+QImage tintedNamedImage(const QString& name, const QColor& colour) {
+    // Drawn once per run for each name and colour: every viewer and every
+    // photo shown then hands its buttons the same images.
+    static QHash<QPair<QString, QRgb>, QImage> drawn;
+    const QPair<QString, QRgb> key(name, colour.rgba());
+    const auto found = drawn.constFind(key);
+    if (found != drawn.constEnd())
+        return *found;
+    const QImage image = tintedTemplate(UIImage::named(name), colour);
+    drawn.insert(key, image);
+    return image;
 }
 
 ViewerScheme viewerScheme(long long mode, bool darkStyle) {

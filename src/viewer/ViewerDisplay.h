@@ -1,7 +1,7 @@
 #pragma once
 // What the viewer's bars show for the photo at the centre: which buttons are
 // enabled, the heart, the play symbol over a video. Pure functions; any
-// thread. The screen applies the result to its buttons.
+// thread (but tintedNamedImage). The screen applies the result to its buttons.
 
 #include "platform/photos/GeoLocation.h"
 #include "platform/photos/PHAsset.h"
@@ -81,5 +81,8 @@ ViewerScheme viewerScheme(long long mode, bool darkStyle);
 // A button image drawn as a template: its shape in `colour`, its alpha
 // kept; a null image stays null.
 QImage tintedTemplate(const QImage& image, const QColor& colour);
+// The named image (UIImage::named) tinted so, drawn once per run: the same
+// shared image for every later call. Main thread only.
+QImage tintedNamedImage(const QString& name, const QColor& colour);
 
 }  // namespace vorla

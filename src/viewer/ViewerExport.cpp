@@ -143,22 +143,15 @@ void showDownloadProgress(CircularProgressView& view, double progress) {
 }
 
 ViewerExport::ViewerExport(UIViewController& viewer, UIDocumentPickerDelegate& pickerDelegate,
+                           UIActivityIndicatorView* activityIndicator,
                            std::function<void()> hideOverlays)
     : QObject(&viewer),
       viewer_(viewer),
       viewerObject_(&viewer),
       pickerDelegate_(pickerDelegate),
       hideOverlays_(std::move(hideOverlays)),
+      activityIndicator_(activityIndicator),
       latest_(std::make_shared<std::atomic<quint64>>(0)) {
-    UIView* root = viewer.view();
-    activityIndicator_ = new UIActivityIndicatorView(UIActivityIndicatorViewStyle::large);
-    const QSizeF size = activityIndicator_->intrinsicContentSize();
-    activityIndicator_->setFrame(QRectF(QPointF(), size));
-    activityIndicator_->setCenter(root->bounds().center());
-    activityIndicator_->setAutoresizingMask(
-        UIViewAutoresizing::flexibleLeftMargin | UIViewAutoresizing::flexibleRightMargin |
-        UIViewAutoresizing::flexibleTopMargin | UIViewAutoresizing::flexibleBottomMargin);
-    root->addSubview(activityIndicator_);
     // Files left over from an earlier export go whenever a viewer loads.
     if (AppDelegate* delegate = AppDelegate::shared())
         delegate->emptyExportDirectory();

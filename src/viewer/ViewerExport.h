@@ -58,9 +58,10 @@ class ViewerExport : public QObject {
     // `viewer` presents the alerts, the chooser and the player and becomes
     // the parent; the chooser's answers go to `pickerDelegate` (the viewer)
     // while the viewer lives. `hideOverlays` closes the viewer's overlays.
-    // The activity indicator is added to the viewer's root view, centred.
+    // `activityIndicator` is the viewer's spinner, turning while an export
+    // session writes.
     ViewerExport(UIViewController& viewer, UIDocumentPickerDelegate& pickerDelegate,
-                 std::function<void()> hideOverlays);
+                 UIActivityIndicatorView* activityIndicator, std::function<void()> hideOverlays);
     ~ViewerExport() override;
 
     // The image container whose centre view shows the progress.

@@ -12,6 +12,7 @@
 #include "platform/photos/FakePhotoLibrary.h"
 #include "platform/ui/ApplicationWindow.h"
 #include "platform/ui/PHLivePhotoView.h"
+#include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIGestureRecognizer.h"
@@ -32,6 +33,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +248,27 @@ TEST_F(ViewerScreen, EveryToolbarButtonShowsItsOwnDrawnIconInTheBarsTint) {
             EXPECT_NE(image, other);
         seen.push_back(image);
     }
+    // Shown at the icons' own 28 points, not at a style's small icon size.
+    std::vector<QWidget*> buttons;
+    for (UIBarButtonItem* button :
+         {viewer->showHistoryOverlayButton(), viewer->previousButton(), viewer->nextButton(),
+          viewer->infoButton(), viewer->showMoreOverlayButton()}) {
+        SCOPED_TRACE(button->text().toStdString());
+        auto* shown = qobject_cast<QToolButton*>(button->view());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->iconSize(), QSize(28, 28));
+        EXPECT_GE(shown->sizeHint().height(), 28);
+        buttons.push_back(shown);
+    }
+    // A browse step sets the same images again: the bar keeps its buttons.
+    ImgContainerView* container = viewer->containerView();
+    std::swap(container->leftView, container->centerView);
+    std::swap(container->centerView, container->rightView);
+    viewer->containerViewDidBrowse(BorderType::right);
+    ASSERT_EQ(viewer->currentPhotoIndex(), 2);
+    EXPECT_EQ(viewer->showHistoryOverlayButton()->view(), buttons[0]);
+    EXPECT_EQ(viewer->previousButton()->view(), buttons[1]);
+    EXPECT_EQ(viewer->showMoreOverlayButton()->view(), buttons[4]);
 }
 
 TEST_F(ViewerScreen, AClickTogglesTheBarsAndTheContainerKeepsItsFrame) {
@@ -260,6 +283,31 @@ TEST_F(ViewerScreen, AClickTogglesTheBarsAndTheContainerKeepsItsFrame) {
     viewer->toggleBars();
     EXPECT_TRUE(waitUntil([&] { return !navigation->isNavigationBarHidden(); }));
     EXPECT_GT(viewer->toolBarCurrentHeight(), 0);
+}
+
+TEST_F(ViewerScreen, BarsHiddenInTheViewerComeBackForTheScreenBelowAndStayHiddenOnReturn) {
+    ImageViewController* viewer = open(1);
+    viewer->toggleBars();
+    ASSERT_TRUE(waitUntil([&] { return navigation->isNavigationBarHidden(); }));
+    QTest::qWait(400);
+    // A screen pushed above the viewer has its bar; back in the viewer the
+    // bars are hidden as they were left.
+    auto* above = new UIViewController;
+    navigation->pushViewController(above, false);
+    ASSERT_TRUE(waitUntil([&] { return !navigation->isTransitioning(); }));
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+    navigation->popViewController(false);
+    ASSERT_TRUE(waitUntil([&] {
+        return navigation->topViewController() == viewer && !navigation->isTransitioning();
+    }));
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+    EXPECT_EQ(viewer->toolBarCurrentHeight(), 0);
+    // Back to the screen below: its bar is shown again.
+    QPointer<ImageViewController> gone = viewer;
+    navigation->popViewController(false);
+    ASSERT_TRUE(waitUntil([&] { return gone.isNull() && !navigation->isTransitioning(); }));
+    EXPECT_EQ(navigation->topViewController(), root);
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
 }
 
 TEST_F(ViewerScreen, OverlaysAreExclusiveBrowsingKeepsTheMoreOverlayATapClosesBoth) {
@@ -633,7 +681,15 @@ TEST_F(ViewerOverMap, ShowInMapCentresOffTheMainThreadAndUnwindsWithoutASpinner)
     viewer->updateShowInMapButton();
     EXPECT_TRUE(viewer->showInMapButton()->isEnabled());
 
+    // The viewer's own spinner, in its middle, turns until the viewer leaves.
+    UIActivityIndicatorView* spinner = viewer->activityIndicator();
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_FALSE(spinner->isAnimating());
+    EXPECT_EQ(spinner->center(), viewer->view()->bounds().center());
+    EXPECT_EQ(spinner->superview(), viewer->view());
     viewer->showInMap(viewer->showInMapButton());
+    EXPECT_TRUE(spinner->isAnimating());
+    EXPECT_FALSE(spinner->isHidden());
     EXPECT_TRUE(UIApplication::shared().isIgnoringInteractionEvents());
     ASSERT_TRUE(waitUntil([&] { return map->unwinds == 1; }));
     EXPECT_EQ(map->centred, ids[1]);

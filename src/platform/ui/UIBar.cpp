@@ -18,21 +18,25 @@ QColor UIBar::tintColor() const {
 void UIBar::setTintColor(const QColor& colour) {
     VORLA_UI_ASSERT_MAIN_THREAD();
     tintColor_ = colour;
-    rebuild();
+    restyle();
 }
 
 void UIBar::setBarStyle(UIBarStyle style) {
     VORLA_UI_ASSERT_MAIN_THREAD();
     barStyle_ = style;
-    rebuild();
+    restyle();
     update();
 }
 
 void UIBar::setOverrideUserInterfaceStyle(UIUserInterfaceStyle style) {
     VORLA_UI_ASSERT_MAIN_THREAD();
     overrideStyle_ = style;
-    rebuild();
+    restyle();
     update();
+}
+
+void UIBar::restyle() {
+    rebuild();
 }
 
 bool UIBar::isDark() const {

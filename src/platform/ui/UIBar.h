@@ -3,7 +3,7 @@
 // (the system blue unless set), the default (light) or black bar style, the
 // interface style, and the bar's background with a hairline (its shadow)
 // along the edge that faces the content (below a navigation bar, above a
-// toolbar). A change of tint or style rebuilds the bar's items.
+// toolbar). A change of tint or style restyles the bar's items.
 //
 // - Dark: a black bar style, or the interface style dark (the bar's own
 //   `overrideUserInterfaceStyle`, else that of the view tree hosting the
@@ -56,8 +56,11 @@ class UIBar : public QWidget {
     enum class Edge { top, bottom };
     UIBar(Edge hairline, QWidget* parent);
 
-    // Makes the item widgets again (after a tint or style change).
+    // Makes the item widgets again.
     virtual void rebuild() = 0;
+    // After a change of tint or style: the item widgets take it; by default
+    // they are made again.
+    virtual void restyle();
     void paintEvent(QPaintEvent* event) override;
 
   private:

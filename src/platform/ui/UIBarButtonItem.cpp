@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPixmap>
 #include <QToolButton>
 #include <QWidget>
@@ -55,6 +56,7 @@ class BarItemButton : public QToolButton {
         connect(this, &QToolButton::pressed, this, [this] { applyFont(); });
         connect(this, &QToolButton::released, this, [this] { applyFont(); });
     }
+    UIBarButtonItem* item() const { return item_; }
     void applyFont() {
         if (item_ == nullptr)
             return;
@@ -192,6 +194,9 @@ void UIBarButtonItem::setWidth(double width) {
 
 void UIBarButtonItem::setImage(const QImage& image) {
     VORLA_UI_ASSERT_MAIN_THREAD();
+    // The same image again (a shared copy) changes nothing.
+    if (image.cacheKey() == image_.cacheKey() && image.isNull() == image_.isNull())
+        return;
     image_ = image;
     setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
     emit appearanceChanged();
@@ -221,6 +226,44 @@ void UIBarButtonItem::setTarget(std::function<void(QObject* sender)> action) {
         target_ = connect(this, &QAction::triggered, this, [this, action] { action(this); });
 }
 
+namespace {
+
+// The button's look for its item in `colour`: its icon at the image's own
+// size in points (a style's default would shrink it), the tint as its text
+// colour (a palette, which costs far less to make and to paint than a style
+// sheet per button), disabled titles gray, and its width.
+void applyButtonLook(BarItemButton* button, UIBarButtonItem* item, const QColor& colour) {
+    button->setToolButtonStyle(item->icon().isNull() ? Qt::ToolButtonTextOnly
+                                                     : Qt::ToolButtonIconOnly);
+    QImage image = item->image();
+    // The system's own magnifier is a template in the item's colour; an item
+    // belongs to one bar at a time, so its icon can carry that bar's tint.
+    if (item->systemItem() == UIBarButtonSystemItem::search) {
+        image = tinted(magnifierImage(), colour);
+        item->setIcon(QIcon(QPixmap::fromImage(image)));
+    }
+    if (!image.isNull())
+        button->setIconSize(image.deviceIndependentSize().toSize());
+    QPalette palette = button->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::ButtonText, colour);
+        palette.setColor(group, QPalette::WindowText, colour);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x99, 0x99, 0x99));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x99, 0x99, 0x99));
+    if (palette != button->palette())
+        button->setPalette(palette);
+    if (item->width() > 0) {
+        button->setFixedWidth(int(item->width()));
+    } else {
+        button->setMinimumWidth(0);
+        button->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    button->applyFont();
+}
+
+}  // namespace
+
 QWidget* makeBarItemWidget(UIBarButtonItem* item, const QColor& tint, QWidget* parent) {
     if (item->customView() != nullptr) {
         item->customView()->setParent(parent);
@@ -238,23 +281,28 @@ QWidget* makeBarItemWidget(UIBarButtonItem* item, const QColor& tint, QWidget* p
     auto* button = new BarItemButton(item, parent);
     button->setDefaultAction(item);
     button->setAutoRaise(true);
-    button->setToolButtonStyle(item->icon().isNull() ? Qt::ToolButtonTextOnly
-                                                     : Qt::ToolButtonIconOnly);
-    QColor colour = item->tintColor().isValid() ? item->tintColor() : tint;
-    // The system's own magnifier is a template in the item's colour; an item
-    // belongs to one bar at a time, so its icon can carry that bar's tint.
-    if (item->systemItem() == UIBarButtonSystemItem::search) {
-        QImage image = tinted(magnifierImage(), colour);
-        item->setIcon(QIcon(QPixmap::fromImage(image)));
-        button->setIconSize((QSizeF(image.size()) / image.devicePixelRatio()).toSize());
-    }
-    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; } QToolButton:disabled { color: "
-                                         "#999999; }")
-                              .arg(colour.name()));
-    if (item->width() > 0)
-        button->setFixedWidth(int(item->width()));
-    button->applyFont();
+    applyButtonLook(button, item, item->tintColor().isValid() ? item->tintColor() : tint);
     return button;
+}
+
+bool updateBarItemWidget(QWidget* widget, UIBarButtonItem* item, const QColor& tint) {
+    if (widget == nullptr)
+        return false;
+    if (item->customView() != nullptr)
+        return widget == item->customView();
+    auto* button = dynamic_cast<BarItemButton*>(widget);
+    if (item->isSpace()) {
+        // A space stays a space of its kind; only a fixed one's width changes.
+        if (button != nullptr)
+            return false;
+        if (!item->isFlexibleSpace())
+            widget->setFixedWidth(int(item->width()));
+        return true;
+    }
+    if (button == nullptr || button->item() != item)
+        return false;
+    applyButtonLook(button, item, item->tintColor().isValid() ? item->tintColor() : tint);
+    return true;
 }
 
 }  // namespace vorla

@@ -104,5 +104,9 @@ class UIBarButtonItem : public QAction {
 // The widget that shows `item` in a bar whose tint is `tint` (the navigation
 // bar's and the toolbar's).
 QWidget* makeBarItemWidget(UIBarButtonItem* item, const QColor& tint, QWidget* parent);
+// Brings a widget made by makeBarItemWidget up to date with its item's
+// image, title font, width and the tint, in place; false when the widget no
+// longer fits the item (another custom view, say), which then needs a new one.
+bool updateBarItemWidget(QWidget* widget, UIBarButtonItem* item, const QColor& tint);
 
 }  // namespace vorla

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace vorla {
 
 UIToolbar::UIToolbar(QWidget* parent) : UIBar(Edge::top, parent), layout_(new QHBoxLayout(this)) {
@@ -28,10 +30,29 @@ void UIToolbar::setItems(std::vector<UIBarButtonItem*> items) {
     for (UIBarButtonItem* item : items_) {
         if (item->parent() == nullptr)
             item->setParent(this);
-        connections_.push_back(
-            connect(item, &UIBarButtonItem::appearanceChanged, this, [this] { rebuild(); }));
+        connections_.push_back(connect(item, &UIBarButtonItem::appearanceChanged, this,
+                                       [this, item] { refresh(item); }));
     }
     rebuild();
+}
+
+void UIToolbar::refresh(UIBarButtonItem* item) {
+    // One item changed: its widget follows in place, so that a new image
+    // does not make every button of the bar anew.
+    const auto it = std::find(items_.begin(), items_.end(), item);
+    const auto index = std::size_t(it - items_.begin());
+    if (it == items_.end() || index >= widgets_.size() ||
+        !updateBarItemWidget(widgets_[index], item, tintColor()))
+        rebuild();
+}
+
+void UIToolbar::restyle() {
+    // The same items in a new tint: their widgets stay.
+    bool fits = widgets_.size() == items_.size();
+    for (std::size_t i = 0; fits && i < items_.size(); ++i)
+        fits = updateBarItemWidget(widgets_[i], items_[i], tintColor());
+    if (!fits)
+        rebuild();
 }
 
 void UIToolbar::rebuild() {

@@ -30,6 +30,9 @@ class UIToolbar : public UIBar {
 
   private:
     void rebuild() override;
+    void restyle() override;
+    // One item's appearance changed.
+    void refresh(UIBarButtonItem* item);
 
     std::vector<UIBarButtonItem*> items_;
     std::vector<QPointer<QWidget>> widgets_;

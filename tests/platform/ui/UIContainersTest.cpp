@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,73 @@ TEST(BarLooks, LargeTitleRowUnderTheBar) {
     item.setLargeTitleDisplayMode(UINavigationItemLargeTitleDisplayMode::never);
     EXPECT_FALSE(bar.showsLargeTitle());
     EXPECT_EQ(bar.sizeHint().height(), small);
+}
+
+TEST(BarLooks, ItemChangesUpdateTheirOwnWidgetInPlaceAndIconsKeepTheirPointSize) {
+    // A 28-point icon drawn at scale 2, as the program's button images are.
+    const auto icon = [](QColor colour) {
+        QImage image(56, 56, QImage::Format_ARGB32_Premultiplied);
+        image.fill(colour);
+        image.setDevicePixelRatio(2);
+        return image;
+    };
+    UIToolbar bar;
+    auto* pictured = new UIBarButtonItem(icon(Qt::black));
+    auto* space = new UIBarButtonItem(UIBarButtonSystemItem::fixedSpace);
+    space->setWidth(10);
+    auto* titled = new UIBarButtonItem(QStringLiteral("Titled"));
+    bar.setItems({pictured, space, titled});
+    bar.setTintColor(Qt::blue);
+    auto* picturedButton = qobject_cast<QToolButton*>(pictured->view());
+    auto* titledButton = qobject_cast<QToolButton*>(titled->view());
+    QWidget* spaceWidget = space->view();
+    ASSERT_TRUE(picturedButton && titledButton && spaceWidget);
+    EXPECT_EQ(picturedButton->iconSize(), QSize(28, 28)) << "not the style's small size";
+    EXPECT_EQ(titledButton->palette().color(QPalette::Active, QPalette::ButtonText),
+              QColor(Qt::blue));
+    EXPECT_EQ(titledButton->palette().color(QPalette::Disabled, QPalette::ButtonText),
+              QColor(0x99, 0x99, 0x99));
+
+    // The same image again (a shared copy) is no change at all.
+    int changes = 0;
+    QObject::connect(pictured, &UIBarButtonItem::appearanceChanged, [&] { ++changes; });
+    pictured->setImage(QImage(pictured->image()));
+    EXPECT_EQ(changes, 0);
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"a new image", [&] { pictured->setImage(icon(Qt::red)); }},
+        {"a new width", [&] { space->setWidth(30); }},
+        {"a new title font",
+         [&] {
+             QFont font;
+             font.setPixelSize(19);
+             titled->setTitleFont(font, UIControlState::normal);
+         }},
+        {"a new tint", [&] { bar.setTintColor(Qt::red); }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(pictured->view(), picturedButton) << step.name;
+        EXPECT_EQ(space->view(), spaceWidget) << step.name;
+        EXPECT_EQ(titled->view(), titledButton) << step.name;
+    }
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(picturedButton->icon().pixmap(QSize(28, 28), 2.0).toImage().pixelColor(20, 20),
+              QColor(Qt::red));
+    EXPECT_EQ(spaceWidget->width(), 30);
+    EXPECT_EQ(titledButton->font().pixelSize(), 19);
+    EXPECT_EQ(titledButton->palette().color(QPalette::Active, QPalette::ButtonText),
+              QColor(Qt::red));
+
+    // A widget that no longer fits its item is made anew.
+    auto* custom = new QWidget;
+    titled->setCustomView(custom);
+    EXPECT_EQ(titled->view(), custom);
+    EXPECT_EQ(pictured->image().pixelColor(0, 0), QColor(Qt::red));
 }
 
 TEST(BarLooks, ViewTreesAsItemAndTitle) {
