@@ -155,8 +155,7 @@ void ImageViewController::viewDidLoad() {
     buildToolbar();
     buildPlayViewAndBadge();
     // The spinner while the map is made ready or an export session writes,
-    // above all in the middle (kept
-    // there by each layout).
+    // above all in the middle (kept there by each layout).
     activityIndicator_ = new UIActivityIndicatorView(UIActivityIndicatorViewStyle::large);
     activityIndicator_->setCenter(root->bounds().center());
     root->addSubview(activityIndicator_);
