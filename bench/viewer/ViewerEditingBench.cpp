@@ -31,6 +31,7 @@
 #include "viewer/ViewerLibraryEditing.h"
 
 #include "MediaFixtures.h"
+#include "ViewerBenchSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -51,81 +52,17 @@
 
 using namespace vorla;
 using namespace vorla::test;
+using namespace vorla::bench;
 
 namespace {
 
-constexpr QSize windowSize(1920, 1080);
 using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 double msBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-double load() {
-    double average[3] = {-1, -1, -1};
-    getloadavg(average, 3);
-    return average[0];
-}
-
-void printRow(const char* name, double value, const char* unit, const char* goal) {
-    std::printf("%-62s %9.2f %-3s %-22s (load %.1f)\n", name, value, unit, goal, load());
-}
-
-// Spins the event loop without sleeping, so that the time measured is the
-// work's and not a poll interval's.
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    return true;
-}
-
-// A gently varying picture with grain, so that its JPEG costs what a photo's does.
-QImage photoLikeImage(QSize size, quint32 seed) {
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int grain = int(seed >> 29) - 4;
-            const double u = double(x) / size.width();
-            const double v = double(y) / size.height();
-            const double wave = std::sin(u * 9.0 + std::cos(v * 5.0) * 2.0);
-            line[x] = qRgb(std::clamp(int(120 + 80 * wave + 40 * v) + grain, 0, 255),
-                           std::clamp(int(110 + 60 * std::cos(v * 7.0 - u * 3.0)) + grain, 0, 255),
-                           std::clamp(int(90 + 100 * u * v + 30 * wave) + grain, 0, 255));
-        }
-    }
-    return image;
-}
-
-struct Screen {
-    UIViewController* root = new UIViewController;
-    UINavigationController* navigation = new UINavigationController(root);
-    ApplicationWindow* window = new ApplicationWindow;
-
-    Screen() {
-        window->resize(windowSize);
-        UIApplication::shared().setRootViewController(window, navigation);
-        window->show();
-        spinUntil([&] { return window->isVisible() && root->viewport(); });
-        QCoreApplication::processEvents();
-    }
-    ~Screen() {
-        delete window;
-        QCoreApplication::processEvents();
-    }
+struct Screen : BenchWindow {
     ImageViewController* push(const PHAsset& asset, const QString& collection = {}) {
         auto* viewer = new ImageViewController;
         viewer->setInitialAsset(asset);
@@ -134,11 +71,6 @@ struct Screen {
         navigation->pushViewController(viewer, false);
         spinUntil([&] { return !navigation->isTransitioning() && !viewer->photos().isEmpty(); });
         return viewer;
-    }
-    void pop() {
-        QPointer<UIViewController> gone = navigation->topViewController();
-        navigation->popViewController(false);
-        spinUntil([&] { return gone.isNull() && !navigation->isTransitioning(); });
     }
 };
 
