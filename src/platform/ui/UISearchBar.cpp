@@ -48,6 +48,14 @@ UISearchBar::UISearchBar(QWidget* parent)
     });
 }
 
+// The field goes first, while the bar is still whole: its focus-out then
+// reaches whoever watches the field (the search controller) before anything
+// of the bar is taken down.
+UISearchBar::~UISearchBar() {
+    delete field_;
+    field_ = nullptr;
+}
+
 QString UISearchBar::text() const {
     return field_->text();
 }
@@ -119,7 +127,9 @@ UISearchController::UISearchController(QObject* parent) : QObject(parent), bar_(
 }
 
 bool UISearchController::eventFilter(QObject* watched, QEvent* event) {
-    if (bar_ != nullptr && watched == bar_->searchField()) {
+    // A field being destroyed is a QLineEdit no more, and is left alone.
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (field != nullptr && bar_ != nullptr && field == bar_->searchField()) {
         if (event->type() == QEvent::FocusIn && !active_) {
             active_ = true;
             update();
@@ -136,6 +146,8 @@ bool UISearchController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 UISearchController::~UISearchController() {
+    if (bar_ != nullptr && bar_->searchField() != nullptr)
+        bar_->searchField()->removeEventFilter(this);
     if (bar_ != nullptr && bar_->parent() == nullptr)
         delete bar_.data();
 }

@@ -32,6 +32,7 @@ namespace vorla {
 class UISearchBar : public QWidget {
   public:
     explicit UISearchBar(QWidget* parent = nullptr);
+    ~UISearchBar() override;
 
     QString text() const;
     void setText(const QString& text);
