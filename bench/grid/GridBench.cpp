@@ -69,6 +69,26 @@ PHAsset asset(int i, std::mt19937& random) {
     return PHAsset(data);
 }
 
+// The calling thread's time on the core and its time waiting for it, in ms
+// (the scheduler's own figures).
+struct ThreadTimes {
+    double cpu = 0;
+    double waiting = 0;
+};
+ThreadTimes threadTimes() {
+    QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
+    if (fields.size() < 2)
+        return {};
+    return {fields[0].toDouble() / 1e6, fields[1].toDouble() / 1e6};
+}
+
+struct Gap {
+    double at = 0, gap = 0, cpu = 0, waiting = 0;
+};
+
 double percentile(std::vector<double> values, double p) {
     if (values.empty())
         return 0;
@@ -277,8 +297,17 @@ void exportStalls() {
     QElapsedTimer sinceTick;
     QTimer ticks;
     ticks.setInterval(1);
+    ticks.setTimerType(Qt::PreciseTimer);
+    ThreadTimes last = threadTimes();
+    std::vector<Gap> gaps;
     QObject::connect(&ticks, &QTimer::timeout, [&] {
-        longest = std::max(longest, ms(sinceTick));
+        const double gap = ms(sinceTick);
+        const ThreadTimes now = threadTimes();
+        longest = std::max(longest, gap);
+        if (gap > 10)
+            gaps.push_back({static_cast<double>(timer.elapsed()), gap, now.cpu - last.cpu,
+                            now.waiting - last.waiting});
+        last = now;
         sinceTick.restart();
     });
     timer.restart();
@@ -296,6 +325,11 @@ void exportStalls() {
         "exporting 100 photos, 50 HEIC (goal: no main-thread stall over 30 ms): %lld files in "
         "%.0f ms, longest main-thread stall %.1f ms\n",
         static_cast<long long>(files), total, longest);
+    std::sort(gaps.begin(), gaps.end(), [](const Gap& a, const Gap& b) { return a.gap > b.gap; });
+    for (size_t i = 0; i < std::min<size_t>(gaps.size(), 5); ++i)
+        std::printf(
+            "  gap %.1f ms at %.0f ms: main thread ran %.1f ms, waited for the core %.1f ms\n",
+            gaps[i].gap, gaps[i].at, gaps[i].cpu, gaps[i].waiting);
     if (exporter.documentPicker())
         exporter.documentPicker()->cancelFolderChoice();
     QCoreApplication::processEvents();
