@@ -27,13 +27,18 @@ TEST(AsyncAfter, FiresOnItsQueueNoEarlierThanAskedAndByDeadline) {
     auto start = Clock::now();
     double firstAt = 0;
     DispatchQueue::main().asyncAfter(0.15, [&] { order.push_back(2); });
+    const double secondAskedAt = secondsSince(start);
     DispatchQueue::main().asyncAfter(0.05, [&] {
         firstAt = secondsSince(start);
         EXPECT_TRUE(DispatchQueue::isMainThread());
         order.push_back(1);
     });
     ASSERT_TRUE(waitUntil([&] { return order.size() == 2; }));
-    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    // The deadlines decide the order: the second block's is the earlier one
+    // unless asking for the first took longer than the 0.1 s between them
+    // (a loaded machine under ThreadSanitizer starting the timer's thread).
+    if (secondAskedAt < 0.1)
+        EXPECT_EQ(order, (std::vector<int>{1, 2})) << "second asked at " << secondAskedAt << " s";
     EXPECT_GE(firstAt, 0.05);
 }
 
