@@ -82,27 +82,34 @@ double threadRunQueueMs() {
     return fields.size() > 1 ? fields[1].toDouble() / 1e6 : 0;
 }
 
-// With --trace: every event the main thread handles for longer than 3 ms,
-// with its receiver, while `tracing` is on.
+// With --trace: every event the main thread runs for longer than 3 ms (its
+// own time), with its receiver, while `tracing` is on.
 bool tracing = false;
+QElapsedTimer traceClock;
 
 class TracingApplication : public QApplication {
   public:
     using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* event) override {
-        if (!tracing)
+        if (!tracing || depth_ > 0)
             return QApplication::notify(receiver, event);
+        ++depth_;
         QElapsedTimer timer;
         timer.start();
+        const double cpu = threadCpuMs();
         const int type = event->type();
+        const char* name = receiver->metaObject()->className();
         const bool result = QApplication::notify(receiver, event);
-        const double ms = msSince(timer);
-        if (ms > 3)
-            std::printf("    slow event %d to %s (%s): %.1f ms\n", type,
-                        receiver->metaObject()->className(), qPrintable(receiver->objectName()),
-                        ms);
+        const double ran = threadCpuMs() - cpu;
+        --depth_;
+        if (ran > 3)
+            std::printf("    at %.1f ms slow event %d to %s: ran %.1f ms of %.1f ms\n",
+                        msSince(traceClock), type, name, ran, msSince(timer));
         return result;
     }
+
+  private:
+    int depth_ = 0;
 };
 
 double load() {
@@ -232,6 +239,7 @@ class StallMeter {
             const double waited = threadRunQueueMs();
             if (now - last_ > longest_) {
                 longest_ = now - last_;
+                longestEnd_ = now;
                 longestCpu_ = cpu - lastCpu_;
                 longestWait_ = waited - lastWait_;
             }
@@ -256,6 +264,7 @@ class StallMeter {
         const double now = msSince(clock_);
         if (now - last_ > longest_) {
             longest_ = now - last_;
+            longestEnd_ = now;
             longestCpu_ = threadCpuMs() - lastCpu_;
             longestWait_ = threadRunQueueMs() - lastWait_;
         }
@@ -263,6 +272,7 @@ class StallMeter {
     }
     // The main thread's own time within the longest stall.
     double longestCpu() const { return longestCpu_; }
+    double longestEnd() const { return longestEnd_; }
     // How long of it the main thread was ready but waited for the core.
     double longestWait() const { return longestWait_; }
 
@@ -273,6 +283,7 @@ class StallMeter {
     double longest_ = 0;
     double lastCpu_ = 0;
     double longestCpu_ = 0;
+    double longestEnd_ = 0;
     double lastWait_ = 0;
     double longestWait_ = 0;
 };
@@ -296,6 +307,7 @@ void benchExportStall(const QString& heic, int runs) {
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
+        traceClock.start();
         meter.start();
         viewer->exportCurrentAsset();
         const auto picker = [&] {
@@ -305,6 +317,10 @@ void benchExportStall(const QString& heic, int runs) {
         // The export's own part ends where the chooser is asked for; the
         // platform's folder dialog is timed on its own.
         stalls.push_back(meter.stop());
+        if (tracing)
+            std::printf(
+                "    chooser asked for at %.1f ms; longest stall %.1f ms ending at %.1f ms\n",
+                msSince(timer), stalls.back(), meter.longestEnd());
         stallCpu.push_back(meter.longestCpu());
         stallWait.push_back(meter.longestWait());
         meter.start();
