@@ -1,4 +1,5 @@
-// export_bench [--runs N] [--copy-mib N] [--copy-dir DIR] [--stall-only]: medians of
+// export_bench [--runs N] [--copy-mib N] [--copy-dir DIR] [--stall-only] [--trace]:
+// medians of
 // - a 12-megapixel grid HEIC (writeGridHeic) through the export's write
 //   path (ActivityImageProvider::writeExportFile: conversion to JPEG and the
 //   write) beside `heif-convert -q 80` on the same file (goal: at most 1.2 x);
@@ -42,6 +43,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +65,52 @@ double median(std::vector<double> values) {
 double msSince(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
+
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// How long the calling thread has waited for a core, in ms (0 where the
+// kernel does not say).
+double threadRunQueueMs() {
+    QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() / 1e6 : 0;
+}
+
+// With --trace: every event the main thread runs for longer than 3 ms (its
+// own time), with its receiver, while `tracing` is on.
+bool tracing = false;
+QElapsedTimer traceClock;
+
+class TracingApplication : public QApplication {
+  public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (!tracing || depth_ > 0)
+            return QApplication::notify(receiver, event);
+        ++depth_;
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu = threadCpuMs();
+        const int type = event->type();
+        const char* name = receiver->metaObject()->className();
+        const bool result = QApplication::notify(receiver, event);
+        const double ran = threadCpuMs() - cpu;
+        --depth_;
+        if (ran > 3)
+            std::printf("    at %.1f ms slow event %d to %s: ran %.1f ms of %.1f ms\n",
+                        msSince(traceClock), type, name, ran, msSince(timer));
+        return result;
+    }
+
+  private:
+    int depth_ = 0;
+};
 
 double load() {
     double average[3] = {-1, -1, -1};
@@ -177,7 +226,8 @@ struct Screen {
     }
 };
 
-// The longest gap between the ticks of a 1 ms timer on the main thread.
+// The longest gap between the ticks of a 1 ms timer on the main thread, and
+// how much of it the main thread itself ran (the rest it waited for the core).
 class StallMeter {
   public:
     StallMeter() {
@@ -185,27 +235,57 @@ class StallMeter {
         timer_.setInterval(1);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const double now = msSince(clock_);
-            longest_ = std::max(longest_, now - last_);
+            const double cpu = threadCpuMs();
+            const double waited = threadRunQueueMs();
+            if (now - last_ > longest_) {
+                longest_ = now - last_;
+                longestEnd_ = now;
+                longestCpu_ = cpu - lastCpu_;
+                longestWait_ = waited - lastWait_;
+            }
             last_ = now;
+            lastCpu_ = cpu;
+            lastWait_ = waited;
         });
     }
     void start() {
         clock_.start();
         last_ = 0;
         longest_ = 0;
+        lastCpu_ = threadCpuMs();
+        longestCpu_ = 0;
+        lastWait_ = threadRunQueueMs();
+        longestWait_ = 0;
         timer_.start();
     }
     // Includes the stall in progress.
     double stop() {
         timer_.stop();
-        return std::max(longest_, msSince(clock_) - last_);
+        const double now = msSince(clock_);
+        if (now - last_ > longest_) {
+            longest_ = now - last_;
+            longestEnd_ = now;
+            longestCpu_ = threadCpuMs() - lastCpu_;
+            longestWait_ = threadRunQueueMs() - lastWait_;
+        }
+        return longest_;
     }
+    // The main thread's own time within the longest stall.
+    double longestCpu() const { return longestCpu_; }
+    double longestEnd() const { return longestEnd_; }
+    // How long of it the main thread was ready but waited for the core.
+    double longestWait() const { return longestWait_; }
 
   private:
     QTimer timer_;
     QElapsedTimer clock_;
     double last_ = 0;
     double longest_ = 0;
+    double lastCpu_ = 0;
+    double longestCpu_ = 0;
+    double longestEnd_ = 0;
+    double lastWait_ = 0;
+    double longestWait_ = 0;
 };
 
 void benchExportStall(const QString& heic, int runs) {
@@ -219,12 +299,15 @@ void benchExportStall(const QString& heic, int runs) {
     Screen screen(assets);
     ImageViewController* viewer = screen.open(0);
     std::vector<double> stalls;
+    std::vector<double> stallCpu;
+    std::vector<double> stallWait;
     std::vector<double> dialog;
     std::vector<double> total;
     StallMeter meter;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
+        traceClock.start();
         meter.start();
         viewer->exportCurrentAsset();
         const auto picker = [&] {
@@ -234,6 +317,12 @@ void benchExportStall(const QString& heic, int runs) {
         // The export's own part ends where the chooser is asked for; the
         // platform's folder dialog is timed on its own.
         stalls.push_back(meter.stop());
+        if (tracing)
+            std::printf(
+                "    chooser asked for at %.1f ms; longest stall %.1f ms ending at %.1f ms\n",
+                msSince(timer), stalls.back(), meter.longestEnd());
+        stallCpu.push_back(meter.longestCpu());
+        stallWait.push_back(meter.longestWait());
         meter.start();
         spinUntil([&] {
             return picker() && picker()->folderDialog() && picker()->folderDialog()->isVisible();
@@ -249,6 +338,9 @@ void benchExportStall(const QString& heic, int runs) {
         "Export to the chooser, 12 MP HEIC: longest main-thread stall %6.1f ms "
         "(goal: under 20 ms), %.0f ms in all\n",
         median(stalls), median(total));
+    std::printf(
+        "  of the longest stall the main thread ran %6.1f ms, waited for the core %6.1f ms\n",
+        median(stallCpu), median(stallWait));
     std::printf("  then the folder dialog's opening: longest stall %6.1f ms\n", median(dialog));
 }
 
@@ -345,8 +437,9 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    TracingApplication application(argc, argv);
     const QStringList arguments = application.arguments();
+    const bool trace = arguments.contains("--trace");
     int runs = 5;
     int copyMib = 2048;
     QString copyDir = QDir::currentPath();
@@ -370,7 +463,9 @@ int main(int argc, char** argv) {
     const bool stallOnly = arguments.contains("--stall-only");
     if (!stallOnly)
         benchWritePath(dir, heic, runs);
+    tracing = trace;
     benchExportStall(heic, runs);
+    tracing = false;
     if (!stallOnly) {
         benchVideoCopy(copyDir, copyMib, std::min(runs, 3));
         benchPlay(dir, runs);

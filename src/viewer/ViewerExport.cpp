@@ -208,6 +208,12 @@ void ViewerExport::exportAsset(const std::optional<PHAsset>& asset) {
     current_ = newRun();
     if (!asset)
         return;
+    // The folder dialog is built while the file is being written, in an
+    // event of its own, so that presenting the chooser later is quick.
+    onMain([self = QPointer<ViewerExport>(this)] {
+        if (self && self->viewerObject_)
+            UIDocumentPickerViewController::prepareFolderDialog(self->viewer_);
+    });
     if (asset->mediaType() == PHAssetMediaType::video)
         requestVideoForExport(*asset);
     else

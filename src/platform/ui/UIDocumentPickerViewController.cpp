@@ -33,6 +33,29 @@ constexpr int progressSteps = 1000;
 // Progress reports reach the main queue at most this often.
 constexpr qint64 progressIntervalMs = 50;
 
+// The dialog prepareFolderDialog built, until a picker takes it; a child of
+// its window, so it goes with that window.
+QPointer<QFileDialog>& preparedDialog() {
+    static QPointer<QFileDialog> dialog;
+    return dialog;
+}
+
+QFileDialog* makeFolderDialog(QWidget* window) {
+    auto* dialog = new QFileDialog(window, NSLocalizedString(QStringLiteral("Choose a Folder")),
+                                   UIDocumentPickerViewController::initialFolder());
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setLabelText(QFileDialog::Accept, NSLocalizedString(QStringLiteral("Choose")));
+    dialog->setWindowModality(Qt::WindowModal);
+    return dialog;
+}
+
+QWidget* windowOf(UIViewController& presenter) {
+    QWidget* page = presenter.pageWidget();
+    return page != nullptr ? page->window() : nullptr;
+}
+
 }  // namespace
 
 // What the worker and the main thread share for one transfer.
@@ -65,11 +88,20 @@ QString UIDocumentPickerViewController::initialFolder() {
     return QDir::homePath();
 }
 
+void UIDocumentPickerViewController::prepareFolderDialog(UIViewController& presenter) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    QWidget* window = windowOf(presenter);
+    QPointer<QFileDialog>& prepared = preparedDialog();
+    if (prepared != nullptr && prepared->parentWidget() == window)
+        return;
+    delete prepared.data();
+    prepared = makeFolderDialog(window);
+}
+
 bool UIDocumentPickerViewController::presentOwnWay(UIViewController& presenter,
                                                    std::function<void()> completion) {
     VORLA_UI_ASSERT_MAIN_THREAD();
-    QWidget* page = presenter.pageWidget();
-    window_ = page != nullptr ? page->window() : nullptr;
+    window_ = windowOf(presenter);
     if (completion)
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(completion),
                                   Qt::QueuedConnection);
@@ -79,14 +111,19 @@ bool UIDocumentPickerViewController::presentOwnWay(UIViewController& presenter,
         QTimer::singleShot(0, this, [this] { finish(false, {}); });
         return true;
     }
-    auto* dialog = new QFileDialog(window_, NSLocalizedString(QStringLiteral("Choose a Folder")),
-                                   initialFolder());
+    QFileDialog* dialog = nullptr;
+    QPointer<QFileDialog>& prepared = preparedDialog();
+    if (prepared != nullptr && prepared->parentWidget() == window_) {
+        dialog = prepared.data();
+        prepared = nullptr;
+        // The folder last chosen may have changed since it was built.
+        const QString folder = initialFolder();
+        if (QDir(dialog->directory()).absolutePath() != QDir(folder).absolutePath())
+            dialog->setDirectory(folder);
+    } else {
+        dialog = makeFolderDialog(window_);
+    }
     folderDialog_ = dialog;
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setLabelText(QFileDialog::Accept, NSLocalizedString(QStringLiteral("Choose")));
-    dialog->setWindowModality(Qt::WindowModal);
     connect(dialog, &QFileDialog::fileSelected, this,
             [this](const QString& folder) { chooseFolder(folder); });
     connect(dialog, &QDialog::rejected, this, [this] { cancelFolderChoice(); });

@@ -60,6 +60,14 @@ class UIDocumentPickerViewController : public UIViewController {
     // defaults), else the Pictures folder, else home.
     static QString initialFolder();
 
+    // Builds the folder dialog for the next picker `presenter` presents, hidden,
+    // so that presenting it later does not wait for the dialog's construction
+    // (tens of milliseconds). Call it while the main thread has nothing to do,
+    // e.g. while the files to export are still being written. One dialog is
+    // kept, for the window asked last; a picker presented elsewhere builds
+    // its own.
+    static void prepareFolderDialog(UIViewController& presenter);
+
     // For tests: what the user would do in the folder dialog, the open
     // dialogs, and the transfer's seam.
     void chooseFolder(const QString& folder);

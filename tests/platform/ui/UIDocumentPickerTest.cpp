@@ -110,6 +110,36 @@ TEST_F(UIDocumentPickerTest, ExportsCopiesUnderFreeNamesAndRemembersTheFolder) {
     EXPECT_EQ(UIDocumentPickerViewController::initialFolder(), chosen());
 }
 
+TEST_F(UIDocumentPickerTest, APreparedDialogIsTheOneShownAtTheFolderChosenSince) {
+    UserDefaults::standard().setString("DocumentPickerLastFolder", chosen());
+    UIDocumentPickerViewController::prepareFolderDialog(*screen);
+    UIDocumentPickerViewController::prepareFolderDialog(*screen);
+    const QList<QFileDialog*> built = window.findChildren<QFileDialog*>();
+    ASSERT_EQ(built.size(), 1);
+    QPointer<QFileDialog> prepared = built[0];
+    EXPECT_FALSE(prepared->isVisible());
+    // The user chose another folder in between.
+    UserDefaults::standard().setString("DocumentPickerLastFolder", exportFolder());
+    QPointer<UIDocumentPickerViewController> picker =
+        present({exported("IMG_0003.JPG", "photo")}, UIDocumentPickerMode::exportToService);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return picker->folderDialog() != nullptr && picker->folderDialog()->isVisible(); }));
+    EXPECT_EQ(picker->folderDialog(), prepared.data());
+    EXPECT_EQ(picker->folderDialog()->fileMode(), QFileDialog::Directory);
+    EXPECT_EQ(QDir(picker->folderDialog()->directory()).absolutePath(),
+              QDir(exportFolder()).absolutePath());
+    picker->folderDialog()->reject();
+    ASSERT_TRUE(test::waitUntil([&] { return outcome.cancelled && picker == nullptr; }));
+    // Taken by that picker, it went with it; the next picker builds its own.
+    EXPECT_TRUE(prepared.isNull());
+    outcome = Outcome();
+    picker = present({exported("IMG_0004.JPG", "photo")}, UIDocumentPickerMode::exportToService);
+    ASSERT_TRUE(test::waitUntil([&] { return picker->folderDialog() != nullptr; }));
+    picker->folderDialog()->reject();
+    ASSERT_TRUE(test::waitUntil([&] { return outcome.cancelled && picker == nullptr; }));
+    EXPECT_TRUE(window.findChildren<QFileDialog*>().isEmpty());
+}
+
 TEST_F(UIDocumentPickerTest, MovesAcrossFileSystemsAndCancelsWithoutTouchingAFile) {
     const struct {
         const char* name;
