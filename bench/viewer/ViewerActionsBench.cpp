@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
 
     constexpr int photoCount = 10000, albumCount = 2000, albumSize = 5;
     QVector<FakeAsset> assets(photoCount);
-    const QDateTime start(QDate(2019, 1, 1), QTime(0, 0));
+    // In UTC, as the folder library's catalog and metadata reader give them.
+    const QDateTime start(QDate(2019, 1, 1), QTime(0, 0), Qt::UTC);
     for (int i = 0; i < photoCount; ++i) {
         assets[i].creationDate = start.addSecs(qint64(i) * 600);
         assets[i].isFavorite = i + 1 < photoCount;
