@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
 
     constexpr int photoCount = 10000, albumCount = 2000, albumSize = 5;
     QVector<FakeAsset> assets(photoCount);
-    const QDateTime start(QDate(2019, 1, 1), QTime(0, 0));
+    // In UTC, as the folder library's catalog and metadata reader give them.
+    const QDateTime start(QDate(2019, 1, 1), QTime(0, 0), Qt::UTC);
     for (int i = 0; i < photoCount; ++i) {
         assets[i].creationDate = start.addSecs(qint64(i) * 600);
         assets[i].isFavorite = i + 1 < photoCount;
@@ -166,7 +167,9 @@ int main(int argc, char** argv) {
 
     AppDelegate delegate;
     ImageInfoDictionary records;
-    const PHFetchResult<PHAsset> all = PHAsset::fetchAssets();
+    // By identifier: a fetch of the whole library leaves out the shared
+    // album's photo, whose record the program keeps all the same.
+    const PHFetchResult<PHAsset> all = PHAsset::fetchAssets(ids);
     for (const PHAsset& asset : all)
         records.insert(asset.localIdentifier(),
                        std::make_shared<ImageInfo>(asset, asset.creationDate(), std::nullopt));
@@ -282,6 +285,10 @@ int main(int argc, char** argv) {
     std::map<std::size_t, std::vector<double>> shares;
     std::vector<double> toggles;
     const std::shared_ptr<ImageInfo> record = records.value(local);
+    if (!record || !record->asset()) {
+        std::fprintf(stderr, "the shared album's photo has no image record\n");
+        return 1;
+    }
     const PHAsset localAsset = *record->asset();
     for (int r = 0; r < rounds; ++r) {
         QElapsedTimer timer;

@@ -3,6 +3,7 @@
 #include "model/CollectionInfo.h"
 #include "model/GridSettings.h"
 #include "model/TextOrder.h"
+#include "platform/system/DateOrder.h"
 
 #include <algorithm>
 #include <cfenv>
@@ -90,9 +91,7 @@ QString distanceText(double metres, long long distanceUnitType, const QLocale& l
 }
 
 void sortGridAssetsByCreationDate(QVector<PHAsset>& assets) {
-    std::stable_sort(assets.begin(), assets.end(), [](const PHAsset& a, const PHAsset& b) {
-        return compareCreationDates(a.creationDate(), b.creationDate());
-    });
+    stableSortByCreationDate(assets, [](const PHAsset& asset) { return asset.creationDate(); });
 }
 
 void sortGridAlbumsByTitle(std::vector<std::shared_ptr<CollectionInfo>>& albums) {

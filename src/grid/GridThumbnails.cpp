@@ -32,7 +32,10 @@ void GridThumbnails::stop() {
 }
 
 void GridThumbnails::setPhotos(const QVector<PHAsset>& photos, bool startNow, bool reversed) {
-    stop();
+    // The manager is replaced below, so its work and images go as a whole:
+    // stopping photo by photo would make a key for each of up to 10,000.
+    if (caching_)
+        caching_->stopCachingImagesForAllAssets();
     photos_ = photos;
     if (photos_.size() > maxCachingImages) {
         caching_.reset();

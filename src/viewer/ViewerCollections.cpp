@@ -6,9 +6,9 @@
 #include "model/ImageInfo.h"
 #include "model/LocalFavorites.h"
 #include "model/SmartCollectionInfo.h"
-#include "model/TextOrder.h"
 #include "model/YearInfo.h"
 #include "platform/photos/PHFetchOptions.h"
+#include "platform/system/DateOrder.h"
 #include "platform/ui/LocalizedCompare.h"
 
 #include <QRegularExpression>
@@ -60,9 +60,7 @@ QVector<PHAsset> albumPhotos(const PHAssetCollection& album, const ViewerSources
         if (favourite && !fetched.contains(*favourite))
             photos.push_back(*favourite);
     }
-    std::stable_sort(photos.begin(), photos.end(), [](const PHAsset& a, const PHAsset& b) {
-        return compareCreationDates(a.creationDate(), b.creationDate());
-    });
+    stableSortByCreationDate(photos, [](const PHAsset& asset) { return asset.creationDate(); });
     return photos;
 }
 

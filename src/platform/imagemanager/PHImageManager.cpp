@@ -305,12 +305,13 @@ ImageManagerEngine::ImageManagerEngine(PHImageManagerConfiguration configuration
 
 QString ImageManagerEngine::memoryKey(const ImageRequestSource& source,
                                       const ImageRenderSpec& spec) {
-    return QStringLiteral("%1\n%2\n%3x%4/%5/%6")
-        .arg(source.localIdentifier, source.path.displayString())
-        .arg(spec.targetSize.width())
-        .arg(spec.targetSize.height())
-        .arg(int(spec.contentMode))
-        .arg(int(spec.resizeMode));
+    // Joined in one pass: a grid makes a key for each of its photos at once,
+    // and the identifier and path are taken as they are, whatever "%" they
+    // hold.
+    return source.localIdentifier + u'\n' + source.path.displayString() + u'\n' +
+           QString::number(spec.targetSize.width()) + u'x' +
+           QString::number(spec.targetSize.height()) + u'/' +
+           QString::number(int(spec.contentMode)) + u'/' + QString::number(int(spec.resizeMode));
 }
 
 PHImageManager::PHImageManager() : PHImageManager(defaultConfiguration()) {}

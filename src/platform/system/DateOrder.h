@@ -6,8 +6,11 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace vorla {
 
@@ -31,5 +34,25 @@ struct CreationOrderKey {
         return a.instant < b.instant;
     }
 };
+
+// Sorts `items` stably by CreationOrderKey(dateOf(item)), each item's date
+// converted once: a list of 10,000 local-time dates compared pairwise makes
+// some 260,000 conversions, each asking the C library for the zone anew.
+// `Container` is a random-access container of movable items (QVector,
+// std::vector); `dateOf` returns a std::optional<QDateTime> for an item.
+template <typename Container, typename DateOf>
+void stableSortByCreationDate(Container& items, DateOf dateOf) {
+    std::vector<std::pair<CreationOrderKey, std::size_t>> keyed;
+    keyed.reserve(std::size_t(items.size()));
+    for (std::size_t i = 0; i < std::size_t(items.size()); ++i)
+        keyed.emplace_back(CreationOrderKey(dateOf(items[i])), i);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    Container sorted;
+    sorted.reserve(items.size());
+    for (const auto& entry : keyed)
+        sorted.push_back(std::move(items[entry.second]));
+    items = std::move(sorted);
+}
 
 }  // namespace vorla

@@ -1,4 +1,6 @@
+#include "platform/imagemanager/internal/ImageManagerEngine.h"
 #include "platform/imagemanager/internal/ImageMemoryCache.h"
+#include "platform/imagemanager/internal/ImageRequestRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,32 @@ TEST(ImageMemoryCache, InsertIfRoomNeverEvicts) {
     cache.clear();
     EXPECT_EQ(cache.count(), 0);
     EXPECT_EQ(cache.usedBytes(), 0);
+}
+
+// A memory key names the photo, its file and the rendering; a "%" in the
+// identifier or the path is text like any other, so no two requests share
+// a key.
+TEST(ImageMemoryCache, KeysKeepIdentifiersAndPathsAsTheyStand) {
+    ImageRequestSource source;
+    source.localIdentifier = QStringLiteral("ID%1");
+    source.path = FilePath::fromBytes("/photos/100%1 %3.jpg");
+    ImageRenderSpec spec;
+    spec.targetSize = QSize(200, 100);
+    spec.contentMode = PHImageContentMode::aspectFill;
+    spec.resizeMode = PHImageRequestOptionsResizeMode::exact;
+    const QString key = ImageManagerEngine::memoryKey(source, spec);
+    EXPECT_TRUE(key.startsWith(QStringLiteral("ID%1\n/photos/100%1 %3.jpg\n200x100/")))
+        << qPrintable(key);
+    ImageRenderSpec other = spec;
+    other.targetSize = QSize(100, 200);
+    ImageRequestSource otherSource = source;
+    otherSource.path = FilePath::fromBytes("/photos/100%2 %3.jpg");
+    ImageRenderSpec otherMode = spec;
+    otherMode.resizeMode = PHImageRequestOptionsResizeMode::fast;
+    const QSet<QString> keys = {key, ImageManagerEngine::memoryKey(source, other),
+                                ImageManagerEngine::memoryKey(otherSource, spec),
+                                ImageManagerEngine::memoryKey(source, otherMode)};
+    EXPECT_EQ(keys.size(), 4);
 }
 
 }  // namespace
