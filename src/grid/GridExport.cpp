@@ -470,6 +470,12 @@ void GridExport::exportImages(const QVector<PHAsset>& order) {
         shared_->videoExportSession.reset();
     }
     showActivityView(true);
+    // The folder dialog is built while the files are collected, in an event
+    // of its own, so that handing them to the chooser is quick.
+    DispatchQueue::main().async([presenter = presenter_] {
+        if (presenter)
+            UIDocumentPickerViewController::prepareFolderDialog(*presenter);
+    });
     std::shared_ptr<Shared> shared = shared_;
     std::shared_ptr<GridExportLibrary> library = library_;
     const QString exportFolder = delegate->exportDirURL.get();
