@@ -38,6 +38,8 @@
 #include "viewer/PickerViewController.h"
 #include "viewer/ViewerFavorites.h"
 
+#include "ViewerBenchSupport.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -51,35 +53,14 @@
 #include <vector>
 
 using namespace vorla;
+using vorla::bench::load;
+using vorla::bench::median;
+using vorla::bench::spinUntil;
 
 namespace {
 
-double median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 double msSince(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double load() {
-    double average[3] = {-1, -1, -1};
-    getloadavg(average, 3);
-    return average[0];
-}
-
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    return true;
 }
 
 // What the library pass needs of a map screen: nothing happens here.
