@@ -14,6 +14,8 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionToolButton>
 #include <QToolButton>
 #include <QWidget>
 
@@ -78,6 +80,21 @@ class BarItemButton : public QToolButton {
         QToolButton::changeEvent(event);
         if (event->type() == QEvent::EnabledChange)
             applyFont();
+    }
+    // A bar button has no panel: the style's hover and press panels are
+    // drawn in the light button colour, which on a dark bar hides a white
+    // icon under a white square. A pressed button dims its icon or title
+    // instead, as bar buttons do.
+    void paintEvent(QPaintEvent*) override {
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.state &= ~(QStyle::State_MouseOver | QStyle::State_Sunken | QStyle::State_On |
+                          QStyle::State_Raised | QStyle::State_HasFocus);
+        option.activeSubControls = QStyle::SC_None;
+        QPainter painter(this);
+        if (isDown())
+            painter.setOpacity(0.35);
+        style()->drawComplexControl(QStyle::CC_ToolButton, &option, &painter, this);
     }
 
   private:

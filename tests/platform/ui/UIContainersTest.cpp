@@ -24,6 +24,7 @@
 #include <QGraphicsEffect>
 #include <QGraphicsOpacityEffect>
 #include <QGraphicsProxyWidget>
+#include <QPainter>
 #include <QPointingDevice>
 #include <QTest>
 #include <QToolButton>
@@ -304,6 +305,60 @@ TEST(BarLooks, ItemChangesUpdateTheirOwnWidgetInPlaceAndIconsKeepTheirPointSize)
     titled->setCustomView(custom);
     EXPECT_EQ(titled->view(), custom);
     EXPECT_EQ(pictured->image().pixelColor(0, 0), QColor(Qt::red));
+}
+
+TEST(BarLooks, AButtonUnderThePointerOrPressedShowsNoPanelOverItsIcon) {
+    // A white template icon on a black bar, as the viewer's toolbar has it:
+    // a hover or press panel in the light button colour would hide it.
+    QImage white(56, 56, QImage::Format_ARGB32_Premultiplied);
+    white.fill(Qt::transparent);
+    {
+        QPainter painter(&white);
+        painter.fillRect(QRect(20, 20, 16, 16), Qt::white);
+    }
+    white.setDevicePixelRatio(2);
+    UIToolbar bar;
+    bar.setBarStyle(UIBarStyle::black);
+    bar.resize(200, 44);
+    auto* item = new UIBarButtonItem(white);
+    bar.setItems({item});
+    bar.setTintColor(Qt::white);
+    auto* button = qobject_cast<QToolButton*>(item->view());
+    ASSERT_NE(button, nullptr);
+    const auto shot = [&] {
+        QImage image(button->size(), QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        button->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    // The bright pixels of a shot, and where they lie.
+    const auto bright = [](const QImage& image) {
+        QRect where;
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) > 40) {
+                    where |= QRect(x, y, 1, 1);
+                    ++count;
+                }
+        return std::pair(count, where);
+    };
+    const QImage resting = shot();
+    const auto [iconPixels, icon] = bright(resting);
+    ASSERT_EQ(iconPixels, 8 * 8) << "the icon's square alone, at 8 points";
+
+    button->setAttribute(Qt::WA_UnderMouse, true);
+    const QImage hovered = shot();
+    button->setAttribute(Qt::WA_UnderMouse, false);
+    EXPECT_EQ(bright(hovered), bright(resting)) << "under the pointer";
+
+    button->setDown(true);
+    const QImage pressed = shot();
+    button->setDown(false);
+    EXPECT_EQ(bright(pressed).second, icon) << "pressed: no panel around the icon";
+    const int pressedIcon = qGray(pressed.pixel(icon.center()));
+    EXPECT_GT(pressedIcon, 40) << "the icon stays visible";
+    EXPECT_LT(pressedIcon, 200) << "and is dimmed while pressed";
 }
 
 TEST(BarLooks, ViewTreesAsItemAndTitle) {
