@@ -7,6 +7,7 @@
 #include "platform/ui/UIViewport.h"
 #include "platform/ui/UIWidgetView.h"
 #include "platform/ui/ViewTreeWidget.h"
+#include "platform/ui/internal/BarButton.h"
 
 #include <QEvent>
 #include <QIcon>
@@ -14,8 +15,6 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
-#include <QStyle>
-#include <QStyleOptionToolButton>
 #include <QToolButton>
 #include <QWidget>
 
@@ -52,9 +51,9 @@ QImage tinted(const QImage& image, const QColor& colour) {
 
 // A bar item's button: its font follows the item's title font for the
 // state it is in.
-class BarItemButton : public QToolButton {
+class BarItemButton : public internal::BarButton {
   public:
-    BarItemButton(UIBarButtonItem* item, QWidget* parent) : QToolButton(parent), item_(item) {
+    BarItemButton(UIBarButtonItem* item, QWidget* parent) : BarButton(parent), item_(item) {
         connect(this, &QToolButton::pressed, this, [this] { applyFont(); });
         connect(this, &QToolButton::released, this, [this] { applyFont(); });
     }
@@ -80,21 +79,6 @@ class BarItemButton : public QToolButton {
         QToolButton::changeEvent(event);
         if (event->type() == QEvent::EnabledChange)
             applyFont();
-    }
-    // A bar button has no panel: the style's hover and press panels are
-    // drawn in the light button colour, which on a dark bar hides a white
-    // icon under a white square. A pressed button dims its icon or title
-    // instead, as bar buttons do.
-    void paintEvent(QPaintEvent*) override {
-        QStyleOptionToolButton option;
-        initStyleOption(&option);
-        option.state &= ~(QStyle::State_MouseOver | QStyle::State_Sunken | QStyle::State_On |
-                          QStyle::State_Raised | QStyle::State_HasFocus);
-        option.activeSubControls = QStyle::SC_None;
-        QPainter painter(this);
-        if (isDown())
-            painter.setOpacity(0.35);
-        style()->drawComplexControl(QStyle::CC_ToolButton, &option, &painter, this);
     }
 
   private:

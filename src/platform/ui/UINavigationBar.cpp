@@ -4,6 +4,7 @@
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UISearchBar.h"
+#include "platform/ui/internal/BarButton.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -18,7 +19,7 @@ UINavigationBar::UINavigationBar(QWidget* parent)
     : UIBar(Edge::bottom, parent),
       row_(new QWidget(this)),
       layout_(new QHBoxLayout(row_)),
-      backButton_(new QToolButton(row_)),
+      backButton_(new internal::BarButton(row_)),
       titleLabel_(new QLabel(row_)),
       largeTitle_(new QLabel(this)) {
     auto* outer = new QVBoxLayout(this);

@@ -33,6 +33,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace vorla {
@@ -307,9 +308,9 @@ TEST(BarLooks, ItemChangesUpdateTheirOwnWidgetInPlaceAndIconsKeepTheirPointSize)
     EXPECT_EQ(pictured->image().pixelColor(0, 0), QColor(Qt::red));
 }
 
-TEST(BarLooks, AButtonUnderThePointerOrPressedShowsNoPanelOverItsIcon) {
-    // A white template icon on a black bar, as the viewer's toolbar has it:
-    // a hover or press panel in the light button colour would hide it.
+TEST(BarLooks, AButtonUnderThePointerOrPressedShowsNoPanel) {
+    // White on a black bar, as the viewer's bars have it: a hover or press
+    // panel in the light button colour would hide the icon or title.
     QImage white(56, 56, QImage::Format_ARGB32_Premultiplied);
     white.fill(Qt::transparent);
     {
@@ -317,48 +318,64 @@ TEST(BarLooks, AButtonUnderThePointerOrPressedShowsNoPanelOverItsIcon) {
         painter.fillRect(QRect(20, 20, 16, 16), Qt::white);
     }
     white.setDevicePixelRatio(2);
-    UIToolbar bar;
-    bar.setBarStyle(UIBarStyle::black);
-    bar.resize(200, 44);
+    UIToolbar toolbar;
+    toolbar.setBarStyle(UIBarStyle::black);
     auto* item = new UIBarButtonItem(white);
-    bar.setItems({item});
-    bar.setTintColor(Qt::white);
-    auto* button = qobject_cast<QToolButton*>(item->view());
-    ASSERT_NE(button, nullptr);
-    const auto shot = [&] {
+    toolbar.setItems({item});
+    toolbar.setTintColor(Qt::white);
+
+    UINavigationItem below, top;
+    below.setTitle(QStringLiteral("Albums"));
+    UINavigationBar navigationBar;
+    navigationBar.setBarStyle(UIBarStyle::black);
+    navigationBar.setTintColor(Qt::white);
+    navigationBar.setItems({&below, &top});
+    QToolButton* back = nullptr;
+    for (QToolButton* button : navigationBar.findChildren<QToolButton*>())
+        if (button->text().contains(QStringLiteral("Albums")))
+            back = button;
+
+    // The bright pixels of a button's picture, and where they lie.
+    const auto bright = [](QToolButton* button) {
         QImage image(button->size(), QImage::Format_ARGB32);
         image.fill(Qt::black);
         button->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        return image;
-    };
-    // The bright pixels of a shot, and where they lie.
-    const auto bright = [](const QImage& image) {
         QRect where;
-        int count = 0;
+        int count = 0, brightest = 0;
         for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (qGray(image.pixel(x, y)) > 40) {
+            for (int x = 0; x < image.width(); ++x) {
+                const int grey = qGray(image.pixel(x, y));
+                brightest = std::max(brightest, grey);
+                if (grey > 40) {
                     where |= QRect(x, y, 1, 1);
                     ++count;
                 }
-        return std::pair(count, where);
+            }
+        return std::tuple(count, where, brightest);
     };
-    const QImage resting = shot();
-    const auto [iconPixels, icon] = bright(resting);
-    ASSERT_EQ(iconPixels, 8 * 8) << "the icon's square alone, at 8 points";
+    const std::vector<std::pair<const char*, QToolButton*>> buttons = {
+        {"a toolbar item's icon", qobject_cast<QToolButton*>(item->view())},
+        {"the back button's title", back},
+    };
+    for (const auto& [name, button] : buttons) {
+        ASSERT_NE(button, nullptr) << name;
+        const auto [count, where, brightest] = bright(button);
+        EXPECT_GT(count, 0) << name;
+        EXPECT_LT(where.width() * where.height(), button->width() * button->height() / 2) << name;
+        EXPECT_GT(brightest, 200) << name;
 
-    button->setAttribute(Qt::WA_UnderMouse, true);
-    const QImage hovered = shot();
-    button->setAttribute(Qt::WA_UnderMouse, false);
-    EXPECT_EQ(bright(hovered), bright(resting)) << "under the pointer";
+        button->setAttribute(Qt::WA_UnderMouse, true);
+        EXPECT_EQ(bright(button), std::tuple(count, where, brightest))
+            << name << " under the pointer";
+        button->setAttribute(Qt::WA_UnderMouse, false);
 
-    button->setDown(true);
-    const QImage pressed = shot();
-    button->setDown(false);
-    EXPECT_EQ(bright(pressed).second, icon) << "pressed: no panel around the icon";
-    const int pressedIcon = qGray(pressed.pixel(icon.center()));
-    EXPECT_GT(pressedIcon, 40) << "the icon stays visible";
-    EXPECT_LT(pressedIcon, 200) << "and is dimmed while pressed";
+        button->setDown(true);
+        const auto [pressedCount, pressedWhere, pressedBrightest] = bright(button);
+        button->setDown(false);
+        EXPECT_TRUE(where.contains(pressedWhere)) << name << " pressed: no panel around it";
+        EXPECT_GT(pressedBrightest, 40) << name << " stays visible while pressed";
+        EXPECT_LT(pressedBrightest, 200) << name << " is dimmed while pressed";
+    }
 }
 
 TEST(BarLooks, ViewTreesAsItemAndTitle) {
