@@ -2,6 +2,7 @@
 
 #include "platform/ui/MainThread.h"
 #include "platform/ui/internal/MediaBackend.h"
+#include "platform/ui/internal/VideoFrameImage.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -37,7 +38,7 @@ AVPlayer::AVPlayer(std::shared_ptr<const AVPlayerItem> item) : item_(std::move(i
             return;
         ++frames_;
         if (onFrame)
-            onFrame(frame.toImage());
+            onFrame(internal::imageOfVideoFrame(frame));
     });
     connect(&impl_->player, &QMediaPlayer::mediaStatusChanged, this,
             [this](QMediaPlayer::MediaStatus media) {
