@@ -67,6 +67,12 @@ AVPlayer::AVPlayer(std::shared_ptr<const AVPlayerItem> item) : item_(std::move(i
         return;
     }
     impl_->player.setSource(url);
+    // Paused at the start, as the platform's player is until played: the
+    // backend decodes and shows the first frame now, so that it is on
+    // screen while the player is still being presented, and play() only
+    // starts the clock.
+    if (status_ != AVPlayerStatus::failed)
+        impl_->player.pause();
 }
 
 AVPlayer::~AVPlayer() {
