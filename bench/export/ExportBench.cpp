@@ -1,4 +1,5 @@
-// export_bench [--runs N] [--copy-mib N] [--copy-dir DIR] [--stall-only] [--trace]:
+// export_bench [--runs N] [--copy-mib N] [--copy-dir DIR] [--stall-only | --play-only]
+// [--trace]:
 // medians of
 // - a 12-megapixel grid HEIC (writeGridHeic) through the export's write
 //   path (ActivityImageProvider::writeExportFile: conversion to JPEG and the
@@ -9,7 +10,8 @@
 //   `cp` of the same file, both within DIR (default: the current folder; the
 //   files are removed afterwards) (goal: at least 0.8 x cp's speed);
 // - Play on a 1080p clip (MediaFixtures::writeVideo) to its first frame on
-//   screen (goal: within 500 ms).
+//   screen (goal: within 500 ms), with each run's steps; --play-only runs
+//   only this.
 // Run it pinned to one core under a display server:
 //     DISPLAY=:N taskset -c 3 build-release/bin/export_bench --copy-dir /work/tmp
 #include "imageviews/ImageViewRequests.h"
@@ -40,6 +42,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -389,6 +392,18 @@ void benchVideoCopy(const QString& folder, int mib, int runs) {
     std::printf("  speed against cp %.2f (goal: at least 0.8)\n", b / a);
 }
 
+// Whether `frame` is a picture of `size` with the test pattern's colours,
+// not a blank (black, or one colour) frame.
+bool isPicture(const QImage& frame, QSize size) {
+    if (frame.size() != size)
+        return false;
+    QSet<QRgb> colours;
+    for (int y = 0; y < frame.height(); y += frame.height() / 16)
+        for (int x = 0; x < frame.width(); x += frame.width() / 16)
+            colours.insert(frame.pixel(x, y) & 0xf0f0f0);
+    return colours.size() >= 6;
+}
+
 void benchPlay(const QTemporaryDir& dir, int runs) {
     const QString clip = dir.filePath("clip.mp4");
     test::VideoSpec spec;
@@ -409,6 +424,9 @@ void benchPlay(const QTemporaryDir& dir, int runs) {
     Screen screen(assets);
     ImageViewController* viewer = screen.open(0);
     std::vector<double> ms;
+    std::printf(
+        "Play, each run: presented / ready / first frame / painted / playing (ms from the "
+        "press)\n");
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
@@ -416,10 +434,40 @@ void benchPlay(const QTemporaryDir& dir, int runs) {
         const auto player = [&] {
             return dynamic_cast<AVPlayerViewController*>(viewer->presentedViewController());
         };
-        spinUntil([&] { return player() && !player()->shownFrame().isNull(); }, 10000);
+        // When each step was first seen: the controller presented, its player
+        // ready, the first frame in the view, and playing (once the player
+        // is shown, which may come after the first frame).
+        double presented = -1;
+        double ready = -1;
+        double playing = -1;
+        const auto note = [&](double& at, bool reached) {
+            if (at < 0 && reached)
+                at = msSince(timer);
+        };
+        const auto watch = [&] {
+            AVPlayerViewController* shown = player();
+            note(presented, shown != nullptr);
+            AVPlayer* avPlayer = shown ? shown->player() : nullptr;
+            note(ready, avPlayer && avPlayer->status() == AVPlayerStatus::readyToPlay);
+            note(playing, avPlayer && avPlayer->rate() > 0);
+            return shown;
+        };
+        spinUntil(
+            [&] {
+                AVPlayerViewController* shown = watch();
+                return shown && !shown->shownFrame().isNull();
+            },
+            10000);
+        const double frame = msSince(timer);
         // Until the frame is painted.
         QCoreApplication::processEvents();
         ms.push_back(msSince(timer));
+        const QImage shownFrame = player() ? player()->shownFrame() : QImage();
+        spinUntil([&] { return watch() && playing >= 0; }, 5000);
+        std::printf("  run %d: %6.1f %6.1f %6.1f %6.1f %6.1f\n", i + 1, presented, ready, frame,
+                    ms.back(), playing);
+        if (!isPicture(shownFrame, QSize(spec.width, spec.height)))
+            std::printf("  the frame shown was not the clip's picture\n");
         if (AVPlayerViewController* shown = player()) {
             QPointer<AVPlayerViewController> gone(shown);
             shown->dismiss(false);
@@ -455,6 +503,11 @@ int main(int argc, char** argv) {
     std::printf("export_bench: platform %s, %d runs, medians, load %.2f\n",
                 qPrintable(QGuiApplication::platformName()), runs, load());
     QTemporaryDir dir;
+    if (arguments.contains("--play-only")) {
+        benchPlay(dir, runs);
+        std::printf("load at the end %.2f\n", load());
+        return 0;
+    }
     const QString heic = writeCameraHeic(dir);
     if (heic.isEmpty()) {
         std::fprintf(stderr, "could not write the HEIC\n");

@@ -6,6 +6,7 @@
 
 #include "ImageViewTestSupport.h"
 #include "MediaFixtures.h"
+#include "SteppingAnimationDriver.h"
 #include "TestSupport.h"
 #include "imageviews/CircularProgressView.h"
 #include "imageviews/ImgContainerView.h"
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -472,8 +474,60 @@ TEST_F(ViewerExportFlow, PlayOnARemoteVideoShowsTheRingUntilThePlayerPlays) {
     ASSERT_TRUE(waitUntil([&] { return progress->alpha() == 0; }));
     EXPECT_FALSE(progress->isHidden());
     ASSERT_TRUE(player->player());
+    // The first frame may show before the player plays: it plays once shown.
+    EXPECT_TRUE(waitUntil([&] { return player->player()->rate() == 1; }, 10000));
     EXPECT_TRUE(waitUntil([&] { return player->player()->framesShown() > 0; }, 10000));
-    EXPECT_EQ(player->player()->rate(), 1);
+}
+
+TEST_F(ViewerExportFlow, PlayShowsTheFirstFrameWhileThePlayerSlidesInAndPlaysOnceShown) {
+    ImageViewController* viewer = open(video);
+    SteppingAnimationDriver clock;
+    viewer->playVideo();
+    ASSERT_TRUE(waitUntil(
+        [&] { return dynamic_cast<AVPlayerViewController*>(viewer->presentedViewController()); }));
+    auto* player = dynamic_cast<AVPlayerViewController*>(viewer->presentedViewController());
+    turn();
+    // The slide is held at its start: the frame comes anyway, unplayed.
+    ASSERT_TRUE(waitUntil([&] { return !player->shownFrame().isNull(); }, 20000));
+    EXPECT_TRUE(player->isAppearing());
+    EXPECT_EQ(player->player()->rate(), 0);
+    EXPECT_FALSE(player->errorLabel()->isVisible());
+    clock.advanceBy(150);
+    turn();
+    EXPECT_EQ(player->player()->rate(), 0);
+    clock.advanceBy(int(1000 * 0.3));
+    turn();
+    ASSERT_TRUE(waitUntil([&] { return player->player()->rate() == 1; }));
+    EXPECT_TRUE(player->isShown());
+    const int frames = player->player()->framesShown();
+    EXPECT_TRUE(waitUntil([&] { return player->player()->framesShown() > frames; }, 10000));
+}
+
+TEST_F(ViewerExportFlow, PlayAgainAfterClosingThePlayerEvenBeforeItsFirstFrame) {
+    ImageViewController* viewer = open(video);
+    const auto presented = [&] {
+        return dynamic_cast<AVPlayerViewController*>(viewer->presentedViewController());
+    };
+    // Closed at once, while the backend still decodes its first frame.
+    viewer->playVideo();
+    ASSERT_TRUE(waitUntil([&] { return presented() != nullptr; }));
+    QPointer<AVPlayerViewController> first = presented();
+    first->dismiss(false);
+    ASSERT_TRUE(waitUntil([&] { return first.isNull(); }));
+    EXPECT_TRUE(nothingPresented());
+    QTest::qWait(200);
+    // Twice more, each to its frames and playing, closed with the slide.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        viewer->playVideo();
+        ASSERT_TRUE(waitUntil([&] { return presented() != nullptr; }));
+        QPointer<AVPlayerViewController> player = presented();
+        ASSERT_TRUE(waitUntil([&] { return player->player()->rate() == 1; }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return !player->shownFrame().isNull(); }, 10000));
+        player->dismiss(true);
+        ASSERT_TRUE(waitUntil([&] { return player.isNull(); }));
+        EXPECT_TRUE(nothingPresented());
+    }
 }
 
 }  // namespace

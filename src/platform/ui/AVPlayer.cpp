@@ -2,6 +2,7 @@
 
 #include "platform/ui/MainThread.h"
 #include "platform/ui/internal/MediaBackend.h"
+#include "platform/ui/internal/VideoFrameImage.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -37,7 +38,7 @@ AVPlayer::AVPlayer(std::shared_ptr<const AVPlayerItem> item) : item_(std::move(i
             return;
         ++frames_;
         if (onFrame)
-            onFrame(frame.toImage());
+            onFrame(internal::imageOfVideoFrame(frame));
     });
     connect(&impl_->player, &QMediaPlayer::mediaStatusChanged, this,
             [this](QMediaPlayer::MediaStatus media) {
@@ -66,6 +67,12 @@ AVPlayer::AVPlayer(std::shared_ptr<const AVPlayerItem> item) : item_(std::move(i
         return;
     }
     impl_->player.setSource(url);
+    // Paused at the start, as the platform's player is until played: the
+    // backend decodes and shows the first frame now, so that it is on
+    // screen while the player is still being presented, and play() only
+    // starts the clock.
+    if (status_ != AVPlayerStatus::failed)
+        impl_->player.pause();
 }
 
 AVPlayer::~AVPlayer() {

@@ -2,7 +2,9 @@
 // A player of one video item through Qt Multimedia (FFmpeg backend): play,
 // pause, seek, volume. The sound goes to the machine's audio output; without
 // one the video plays silently (volume() still answers). Frames go to
-// `onFrame`, which the player view controller draws.
+// `onFrame`, which the player view controller draws. A new player is paused
+// at the start of its item and shows the first frame (onFrame runs for it)
+// before it is played.
 //
 // status: unknown until the item is opened, readyToPlay once it is, failed
 // when it cannot be played (unreadable, truncated, not a video); failed is

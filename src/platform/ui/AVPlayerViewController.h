@@ -7,6 +7,8 @@
 //
 // Present it full screen (the default); it does not start playing by itself:
 // the presenter calls play() on its player once the presentation is done.
+// The player's first frame shows as soon as it is decoded, while the screen
+// is still sliding in.
 //
 // Main thread only (asserted in test builds).
 

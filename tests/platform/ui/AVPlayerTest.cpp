@@ -88,6 +88,33 @@ TEST_F(AVPlayerTest, AGeneratedClipPlaysPausesSeeksAndCloses) {
     EXPECT_EQ(screen->presentedViewController(), nullptr);
 }
 
+TEST_F(AVPlayerTest, ANewPlayerShowsTheClipsFirstFrameAndWaitsForPlay) {
+    const QString clip = dir.filePath("clip.mp4");
+    ASSERT_TRUE(test::writeVideo(clip, {320, 240}, 2.0));
+    const QImage first = test::referenceFrame(clip);
+    ASSERT_FALSE(first.isNull());
+    QPointer<AVPlayerViewController> controller = present(clip);
+    AVPlayer* player = controller->player();
+    ASSERT_TRUE(test::waitUntil([&] { return !controller->shownFrame().isNull(); }, 20000));
+    // The picture itself, in its colours, not a black or a green one.
+    EXPECT_LT(test::meanDifference(controller->shownFrame(), first), 1.5);
+    EXPECT_EQ(player->status(), AVPlayerStatus::readyToPlay);
+    EXPECT_EQ(player->rate(), 0);
+    EXPECT_EQ(player->currentTime(), 0);
+    // Still there, unplayed, a while later.
+    QTest::qWait(300);
+    EXPECT_EQ(player->rate(), 0);
+    EXPECT_LT(player->currentTime(), 0.05);
+
+    const int before = player->framesShown();
+    player->play();
+    ASSERT_TRUE(test::waitUntil([&] { return player->currentTime() >= 0.5; }, 20000));
+    EXPECT_GT(player->framesShown(), before);
+    EXPECT_GT(player->rate(), 0);
+    // Later pictures of the pattern differ from the first by 6 on average.
+    EXPECT_GT(test::meanDifference(controller->shownFrame(), first), 2.0);
+}
+
 TEST_F(AVPlayerTest, AClipThatCannotBePlayedSaysSo) {
     const QString clip = dir.filePath("whole.mp4");
     ASSERT_TRUE(test::writeVideo(clip, {160, 120}, 1.0));
