@@ -2,8 +2,10 @@
 
 #include "platform/ui/Localization.h"
 #include "platform/ui/MainThread.h"
+#include "platform/ui/internal/BarButton.h"
 #include "platform/ui/internal/VideoFrameView.h"
 
+#include <QFont>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
@@ -114,7 +116,20 @@ void AVPlayerViewController::loadView() {
     auto* bar = new QWidget(page);
     auto* controls = new QHBoxLayout(bar);
     controls->setContentsMargins(12, 8, 12, 8);
-    auto* play = new QToolButton(bar);
+    // Done closes the screen for a pointer as Escape does for the keys, and
+    // stays enabled when the video cannot be played.
+    auto* done = new internal::BarButton(bar);
+    doneButton_ = done;
+    done->setText(NSLocalizedString(QStringLiteral("Done")));
+    done->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    done->setFocusPolicy(Qt::NoFocus);
+    done->setAutoRaise(true);
+    QFont bold = done->font();
+    bold.setBold(true);
+    done->setFont(bold);
+    done->setPalette(palette);
+    connect(done, &QToolButton::clicked, this, [this] { dismiss(true); });
+    auto* play = new internal::BarButton(bar);
     playButton_ = play;
     play->setFocusPolicy(Qt::NoFocus);
     play->setAutoRaise(true);
@@ -145,6 +160,8 @@ void AVPlayerViewController::loadView() {
         if (player_)
             player_->setVolume(float(value) / 100.0f);
     });
+    controls->addWidget(done);
+    controls->addSpacing(12);
     controls->addWidget(play);
     controls->addWidget(position, 1);
     controls->addWidget(time);
@@ -209,6 +226,10 @@ void AVPlayerViewController::update() {
 
 QToolButton* AVPlayerViewController::playButton() const {
     return playButton_;
+}
+
+QToolButton* AVPlayerViewController::doneButton() const {
+    return doneButton_;
 }
 
 QSlider* AVPlayerViewController::positionSlider() const {

@@ -1,8 +1,9 @@
 #pragma once
 // The video player screen: the player's picture on black filling the window,
-// with a bar of controls: play and pause, a position slider, the time
-// ("0:03 / 1:20") and a volume slider (disabled without an audio output).
-// Space plays and pauses, Escape closes the screen (dismisses it). A video
+// with a bar of controls: Done (closes the screen), play and pause, a
+// position slider, the time ("0:03 / 1:20") and a volume slider (disabled
+// without an audio output). Space plays and pauses, Escape closes the screen
+// (dismisses it), as Done does. A video
 // that cannot be played shows "This video cannot be played." instead.
 //
 // Present it full screen (the default); it does not start playing by itself:
@@ -44,6 +45,7 @@ class AVPlayerViewController : public UIViewController {
 
     // The controls (tests).
     QToolButton* playButton() const;
+    QToolButton* doneButton() const;
     QSlider* positionSlider() const;
     QSlider* volumeSlider() const;
     QLabel* timeLabel() const;
@@ -62,6 +64,7 @@ class AVPlayerViewController : public UIViewController {
     std::unique_ptr<AVPlayer> player_;
     QPointer<QWidget> page_;
     QPointer<internal::VideoFrameView> video_;
+    QPointer<QToolButton> doneButton_;
     QPointer<QToolButton> playButton_;
     QPointer<QSlider> position_;
     QPointer<QSlider> volume_;

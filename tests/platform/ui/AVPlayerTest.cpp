@@ -1,6 +1,6 @@
 // The video player screen on generated and broken clips: frames arrive,
 // Space pauses and plays, the slider and time follow the video, Escape
-// closes; a clip that cannot be played says so.
+// closes; a clip that cannot be played says so and Done closes it.
 #include "platform/ui/AVPlayerViewController.h"
 #include "platform/ui/ApplicationWindow.h"
 
@@ -131,8 +131,12 @@ TEST_F(AVPlayerTest, AClipThatCannotBePlayedSaysSo) {
         EXPECT_FALSE(controller->playButton()->isEnabled());
         EXPECT_TRUE(controller->shownFrame().isNull());
         EXPECT_EQ(controller->player()->rate(), 0);
-        controller->dismiss(false);
+        // Closable by a pointer as well as by Escape.
+        ASSERT_TRUE(controller->doneButton()->isEnabled());
+        EXPECT_EQ(controller->doneButton()->text(), "Done");
+        controller->doneButton()->click();
         ASSERT_TRUE(test::waitUntil([&] { return controller == nullptr; }));
+        EXPECT_EQ(screen->presentedViewController(), nullptr);
     }
 }
 
