@@ -5,9 +5,11 @@
 // - from the button's action to the first frame painted with the map drawn
 //   and its pin inside the window (the page sliding in): under 200 ms, with
 //   the thumbnail cache cold and warm; beside it the same to the push's end
-//   (the map at rest, painted), and the button's own call (the segue, the map
-//   screen's loading with the pin's thumbnail);
-// - the first opening in the process on its own (the world map is read then);
+//   (the map at rest, painted), and the button's own call (the segue and the
+//   map screen's loading; the pin's view, with its thumbnail, is made after
+//   the map's first drawing, while the page slides);
+// - the first opening in the process on its own (the world map is read and
+//   drawn for the first time then; not with --frames);
 // - the pin's thumbnail request alone, as the screen makes it (synchronous,
 //   80 x 80, aspect fill, exact, opportunistic, network allowed) on the
 //   default image manager: its caches cold (no thumbnail on disk; the default
@@ -265,7 +267,7 @@ int main(int argc, char** argv) {
             screen.pop();
             spinUntil([] { return false; }, 100);
             if (round == 0) {
-                if (!first)
+                if (!first && !trace)
                     first = opening->pinFrame;
                 continue;
             }
@@ -278,8 +280,9 @@ int main(int argc, char** argv) {
             values.push_back(opening.*field);
         return median(values);
     };
-    printRow("first opening in the process, to the frame with the pin", *first, "ms",
-             "(world map read)");
+    if (first)
+        printRow("first opening in the process, to the frame with the pin", *first, "ms",
+                 "(first drawing)");
     for (const auto& [name, openings] :
          {std::pair{"thumbnail cache cold", &cold}, std::pair{"thumbnail cache warm", &warm}}) {
         std::printf("location button, %s:\n", name);
@@ -287,7 +290,7 @@ int main(int argc, char** argv) {
                  medianOf(*openings, &Opening::pinFrame), "ms", "(goal < 200 ms)");
         printRow("  to the first frame after the push (the map at rest)",
                  medianOf(*openings, &Opening::restFrame), "ms", "");
-        printRow("  the button's call (segue, screen loaded, thumbnail)",
+        printRow("  the button's call (segue, map screen loaded)",
                  medianOf(*openings, &Opening::call), "ms", "");
     }
     std::printf("the pin's thumbnail request alone (default image manager):\n");
