@@ -74,7 +74,8 @@ set(VORLA_THREADED_TESTS
   platform_ui_library_tests
   platform_ui_picker_tests
   grid_search_tests
-  grid_export_tests)
+  grid_export_tests
+  viewer_export_tests)
 
 # vorla_add_test(NAME SOURCES... LIBS ... [TIMEOUT SECONDS] [EACH_CASE]):
 # one GoogleTest executable. CTest runs each of its test suites as one test

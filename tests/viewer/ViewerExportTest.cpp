@@ -12,6 +12,7 @@
 #include "imageviews/ImgContainerView.h"
 #include "model/AppDelegate.h"
 #include "model/UsedExportFileNames.h"
+#include "platform/dispatch/DispatchPool.h"
 #include "platform/imagemanager/FakeRemoteOriginalsProvider.h"
 #include "platform/media/AVURLAsset.h"
 #include "platform/photos/FakePhotoLibrary.h"
@@ -129,6 +130,15 @@ class ViewerExportFlow : public ::testing::Test {
         remote->setGated(false);
         delete window;
         QCoreApplication::processEvents();
+        // The downloads just let go and the decodes of the views just gone
+        // still run on the pool: they end before the case's files and library
+        // go, and (after the last case) the application.
+        EXPECT_TRUE(waitUntil(
+            [] {
+                const DispatchPool::Statistics pool = DispatchPool::shared().statistics();
+                return pool.queued == 0 && pool.running == 0 && pool.blocked == 0;
+            },
+            60000));
         ImageViewRequests::setShared(nullptr);
         PHPhotoLibrary::setShared(nullptr);
         PHImageManager::setDefaultRemoteOriginalsProvider(nullptr);

@@ -241,14 +241,42 @@ void MKMapView::addAnnotation(std::shared_ptr<MKAnnotation> annotation) {
         if (entry.annotation == annotation)
             return;
     }
+    entries_.push_back({annotation, nullptr});
+    // A map not drawn yet asks for the view once it is (makeMissingViews):
+    // a screen that adds its annotations while it loads, before its page
+    // slides in, does not hold up the slide with the delegate's work.
+    if (renderCount_ > 0)
+        makeView(annotation);
+}
+
+MKAnnotationView* MKMapView::makeView(const std::shared_ptr<MKAnnotation>& annotation) {
     MKAnnotationView* view = delegate_ ? delegate_->viewForAnnotation(this, annotation) : nullptr;
     if (!view)
         view = new MKPinAnnotationView(annotation, defaultPinIdentifier);
     else if (view->annotation() != annotation)
         view->setAnnotation(annotation);
+    // Looked up again: the delegate may have added or removed annotations.
+    auto entry = std::find_if(entries_.begin(), entries_.end(),
+                              [&](const Entry& e) { return e.annotation == annotation; });
+    if (entry == entries_.end() || entry->view) {
+        reusable_.emplace(view->reuseIdentifier(), std::unique_ptr<MKAnnotationView>(view));
+        return entry == entries_.end() ? nullptr : entry->view;
+    }
     addSubview(view);
-    entries_.push_back({annotation, view});
+    entry->view = view;
     placeView(view);
+    return view;
+}
+
+void MKMapView::makeMissingViews() {
+    viewsPending_ = false;
+    std::vector<std::shared_ptr<MKAnnotation>> missing;
+    for (const Entry& entry : entries_) {
+        if (!entry.view)
+            missing.push_back(entry.annotation);
+    }
+    for (const std::shared_ptr<MKAnnotation>& annotation : missing)
+        makeView(annotation);
 }
 
 void MKMapView::removeAnnotation(const std::shared_ptr<MKAnnotation>& annotation) {
@@ -258,6 +286,8 @@ void MKMapView::removeAnnotation(const std::shared_ptr<MKAnnotation>& annotation
         return;
     MKAnnotationView* view = entry->view;
     entries_.erase(entry);
+    if (!view)
+        return;
     view->setSelected(false);
     view->removeFromSuperview();
     reusable_.emplace(view->reuseIdentifier(), std::unique_ptr<MKAnnotationView>(view));
@@ -289,11 +319,15 @@ MKAnnotationView* MKMapView::dequeueReusableAnnotationView(const QString& reuseI
 
 void MKMapView::selectAnnotation(const std::shared_ptr<MKAnnotation>& annotation, bool) {
     MKAnnotationView* chosen = viewForAnnotation(annotation.get());
+    // A selected annotation shows its view, drawn or not.
+    if (!chosen && std::any_of(entries_.begin(), entries_.end(),
+                               [&](const Entry& e) { return e.annotation == annotation; }))
+        chosen = makeView(annotation);
     if (!chosen)
         return;
     // One selection at a time, as on the platform.
     for (const Entry& entry : entries_) {
-        if (entry.view != chosen)
+        if (entry.view && entry.view != chosen)
             entry.view->setSelected(false);
     }
     chosen->setSelected(true);
@@ -308,7 +342,7 @@ void MKMapView::deselectAnnotation(const std::shared_ptr<MKAnnotation>& annotati
 std::vector<std::shared_ptr<MKAnnotation>> MKMapView::selectedAnnotations() const {
     std::vector<std::shared_ptr<MKAnnotation>> result;
     for (const Entry& entry : entries_) {
-        if (entry.view->isSelected())
+        if (entry.view && entry.view->isSelected())
             result.push_back(entry.annotation);
     }
     return result;
@@ -346,8 +380,10 @@ void MKMapView::placeView(MKAnnotationView* view) const {
 }
 
 void MKMapView::layoutAnnotationViews() {
-    for (const Entry& entry : entries_)
-        placeView(entry.view);
+    for (const Entry& entry : entries_) {
+        if (entry.view)
+            placeView(entry.view);
+    }
 }
 
 bool MKMapView::cacheCovers() const {
@@ -400,6 +436,13 @@ void MKMapView::draw(QPainter& painter, const QRectF&) {
         pixelRatio_ = std::clamp(painter.device()->devicePixelRatioF(), 1.0, 4.0);
     if (!cacheCovers())
         renderCache();
+    // Not while the tree is being drawn: the views are added after the paint.
+    if (!viewsPending_ && std::any_of(entries_.begin(), entries_.end(),
+                                      [](const Entry& e) { return e.view == nullptr; })) {
+        viewsPending_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { makeMissingViews(); }, Qt::QueuedConnection);
+    }
     painter.save();
     painter.translate(bounds().topLeft());
     painter.drawImage(cacheOffset(), cache_);

@@ -18,7 +18,10 @@
 // annotation's view toggles its callout.
 //
 // Annotations: the delegate's `viewForAnnotation` gives each annotation's
-// view (none: an MKPinAnnotationView); views of removed annotations wait for
+// view (none: an MKPinAnnotationView), asked when the annotation is added to
+// a map that has been drawn, or else right after the map's first drawing
+// (until then `viewForAnnotation(annotation)` gives none; selecting it makes
+// it at once); views of removed annotations wait for
 // `dequeueReusableAnnotationView`. The views are subviews of the map view,
 // moved with it.
 //
@@ -138,6 +141,10 @@ class MKMapView : public UIView {
     // delegate hears of it.
     void setCamera(const MapCamera& camera, bool animated = false, bool finished = true);
     void applySize(const QSizeF& oldSize);
+    // The delegate's (or the default) view of an annotation of the map,
+    // added and placed; none when the annotation went meanwhile.
+    MKAnnotationView* makeView(const std::shared_ptr<MKAnnotation>& annotation);
+    void makeMissingViews();
     void layoutAnnotationViews();
     void placeView(MKAnnotationView* view) const;
     void listenToViewport();
@@ -154,7 +161,9 @@ class MKMapView : public UIView {
     std::optional<MapCamera> animationTarget_;
     std::unique_ptr<QVariantAnimation> animation_;
 
+    // An entry's view is none until it is made (see addAnnotation).
     std::vector<Entry> entries_;
+    bool viewsPending_ = false;
     std::multimap<QString, std::unique_ptr<MKAnnotationView>> reusable_;
 
     std::shared_ptr<const WorldMap> worldMap_;

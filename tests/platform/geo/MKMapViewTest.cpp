@@ -242,6 +242,53 @@ TEST_F(MapViewTest, PinClickTogglesItsCalloutAndViewsAreReused) {
     map->setDelegate(nullptr);
 }
 
+// A screen adds its annotation while it loads: the delegate is asked once the
+// map has been drawn, not before, and the pin then stands on its place.
+TEST_F(MapViewTest, AnAnnotationOfAMapNotYetDrawnGetsItsViewAfterTheFirstDrawing) {
+    PinDelegate delegate;
+    auto* fresh = new MKMapView(QRectF(0, 0, 600, 400));
+    fresh->setWorldMap(nullptr);
+    fresh->setDelegate(&delegate);
+    ASSERT_TRUE(fresh->setRegion({{47.37, 8.54}, {1, 1}}, false));
+    auto place = std::make_shared<ImageAnnotation>();
+    place->setCoordinate({47.37, 8.54});
+    fresh->addAnnotation(place);
+    auto later = std::make_shared<ImageAnnotation>();
+    later->setCoordinate({47.0, 8.0});
+    fresh->addAnnotation(later);
+    fresh->removeAnnotation(later);
+    EXPECT_EQ(delegate.asked, 0);
+    EXPECT_EQ(fresh->viewForAnnotation(place.get()), nullptr);
+    EXPECT_EQ(fresh->annotations().size(), 1u);
+
+    map->removeFromSuperview();
+    delete map;
+    map = fresh;
+    viewport.rootView()->addSubview(fresh);
+    paint();
+    ASSERT_TRUE(test::waitUntil([&] { return fresh->viewForAnnotation(place.get()) != nullptr; }));
+    EXPECT_EQ(delegate.asked, 1);
+    MKAnnotationView* pin = fresh->viewForAnnotation(place.get());
+    EXPECT_EQ(pin->superview(), fresh);
+    const QPointF tip = pin->frame().center() + QPointF(0, pin->frame().height() / 2);
+    const QPointF placePoint = fresh->convertCoordinateToPoint(place->coordinate());
+    EXPECT_NEAR(tip.x(), placePoint.x(), 1e-9);
+    EXPECT_NEAR(tip.y(), placePoint.y(), 1e-9);
+
+    // Selecting an annotation not drawn yet makes its view at once.
+    auto selected = std::make_shared<ImageAnnotation>();
+    selected->setCoordinate({47.1, 8.1});
+    auto* unshown = new MKMapView(QRectF(0, 0, 600, 400));
+    unshown->setDelegate(&delegate);
+    unshown->addAnnotation(selected);
+    unshown->selectAnnotation(selected, false);
+    ASSERT_NE(unshown->viewForAnnotation(selected.get()), nullptr);
+    EXPECT_EQ(unshown->selectedAnnotations().size(), 1u);
+    EXPECT_EQ(delegate.asked, 2);
+    delete unshown;
+    fresh->setDelegate(nullptr);
+}
+
 TEST_F(MapViewTest, AnimatedRegionEndsAtTheTargetAndPinsFollowTheWrap) {
     ASSERT_TRUE(map->setRegion({{-17, 179.9}, {2, 2}}, true));
     // While it moves the region already reads as the target.

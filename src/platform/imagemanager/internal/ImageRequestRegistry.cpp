@@ -43,8 +43,11 @@ void ImageRequestHandle::cancel() {
 }
 
 ImageRequestRegistry& ImageRequestRegistry::shared() {
-    static ImageRequestRegistry registry;
-    return registry;
+    // Leaked on purpose, like the dispatch pool: a request that still runs
+    // on a pool thread when the program exits retires itself here while the
+    // statics are torn down.
+    static ImageRequestRegistry* registry = new ImageRequestRegistry;
+    return *registry;
 }
 
 std::shared_ptr<ImageRequestHandle> ImageRequestRegistry::start(bool synchronous) {

@@ -56,6 +56,8 @@ class ImageRequestHandle {
 
 class ImageRequestRegistry {
   public:
+    // Never destroyed: requests on pool threads may outlive the program's
+    // statics at exit.
     static ImageRequestRegistry& shared();
 
     // A new request with the next identifier (never 0).
