@@ -127,7 +127,9 @@ void AVPlayerViewController::loadView() {
     QFont bold = done->font();
     bold.setBold(true);
     done->setFont(bold);
-    done->setPalette(palette);
+    QPalette white = palette;
+    white.setColor(QPalette::ButtonText, Qt::white);
+    done->setPalette(white);
     connect(done, &QToolButton::clicked, this, [this] { dismiss(true); });
     auto* play = new internal::BarButton(bar);
     playButton_ = play;

@@ -134,6 +134,9 @@ TEST_F(AVPlayerTest, AClipThatCannotBePlayedSaysSo) {
         // Closable by a pointer as well as by Escape.
         ASSERT_TRUE(controller->doneButton()->isEnabled());
         EXPECT_EQ(controller->doneButton()->text(), "Done");
+        EXPECT_EQ(controller->doneButton()->palette().color(QPalette::ButtonText),
+                  QColor(Qt::white))
+            << "legible on the black bar";
         controller->doneButton()->click();
         ASSERT_TRUE(test::waitUntil([&] { return controller == nullptr; }));
         EXPECT_EQ(screen->presentedViewController(), nullptr);
