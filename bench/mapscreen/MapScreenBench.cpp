@@ -219,7 +219,7 @@ int firstMap(int count) {
     screen.map->viewport()->viewport()->removeEventFilter(&watch);
     std::printf(
         "first map for %d photos with cached state: %s%.0f ms from the program's start "
-        "to the first presented map (goal 3000)\n",
+        "to the first presented map (goal 1000)\n",
         count, shown ? "" : "NOT SHOWN after ", shown ? watch.presented : sinceStart());
     // The catalog and the archives load side by side from the window's
     // set-up; the pass starts when both are there.

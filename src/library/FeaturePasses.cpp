@@ -84,9 +84,16 @@ void LibraryProcessor::calculateMissingFeatureVectors(long long missing) {
     const double start = now();
     const ImageInfoDictionary initial = store()->imageInfos();
     FeatureProgress progress;
-    for (const std::shared_ptr<ImageInfo>& record : initial)
+    // What a pass over these records would compute, found on the same visit:
+    // on a start with every vector stored it is nothing, and the pass over
+    // 100,000 records is not made only to find that again.
+    long long needing = 0;
+    for (const std::shared_ptr<ImageInfo>& record : initial) {
         if (!record->isFeatureVectorValid() && !isUndecodable(*record))
             ++progress.toCompute;
+        if (needsFeatures(*record))
+            ++needing;
+    }
     LibraryScreen* screen = &screen_;
     DispatchQueue::main().async([screen] { screen->setIdleTimerDisabled(true); });
     auto enableIdleTimer = [screen] {
@@ -125,6 +132,11 @@ void LibraryProcessor::calculateMissingFeatureVectors(long long missing) {
         d.hasMissingFeatureVectors = false;
         networkFailure = false;
         const ImageInfoDictionary records = store()->imageInfos();
+        // The records counted above, none of them needing a vector: the
+        // caller holds the semaphore, so none has changed since, and the pass
+        // would end as it began, with nothing missing.
+        if (needing == 0 && records.isSharedWith(initial))
+            break;
         const std::size_t workerCount = featureWorkerCount();
         std::optional<FeatureImagePrefetch> prefetch;
         // Several workers decode their own photos at once; the decoding

@@ -32,7 +32,7 @@ std::shared_ptr<Map> withFreshFillers(const Map& map, const ImageInfoDictionary&
     auto fresh = std::make_shared<Map>(map);
     for (Map::Row& row : fresh->places) {
         for (std::shared_ptr<MapPlace>& cell : row) {
-            const auto* info = dynamic_cast<const ImageInfo*>(cell.get());
+            const auto* info = ImageInfo::fromPlace(cell.get());
             if (!info)
                 continue;
             const std::optional<QString> source = info->isCloneOfLocalIdentifier();

@@ -66,7 +66,7 @@ Map unsortedGlobalMap(GridSize grid, const ImageInfoDictionary& records,
     }
     for (auto& row : map.places) {
         for (auto& cell : row) {
-            auto* record = dynamic_cast<ImageInfo*>(cell.get());
+            auto* record = ImageInfo::fromPlace(cell.get());
             if (record &&
                 record->features().size() != static_cast<std::size_t>(featureVectorLength))
                 record->setFeatures(std::vector<float>(featureVectorLength, 0.0f));

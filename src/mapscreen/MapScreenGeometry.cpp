@@ -150,7 +150,7 @@ GridPosition placeRecordsAndChooseCentre(const Map& global, const QString& centr
     for (std::size_t r = 0; r < global.places.size(); ++r) {
         const Map::Row& row = global.places[r];
         for (std::size_t c = 0; c < row.size(); ++c) {
-            auto* record = dynamic_cast<ImageInfo*>(row[c].get());
+            auto* record = ImageInfo::fromPlace(row[c].get());
             if (!record)
                 continue;
             const GridPosition cell{static_cast<long long>(c), static_cast<long long>(r)};

@@ -68,6 +68,15 @@ bool MapViewController::updateGlobalMapLocalIdentifiers(bool all) {
         return true;
     QSet<QString> ids;
     if (all) {
+        // A map of all records leaves the set empty (the caller clears it),
+        // and an empty set never equals the records' identifiers: after such
+        // a map, or before the first, the map has changed without a look at
+        // the records.
+        if (library_->globalMapLocalIdentifiers.read(
+                [](const QSet<QString>& shown) { return shown.isEmpty(); })) {
+            debugLog("updateGlobalMapLocalIdentifiers: all records, changed 1");
+            return true;
+        }
         for (const auto& record : store()->imageInfos()) {
             const auto asset = record->asset();
             ids.insert(asset ? asset->localIdentifier() : QString());

@@ -325,17 +325,20 @@ QImage drawMiniMap(const Map& globalMap, bool opaque) {
     QImage mini = makeImageContext(QSizeF(global.width, global.height), opaque, 1.0);
     if (mini.isNull())
         return {};
+    // One buffer for every cell's vector: a copy of its own for each of
+    // 100,000 cells would cost an allocation per cell.
+    std::vector<float> features;
+    features.reserve(static_cast<std::size_t>(featureVectorLength));
     for (long long y = 0; y < global.height; ++y) {
         const Map::Row& row = globalMap.places[static_cast<std::size_t>(y)];
         auto* line = reinterpret_cast<QRgb*>(mini.scanLine(static_cast<int>(y)));
         const long long columns = std::min<long long>(global.width, row.size());
         for (long long x = 0; x < columns; ++x) {
-            const auto* info =
-                dynamic_cast<const ImageInfo*>(row[static_cast<std::size_t>(x)].get());
+            const auto* info = ImageInfo::fromPlace(row[static_cast<std::size_t>(x)].get());
             if (info == nullptr)
                 continue;
-            const std::vector<float> features = info->featuresSnapshot();
-            if (features.size() < static_cast<std::size_t>(featureVectorLength))
+            features.clear();
+            if (!info->appendFeatures(features, static_cast<std::size_t>(featureVectorLength)))
                 continue;
             line[x] = qRgb(colourComponent(features[meanColorFeatureIndex]),
                            colourComponent(features[meanColorFeatureIndex + 1]),

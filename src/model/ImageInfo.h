@@ -32,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <typeinfo>
 #include <vector>
 
 namespace vorla {
@@ -40,8 +41,20 @@ class AppDelegate;
 class FeatureGenerator;
 struct PHImageRequestOptions;
 
-class ImageInfo : public KeyedCodable, public MapPlace {
+class ImageInfo final : public KeyedCodable, public MapPlace {
   public:
+    // The record a map cell is, or null (an empty cell, a place of another
+    // kind). The maps' loops ask this of every cell: an exact type test,
+    // which the class being final makes the same as a dynamic_cast at a
+    // fraction of its cost.
+    static ImageInfo* fromPlace(MapPlace* place) {
+        return place && typeid(*place) == typeid(ImageInfo) ? static_cast<ImageInfo*>(place)
+                                                            : nullptr;
+    }
+    static const ImageInfo* fromPlace(const MapPlace* place) {
+        return place && typeid(*place) == typeid(ImageInfo) ? static_cast<const ImageInfo*>(place)
+                                                            : nullptr;
+    }
     // The size in pixels of the image requested for a feature computation.
     static constexpr QSize featureImageSize{128, 128};
     // The options of a feature computation's request (the opportunistic one

@@ -113,7 +113,7 @@ bool cellsAreRecordsOf(const Map& map, const ImageInfoDictionary& infos) {
         for (const std::shared_ptr<MapPlace>& place : row) {
             if (std::binary_search(records.begin(), records.end(), place.get()))
                 continue;
-            auto* cell = dynamic_cast<ImageInfo*>(place.get());
+            auto* cell = ImageInfo::fromPlace(place.get());
             if (!cell)
                 return false;
             if (const std::optional<QString> source = cell->isCloneOfLocalIdentifier()) {

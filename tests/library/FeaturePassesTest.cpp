@@ -160,11 +160,14 @@ TEST_F(FeaturePasses, NothingMissingShowsTheBoxOnceAndComputesNothing) {
         r->setFeatures(test::fakeVector("x"));
         r->setFeatureVectorValid(true);
     }
+    // Left by an earlier pass: one that finds nothing missing clears it.
+    delegate.hasMissingFeatureVectors = true;
     calculate();
     EXPECT_EQ(computedTotal(), 0);
     ASSERT_EQ(screen.box.showsCopy().size(), 1u);
     EXPECT_TRUE(screen.box.messagesCopy().empty());
     EXPECT_FALSE(delegate.imageInfosAndSortedMapNeedSave);
+    EXPECT_FALSE(delegate.hasMissingFeatureVectors);
 
     // An empty store shows nothing at all.
     processor.store()->setImageInfos({});
@@ -217,6 +220,22 @@ TEST_F(FeaturePasses, WrongLengthVectorsAreComputedButNeverShownBeyondTheTotal) 
     for (const QString& m : screen.box.messagesCopy())
         EXPECT_TRUE(m.startsWith("Processing 0/1") || m.startsWith("Processing 1/1"))
             << m.toStdString();
+}
+
+// Every record counts as having its vector, and one of them is too short:
+// nothing is counted as missing, yet that one is computed.
+TEST_F(FeaturePasses, AWrongLengthVectorAmongValidOnesIsStillComputed) {
+    addRecords(3);
+    for (const auto& r : processor.store()->imageInfos()) {
+        r->setFeatures(test::fakeVector("x"));
+        r->setFeatureVectorValid(true);
+    }
+    record("r2")->setFeatures(std::vector<float>(116, 1.0f));
+    calculate();
+    std::lock_guard lock(computedMutex);
+    EXPECT_EQ(computed, (std::map<QString, int>{{QStringLiteral("r2"), 1}}));
+    EXPECT_EQ(record("r2")->featuresSnapshot().size(), 117u);
+    EXPECT_TRUE(record("r2")->isFeatureVectorValid());
 }
 
 TEST_F(FeaturePasses, UndecodableFilesFailOnceAndForGood) {

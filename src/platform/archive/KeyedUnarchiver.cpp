@@ -107,6 +107,7 @@ ArchiveValue KeyedUnarchiver::decodeRoot(const QByteArray& data) {
     objects_.reset();
     slots_.clear();
     decoded_.clear();
+    archivedClasses_.clear();
     overBudget_ = false;
     if (!reader_->isValid())
         return {};
@@ -134,6 +135,7 @@ ArchiveValue KeyedUnarchiver::decodeRoot(const QByteArray& data) {
     ArchiveValue root = objectAt(*rootIndex, 0);
     slots_.clear();
     decoded_.clear();
+    archivedClasses_.clear();
     if (overBudget_)
         return {};
     return root;
@@ -245,20 +247,17 @@ ArchiveValue KeyedUnarchiver::decodeEntry(Ref ref, int depth) {
     const auto classIndex = classField ? reader_->uid(*classField) : std::nullopt;
     if (!classIndex || *classIndex >= objects_->count())
         return {};
-    const auto classRef = objects_->item(*classIndex);
-    const auto classDict = classRef ? reader_->dictionary(*classRef) : std::nullopt;
-    const auto nameRef =
-        classDict ? reader_->dictionaryValue(*classDict, "$classname") : std::nullopt;
-    const auto className = nameRef ? reader_->string(*nameRef) : std::nullopt;
-    if (!className)
+    using Kind = ArchivedClass::Kind;
+    const ArchivedClass& archived = archivedClass(*classIndex);
+    if (archived.kind == Kind::none)
         return {};
 
-    if (*className == QLatin1String("NSDate")) {
+    if (archived.kind == Kind::date) {
         const auto time = reader_->dictionaryValue(*fields, "NS.time");
         const auto seconds = time ? reader_->real(*time) : std::nullopt;
         return seconds ? ArchiveValue::date(ArchiveDate{*seconds}) : ArchiveValue();
     }
-    if (*className == QLatin1String("NSArray") || *className == QLatin1String("NSMutableArray")) {
+    if (archived.kind == Kind::array) {
         const auto items = uidArray(*fields, "NS.objects");
         if (!items || !spend(items->count() * sizeof(ArchiveValue)))
             return {};
@@ -272,8 +271,7 @@ ArchiveValue KeyedUnarchiver::decodeEntry(Ref ref, int depth) {
         }
         return ArchiveValue::array(std::move(array));
     }
-    if (*className == QLatin1String("NSDictionary") ||
-        *className == QLatin1String("NSMutableDictionary")) {
+    if (archived.kind == Kind::dictionary) {
         const auto keys = uidArray(*fields, "NS.keys");
         const auto values = uidArray(*fields, "NS.objects");
         if (!keys || !values || keys->count() != values->count() ||
@@ -291,12 +289,39 @@ ArchiveValue KeyedUnarchiver::decodeEntry(Ref ref, int depth) {
         }
         return ArchiveValue::dictionary(std::move(dictionary));
     }
-    const auto factory = classes_.constFind(*className);
-    if (factory == classes_.constEnd())
-        return {};
+    // The entry stays where it is while the factory decodes and the table
+    // takes in the classes it meets (a map's elements never move).
     KeyedDecoder decoder(*this, *fields, depth + 1);
-    auto object = (*factory)(decoder);
+    auto object = archived.factory(decoder);
     return object ? ArchiveValue::object(std::move(object)) : ArchiveValue();
+}
+
+const KeyedUnarchiver::ArchivedClass& KeyedUnarchiver::archivedClass(std::uint64_t classIndex) {
+    auto known = archivedClasses_.find(classIndex);
+    if (known != archivedClasses_.end())
+        return known->second;
+    using Kind = ArchivedClass::Kind;
+    ArchivedClass archived;
+    const auto classRef = objects_->item(classIndex);
+    const auto classDict = classRef ? reader_->dictionary(*classRef) : std::nullopt;
+    const auto nameRef =
+        classDict ? reader_->dictionaryValue(*classDict, "$classname") : std::nullopt;
+    if (const auto className = nameRef ? reader_->string(*nameRef) : std::nullopt) {
+        if (*className == QLatin1String("NSDate")) {
+            archived.kind = Kind::date;
+        } else if (*className == QLatin1String("NSArray") ||
+                   *className == QLatin1String("NSMutableArray")) {
+            archived.kind = Kind::array;
+        } else if (*className == QLatin1String("NSDictionary") ||
+                   *className == QLatin1String("NSMutableDictionary")) {
+            archived.kind = Kind::dictionary;
+        } else if (const auto factory = classes_.constFind(*className);
+                   factory != classes_.constEnd()) {
+            archived.kind = Kind::registered;
+            archived.factory = *factory;
+        }
+    }
+    return archivedClasses_.emplace(classIndex, std::move(archived)).first->second;
 }
 
 }  // namespace vorla

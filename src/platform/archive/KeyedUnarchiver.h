@@ -120,11 +120,22 @@ class KeyedUnarchiver {
     // what is left.
     bool spend(std::uint64_t bytes);
 
+    // What the class entry at an index of "$objects" makes of an object that
+    // names it: its name read and looked up once per archive, since an
+    // archive of 100,000 records names the same few classes 300,000 times.
+    struct ArchivedClass {
+        enum class Kind { none, date, array, dictionary, registered };
+        Kind kind = Kind::none;
+        Factory factory;  // for `registered`
+    };
+    const ArchivedClass& archivedClass(std::uint64_t classIndex);
+
     QHash<QString, Factory> classes_;
     std::unique_ptr<BinaryPropertyListReader> reader_;
     std::optional<BinaryPropertyListReader::Collection> objects_;
     std::vector<std::uint32_t> slots_;
     std::vector<ArchiveValue> decoded_;
+    std::unordered_map<std::uint64_t, ArchivedClass> archivedClasses_;  // of the archive decoded
     std::uint64_t budget_ = 0;
     bool overBudget_ = false;
 };

@@ -178,6 +178,44 @@ TEST(KeyedArchiver, OnlyRegisteredClassesAreMade) {
             .objectAs<Node>());
 }
 
+// Each archive names its classes by the places of its own entries: one
+// unarchiver that decodes archives of other layouts in turn, and many objects
+// of one class in each, makes every object of its own class.
+TEST(KeyedArchiver, OneUnarchiverDecodesArchivesOfOtherLayoutsInTurn) {
+    const ArchiveValue date = ArchiveValue::date(ArchiveDate{86400.5});
+    const QByteArray nodesFirst = KeyedArchiver::archivedData(ArchiveValue::array(
+        {ArchiveValue::object(node("a")), ArchiveValue::object(node("b")), date}));
+    const QByteArray dateFirst = KeyedArchiver::archivedData(
+        ArchiveValue::array({date, ArchiveValue::array({ArchiveValue::object(node("c"))}), date}));
+    const auto isTheDate = [](const ArchiveValue& v) {
+        return v.toDate() && v.toDate()->secondsSinceReferenceDate == 86400.5;
+    };
+    KeyedUnarchiver u;
+    withNodes(u);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const ArchiveValue first = u.decodeRoot(nodesFirst);
+        ASSERT_TRUE(first.toArray());
+        ASSERT_EQ(first.toArray()->size(), 3u);
+        ASSERT_TRUE((*first.toArray())[0].objectAs<Node>());
+        EXPECT_EQ(*(*first.toArray())[0].objectAs<Node>()->name.toString(), "a");
+        ASSERT_TRUE((*first.toArray())[1].objectAs<Node>());
+        EXPECT_EQ(*(*first.toArray())[1].objectAs<Node>()->name.toString(), "b");
+        EXPECT_TRUE(isTheDate((*first.toArray())[2]));
+
+        const ArchiveValue second = u.decodeRoot(dateFirst);
+        ASSERT_TRUE(second.toArray());
+        ASSERT_EQ(second.toArray()->size(), 3u);
+        EXPECT_TRUE(isTheDate((*second.toArray())[0]));
+        const ArchiveArray* inner = (*second.toArray())[1].toArray();
+        ASSERT_TRUE(inner);
+        ASSERT_EQ(inner->size(), 1u);
+        ASSERT_TRUE((*inner)[0].objectAs<Node>());
+        EXPECT_EQ(*(*inner)[0].objectAs<Node>()->name.toString(), "c");
+        EXPECT_TRUE(isTheDate((*second.toArray())[2]));
+    }
+}
+
 TEST(KeyedArchiver, ACycleDecodesAsAbsentInsteadOfLooping) {
     auto a = node("a");
     auto b = node("b", ArchiveValue::object(a));

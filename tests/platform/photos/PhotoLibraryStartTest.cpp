@@ -1,11 +1,16 @@
 // The start of a library: the catalog is read on the library's own thread,
 // authorization answers at once, fetches wait for the catalog, and a caller
-// can wait for the first scan of a folder that has no catalog yet. And its
+// can wait for the first scan of a folder that has no catalog yet; once the
+// catalog is read, the library's thread works at background priority. And its
 // end while a scan still runs.
 
 #include "PhotoLibraryTestSupport.h"
 #include "platform/photos/internal/PhotoLibraryEngine.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <future>
 #include <semaphore>
 
@@ -75,6 +80,40 @@ TEST(PhotoLibraryStart, OnAFirstStartACallerWaitsForTheFirstScan) {
     EXPECT_TRUE(library->waitUntilIdle());
     library->unregisterChangeObserver(&lib.observer);
     PHPhotoLibrary::setShared(nullptr);
+}
+
+int threadNice() {
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+}
+
+// The rows are read at the priority the process has, since fetches wait for
+// them; the scan that follows yields on a busy core, and still finds what
+// changed in the folder while the program was not running.
+TEST(PhotoLibraryStart, TheScanRunsAtBackgroundPriorityAfterTheCatalogIsRead) {
+    TemporaryLibrary lib;
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg")));
+    lib.open();
+    lib.close();
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("b.jpg")));
+
+    const int processNice = threadNice();
+    std::atomic<int> readNice{-100};
+    std::atomic<int> walkNice{-100};
+    PhotoLibraryEngineHooks hooks;
+    hooks.beforeRead = [&] { readNice = threadNice(); };
+    hooks.afterWalk = [&] { walkNice = threadNice(); };
+    auto library = PhotoLibraryEngine::makeLibrary({lib.folder, lib.catalog, true}, hooks);
+    ASSERT_TRUE(test::waitUntil([&] { return walkNice.load() != -100; }, 20000));
+    EXPECT_TRUE(library->waitUntilIdle());
+    EXPECT_EQ(readNice.load(), processNice);
+    EXPECT_EQ(walkNice.load(), std::max(processNice, 10));
+    EXPECT_EQ(threadNice(), processNice) << "the caller's thread was lowered too";
+    QStringList names;
+    for (const PHAsset& asset :
+         library->fetchAssets({PHFetchQuery::Kind::allAssets, {}, {}, {}, {}, {}, {}}))
+        names.push_back(asset.originalFilename());
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}));
 }
 
 // Quitting while a scan runs: the scan's last steps no longer find the

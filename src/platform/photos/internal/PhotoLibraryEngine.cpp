@@ -1,6 +1,7 @@
 #include "platform/photos/internal/PhotoLibraryEngine.h"
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/ThreadPriority.h"
 #include "platform/photos/PHPhotoLibraryChangeObserver.h"
 #include "platform/photos/internal/PhotoChangeTransaction.h"
 #include "platform/photos/internal/PhotoFolderScanner.h"
@@ -142,6 +143,12 @@ void PhotoLibraryEngine::load() {
         reachStage(StartStage::scanned);
         return;
     }
+    // Fetches answer now; what follows (the scans, the full check, the
+    // writes) is the library's background work. On a busy core it yields to
+    // the program's start (the archives, the library pass, the first map),
+    // which would otherwise get only half of the core for the first scan's
+    // walk over every file and the check over every page.
+    lowerToBackgroundPriority();
     // The start's check skips what makes the full one slow (comparing every
     // index with its table); that runs now that fetches are answered, after
     // the first scan, which is queued before it.

@@ -6,7 +6,9 @@
 // Start: the constructor only starts the threads. The library's thread first
 // opens the catalog (then status() answers), then reads its rows (then
 // fetches answer), then compares the folder with it (the first scan), then
-// checks the catalog in full (PhotoCatalog::verify).
+// checks the catalog in full (PhotoCatalog::verify). From the end of the read
+// on, the library's thread runs at background priority: on a shared core the
+// program's own work goes first, and the scans and writes take the rest.
 //
 // Locks: stateMutex_ guards state_ (swapped whole, read by fetches on any
 // thread); startMutex_ guards the start flags; badFilesMutex_ guards
