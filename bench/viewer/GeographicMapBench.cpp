@@ -144,11 +144,7 @@ std::optional<Opening> openMap(PaintWatchingApplication& app, BenchWindow& scree
 
 // The pin's request as the screen makes it: its time in ms, and the picture.
 double thumbnailRequest(const PHAsset& asset, QImage* picture) {
-    PHImageRequestOptions options;
-    options.resizeMode = PHImageRequestOptionsResizeMode::exact;
-    options.deliveryMode = PHImageRequestOptionsDeliveryMode::opportunistic;
-    options.synchronous = true;
-    options.networkAccessAllowed = true;
+    const PHImageRequestOptions options = GeographicMapViewController::thumbnailOptions();
     QElapsedTimer timer;
     timer.start();
     PHImageManager::defaultManager().requestImage(

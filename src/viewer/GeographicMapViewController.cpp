@@ -131,12 +131,17 @@ MKAnnotationView* GeographicMapViewController::viewForAnnotation(
     return pin;
 }
 
-QImage GeographicMapViewController::thumbnail() const {
+PHImageRequestOptions GeographicMapViewController::thumbnailOptions() {
     PHImageRequestOptions options;
     options.resizeMode = PHImageRequestOptionsResizeMode::exact;
     options.deliveryMode = PHImageRequestOptionsDeliveryMode::opportunistic;
     options.synchronous = true;
     options.networkAccessAllowed = true;
+    return options;
+}
+
+QImage GeographicMapViewController::thumbnail() const {
+    const PHImageRequestOptions options = thumbnailOptions();
     QImage result;
     const double scale = UIScreen::main().scale();
     PHImageManager::defaultManager().requestImage(

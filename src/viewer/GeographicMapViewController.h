@@ -14,6 +14,7 @@
 // pin's view is made.
 
 #include "platform/geo/MKMapView.h"
+#include "platform/imagemanager/PHImageRequestOptions.h"
 #include "platform/photos/PHAsset.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UISegmentedControl.h"
@@ -28,8 +29,10 @@ class GeographicMapViewController : public UIViewController, public MKMapViewDel
   public:
     static inline const QString storyboardIdentifier = QStringLiteral("GeographicMap");
     static inline const QString annotationIdentifier = QStringLiteral("AnnotationIdentifier");
-    // The thumbnail's request, in pixels.
+    // The thumbnail's request, in pixels, and its options (synchronous,
+    // exact, opportunistic, network allowed).
     static constexpr int thumbnailSide = 80;
+    static PHImageRequestOptions thumbnailOptions();
 
     GeographicMapViewController();
     ~GeographicMapViewController() override;
