@@ -35,6 +35,9 @@ case "$kind" in
 esac
 if command -v ccache >/dev/null; then
     export CCACHE_BASEDIR="$root"
+    # Without these ccache refuses every file that uses the shared
+    # precompiled headers, so it would cache almost nothing.
+    export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
     flags+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 if [ ! -f "$dir/build.ninja" ]; then
