@@ -176,10 +176,11 @@ std::shared_ptr<KeyedCodable> ImageInfo::decode(const KeyedDecoder& coder) {
     info->setLocalFavorite(coder.decodeBool("isLocalFavorite"));
 
     // Every record copies its vector, also from a data object or an array
-    // that many records share; so each copy is paid for.
+    // that many records share; so each copy is paid for. The bytes are read
+    // where they lie in the file: a copy of each vector on its way into its
+    // record cost an allocation per record at every start.
     std::vector<float> features;
-    const ArchiveValue data = coder.decodeObject("featuresData");
-    if (const QByteArray* bytes = data.toData()) {
+    if (const auto bytes = coder.decodeDataInPlace("featuresData")) {
         const std::size_t count = static_cast<std::size_t>(bytes->size()) / sizeof(float);
         if (!coder.spend(count * sizeof(float)))
             return nullptr;

@@ -77,7 +77,7 @@ std::optional<ImageInfoDictionary> decodeImageInfos(const ArchiveDictionary& dic
     infos.reserve(static_cast<qsizetype>(dictionary.size()));
     for (const auto& [key, record] : dictionary) {
         const QString* id = key.toString();
-        auto info = record.objectAs<ImageInfo>();
+        auto info = record.objectOfFinalClass<ImageInfo>();
         if (!id || !info) {
             ++damage.skippedRecords;
             continue;

@@ -53,7 +53,7 @@ std::optional<std::vector<Map::Row>> decodePlaces(const ArchiveValue& value,
         Map::Row row;
         row.reserve(columns);
         for (const ArchiveValue& cell : *cells) {
-            auto info = cell.objectAs<ImageInfo>();
+            auto info = cell.objectOfFinalClass<ImageInfo>();
             if (!info)
                 return std::nullopt;
             row.push_back(std::move(info));

@@ -3,6 +3,7 @@
 // years.
 
 #include "ModelFixtures.h"
+#include "RawKeyedArchive.h"
 
 #include "model/ImageInfo.h"
 #include "model/LocalFavorites.h"
@@ -14,7 +15,9 @@
 
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <optional>
 
 namespace vorla {
 namespace {
@@ -162,6 +165,123 @@ TEST(ImageInfoArchive, StoredFormsAndTheirFallbacks) {
         EXPECT_EQ(info->year(), c.year);
         EXPECT_EQ(ImageInfo::legacyFeaturesDecoded.load(), c.legacy);
     }
+}
+
+// A record's vector bytes are read where they lie in the file. Whatever the
+// field refers to, that gives what a decoded copy gives (bytes or none), and
+// leaves the rest of the archive decoding as the copy does: an object behind
+// the field is still made once and shared.
+TEST(ImageInfoArchive, VectorBytesReadInPlaceAreWhatACopyGives) {
+    struct Probe : KeyedCodable {
+        QString archiveClassName() const override { return QStringLiteral("Test.Probe"); }
+        void encode(KeyedEncoder&) const override {}
+    };
+    using Layout = std::function<test::RawKeyedArchive::Index(test::RawKeyedArchive&)>;
+    // A probe reads its "bytes", then its "other".
+    const auto probeOf = [](test::RawKeyedArchive& a, test::RawKeyedArchive::Ref bytes,
+                            test::RawKeyedArchive::Ref other) {
+        return a.object(QStringLiteral("Test.Probe"), {{"bytes", bytes}, {"other", other}});
+    };
+    const auto viaEntry = [probeOf](auto makeEntry) {
+        return Layout([probeOf, makeEntry](test::RawKeyedArchive& a) {
+            return probeOf(a, a.uid(makeEntry(a)), a.writer().addInteger(0));
+        });
+    };
+    const QByteArray bytes = littleEndian(vector117());
+    struct Case {
+        const char* what;
+        Layout layout;
+    };
+    const Case cases[] = {
+        {"data", viaEntry([&](test::RawKeyedArchive& a) { return a.data(bytes); })},
+        {"empty data", viaEntry([](test::RawKeyedArchive& a) { return a.data(QByteArray()); })},
+        {"a text", viaEntry([](test::RawKeyedArchive& a) { return a.string("x"); })},
+        {"an object of a known class",
+         viaEntry([](test::RawKeyedArchive& a) { return a.object("Test.Inner", {}); })},
+        {"an object of an unknown class",
+         viaEntry([](test::RawKeyedArchive& a) { return a.object("Test.Unknown", {}); })},
+        {"an array", viaEntry([&](test::RawKeyedArchive& a) {
+             return a.array({a.data(bytes), a.object("Test.Inner", {})});
+         })},
+        {"the null entry",
+         Layout([&](test::RawKeyedArchive& a) { return probeOf(a, a.uid(0), a.uid(0)); })},
+        {"an entry beyond the table", Layout([&](test::RawKeyedArchive& a) {
+             return probeOf(a, a.uid(100000), a.uid(100000));
+         })},
+        {"an inline integer", Layout([&](test::RawKeyedArchive& a) {
+             return probeOf(a, a.writer().addInteger(7), a.writer().addInteger(7));
+         })},
+        {"an inline text", Layout([&](test::RawKeyedArchive& a) {
+             return probeOf(a, a.writer().addAsciiString("x"), a.writer().addInteger(7));
+         })},
+        {"an object that two records also refer to elsewhere",
+         Layout([&](test::RawKeyedArchive& a) {
+             const auto inner = a.object("Test.Inner", {});
+             const auto first = probeOf(a, a.uid(inner), a.uid(inner));
+             const auto second = probeOf(a, a.uid(inner), a.uid(inner));
+             return a.array({first, second});
+         })},
+        {"data shared by two records", Layout([&](test::RawKeyedArchive& a) {
+             const auto shared = a.data(bytes);
+             const auto first = probeOf(a, a.uid(shared), a.writer().addInteger(0));
+             const auto second = probeOf(a, a.uid(shared), a.uid(shared));
+             return a.array({first, second});
+         })},
+    };
+    struct Seen {
+        std::vector<std::optional<QByteArray>> bytes;
+        int innerObjects = 0;
+        int sharedOthers = 0;
+        bool rootDecoded = false;
+    };
+    const auto decode = [](const QByteArray& file, bool inPlace) {
+        Seen seen;
+        KeyedUnarchiver u;
+        std::shared_ptr<KeyedCodable> firstOther;
+        u.setClass(QStringLiteral("Test.Inner"), [&](const KeyedDecoder&) {
+            ++seen.innerObjects;
+            return std::make_shared<Probe>();
+        });
+        u.setClass(QStringLiteral("Test.Probe"), [&](const KeyedDecoder& c) {
+            if (inPlace) {
+                const auto view = c.decodeDataInPlace("bytes");
+                seen.bytes.push_back(view ? std::optional(view->toByteArray()) : std::nullopt);
+            } else {
+                const ArchiveValue value = c.decodeObject("bytes");
+                seen.bytes.push_back(value.toData() ? std::optional(*value.toData())
+                                                    : std::nullopt);
+            }
+            const ArchiveValue otherValue = c.decodeObject("other");
+            if (const auto* other = otherValue.toObject()) {
+                if (firstOther && *other == firstOther)
+                    ++seen.sharedOthers;
+                firstOther = *other;
+            }
+            return std::make_shared<Probe>();
+        });
+        seen.rootDecoded = !u.decodeRoot(file).isAbsent();
+        return seen;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::RawKeyedArchive a;
+        const QByteArray file = a.finish(c.layout(a));
+        const Seen copied = decode(file, false);
+        const Seen inPlace = decode(file, true);
+        ASSERT_FALSE(copied.bytes.empty());
+        EXPECT_EQ(inPlace.bytes, copied.bytes);
+        EXPECT_EQ(inPlace.innerObjects, copied.innerObjects);
+        EXPECT_EQ(inPlace.sharedOthers, copied.sharedOthers);
+        EXPECT_EQ(inPlace.rootDecoded, copied.rootDecoded);
+    }
+    // The main case gives the vector's bytes, and a shared one gives them to
+    // each record.
+    test::RawKeyedArchive a;
+    const QByteArray file = a.finish(cases[std::size(cases) - 1].layout(a));
+    const Seen shared = decode(file, true);
+    ASSERT_EQ(shared.bytes.size(), 2u);
+    EXPECT_EQ(shared.bytes[0], bytes);
+    EXPECT_EQ(shared.bytes[1], bytes);
 }
 
 TEST(ImageInfoArchive, FillerCopiesStoreOnlyTheirOrigin) {

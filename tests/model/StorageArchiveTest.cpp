@@ -155,6 +155,8 @@ TEST_F(StorageArchive, SortedMapGridsAreCheckedAndTheOlderNameIsRead) {
         {"a cell that is no image record", MapArchive::className,
          grid({row({A, ArchiveValue::string("x")})}), 0},
         {"a null cell", MapArchive::className, grid({row({A, ArchiveValue::null()})}), 0},
+        {"a cell of another archived class", MapArchive::className,
+         grid({row({A, raw(MapArchive::className, {})})}), 0},
         {"a row that is no array", MapArchive::className, grid({A}), 0},
         {"places of another type", MapArchive::className, ArchiveValue::string("x"), 0},
         {"a record the dictionary lacks", MapArchive::className,
@@ -206,6 +208,10 @@ TEST_F(StorageArchive, DictionaryEntriesThatDoNotDecodeAreLeftOutAndCounted) {
         {"a null value",
          ArchiveValue::dictionary({{ArchiveValue::string("A"), ArchiveValue::null()}}), 0, 1,
          false},
+        {"an object of another archived class",
+         ArchiveValue::dictionary({{ArchiveValue::string("A"), raw(MapArchive::className, {})},
+                                   {ArchiveValue::string("B"), B}}),
+         1, 1, false},
         {"an array", ArchiveValue::array({A}), 0, 0, true},
     };
     for (const Case& c : cases) {

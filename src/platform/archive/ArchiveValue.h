@@ -12,6 +12,8 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -112,6 +114,19 @@ class ArchiveValue {
     std::shared_ptr<T> objectAs() const {
         const auto* p = toObject();
         return p ? std::dynamic_pointer_cast<T>(*p) : nullptr;
+    }
+
+    // The same for a class that no class derives from: an exact type test in
+    // place of the search through the class tree (a keyed archive's records
+    // are asked for 100,000 at a time).
+    template <class T>
+    std::shared_ptr<T> objectOfFinalClass() const {
+        static_assert(std::is_final_v<T>, "only a final class is found by its exact type");
+        const auto* p = toObject();
+        const KeyedCodable* object = p ? p->get() : nullptr;
+        if (!object || typeid(*object) != typeid(T))
+            return nullptr;
+        return std::static_pointer_cast<T>(*p);
     }
 
   private:

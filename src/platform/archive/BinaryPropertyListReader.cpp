@@ -164,12 +164,19 @@ std::optional<double> BinaryPropertyListReader::date(Ref ref) const {
 }
 
 std::optional<QByteArray> BinaryPropertyListReader::data(Ref ref) const {
+    const auto view = dataView(ref);
+    if (!view)
+        return std::nullopt;
+    return view->toByteArray();
+}
+
+std::optional<QByteArrayView> BinaryPropertyListReader::dataView(Ref ref) const {
     const auto h = header(ref);
     if (!h || (h->marker >> 4) != 0x4 || h->count > offsetTableOffset_ - h->payload) {
         return std::nullopt;
     }
-    return QByteArray(reinterpret_cast<const char*>(bytes_ + h->payload),
-                      static_cast<qsizetype>(h->count));
+    return QByteArrayView(reinterpret_cast<const char*>(bytes_ + h->payload),
+                          static_cast<qsizetype>(h->count));
 }
 
 std::optional<std::string_view> BinaryPropertyListReader::asciiString(Ref ref) const {

@@ -9,6 +9,7 @@
 // Immutable after construction; safe to read from several threads.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -69,6 +70,8 @@ class BinaryPropertyListReader {
     std::optional<double> real(Ref ref) const;
     std::optional<double> date(Ref ref) const;
     std::optional<QByteArray> data(Ref ref) const;
+    // The bytes of a data object, pointing into the file.
+    std::optional<QByteArrayView> dataView(Ref ref) const;
     // Either kind of text.
     std::optional<QString> string(Ref ref) const;
     // The bytes of an ASCII text, pointing into the file.

@@ -50,6 +50,19 @@ ArchiveValue KeyedDecoder::decodeObject(std::string_view key) const {
     return ref ? unarchiver_.valueOf(*ref, depth_) : ArchiveValue();
 }
 
+std::optional<QByteArrayView> KeyedDecoder::decodeDataInPlace(std::string_view key) const {
+    const auto ref = field(key);
+    if (!ref)
+        return std::nullopt;
+    if (const auto bytes = unarchiver_.dataInPlace(*ref, depth_))
+        return bytes;
+    // Not a data object (or not one that decodes): decoded for the same
+    // effects on the table and the budget that decodeObject has. That gives
+    // no data either, since data is never kept in the table.
+    (void)unarchiver_.valueOf(*ref, depth_);
+    return std::nullopt;
+}
+
 bool KeyedDecoder::decodeBool(std::string_view key) const {
     const auto ref = field(key);
     if (!ref)
@@ -164,6 +177,27 @@ ArchiveValue KeyedUnarchiver::valueOf(Ref ref, int depth) {
         default:
             return {};
     }
+}
+
+std::optional<QByteArrayView> KeyedUnarchiver::dataInPlace(Ref ref, int depth) {
+    // The checks of valueOf and objectAt, in their order, up to the entry's
+    // own decoding.
+    if (reader_->type(ref) != BinaryPropertyListReader::Type::uid)
+        return std::nullopt;
+    const auto index = reader_->uid(ref);
+    if (!index || *index == 0 || !objects_ || *index >= objects_->count() || depth > maximumDepth ||
+        overBudget_ || slots_[*index] != unseen) {
+        return std::nullopt;
+    }
+    const auto entry = objects_->item(*index);
+    const auto bytes = entry ? reader_->dataView(*entry) : std::nullopt;
+    if (!bytes)
+        return std::nullopt;
+    // Paid for as the copy would be; over budget, valueOf then finds the run
+    // refused as objectAt leaves it.
+    if (!spend(sizeof(QByteArray) + static_cast<std::uint64_t>(bytes->size())))
+        return std::nullopt;
+    return bytes;
 }
 
 ArchiveValue KeyedUnarchiver::objectAt(std::uint64_t index, int depth) {

@@ -44,6 +44,12 @@ class KeyedDecoder {
     // The value under `key`: inline Booleans, integers and reals as they are,
     // references resolved; absent when the key is missing or unusable.
     ArchiveValue decodeObject(std::string_view key) const;
+    // The bytes of the data value under `key` as they lie in the archive,
+    // valid while the decoding runs: what decodeObject gives as data,
+    // without its copy (and paid for the same). None when decodeObject
+    // gives anything else; whatever the key refers to is then decoded as
+    // decodeObject decodes it.
+    std::optional<QByteArrayView> decodeDataInPlace(std::string_view key) const;
     // An inline Boolean (or integer, as not zero); false otherwise.
     bool decodeBool(std::string_view key) const;
     // An inline integer (or Boolean); 0 otherwise.
@@ -114,6 +120,10 @@ class KeyedUnarchiver {
     // The value a field or container entry refers to: a UID is resolved, an
     // inline scalar is taken as it is.
     ArchiveValue valueOf(Ref ref, int depth);
+    // The bytes of the data object that valueOf would copy, read in place and
+    // paid for as valueOf pays for them; none (with nothing decoded) when the
+    // reference is anything else or decoding already holds a value for it.
+    std::optional<QByteArrayView> dataInPlace(Ref ref, int depth);
     std::optional<BinaryPropertyListReader::Collection> uidArray(
         const BinaryPropertyListReader::Collection& dict, std::string_view key);
     // False, and the run is over budget from then on, when `bytes` exceed

@@ -74,7 +74,10 @@ QByteArray FilePath::fileNameBytes() const {
 }
 
 QString FilePath::fileName() const {
-    return QString::fromUtf8(fileNameBytes());
+    // Decoded from the path's own bytes, without a copy of the name first:
+    // the library makes one for every asset it reads.
+    const qsizetype slash = bytes_.lastIndexOf('/');
+    return QString::fromUtf8(QByteArrayView(bytes_).sliced(slash + 1));
 }
 
 QString FilePath::extension() const {

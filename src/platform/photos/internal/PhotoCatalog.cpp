@@ -233,6 +233,13 @@ QStringList splitPeople(const QString& text) {
 // sort of the records themselves would move each of them many times; the
 // order is found on their sequence numbers and each record moves once.
 void putInSequence(QVector<PhotoRecord>& records) {
+    // A catalog written in the library's order (the common case) gives its
+    // rows in that order already: one look over the numbers instead of a sort.
+    const auto bySequence = [](const PhotoRecord& a, const PhotoRecord& b) {
+        return a.sequence < b.sequence;
+    };
+    if (std::is_sorted(records.cbegin(), records.cend(), bySequence))
+        return;
     const int n = int(records.size());
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
@@ -665,6 +672,11 @@ bool PhotoCatalog::readRows(PhotoLibraryContent& content, PhotoBadFiles& badFile
         Statement s(db_, select.constData());
         if (!s.ok())
             return finished(sqlite3_errcode(db_));
+        // The connection serialises every call on its own (recursive) mutex:
+        // taken once for the whole read, each of the 30-odd column reads of
+        // a row finds it held instead of locking and unlocking it again.
+        sqlite3_mutex* connection = sqlite3_db_mutex(db_);
+        sqlite3_mutex_enter(connection);
         int rc;
         while ((rc = s.step()) == SQLITE_ROW) {
             PhotoRecord& r = content.records.emplace_back();
@@ -672,6 +684,7 @@ bool PhotoCatalog::readRows(PhotoLibraryContent& content, PhotoBadFiles& badFile
             if (r.primary.file.path.isEmpty() || r.primary.mediaType == PHAssetMediaType::unknown)
                 content.records.removeLast();
         }
+        sqlite3_mutex_leave(connection);
         complete = finished(rc);
     }
     putInSequence(content.records);
