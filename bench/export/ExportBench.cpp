@@ -164,12 +164,19 @@ double load() {
     return average[0];
 }
 
+// Runs the event loop until `done`, sleeping while there is nothing to do
+// as the program's own loop does: a loop that polls would take the core
+// from the threads the export waits for, and count as the main thread's
+// own time in its stalls. A timer wakes it to look at `done` now and then.
 bool spinUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
     QDeadlineTimer deadline(timeoutMs);
+    QTimer wake;
+    wake.setInterval(5);
+    wake.start();
     while (!done()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -149,6 +149,11 @@ QFileDialog* UIDocumentPickerViewController::preparedFolderDialog(const QWidget*
                : nullptr;
 }
 
+bool UIDocumentPickerViewController::isFolderDialogRequestPending() {
+    const IdleRequest& request = idleRequest();
+    return request.timer != nullptr && request.timer->isActive();
+}
+
 bool UIDocumentPickerViewController::presentOwnWay(UIViewController& presenter,
                                                    std::function<void()> completion) {
     VORLA_UI_ASSERT_MAIN_THREAD();

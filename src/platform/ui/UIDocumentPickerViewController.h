@@ -75,8 +75,10 @@ class UIDocumentPickerViewController : public UIViewController {
     // presenter when it goes. One request is kept, the latest; one that
     // finds a chooser (or an alert) up waits for another quiet second.
     static void prepareFolderDialogWhenIdle(UIViewController& presenter);
-    // For tests: the dialog built ahead for `window` (none: nullptr).
+    // For tests: the dialog built ahead for `window` (none: nullptr), and
+    // whether a request still waits for its quiet moment.
     static QFileDialog* preparedFolderDialog(const QWidget* window);
+    static bool isFolderDialogRequestPending();
 
     // For tests: what the user would do in the folder dialog, the open
     // dialogs, and the transfer's seam.
