@@ -123,10 +123,16 @@ void printEventsWithin(double from, double to) {
         ++sum.count;
         sum.ran += event.ran;
     }
-    for (const auto& [name, sum] : sums)
+    int count = 0;
+    double ran = 0;
+    for (const auto& [name, sum] : sums) {
+        count += sum.count;
+        ran += sum.ran;
         if (sum.ran >= 0.5)
             std::printf("      within it: %3d x %s, ran %.1f ms\n", sum.count, qPrintable(name),
                         sum.ran);
+    }
+    std::printf("      within it in all: %d events, ran %.1f ms\n", count, ran);
 }
 
 class TracingApplication : public QApplication {
