@@ -52,6 +52,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <vector>
 
 using namespace vorla;
@@ -86,9 +87,53 @@ double threadRunQueueMs() {
 }
 
 // With --trace: every event the main thread runs for longer than 3 ms (its
-// own time), with its receiver, while `tracing` is on.
+// own time), with its receiver (and the receiver's parent), while `tracing`
+// is on; and the events within each run's longest stall, summed by kind.
 bool tracing = false;
 QElapsedTimer traceClock;
+
+struct TracedEvent {
+    double end = 0;  // ms on traceClock
+    double ran = 0;
+    int type = 0;
+    const char* receiver = "";
+    const char* parent = "";
+};
+std::vector<TracedEvent> tracedEvents;
+
+QString receiverName(QObject* receiver) {
+    QObject* parent = receiver->parent();
+    return QString::fromLatin1(receiver->metaObject()->className()) +
+           (parent ? QStringLiteral(" (in %1)").arg(parent->metaObject()->className()) : QString());
+}
+
+// The events that ended within (from, to], grouped by type and receiver.
+void printEventsWithin(double from, double to) {
+    struct Sum {
+        int count = 0;
+        double ran = 0;
+    };
+    std::map<QString, Sum> sums;
+    for (const TracedEvent& event : tracedEvents) {
+        if (event.end <= from || event.end > to)
+            continue;
+        Sum& sum = sums[QStringLiteral("event %1 to %2 (in %3)")
+                            .arg(event.type)
+                            .arg(QLatin1String(event.receiver), QLatin1String(event.parent))];
+        ++sum.count;
+        sum.ran += event.ran;
+    }
+    int count = 0;
+    double ran = 0;
+    for (const auto& [name, sum] : sums) {
+        count += sum.count;
+        ran += sum.ran;
+        if (sum.ran >= 0.5)
+            std::printf("      within it: %3d x %s, ran %.1f ms\n", sum.count, qPrintable(name),
+                        sum.ran);
+    }
+    std::printf("      within it in all: %d events, ran %.1f ms\n", count, ran);
+}
 
 class TracingApplication : public QApplication {
   public:
@@ -105,9 +150,13 @@ class TracingApplication : public QApplication {
         const bool result = QApplication::notify(receiver, event);
         const double ran = threadCpuMs() - cpu;
         --depth_;
+        QObject* parent = receiver->parent();
+        tracedEvents.push_back({msSince(traceClock), ran, type, name,
+                                parent ? parent->metaObject()->className() : "-"});
         if (ran > 3)
             std::printf("    at %.1f ms slow event %d to %s: ran %.1f ms of %.1f ms\n",
-                        msSince(traceClock), type, name, ran, msSince(timer));
+                        msSince(traceClock), type, qPrintable(receiverName(receiver)), ran,
+                        msSince(timer));
         return result;
     }
 
@@ -121,12 +170,19 @@ double load() {
     return average[0];
 }
 
+// Runs the event loop until `done`, sleeping while there is nothing to do
+// as the program's own loop does: a loop that polls would take the core
+// from the threads the export waits for, and count as the main thread's
+// own time in its stalls. A timer wakes it to look at `done` now and then.
 bool spinUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
     QDeadlineTimer deadline(timeoutMs);
+    QTimer wake;
+    wake.setInterval(5);
+    wake.start();
     while (!done()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -324,6 +380,9 @@ void benchExportStall(const QString& heic, int runs) {
             std::printf(
                 "    chooser asked for at %.1f ms; longest stall %.1f ms ending at %.1f ms\n",
                 msSince(timer), stalls.back(), meter.longestEnd());
+        if (tracing)
+            printEventsWithin(meter.longestEnd() - stalls.back(), meter.longestEnd());
+        tracedEvents.clear();
         stallCpu.push_back(meter.longestCpu());
         stallWait.push_back(meter.longestWait());
         meter.start();
@@ -336,6 +395,13 @@ void benchExportStall(const QString& heic, int runs) {
         if (UIDocumentPickerViewController* open = picker())
             open->cancelFolderChoice();
         spinUntil([&] { return viewer->presentedViewController() == nullptr; });
+        std::printf(
+            "  run %d: longest stall %6.1f ms (ran %5.1f ms, waited %5.1f ms), "
+            "dialog's opening %5.1f ms, load %.2f\n",
+            i + 1, stalls.back(), stallCpu.back(), stallWait.back(), dialog.back(), load());
+        // A user's pause before the next Export, as before the first one
+        // (Screen::open): the viewer sits idle for a moment.
+        spinUntil([&] { return false; }, 2000);
     }
     std::printf(
         "Export to the chooser, 12 MP HEIC: longest main-thread stall %6.1f ms "

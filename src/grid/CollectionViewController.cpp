@@ -173,6 +173,7 @@ void CollectionViewController::viewWillAppear(bool animated) {
 void CollectionViewController::viewDidAppear(bool animated) {
     UIViewController::viewDidAppear(animated);
     updateToolbar();
+    exporter_.gridAppeared();
     if (initialAppearance_) {
         initialAppearance_ = false;
         QPointer<CollectionViewController> self(this);

@@ -455,6 +455,11 @@ void GridExport::setUp(UIViewController& presenter, UIView& parent) {
     cancelExportButton_ = cancel;
 }
 
+void GridExport::gridAppeared() {
+    if (presenter_)
+        UIDocumentPickerViewController::prepareFolderDialogWhenIdle(*presenter_);
+}
+
 void GridExport::exportImages(const QVector<PHAsset>& order) {
     AppDelegate* delegate = AppDelegate::shared();
     if (delegate == nullptr)
@@ -470,8 +475,9 @@ void GridExport::exportImages(const QVector<PHAsset>& order) {
         shared_->videoExportSession.reset();
     }
     showActivityView(true);
-    // The folder dialog is built while the files are collected, in an event
-    // of its own, so that handing them to the chooser is quick.
+    // Normally the dialog was built while the grid sat idle; when it was
+    // not, it is built now, in an event of its own, while the files are
+    // collected.
     DispatchQueue::main().async([presenter = presenter_] {
         if (presenter)
             UIDocumentPickerViewController::prepareFolderDialog(*presenter);

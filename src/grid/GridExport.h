@@ -110,6 +110,9 @@ class GridExport : public UIDocumentPickerDelegate {
     // Replaces the library's side (tests); only while no export runs.
     void setLibrary(std::shared_ptr<GridExportLibrary> library) { library_ = std::move(library); }
 
+    // The grid is on screen: the chooser's folder dialog is built once the
+    // main thread is idle, so that handing files to it later is quick.
+    void gridAppeared();
     void exportImages(const QVector<PHAsset>& order);
     // The overlay's cancel button.
     void cancelExport();

@@ -381,6 +381,8 @@ void ImageViewController::viewDidAppear(bool animated) {
     if (UINavigationController* navigation = navigationController())
         if (UIGestureRecognizer* swipe = navigation->interactivePopGestureRecognizer())
             swipe->setEnabled(!ViewerSettings::disableSwipeBackGesture());
+    if (export_)
+        export_->viewerAppeared();
 }
 
 void ImageViewController::viewWillDisappear(bool animated) {

@@ -200,6 +200,10 @@ void ViewerExport::abortExport() {
         videoExportSession_->cancelExport();
 }
 
+void ViewerExport::viewerAppeared() {
+    UIDocumentPickerViewController::prepareFolderDialogWhenIdle(viewer_);
+}
+
 void ViewerExport::exportAsset(const std::optional<PHAsset>& asset) {
     // The export before stops, its session too: two sessions would write
     // one "video.mp4".
@@ -208,8 +212,9 @@ void ViewerExport::exportAsset(const std::optional<PHAsset>& asset) {
     current_ = newRun();
     if (!asset)
         return;
-    // The folder dialog is built while the file is being written, in an
-    // event of its own, so that presenting the chooser later is quick.
+    // Normally the dialog was built while the viewer sat idle; when it was
+    // not (an Export right after the viewer appeared), it is built now, in
+    // an event of its own, while the file is being written.
     onMain([self = QPointer<ViewerExport>(this)] {
         if (self && self->viewerObject_)
             UIDocumentPickerViewController::prepareFolderDialog(self->viewer_);

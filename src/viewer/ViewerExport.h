@@ -67,6 +67,9 @@ class ViewerExport : public QObject {
     // The image container whose centre view shows the progress.
     void setContainerView(ImgContainerView* container);
 
+    // The viewer is on screen: the chooser's folder dialog is built once the
+    // main thread is idle, so that an Export later does not wait for it.
+    void viewerAppeared();
     // Starts an export of `asset` (nothing without one), stopping the one
     // before.
     void exportAsset(const std::optional<PHAsset>& asset);

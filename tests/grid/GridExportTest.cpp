@@ -19,6 +19,7 @@
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIControl.h"
+#include "platform/ui/UIDocumentPickerViewController.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIVisualEffectView.h"
@@ -29,7 +30,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -250,6 +253,26 @@ class GridExportScreen : public ::testing::Test {
     UINavigationController* navigation = nullptr;
     QStringList id;
 };
+
+TEST_F(GridExportScreen, AGridLeftIdleHasItsChooserBuiltBeforeExportIsPressed) {
+    test::PhotoSpec spec;
+    ASSERT_TRUE(MediaFixtures::writeJpeg(file("lib/a.jpg"), spec));
+    CollectionViewController* grid = showAll({photo(file("lib/a.jpg"), 0)});
+    ASSERT_TRUE(waitUntil([&] {
+        return UIDocumentPickerViewController::preparedFolderDialog(window.get()) != nullptr;
+    }));
+    QPointer<QFileDialog> ahead =
+        UIDocumentPickerViewController::preparedFolderDialog(window.get());
+    EXPECT_FALSE(ahead->isVisible());
+    grid->exportImages();
+    ASSERT_TRUE(waitUntil([grid] {
+        UIDocumentPickerViewController* picker = grid->exporter().documentPicker();
+        return picker != nullptr && picker->folderDialog() != nullptr;
+    }));
+    EXPECT_EQ(grid->exporter().documentPicker()->folderDialog(), ahead.data());
+    grid->exporter().documentPicker()->cancelFolderChoice();
+    EXPECT_TRUE(waitUntil([grid] { return grid->exporter().documentPicker() == nullptr; }));
+}
 
 TEST_F(GridExportScreen, NamesEveryItemAndHandsTheFilesToTheFolderChooser) {
     test::PhotoSpec spec;

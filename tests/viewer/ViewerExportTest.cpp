@@ -30,9 +30,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -243,6 +245,25 @@ TEST_F(ViewerExportFlow, PhotosGoToTheChooserUnderTheirLibraryNamesAndMoveWhereC
         EXPECT_TRUE(listing(exportDir.path()).isEmpty());
     }
     EXPECT_EQ(readAll(chosen.filePath("p0 2.jpg")), readAll(dir.filePath("p0.jpg")));
+}
+
+TEST_F(ViewerExportFlow, AViewerLeftIdleHasItsChooserBuiltBeforeExportIsPressed) {
+    ImageViewController* viewer = open(plain0);
+    QWidget* own = viewer->pageWidget()->window();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // Built while the viewer sits idle (again after the chooser before
+        // took the first), not by Export.
+        ASSERT_TRUE(waitUntil(
+            [&] { return UIDocumentPickerViewController::preparedFolderDialog(own) != nullptr; }));
+        QPointer<QFileDialog> ahead = UIDocumentPickerViewController::preparedFolderDialog(own);
+        viewer->exportCurrentAsset();
+        ASSERT_TRUE(waitUntil([&] { return picker() != nullptr && picker()->folderDialog(); }));
+        EXPECT_EQ(picker()->folderDialog(), ahead.data());
+        EXPECT_EQ(offered(), "p0.jpg");
+        picker()->cancelFolderChoice();
+        ASSERT_TRUE(waitUntil([&] { return nothingPresented() && ahead.isNull(); }));
+    }
 }
 
 TEST_F(ViewerExportFlow, BrowsingDuringTheDownloadGivesNoFileAndNoChooser) {

@@ -40,6 +40,23 @@ QPointer<QFileDialog>& preparedDialog() {
     return dialog;
 }
 
+// The main thread is taken for "idle" once it has been this long without a
+// new request: long enough for a screen's first paint and its photo's
+// loading to have passed.
+constexpr int idleDelayMs = 1000;
+
+// The screen whose window gets the next dialog built at idle, and the timer
+// that waits for the quiet moment; the timer belongs to the application.
+struct IdleRequest {
+    QPointer<UIViewController> presenter;
+    QPointer<QTimer> timer;
+};
+
+IdleRequest& idleRequest() {
+    static IdleRequest request;
+    return request;
+}
+
 QFileDialog* makeFolderDialog(QWidget* window) {
     auto* dialog = new QFileDialog(window, NSLocalizedString(QStringLiteral("Choose a Folder")),
                                    UIDocumentPickerViewController::initialFolder());
@@ -96,6 +113,45 @@ void UIDocumentPickerViewController::prepareFolderDialog(UIViewController& prese
         return;
     delete prepared.data();
     prepared = makeFolderDialog(window);
+}
+
+void UIDocumentPickerViewController::prepareFolderDialogWhenIdle(UIViewController& presenter) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    if (preparedFolderDialog(windowOf(presenter)) != nullptr)
+        return;
+    IdleRequest& request = idleRequest();
+    request.presenter = &presenter;
+    if (request.timer == nullptr) {
+        request.timer = new QTimer(QCoreApplication::instance());
+        request.timer->setSingleShot(true);
+        QObject::connect(request.timer, &QTimer::timeout, [] {
+            IdleRequest& due = idleRequest();
+            UIViewController* asker = due.presenter;
+            due.presenter = nullptr;
+            // A screen that has gone, or one without a window yet, gets none.
+            if (asker == nullptr || !asker->isShown() || windowOf(*asker) == nullptr)
+                return;
+            // Building now would stall a chooser or an alert on screen.
+            if (asker->presentedViewController() != nullptr) {
+                prepareFolderDialogWhenIdle(*asker);
+                return;
+            }
+            prepareFolderDialog(*asker);
+        });
+    }
+    request.timer->start(idleDelayMs);
+}
+
+QFileDialog* UIDocumentPickerViewController::preparedFolderDialog(const QWidget* window) {
+    QPointer<QFileDialog>& prepared = preparedDialog();
+    return prepared != nullptr && window != nullptr && prepared->parentWidget() == window
+               ? prepared.data()
+               : nullptr;
+}
+
+bool UIDocumentPickerViewController::isFolderDialogRequestPending() {
+    const IdleRequest& request = idleRequest();
+    return request.timer != nullptr && request.timer->isActive();
 }
 
 bool UIDocumentPickerViewController::presentOwnWay(UIViewController& presenter,
@@ -260,6 +316,10 @@ void UIDocumentPickerViewController::finish(bool picked, const QVector<QUrl>& pl
     finished_ = true;
     if (folderDialog_ != nullptr)
         folderDialog_->hide();
+    // This chooser's dialog is spent: the next one is built while the
+    // screen below sits idle, not when its Export is pressed.
+    if (UIViewController* presenter = presentingViewController())
+        prepareFolderDialogWhenIdle(*presenter);
     QPointer<UIDocumentPickerViewController> self(this);
     dismiss(true, [self, picked, placed] {
         if (self == nullptr || self->delegate_ == nullptr)

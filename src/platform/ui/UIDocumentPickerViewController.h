@@ -67,6 +67,18 @@ class UIDocumentPickerViewController : public UIViewController {
     // kept, for the window asked last; a picker presented elsewhere builds
     // its own.
     static void prepareFolderDialog(UIViewController& presenter);
+    // Builds it the same way once the main thread has been left alone for a
+    // while (a second after the last call) and `presenter` is still shown
+    // with nothing presented on it; until then nothing is built. A screen asks
+    // for it when it appears, so that even its first Export finds the dialog
+    // ready; a picker whose chooser took the dialog asks again for its
+    // presenter when it goes. One request is kept, the latest; one that
+    // finds a chooser (or an alert) up waits for another quiet second.
+    static void prepareFolderDialogWhenIdle(UIViewController& presenter);
+    // For tests: the dialog built ahead for `window` (none: nullptr), and
+    // whether a request still waits for its quiet moment.
+    static QFileDialog* preparedFolderDialog(const QWidget* window);
+    static bool isFolderDialogRequestPending();
 
     // For tests: what the user would do in the folder dialog, the open
     // dialogs, and the transfer's seam.

@@ -10,6 +10,7 @@
 
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -67,6 +68,12 @@ class UIDocumentPickerTest : public ::testing::Test {
     QUrl exported(const QString& name, const QByteArray& bytes) const {
         EXPECT_TRUE(write(exportFolder() + "/" + name, bytes));
         return QUrl::fromLocalFile(exportFolder() + "/" + name);
+    }
+    // As a container tells a screen it is on screen.
+    static void appear(UIViewController& controller) {
+        controller.beginAppearanceTransition(true, false);
+        controller.endAppearanceTransition();
+        ASSERT_TRUE(controller.isShown());
     }
     UIDocumentPickerViewController* present(QVector<QUrl> urls, UIDocumentPickerMode mode) {
         auto* picker = new UIDocumentPickerViewController(std::move(urls), mode);
@@ -138,6 +145,65 @@ TEST_F(UIDocumentPickerTest, APreparedDialogIsTheOneShownAtTheFolderChosenSince)
     picker->folderDialog()->reject();
     ASSERT_TRUE(test::waitUntil([&] { return outcome.cancelled && picker == nullptr; }));
     EXPECT_TRUE(window.findChildren<QFileDialog*>().isEmpty());
+}
+
+TEST_F(UIDocumentPickerTest, AnIdleScreenGetsItsDialogAheadAndAgainAfterAChooserTookIt) {
+    UIViewController* idle = screen;
+    appear(*idle);
+    UIDocumentPickerViewController::prepareFolderDialogWhenIdle(*idle);
+    // Nothing is built in the event that asks.
+    EXPECT_TRUE(window.findChildren<QFileDialog*>().isEmpty());
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return UIDocumentPickerViewController::preparedFolderDialog(&window) != nullptr; }));
+    QPointer<QFileDialog> first = UIDocumentPickerViewController::preparedFolderDialog(&window);
+    EXPECT_FALSE(first->isVisible());
+    // Asked again while one waits: still one.
+    UIDocumentPickerViewController::prepareFolderDialogWhenIdle(*idle);
+    EXPECT_FALSE(UIDocumentPickerViewController::isFolderDialogRequestPending());
+    EXPECT_EQ(window.findChildren<QFileDialog*>().size(), 1);
+
+    // A folder chosen since the dialog was built is where it opens.
+    UserDefaults::standard().setString("DocumentPickerLastFolder", chosen());
+    auto* picker = new UIDocumentPickerViewController({exported("IMG_0005.JPG", "photo")},
+                                                      UIDocumentPickerMode::exportToService);
+    picker->setDelegate(&outcome);
+    QPointer<UIDocumentPickerViewController> shown(picker);
+    idle->present(picker, true);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return shown->folderDialog() != nullptr && shown->folderDialog()->isVisible(); }));
+    EXPECT_EQ(shown->folderDialog(), first.data());
+    EXPECT_EQ(shown->folderDialog()->fileMode(), QFileDialog::Directory);
+    EXPECT_EQ(shown->folderDialog()->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(QDir(shown->folderDialog()->directory()).absolutePath(),
+              QDir(chosen()).absolutePath());
+    shown->chooseFolder(chosen());
+    ASSERT_TRUE(test::waitUntil([&] { return outcome.told() && shown == nullptr; }));
+    ASSERT_TRUE(outcome.picked);
+    EXPECT_EQ(read(chosen() + "/IMG_0005.JPG"), "photo");
+
+    // The spent dialog went with its chooser; a fresh one follows, hidden.
+    ASSERT_TRUE(test::waitUntil([&] {
+        return first.isNull() &&
+               UIDocumentPickerViewController::preparedFolderDialog(&window) != nullptr;
+    }));
+    EXPECT_FALSE(UIDocumentPickerViewController::preparedFolderDialog(&window)->isVisible());
+    EXPECT_EQ(window.findChildren<QFileDialog*>().size(), 1);
+}
+
+TEST_F(UIDocumentPickerTest, AnIdleRequestForAScreenThatWentBuildsNothing) {
+    // A screen in a window of its own, closed before the quiet moment.
+    auto* other = new ApplicationWindow;
+    auto* gone = new UIViewController;
+    other->setCentralWidget(gone->pageWidget());
+    gone->setParent(other);
+    other->show();
+    appear(*gone);
+    UIDocumentPickerViewController::prepareFolderDialogWhenIdle(*gone);
+    delete other;
+    ASSERT_TRUE(test::waitUntil(
+        [] { return !UIDocumentPickerViewController::isFolderDialogRequestPending(); }));
+    for (QWidget* widget : QApplication::allWidgets())
+        EXPECT_EQ(qobject_cast<QFileDialog*>(widget), nullptr);
 }
 
 TEST_F(UIDocumentPickerTest, MovesAcrossFileSystemsAndCancelsWithoutTouchingAFile) {
