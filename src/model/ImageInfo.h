@@ -47,13 +47,12 @@ class ImageInfo final : public KeyedCodable, public MapPlace {
     // kind). The maps' loops ask this of every cell: an exact type test,
     // which the class being final makes the same as a dynamic_cast at a
     // fraction of its cost.
-    static ImageInfo* fromPlace(MapPlace* place) {
-        return place && typeid(*place) == typeid(ImageInfo) ? static_cast<ImageInfo*>(place)
-                                                            : nullptr;
-    }
     static const ImageInfo* fromPlace(const MapPlace* place) {
         return place && typeid(*place) == typeid(ImageInfo) ? static_cast<const ImageInfo*>(place)
                                                             : nullptr;
+    }
+    static ImageInfo* fromPlace(MapPlace* place) {
+        return const_cast<ImageInfo*>(fromPlace(static_cast<const MapPlace*>(place)));
     }
     // The size in pixels of the image requested for a feature computation.
     static constexpr QSize featureImageSize{128, 128};

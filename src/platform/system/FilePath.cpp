@@ -68,16 +68,18 @@ QString FilePath::displayString() const {
     return QString::fromUtf8(bytes_);
 }
 
+QByteArrayView FilePath::fileNameView() const {
+    return QByteArrayView(bytes_).sliced(bytes_.lastIndexOf('/') + 1);
+}
+
 QByteArray FilePath::fileNameBytes() const {
-    const qsizetype slash = bytes_.lastIndexOf('/');
-    return slash < 0 ? bytes_ : bytes_.mid(slash + 1);
+    return fileNameView().toByteArray();
 }
 
 QString FilePath::fileName() const {
     // Decoded from the path's own bytes, without a copy of the name first:
     // the library makes one for every asset it reads.
-    const qsizetype slash = bytes_.lastIndexOf('/');
-    return QString::fromUtf8(QByteArrayView(bytes_).sliced(slash + 1));
+    return QString::fromUtf8(fileNameView());
 }
 
 QString FilePath::extension() const {

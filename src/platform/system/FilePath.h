@@ -16,6 +16,7 @@
 // A value: copies share the bytes; safe to pass between threads.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHashFunctions>
 #include <QIODevice>
 #include <QString>
@@ -75,6 +76,9 @@ class FilePath {
     friend size_t qHash(const FilePath& path, size_t seed = 0) { return qHash(path.bytes_, seed); }
 
   private:
+    // The bytes after the last "/" (all of them without one).
+    QByteArrayView fileNameView() const;
+
     QByteArray bytes_;
 };
 

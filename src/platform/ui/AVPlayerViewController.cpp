@@ -93,6 +93,7 @@ void AVPlayerViewController::loadView() {
     QPalette palette = page->palette();
     palette.setColor(QPalette::Window, Qt::black);
     palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::ButtonText, Qt::white);
     page->setPalette(palette);
     page->onSpace = [this] { togglePlayback(); };
     page->onEscape = [this] { dismiss(true); };
@@ -127,9 +128,7 @@ void AVPlayerViewController::loadView() {
     QFont bold = done->font();
     bold.setBold(true);
     done->setFont(bold);
-    QPalette white = palette;
-    white.setColor(QPalette::ButtonText, Qt::white);
-    done->setPalette(white);
+    done->setPalette(palette);
     connect(done, &QToolButton::clicked, this, [this] { dismiss(true); });
     auto* play = new internal::BarButton(bar);
     playButton_ = play;

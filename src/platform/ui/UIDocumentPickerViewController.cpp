@@ -40,6 +40,11 @@ QPointer<QFileDialog>& preparedDialog() {
     return dialog;
 }
 
+bool preparedFor(const QWidget* window) {
+    const QPointer<QFileDialog>& prepared = preparedDialog();
+    return prepared != nullptr && prepared->parentWidget() == window;
+}
+
 // The main thread is taken for "idle" once it has been this long without a
 // new request: long enough for a screen's first paint and its photo's
 // loading to have passed.
@@ -108,9 +113,9 @@ QString UIDocumentPickerViewController::initialFolder() {
 void UIDocumentPickerViewController::prepareFolderDialog(UIViewController& presenter) {
     VORLA_UI_ASSERT_MAIN_THREAD();
     QWidget* window = windowOf(presenter);
-    QPointer<QFileDialog>& prepared = preparedDialog();
-    if (prepared != nullptr && prepared->parentWidget() == window)
+    if (preparedFor(window))
         return;
+    QPointer<QFileDialog>& prepared = preparedDialog();
     delete prepared.data();
     prepared = makeFolderDialog(window);
 }
@@ -143,10 +148,7 @@ void UIDocumentPickerViewController::prepareFolderDialogWhenIdle(UIViewControlle
 }
 
 QFileDialog* UIDocumentPickerViewController::preparedFolderDialog(const QWidget* window) {
-    QPointer<QFileDialog>& prepared = preparedDialog();
-    return prepared != nullptr && window != nullptr && prepared->parentWidget() == window
-               ? prepared.data()
-               : nullptr;
+    return window != nullptr && preparedFor(window) ? preparedDialog().data() : nullptr;
 }
 
 bool UIDocumentPickerViewController::isFolderDialogRequestPending() {
@@ -169,7 +171,7 @@ bool UIDocumentPickerViewController::presentOwnWay(UIViewController& presenter,
     }
     QFileDialog* dialog = nullptr;
     QPointer<QFileDialog>& prepared = preparedDialog();
-    if (prepared != nullptr && prepared->parentWidget() == window_) {
+    if (preparedFor(window_)) {
         dialog = prepared.data();
         prepared = nullptr;
         // The folder last chosen may have changed since it was built.

@@ -67,23 +67,27 @@ QImage convertPlanes(QVideoFrame frame, const ChromaPlanes& chroma) {
 }  // namespace
 
 YCbCrConversion::Matrix videoFrameMatrix(const QVideoFrameFormat& format) {
+    // Matrix coefficient codes of ISO/IEC 23091-2, which the converter knows.
+    constexpr int bt709 = 1, bt601 = 6, bt2020 = 9;
     const bool full = format.colorRange() == QVideoFrameFormat::ColorRange_Full;
+    int code = format.frameHeight() > 576 ? bt709 : bt601;
     switch (format.colorSpace()) {
         case QVideoFrameFormat::ColorSpace_BT601:
-            return {0.299, 0.114, full};
+            code = bt601;
+            break;
         case QVideoFrameFormat::ColorSpace_BT709:
-            return {0.2126, 0.0722, full};
+            code = bt709;
+            break;
         case QVideoFrameFormat::ColorSpace_BT2020:
-            return {0.2627, 0.0593, full};
+            code = bt2020;
+            break;
         case QVideoFrameFormat::ColorSpace_AdobeRgb:
             // JPEG's full-range BT.601.
-            return {0.299, 0.114, true};
+            return *YCbCrConversion::Matrix::forCoefficients(bt601, true);
         case QVideoFrameFormat::ColorSpace_Undefined:
             break;
     }
-    if (format.frameHeight() > 576)
-        return {0.2126, 0.0722, full};
-    return {0.299, 0.114, full};
+    return *YCbCrConversion::Matrix::forCoefficients(code, full);
 }
 
 QImage imageOfVideoFrame(const QVideoFrame& frame) {
