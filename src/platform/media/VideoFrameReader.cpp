@@ -1,92 +1,9 @@
 #include "platform/media/VideoFrameReader.h"
 
 #include "platform/media/ImageScaling.h"
-
-#include <QFileInfo>
-#include <QTransform>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/display.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
-
-#include <cmath>
-#include <memory>
-#include <mutex>
+#include "platform/media/VideoFiles.h"
 
 namespace vorla::VideoFrameReader {
-
-namespace {
-
-// A damaged file may hold no decodable frame at all; stop reading after this
-// many packets rather than scanning a huge file to its end.
-constexpr int maxPacketsForPoster = 600;
-
-struct FormatDeleter {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecDeleter {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct SwsDeleter {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
-
-struct Opened {
-    std::unique_ptr<AVFormatContext, FormatDeleter> format;
-    AVStream* stream = nullptr;
-    const AVCodec* codec = nullptr;
-    int rotation = 0;
-};
-
-int rotationOf(AVStream* stream) {
-    size_t size = 0;
-    const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
-    if (!matrix || size < 9 * sizeof(int32_t))
-        return 0;
-    const double counterClockwise =
-        av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
-    if (std::isnan(counterClockwise))
-        return 0;
-    int clockwise = static_cast<int>(std::lround(-counterClockwise / 90.0)) * 90;
-    clockwise %= 360;
-    if (clockwise < 0)
-        clockwise += 360;
-    return clockwise;
-}
-
-bool open(const FilePath& path, Opened& opened) {
-    // Damaged files are expected input; FFmpeg's complaints about them are not news.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
-        return false;
-    opened.format.reset(raw);
-    if (avformat_find_stream_info(raw, nullptr) < 0)
-        return false;
-    const int index = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, &opened.codec, 0);
-    if (index < 0 || !opened.codec)
-        return false;
-    opened.stream = raw->streams[index];
-    opened.rotation = rotationOf(opened.stream);
-    return opened.stream->codecpar->width > 0 && opened.stream->codecpar->height > 0;
-}
-
-QSize uprightSize(QSize coded, int rotation) {
-    return rotation % 180 == 0 ? coded : coded.transposed();
-}
-
-}  // namespace
 
 QString typeIdentifierForPath(const FilePath& path) {
     const QString ext = path.extension();
@@ -99,19 +16,16 @@ QString typeIdentifierForPath(const FilePath& path) {
 
 VideoMetadata readMetadata(const FilePath& path) {
     VideoMetadata meta;
-    Opened opened;
-    if (!open(path, opened))
+    const VideoFiles::Functions* video = VideoFiles::functions();
+    if (!video)
         return meta;
-    const AVCodecParameters* par = opened.stream->codecpar;
-    meta.rotation = opened.rotation;
-    meta.size = uprightSize(QSize(par->width, par->height), opened.rotation);
-    if (opened.format->duration > 0) {
-        meta.duration = double(opened.format->duration) / AV_TIME_BASE;
-    } else if (opened.stream->duration > 0) {
-        meta.duration = opened.stream->duration * av_q2d(opened.stream->time_base);
-    }
-    if (opened.stream->avg_frame_rate.den > 0)
-        meta.frameRate = av_q2d(opened.stream->avg_frame_rate);
+    const VideoFiles::Metadata read = video->readMetadata(path.c_str());
+    if (!read.ok)
+        return meta;
+    meta.size = read.size;
+    meta.rotation = read.rotation;
+    meta.duration = read.duration;
+    meta.frameRate = read.frameRate;
     meta.typeIdentifier = typeIdentifierForPath(path);
     meta.ok = true;
     return meta;
@@ -119,71 +33,32 @@ VideoMetadata readMetadata(const FilePath& path) {
 
 DecodedImage decodePosterFrame(const FilePath& path, const ImageDecodeOptions& options) {
     DecodedImage result;
-    Opened opened;
-    if (!open(path, opened))
+    const VideoFiles::Functions* video = VideoFiles::functions();
+    if (!video)
+        return result;
+    VideoFiles::PosterRequest request;
+    request.minimumSize = options.minimumSize;
+    request.fast = options.fast;
+    request.maxPixelCount = options.maxPixelCount;
+    request.coverSize = coverSize;
+    VideoFiles::Poster poster = video->decodePosterFrame(path.c_str(), request);
+    // An opened stream always has a size; without one nothing is known of
+    // the file, not even its type.
+    if (poster.originalSize.isEmpty())
         return result;
     result.typeIdentifier = typeIdentifierForPath(path);
-    const AVCodecParameters* par = opened.stream->codecpar;
-    const QSize coded(par->width, par->height);
-    result.originalSize = uprightSize(coded, opened.rotation);
-    // Frames cannot be decoded smaller than they were coded.
-    if (qint64(coded.width()) * coded.height() > options.maxPixelCount) {
-        result.status = DecodeStatus::tooLarge;
-        return result;
+    result.originalSize = poster.originalSize;
+    switch (poster.status) {
+        case VideoFiles::PosterStatus::ok:
+            result.status = DecodeStatus::ok;
+            result.image = std::move(poster.image);
+            break;
+        case VideoFiles::PosterStatus::tooLarge:
+            result.status = DecodeStatus::tooLarge;
+            break;
+        case VideoFiles::PosterStatus::unreadable:
+            break;
     }
-
-    std::unique_ptr<AVCodecContext, CodecDeleter> codec(avcodec_alloc_context3(opened.codec));
-    if (!codec || avcodec_parameters_to_context(codec.get(), par) < 0)
-        return result;
-    codec->thread_count = 1;
-    if (avcodec_open2(codec.get(), opened.codec, nullptr) < 0)
-        return result;
-
-    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
-    if (!packet || !frame)
-        return result;
-    bool gotFrame = false;
-    bool flushed = false;
-    for (int packets = 0; !gotFrame && packets < maxPacketsForPoster; ++packets) {
-        const int read = av_read_frame(opened.format.get(), packet.get());
-        if (read < 0) {
-            if (flushed)
-                break;
-            avcodec_send_packet(codec.get(), nullptr);
-            flushed = true;
-        } else if (packet->stream_index != opened.stream->index) {
-            av_packet_unref(packet.get());
-            continue;
-        } else {
-            avcodec_send_packet(codec.get(), packet.get());
-            av_packet_unref(packet.get());
-        }
-        gotFrame = avcodec_receive_frame(codec.get(), frame.get()) == 0;
-    }
-    if (!gotFrame || frame->width <= 0 || frame->height <= 0)
-        return result;
-
-    const QSize frameSize(frame->width, frame->height);
-    QSize wantedUpright = options.minimumSize;
-    QSize wanted = opened.rotation % 180 == 0 ? wantedUpright : wantedUpright.transposed();
-    const QSize outSize = coverSize(frameSize, wanted);
-    std::unique_ptr<SwsContext, SwsDeleter> sws(
-        sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                       outSize.width(), outSize.height(), AV_PIX_FMT_RGB24,
-                       options.fast ? SWS_FAST_BILINEAR : SWS_AREA, nullptr, nullptr, nullptr));
-    if (!sws)
-        return result;
-    QImage image(outSize, QImage::Format_RGB888);
-    if (image.isNull())
-        return result;
-    uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(sws.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride);
-    if (opened.rotation != 0)
-        image = image.transformed(QTransform().rotate(opened.rotation));
-    result.image = std::move(image);
-    result.status = DecodeStatus::ok;
     return result;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Video files through FFmpeg: metadata (upright size, duration, rotation) and
-// the poster frame (the first decodable frame), scaled while it is converted.
-// Safe from any thread; each call opens the file on its own.
+// Video files through FFmpeg (the VideoFiles plug-in, VideoFiles.h): metadata
+// (upright size, duration, rotation) and the poster frame (the first decodable
+// frame), scaled while it is converted. Safe from any thread; each call opens
+// the file on its own. Without the plug-in every video reads as unreadable.
 
 #include "platform/media/ImageDecoder.h"
 

@@ -2,6 +2,7 @@
 
 #include "platform/media/Exiv2Setup.h"
 #include "platform/media/ImageDecoder.h"
+#include "platform/media/VideoFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,14 +13,8 @@
 #include <libheif/heif.h>
 #include <exiv2/exiv2.hpp>
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/display.h>
-}
-
 #include <cmath>
 #include <memory>
-#include <mutex>
 
 namespace vorla {
 
@@ -27,8 +22,6 @@ namespace {
 
 void quietLibraries() {
     prepareExiv2();
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
 // EXIF and QuickTime dates carry no zone unless an offset tag gives one; such
@@ -349,69 +342,28 @@ bool readStill(const FilePath& path, const QString& ext, PhotoFileMetadata& m, Q
     return readStillHeaders(path, ext, m, error) && renderableAtItsSize(path, m, error);
 }
 
-QString avTag(AVDictionary* dict, const char* key) {
-    AVDictionaryEntry* e = av_dict_get(dict, key, nullptr, 0);
-    return e ? QString::fromUtf8(e->value) : QString();
-}
-
 bool readVideo(const FilePath& path, PhotoFileMetadata& m, QString* error) {
     m.mediaType = PHAssetMediaType::video;
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
-        *error = QStringLiteral("not a readable video");
+    const VideoFiles::Functions* video = VideoFiles::functions();
+    if (!video) {
+        *error = QStringLiteral("videos cannot be read (the VideoFiles plug-in is missing)");
         return false;
     }
-    std::unique_ptr<AVFormatContext*, void (*)(AVFormatContext**)> ctx(&raw, avformat_close_input);
-    int index = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index < 0 || raw->streams[index]->codecpar->width <= 0) {
-        if (avformat_find_stream_info(raw, nullptr) < 0) {
-            *error = QStringLiteral("no stream information");
-            return false;
-        }
-        index = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    }
-    if (index < 0) {
-        *error = QStringLiteral("no video stream");
+    const VideoFiles::StreamFacts facts = video->readStreamFacts(path.c_str());
+    m.pixelWidth = facts.width;
+    m.pixelHeight = facts.height;
+    if (!facts.error.isEmpty()) {
+        *error = facts.error;
         return false;
     }
-    AVStream* stream = raw->streams[index];
-    m.pixelWidth = stream->codecpar->width;
-    m.pixelHeight = stream->codecpar->height;
-    if (m.pixelWidth <= 0 || m.pixelHeight <= 0) {
-        *error = QStringLiteral("video without picture size");
-        return false;
-    }
-    size_t matrixSize = 0;
-    const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize);
-    if (matrix && matrixSize >= 9 * sizeof(int32_t)) {
-        const double rotation = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
-        const long quarter = std::lround(std::abs(rotation) / 90.0);
-        if (std::isfinite(rotation) && quarter % 2 == 1)
-            std::swap(m.pixelWidth, m.pixelHeight);
-    }
-    if (raw->duration > 0)
-        m.duration = double(raw->duration) / AV_TIME_BASE;
-    else if (stream->duration > 0)
-        m.duration = stream->duration * av_q2d(stream->time_base);
-    AVRational rate =
-        stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
-    if (rate.num > 0 && rate.den > 0)
-        m.frameRate = av_q2d(rate);
+    m.duration = facts.duration;
+    m.frameRate = facts.frameRate;
     if (m.frameRate >= 120)
         m.mediaSubtypes |= PHAssetMediaSubtype::videoHighFrameRate;
-
-    QString created = avTag(raw->metadata, "com.apple.quicktime.creationdate");
-    if (created.isEmpty())
-        created = avTag(raw->metadata, "creation_time");
-    if (created.isEmpty())
-        created = avTag(stream->metadata, "creation_time");
-    if (!created.isEmpty())
-        m.creationDate = parseIsoDate(created);
-    QString location = avTag(raw->metadata, "com.apple.quicktime.location.ISO6709");
-    if (location.isEmpty())
-        location = avTag(raw->metadata, "location");
-    if (!location.isEmpty())
-        m.location = PhotoMetadataReader::parseIso6709(location);
+    if (!facts.creationDate.isEmpty())
+        m.creationDate = parseIsoDate(facts.creationDate);
+    if (!facts.location.isEmpty())
+        m.location = PhotoMetadataReader::parseIso6709(facts.location);
     return true;
 }
 

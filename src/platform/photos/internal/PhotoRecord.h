@@ -4,6 +4,7 @@
 // albums and people albums read). Internal to the photo library.
 
 #include "platform/photos/PHAsset.h"
+#include "platform/system/BoxedOptional.h"
 #include "platform/system/FilePath.h"
 
 #include <QDateTime>
@@ -45,11 +46,13 @@ struct PhotoFileMetadata {
 
 struct PhotoRecord {
     PHAsset asset;
-    PhotoFileMetadata primary;                // the still, or the video
-    std::optional<PhotoFileMetadata> paired;  // a live photo's video
-    qint64 addedMs = 0;                       // when the catalog first saw it
-    QString sharedAlbum;                      // folder name under "Shared Albums"
-    qint64 sequence = 0;                      // the library's own order
+    PhotoFileMetadata primary;  // the still, or the video
+    // A live photo's video. Few records have one, and a catalog holds one
+    // record per photo, so the empty slot costs a pointer, not a metadata.
+    BoxedOptional<PhotoFileMetadata> paired;
+    qint64 addedMs = 0;   // when the catalog first saw it
+    QString sharedAlbum;  // folder name under "Shared Albums"
+    qint64 sequence = 0;  // the library's own order
 };
 
 }  // namespace vorla
