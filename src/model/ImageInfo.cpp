@@ -18,6 +18,23 @@ std::atomic<bool> ImageInfo::legacyFeaturesDecoded{false};
 
 ImageInfo::ImageInfo() = default;
 
+ImageInfo::~ImageInfo() {
+    delete lockSemaphore_.load();
+}
+
+DispatchSemaphore& ImageInfo::lockSemaphore() {
+    DispatchSemaphore* semaphore = lockSemaphore_.load(std::memory_order_acquire);
+    if (semaphore)
+        return *semaphore;
+    auto made = std::make_unique<DispatchSemaphore>(1);
+    // Two first users race: one semaphore wins, the other is dropped.
+    if (lockSemaphore_.compare_exchange_strong(semaphore, made.get(), std::memory_order_acq_rel,
+                                               std::memory_order_acquire)) {
+        return *made.release();
+    }
+    return *semaphore;
+}
+
 ImageInfo::ImageInfo(std::optional<PHAsset> asset, std::optional<QDateTime> creationDate,
                      std::optional<QDateTime> modificationDate)
     : asset_(std::move(asset)),

@@ -7,15 +7,15 @@
 // Threading contract: background work (library pass, feature pass, change
 // analysis) writes a record's fields while screens read them on the main
 // thread. The Boolean and integer fields are atomics; the vector is guarded by
-// the record's mutex, the asset, the clone identifier and the map position
-// are Guarded values; their getters hand out copies. The exception is `features()`,
+// the record's mutex; the asset, the clone identifier and the map position
+// share a second lock, a leaf one (nothing else is locked while it is held),
+// and their getters hand out copies. The exception is `features()`,
 // the in-place access the sorter and the similarity ranking use: while either
 // runs, nothing may replace or change the vectors of the records it sorts
 // (they run under the library-processing semaphore, as do the writers).
 // creationDate, modificationDate and lockSemaphore never change after
 // construction.
 
-#include "model/Guarded.h"
 #include "model/ImageMapPosition.h"
 #include "platform/archive/ArchiveValue.h"
 #include "platform/archive/KeyedUnarchiver.h"
@@ -71,6 +71,7 @@ class ImageInfo final : public KeyedCodable, public MapPlace {
               std::optional<QDateTime> modificationDate);
     ImageInfo(const ImageInfo&) = delete;
     ImageInfo& operator=(const ImageInfo&) = delete;
+    ~ImageInfo() override;
 
     // The cell's vector in place (see the threading contract above).
     std::vector<float>& features() override { return features_; }
@@ -87,10 +88,12 @@ class ImageInfo final : public KeyedCodable, public MapPlace {
     bool movable() const override { return movable_.load(); }
     void setMovable(bool movable) { movable_.store(movable); }
     std::optional<QString> isCloneOfLocalIdentifier() const {
-        return isCloneOfLocalIdentifier_.get();
+        std::lock_guard lock(fieldsMutex_);
+        return isCloneOfLocalIdentifier_;
     }
     void setCloneOfLocalIdentifier(std::optional<QString> localIdentifier) {
-        isCloneOfLocalIdentifier_.set(std::move(localIdentifier));
+        std::lock_guard lock(fieldsMutex_);
+        isCloneOfLocalIdentifier_.swap(localIdentifier);
     }
     bool isLocalFavorite() const { return isLocalFavorite_.load(); }
     void setLocalFavorite(bool favorite) { isLocalFavorite_.store(favorite); }
@@ -98,11 +101,25 @@ class ImageInfo final : public KeyedCodable, public MapPlace {
     const std::optional<QDateTime>& modificationDate() const { return modificationDate_; }
     long long year() const { return year_.load(); }
     void setYear(long long year) { year_.store(year); }
-    std::optional<PHAsset> asset() const { return asset_.get(); }
-    void setAsset(std::optional<PHAsset> asset) { asset_.set(std::move(asset)); }
-    ImageMapPosition mapPosition() const { return mapPosition_.get(); }
-    void setMapPosition(ImageMapPosition position) { mapPosition_.set(position); }
-    DispatchSemaphore& lockSemaphore() { return lockSemaphore_; }
+    std::optional<PHAsset> asset() const {
+        std::lock_guard lock(fieldsMutex_);
+        return asset_;
+    }
+    void setAsset(std::optional<PHAsset> asset) {
+        std::lock_guard lock(fieldsMutex_);
+        asset_.swap(asset);
+    }
+    ImageMapPosition mapPosition() const {
+        std::lock_guard lock(fieldsMutex_);
+        return mapPosition_;
+    }
+    void setMapPosition(ImageMapPosition position) {
+        std::lock_guard lock(fieldsMutex_);
+        mapPosition_ = position;
+    }
+    // Made at its first use: a start with stored vectors computes none, and
+    // a library holds a record per photo.
+    DispatchSemaphore& lockSemaphore();
 
     // The filler copy: same asset, dates, vector, validity, movability, year
     // and favourite mark, with isCloneOfLocalIdentifier set to the asset's
@@ -150,16 +167,19 @@ class ImageInfo final : public KeyedCodable, public MapPlace {
 
     mutable std::mutex mutex_;
     std::vector<float> features_;  // guarded by mutex_ (but see above)
-    Guarded<std::optional<QString>> isCloneOfLocalIdentifier_;
-    Guarded<std::optional<PHAsset>> asset_;
-    Guarded<ImageMapPosition> mapPosition_;
+    // One lock for the three: a record per photo with a mutex for each of
+    // them cost a library of 100,000 photos 12 MB.
+    mutable std::mutex fieldsMutex_;
+    std::optional<QString> isCloneOfLocalIdentifier_;  // guarded by fieldsMutex_
+    std::optional<PHAsset> asset_;                     // guarded by fieldsMutex_
+    ImageMapPosition mapPosition_;                     // guarded by fieldsMutex_
     std::atomic<bool> isFeatureVectorValid_{false};
     std::atomic<bool> movable_{true};
     std::atomic<bool> isLocalFavorite_{false};
     std::atomic<long long> year_{0};
     const std::optional<QDateTime> creationDate_;
     const std::optional<QDateTime> modificationDate_;
-    DispatchSemaphore lockSemaphore_{1};
+    std::atomic<DispatchSemaphore*> lockSemaphore_{nullptr};
 };
 
 }  // namespace vorla

@@ -108,13 +108,13 @@ void ImageInfo::calculateFeaturesOpportunistic(const PHAsset& asset,
                                                FeatureGenerator& featureGenerator,
                                                AppDelegate& appDelegate) {
     auto shared = std::make_shared<OpportunisticResult>();
-    lockSemaphore_.wait();
+    lockSemaphore().wait();
     // The handler gives the semaphore back at most once per request,
     // whatever it receives: a second signal would leave the semaphore at 2
     // and let a later computation of this record skip its wait.
     auto release = [this, shared] {
         if (!shared->signalled.exchange(true))
-            lockSemaphore_.signal();
+            lockSemaphore().signal();
     };
     PHImageManager::defaultManager().requestImage(
         asset, featureImageSize, PHImageContentMode::aspectFit, featureRequestOptions(true),
@@ -140,8 +140,8 @@ void ImageInfo::calculateFeaturesOpportunistic(const PHAsset& asset,
             }
             release();
         });
-    lockSemaphore_.wait();
-    lockSemaphore_.signal();
+    lockSemaphore().wait();
+    lockSemaphore().signal();
     std::optional<QImage> image;
     {
         std::lock_guard lock(shared->mutex);

@@ -18,6 +18,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <thread>
 
 namespace vorla {
 namespace {
@@ -394,6 +395,25 @@ TEST(ImageInfoDates, SameDatesAndYears) {
     ImageInfo dated(std::nullopt, b, std::nullopt);
     dated.calculateYear();
     EXPECT_EQ(dated.year(), b.toLocalTime().date().year());
+}
+
+// The record's lock is made at its first use: threads that race to that use
+// all get the one semaphore, and it counts as the record's lock does.
+TEST(ImageInfoLock, ThreadsRacingToTheFirstUseShareOneSemaphore) {
+    for (int round = 0; round < 20; ++round) {
+        ImageInfo info;
+        std::vector<DispatchSemaphore*> seen(8, nullptr);
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < seen.size(); ++t)
+            threads.emplace_back([&, t] { seen[t] = &info.lockSemaphore(); });
+        for (auto& thread : threads)
+            thread.join();
+        for (DispatchSemaphore* semaphore : seen)
+            EXPECT_EQ(semaphore, seen.front());
+        EXPECT_TRUE(info.lockSemaphore().wait(0.0));
+        EXPECT_FALSE(info.lockSemaphore().wait(0.0));
+        info.lockSemaphore().signal();
+    }
 }
 
 }  // namespace
