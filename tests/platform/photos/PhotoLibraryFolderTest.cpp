@@ -132,11 +132,15 @@ TEST_F(PhotoLibraryFolder, ARootReplacedByACopyKeepsItsIdentifiersAndNeverThePar
     const size_t start = lib.observer.count();
     ASSERT_TRUE(QDir().rename(lib.folder, old));
     ASSERT_TRUE(copyFolder(old, lib.folder));
+    // The library as it was already answers the state below, so the wait
+    // also needs the replacement told: on a busy machine the watcher's news
+    // may come after the library was last idle.
     ASSERT_TRUE(test::waitUntil(
         [&] {
             auto a = TemporaryLibrary::assetNamed("a.jpg");
             return a && lib.library->status() == PHAuthorizationStatus::authorized &&
-                   TemporaryLibrary::allAssets().count() == 2;
+                   TemporaryLibrary::allAssets().count() == 2 &&
+                   changesSince(lib.observer, start).first >= 1;
         },
         10000));
     ASSERT_TRUE(lib.library->waitUntilIdle());
