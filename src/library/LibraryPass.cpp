@@ -147,12 +147,14 @@ void LibraryProcessor::fetchCollections() {
                  .arg(qRound((now() - start) * 1000)));
 }
 
-void LibraryProcessor::applyRecordRule(const PHAsset& asset, const ImageInfoDictionary& stored,
-                                       ImageInfoDictionary& records, long long& missing,
-                                       bool fromPhotoStream) {
+std::shared_ptr<ImageInfo> LibraryProcessor::applyRecordRule(const PHAsset& asset,
+                                                             const ImageInfoDictionary& stored,
+                                                             long long& missing,
+                                                             bool fromPhotoStream, bool& kept) {
     const QString& id = asset.localIdentifier();
-    const std::shared_ptr<ImageInfo> existing = stored.value(id);
-    if (existing && sameDates(*existing, asset)) {
+    std::shared_ptr<ImageInfo> existing = stored.value(id);
+    kept = existing && sameDates(*existing, asset);
+    if (kept) {
         existing->setAsset(asset);
         // Read in place: the pass holds the semaphore, so no vector changes.
         const bool complete = existing->isFeatureVectorValid() &&
@@ -168,8 +170,7 @@ void LibraryProcessor::applyRecordRule(const PHAsset& asset, const ImageInfoDict
                              .arg(id, dateText(asset.creationDate())));
             }
         }
-        records.insert(id, existing);
-        return;
+        return existing;
     }
     auto record =
         std::make_shared<ImageInfo>(asset, asset.creationDate(), asset.modificationDate());
@@ -183,7 +184,7 @@ void LibraryProcessor::applyRecordRule(const PHAsset& asset, const ImageInfoDict
     } else if (fromPhotoStream) {
         debugLog(QStringLiteral("fetchPhotos: %1 added from My Photo Stream").arg(id));
     }
-    records.insert(id, record);
+    return record;
 }
 
 void LibraryProcessor::fetchPhotos() {
@@ -200,11 +201,28 @@ void LibraryProcessor::fetchPhotos() {
 
     const std::shared_ptr<ImageInfoStorage> storage = store();
     const ImageInfoDictionary stored = storage->imageInfos();
-    ImageInfoDictionary records;
-    records.reserve(images.count());
     long long missing = 0;
-    for (const PHAsset& asset : images)
-        applyRecordRule(asset, stored, records, missing, false);
+    std::vector<std::shared_ptr<ImageInfo>> chosen;
+    chosen.reserve(static_cast<std::size_t>(images.count()));
+    bool allKept = true;
+    for (const PHAsset& asset : images) {
+        bool kept = false;
+        chosen.push_back(applyRecordRule(asset, stored, missing, false, kept));
+        allKept = allKept && kept;
+    }
+    // A fetch lists each asset once: when every asset kept its stored record
+    // and as many were stored, the new dictionary is the stored one, rather
+    // than an equal copy made by an insertion per photo.
+    ImageInfoDictionary records;
+    if (allKept && static_cast<qsizetype>(chosen.size()) == stored.size()) {
+        records = stored;
+    } else {
+        records.reserve(images.count());
+        std::size_t index = 0;
+        for (const PHAsset& asset : images)
+            records.insert(asset.localIdentifier(), chosen[index++]);
+    }
+    chosen.clear();
 
     if (includeMyPhotoStream) {
         const std::shared_ptr<CollectionInfo> stream =
@@ -212,8 +230,11 @@ void LibraryProcessor::fetchPhotos() {
         if (stream) {
             const PHFetchResult<PHAsset> streamAssets = PHAsset::fetchAssets(stream->asset());
             d.myPhotoStreamFetchResult.set(streamAssets);
-            for (const PHAsset& asset : streamAssets)
-                applyRecordRule(asset, stored, records, missing, true);
+            for (const PHAsset& asset : streamAssets) {
+                bool kept = false;
+                records.insert(asset.localIdentifier(),
+                               applyRecordRule(asset, stored, missing, true, kept));
+            }
         }
     }
     // The records and the map that goes with them replace the old ones in

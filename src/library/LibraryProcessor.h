@@ -252,9 +252,12 @@ class LibraryProcessor : public PHPhotoLibraryChangeObserver {
     // Logs, queues a full pass and answers false, for the analysis' give-ups.
     bool giveUp(const QString& reason);
 
-    // The pass's record rule for one asset.
-    void applyRecordRule(const PHAsset& asset, const ImageInfoDictionary& stored,
-                         ImageInfoDictionary& records, long long& missing, bool fromPhotoStream);
+    // The pass's record rule for one asset: the record it gets, and whether
+    // that is its stored one (`kept`).
+    std::shared_ptr<ImageInfo> applyRecordRule(const PHAsset& asset,
+                                               const ImageInfoDictionary& stored,
+                                               long long& missing, bool fromPhotoStream,
+                                               bool& kept);
 
     // A record that needs a vector and may get one: an asset, and not a file
     // known not to decode.

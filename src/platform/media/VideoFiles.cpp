@@ -8,10 +8,15 @@
 
 #include <dlfcn.h>
 
+#ifdef VORLA_VIDEO_FILES_BUILT_IN
+extern "C" const vorla::VideoFiles::Functions* vorlaVideoFiles();
+#endif
+
 namespace vorla::VideoFiles {
 
 namespace {
 
+#ifndef VORLA_VIDEO_FILES_BUILT_IN
 const Functions* load() {
     // An absolute path, so the loader never searches the working directory or
     // the library path for a file of that name.
@@ -37,11 +42,17 @@ const Functions* load() {
     }
     return functions;
 }
+#endif
 
 }  // namespace
 
 const Functions* functions() {
+#ifdef VORLA_VIDEO_FILES_BUILT_IN
+    // The ThreadSanitizer build has the plug-in built in (CMakeLists.txt).
+    static const Functions* const loaded = vorlaVideoFiles();
+#else
     static const Functions* const loaded = load();
+#endif
     return loaded;
 }
 
