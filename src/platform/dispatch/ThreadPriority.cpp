@@ -11,24 +11,15 @@ namespace {
 // core, yet never starves: the service still gets its turns while the
 // program is busy.
 constexpr int backgroundNice = 10;
-constexpr int idleNice = 19;
-
-void lowerTo(int nice) {
-    // On Linux the nice value belongs to the thread named by its id.
-    const id_t thread = static_cast<id_t>(gettid());
-    const int current = getpriority(PRIO_PROCESS, thread);
-    if (current < nice)
-        setpriority(PRIO_PROCESS, thread, nice);
-}
 
 }  // namespace
 
 void lowerToBackgroundPriority() {
-    lowerTo(backgroundNice);
-}
-
-void lowerToIdlePriority() {
-    lowerTo(idleNice);
+    // On Linux the nice value belongs to the thread named by its id.
+    const id_t thread = static_cast<id_t>(gettid());
+    const int current = getpriority(PRIO_PROCESS, thread);
+    if (current < backgroundNice)
+        setpriority(PRIO_PROCESS, thread, backgroundNice);
 }
 
 }  // namespace vorla

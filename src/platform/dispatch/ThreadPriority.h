@@ -11,10 +11,4 @@ namespace vorla {
 // thread; a failure leaves the priority as it was.
 void lowerToBackgroundPriority();
 
-// Lowers the calling thread's priority to the least there is, for the rest of
-// its life: for a short-lived helper of background work, which then takes
-// hardly any of a busy core and all of an idle one. Any thread; a failure
-// leaves the priority as it was.
-void lowerToIdlePriority();
-
 }  // namespace vorla

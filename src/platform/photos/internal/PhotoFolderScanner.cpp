@@ -1,6 +1,5 @@
 #include "platform/photos/internal/PhotoFolderScanner.h"
 
-#include "platform/dispatch/ThreadPriority.h"
 #include "platform/dispatch/UsableCores.h"
 #include "platform/photos/internal/PhotoMetadataReader.h"
 #include "platform/system/DebugLog.h"
@@ -108,11 +107,7 @@ QByteArray lowerBaseName(const QByteArray& name) {
 }
 
 // The folders of a scan, listed on all cores: each worker takes a folder off
-// the shared stack, lists it and puts its subfolders back. The workers are
-// threads of their own at the least priority while the scan's thread waits:
-// the walk (a stat of every file) is most of a scan that finds nothing new,
-// and the start's scan would otherwise take a share of the cores from the
-// program's loading of its first map.
+// the shared stack, lists it and puts its subfolders back.
 class FolderWalk {
   public:
     // What the walk keeps of a file, under a quarter of a FoundFile, so the listed
@@ -133,12 +128,9 @@ class FolderWalk {
             stack_.push_back({root, 0});
         std::vector<std::thread> pool;
         results_.resize(std::max(1, threads));
-        for (int t = 0; t < int(results_.size()); ++t) {
-            pool.emplace_back([this, t] {
-                lowerToIdlePriority();
-                work(results_[t]);
-            });
-        }
+        for (int t = 1; t < int(results_.size()); ++t)
+            pool.emplace_back([this, t] { work(results_[t]); });
+        work(results_[0]);
         for (auto& t : pool)
             t.join();
     }
