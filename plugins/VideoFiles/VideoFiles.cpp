@@ -67,6 +67,15 @@ int clockwiseRotation(AVStream* stream) {
     return clockwise;
 }
 
+// Seconds: the container's duration, else the stream's; 0 when neither is known.
+double durationOf(const AVFormatContext* format, const AVStream* stream) {
+    if (format->duration > 0)
+        return double(format->duration) / AV_TIME_BASE;
+    if (stream->duration > 0)
+        return double(stream->duration) * av_q2d(stream->time_base);
+    return 0;
+}
+
 struct Opened {
     std::unique_ptr<AVFormatContext, FormatDeleter> format;
     AVStream* stream = nullptr;
@@ -129,14 +138,9 @@ StreamFacts readStreamFacts(const char* path) {
         facts.error = QStringLiteral("video without picture size");
         return facts;
     }
-    const double rotation = displayRotation(stream);
-    const long quarter = std::isnan(rotation) ? 0 : std::lround(std::abs(rotation) / 90.0);
-    if (std::isfinite(rotation) && quarter % 2 == 1)
+    if (clockwiseRotation(stream) % 180 != 0)
         std::swap(facts.width, facts.height);
-    if (raw->duration > 0)
-        facts.duration = double(raw->duration) / AV_TIME_BASE;
-    else if (stream->duration > 0)
-        facts.duration = stream->duration * av_q2d(stream->time_base);
+    facts.duration = durationOf(raw, stream);
     AVRational rate =
         stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
     if (rate.num > 0 && rate.den > 0)
@@ -161,11 +165,7 @@ Metadata readMetadata(const char* path) {
     const AVCodecParameters* par = opened.stream->codecpar;
     meta.rotation = opened.rotation;
     meta.size = uprightSize(QSize(par->width, par->height), opened.rotation);
-    if (opened.format->duration > 0) {
-        meta.duration = double(opened.format->duration) / AV_TIME_BASE;
-    } else if (opened.stream->duration > 0) {
-        meta.duration = opened.stream->duration * av_q2d(opened.stream->time_base);
-    }
+    meta.duration = durationOf(opened.format.get(), opened.stream);
     if (opened.stream->avg_frame_rate.den > 0)
         meta.frameRate = av_q2d(opened.stream->avg_frame_rate);
     meta.ok = true;

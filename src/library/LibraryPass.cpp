@@ -222,7 +222,6 @@ void LibraryProcessor::fetchPhotos() {
         for (const PHAsset& asset : images)
             records.insert(asset.localIdentifier(), chosen[index++]);
     }
-    chosen.clear();
 
     if (includeMyPhotoStream) {
         const std::shared_ptr<CollectionInfo> stream =

@@ -20,10 +20,6 @@ namespace vorla {
 
 namespace {
 
-void quietLibraries() {
-    prepareExiv2();
-}
-
 // EXIF and QuickTime dates carry no zone unless an offset tag gives one; such
 // local times are read in the system's time zone, as a camera's clock shows it.
 std::optional<QDateTime> parseExifDate(const std::string& text, const std::string& offset) {
@@ -406,7 +402,7 @@ std::optional<GeoLocation> PhotoMetadataReader::parseIso6709(const QString& text
 
 std::optional<PhotoFileMetadata> PhotoMetadataReader::read(const PhotoFileIdentity& file,
                                                            QString* error) {
-    quietLibraries();
+    prepareExiv2();
     QString message;
     PhotoFileMetadata m;
     m.file = file;
