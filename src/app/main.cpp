@@ -9,6 +9,7 @@
 #include "navigation/NavigationController.h"
 #include "platform/photos/PHPhotoLibrary.h"
 #include "platform/system/ProcessSetup.h"
+#include "platform/system/TerminationSignals.h"
 #include "platform/ui/ApplicationLifecycle.h"
 #include "platform/ui/ApplicationWindow.h"
 #include "platform/ui/DeletionQuestion.h"
@@ -144,6 +145,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Vorla"));
     QApplication::setOrganizationName(QStringLiteral("Vorla"));
     installTranslations();
+    // The session's end, or Ctrl+C in the terminal it was started from,
+    // quits as Quit does: the windows close and what quitting saves is saved.
+    TerminationSignals termination([] { QCoreApplication::quit(); });
     QApplication::setStyle(new MenuBarWithoutAltFocus);
 
     AppDelegate delegate;
