@@ -12,6 +12,8 @@
 // drag the map or click a thumbnail). Run at build time:
 //
 //     vorla_artwork OUTPUT_FOLDER
+#include "SortedTiles.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -307,19 +309,12 @@ void launchEmblem(QPainter& p) {
     const int n = 7;
     const double cell = 26, gap = 4;
     double side = n * cell + (n - 1) * gap;
-    QPointF origin((320 - side) / 2, 20);
-    for (int row = 0; row < n; ++row)
-        for (int column = 0; column < n; ++column) {
-            // Hues that change smoothly across the grid, as on a sorted map.
-            double hue = std::fmod(0.02 + (column + row * 0.6) / (n * 1.6), 1.0);
-            double light = 0.38 + 0.32 * double(row) / (n - 1);
-            QColor c = QColor::fromHslF(float(hue), 0.62f, float(light));
-            p.setPen(Qt::NoPen);
-            p.setBrush(c);
-            p.drawRoundedRect(QRectF(origin + QPointF(column * (cell + gap), row * (cell + gap)),
-                                     QSizeF(cell, cell)),
-                              4, 4);
-        }
+    p.setPen(Qt::NoPen);
+    for (const vorla::artwork::Tile& tile :
+         vorla::artwork::sortedTiles(n, QPointF((320 - side) / 2, 20), cell, gap)) {
+        p.setBrush(tile.colour);
+        p.drawRoundedRect(tile.rect, 4, 4);
+    }
     p.setPen(QColor(128, 128, 128));
     p.setFont(font(34, true));
     p.drawText(QRectF(0, 236, 320, 44), Qt::AlignCenter, QStringLiteral("Vorla"));
@@ -425,8 +420,7 @@ QPainterPath pin(QPointF tip, double radius) {
     QPainterPath path;
     const QPointF centre(tip.x(), tip.y() - radius * 1.9);
     path.moveTo(tip);
-    path.arcTo(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), 215,
-               -250);
+    path.arcTo(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), 215, -250);
     path.closeSubpath();
     return path;
 }
@@ -493,9 +487,8 @@ void addToAlbumIcon(QPainter& p) {
 // A tray with an arrow leaving it upwards.
 void exportIcon(QPainter& p) {
     stroke(p);
-    p.drawPolyline(
-        QPolygonF({QPointF(10, 11), QPointF(6, 11), QPointF(6, 24), QPointF(22, 24),
-                   QPointF(22, 11), QPointF(18, 11)}));
+    p.drawPolyline(QPolygonF({QPointF(10, 11), QPointF(6, 11), QPointF(6, 24), QPointF(22, 24),
+                              QPointF(22, 11), QPointF(18, 11)}));
     p.drawLine(QPointF(14, 17), QPointF(14, 3.5));
     p.drawPolyline(QPolygonF({QPointF(9.5, 8), QPointF(14, 3.5), QPointF(18.5, 8)}));
 }
@@ -504,8 +497,7 @@ void deleteIcon(QPainter& p) {
     stroke(p);
     p.drawLine(QPointF(4.5, 7), QPointF(23.5, 7));
     p.drawPolyline(QPolygonF({QPointF(11, 7), QPointF(11, 4), QPointF(17, 4), QPointF(17, 7)}));
-    p.drawPolyline(
-        QPolygonF({QPointF(7, 7), QPointF(8.5, 24), QPointF(19.5, 24), QPointF(21, 7)}));
+    p.drawPolyline(QPolygonF({QPointF(7, 7), QPointF(8.5, 24), QPointF(19.5, 24), QPointF(21, 7)}));
     p.drawLine(QPointF(12, 11), QPointF(12, 20));
     p.drawLine(QPointF(16, 11), QPointF(16, 20));
 }

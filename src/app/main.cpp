@@ -10,6 +10,7 @@
 #include "platform/photos/PHPhotoLibrary.h"
 #include "platform/system/ProcessSetup.h"
 #include "platform/system/TerminationSignals.h"
+#include "platform/ui/ApplicationIcon.h"
 #include "platform/ui/ApplicationLifecycle.h"
 #include "platform/ui/ApplicationWindow.h"
 #include "platform/ui/DeletionQuestion.h"
@@ -144,6 +145,10 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorla"));
     QApplication::setOrganizationName(QStringLiteral("Vorla"));
+    // The desktop finds the launcher entry of the window by this name, and
+    // with it the icon; the window shows the same icon itself.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(applicationIconName));
+    QApplication::setWindowIcon(applicationIcon());
     installTranslations();
     // The session's end, or Ctrl+C in the terminal it was started from,
     // quits as Quit does: the windows close and what quitting saves is saved.

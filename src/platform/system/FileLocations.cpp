@@ -43,6 +43,19 @@ QString programDirectory() {
     return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
 }
 
+// The install layout's folder, relative to the binary's (the build passes
+// it in), when it is there: a "resources" folder that happens to lie beside
+// an installed binary (in ~/.local/bin, say) is then never mistaken for the
+// program's. The build tree has no such folder and keeps its own beside the
+// binary.
+QString installedOrBeside(const QString& programDirectory, const QString& installed,
+                          const QString& beside) {
+    const QString path = QDir::cleanPath(programDirectory + QLatin1Char('/') + installed);
+    if (QFileInfo(path).isDir())
+        return path;
+    return programDirectory + QLatin1Char('/') + beside;
+}
+
 QString fromEnvironmentOr(const char* variable, const QString& fallback) {
     QString value = qEnvironmentVariable(variable);
     return value.isEmpty() ? fallback : QDir::cleanPath(value);
@@ -97,12 +110,22 @@ QString diskTemporaryDirectory() {
     return {};
 }
 
+QString resourceDirectoryOf(const QString& programDirectory) {
+    return installedOrBeside(programDirectory, QStringLiteral(VORLA_INSTALLED_RESOURCES),
+                             QStringLiteral("resources"));
+}
+
+QString pluginDirectoryOf(const QString& programDirectory) {
+    return installedOrBeside(programDirectory, QStringLiteral(VORLA_INSTALLED_PLUGINS),
+                             QStringLiteral("plugins"));
+}
+
 QString resourceDirectory() {
-    return fromEnvironmentOr("VORLA_RESOURCES", programDirectory() + QStringLiteral("/resources"));
+    return fromEnvironmentOr("VORLA_RESOURCES", resourceDirectoryOf(programDirectory()));
 }
 
 QString pluginDirectory() {
-    return fromEnvironmentOr("VORLA_PLUGINS", programDirectory() + QStringLiteral("/plugins"));
+    return fromEnvironmentOr("VORLA_PLUGINS", pluginDirectoryOf(programDirectory()));
 }
 
 QString resourcePath(const QString& name) {

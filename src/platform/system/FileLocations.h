@@ -14,8 +14,11 @@
 //   runtime folder (a RAM disk that logind limits to a fraction of the
 //   memory): $XDG_CACHE_HOME/Vorla/tmp, else the system temp root's private
 //   folder as above. For files as large as a video.
-// - resourceDirectory / pluginDirectory: "resources" and "plugins" beside the
-//   program's binary (the build tree lays them out the same way). The
+// - resourceDirectory / pluginDirectory: an installed program's folders,
+//   found from its binary's place along the install layout (from P/bin:
+//   P/share/vorla and P/lib/vorla/plugins, or the library folder the build
+//   was configured with) when that folder exists; otherwise "resources" and
+//   "plugins" beside the binary, as the build tree lays them out. The
 //   environment variables VORLA_RESOURCES and VORLA_PLUGINS name others (tests).
 
 #include <QString>
@@ -27,6 +30,10 @@ QString temporaryDirectory();
 QString diskTemporaryDirectory();
 QString resourceDirectory();
 QString pluginDirectory();
+// The same two folders for a binary that lies in `programDirectory`,
+// without the environment's overrides.
+QString resourceDirectoryOf(const QString& programDirectory);
+QString pluginDirectoryOf(const QString& programDirectory);
 // A resource's full path inside resourceDirectory().
 QString resourcePath(const QString& name);
 

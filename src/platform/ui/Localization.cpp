@@ -50,6 +50,7 @@ bool installTranslations(const QString& languageCode) {
             continue;
         }
         QCoreApplication::installTranslator(table.get());
+        debugLog(QStringLiteral("Localization: \"%1\" from %2").arg(code, folder));
         tables().push_back(std::move(table));
         found = true;
     }

@@ -128,6 +128,48 @@ TEST(FileLocations, TheLastResortFolderIsMadeOnceAndKept) {
     EXPECT_EQ(madeFolders().size(), 1);
 }
 
+// A program's folder under `root` with the folders `made` (paths below root).
+QString programTree(const QTemporaryDir& root, const QStringList& made) {
+    for (const QString& folder : made)
+        EXPECT_TRUE(QDir().mkpath(root.filePath(folder))) << folder.toStdString();
+    return root.filePath("bin");
+}
+
+TEST(FileLocations, AnInstalledProgramFindsItsFoldersAlongTheInstallLayout) {
+    const QString installedResources = QStringLiteral("bin/" VORLA_INSTALLED_RESOURCES);
+    const QString installedPlugins = QStringLiteral("bin/" VORLA_INSTALLED_PLUGINS);
+    struct Case {
+        const char* name;
+        QStringList made;
+        QString resources;
+        QString plugins;
+    };
+    const Case cases[] = {
+        {"the build tree", {"bin/resources", "bin/plugins"}, "bin/resources", "bin/plugins"},
+        {"an installed program",
+         {"bin", installedResources, installedPlugins},
+         installedResources,
+         installedPlugins},
+        // A stray folder of that name beside an installed binary (another
+        // program's, in ~/.local/bin) is not the program's.
+        {"an installed program beside a stray folder",
+         {"bin/resources", "bin/plugins", installedResources, installedPlugins},
+         installedResources,
+         installedPlugins},
+        {"neither, for the messages", {"bin"}, "bin/resources", "bin/plugins"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        const QString program = programTree(root, c.made);
+        EXPECT_EQ(FileLocations::resourceDirectoryOf(program),
+                  QDir::cleanPath(root.filePath(c.resources)));
+        EXPECT_EQ(FileLocations::pluginDirectoryOf(program),
+                  QDir::cleanPath(root.filePath(c.plugins)));
+    }
+}
+
 TEST(FileLocations, ResourceAndPluginFoldersSitBesideTheBinaryUnlessOverridden) {
     QString binary = QCoreApplication::applicationDirPath();
     {

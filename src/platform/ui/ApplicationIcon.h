@@ -1,0 +1,18 @@
+#pragma once
+// The program's icon, the one the desktop's launcher shows: every size drawn
+// into the resource folder's "icons/hicolor" (SIZExSIZE/apps/vorla.png).
+// The files are named, not read: Qt decodes one when a window first needs
+// that size, so asking for the icon costs the start nothing. Null when the
+// folder holds none. Main thread.
+
+#include <QIcon>
+
+namespace vorla {
+
+// The icon's name in the desktop's icon theme and the launcher entry's file
+// name ("vorla.desktop").
+inline constexpr const char* applicationIconName = "vorla";
+
+QIcon applicationIcon();
+
+}  // namespace vorla
