@@ -154,6 +154,11 @@ int main(int argc, char** argv) {
     // quits as Quit does: the windows close and what quitting saves is saved.
     TerminationSignals termination([] { QCoreApplication::quit(); });
     QApplication::setStyle(new MenuBarWithoutAltFocus);
+    // The library starts reading its catalog now; its check and rescan wait
+    // until the first map is on screen (the library pass releases them).
+    PHPhotoLibraryConfiguration libraryConfiguration = PHPhotoLibrary::defaultConfiguration();
+    libraryConfiguration.holdBackgroundWork = true;
+    PHPhotoLibrary::setShared(std::make_shared<PHPhotoLibrary>(std::move(libraryConfiguration)));
 
     AppDelegate delegate;
     ApplicationLifecycle lifecycle(delegate);

@@ -3,6 +3,7 @@
 #include "model/AppDelegate.h"
 #include "model/ImageInfo.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/photos/PHPhotoLibrary.h"
 
 #include <QCoreApplication>
 
@@ -96,6 +97,13 @@ void LibraryProcessor::loadAndProcessLibrary(const std::function<void()>& before
         LibraryProcessingHold hold(processLibrarySemaphore_);
         processLibrary();
     }
+    // The library's check and rescan wait for the first map, so that they
+    // do not share the core with the start: the map's presentation is queued
+    // on the main queue already, and this comes after it.
+    DispatchQueue::main().async([] {
+        if (auto library = PHPhotoLibrary::shared())
+            library->releaseBackgroundWork();
+    });
     saveAfterPass();
 }
 

@@ -159,7 +159,9 @@ class LibraryProcessor : public PHPhotoLibraryChangeObserver {
     // --- the start-up work and the other ways into a pass ---
 
     // Background queue: the delegate's loadData, store = the delegate's
-    // store, `beforePass` (when given), then a pass under the semaphore.
+    // store, `beforePass` (when given), then a pass under the semaphore;
+    // once the map it drew is presented (the main queue's next turn), the
+    // shared library's held background work (PHPhotoLibrary.h).
     void loadAndProcessLibrary(const std::function<void()>& beforePass = {});
     // Any thread: queues a pass under the semaphore on the global queue of
     // user-initiated quality, unless one queued this way is still waiting or

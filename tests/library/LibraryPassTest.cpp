@@ -1,6 +1,7 @@
 // The library pass on a generated library folder: album and image records,
 // the stored sorted map, the years and the search-collection pruning.
 
+#include "CatalogDamage.h"
 #include "LibraryTestSupport.h"
 #include "model/GregorianCalendar.h"
 #include "model/LocalFavorites.h"
@@ -336,6 +337,45 @@ TEST_F(LibraryPass, SearchCollectionsLoseDeletedPhotos) {
     EXPECT_TRUE(emptied->photoSet().isEmpty());
     EXPECT_TRUE(emptied->keyAssetLocalizedIdentifier().isEmpty());
     EXPECT_EQ(delegate.smartCollectionInfos.get().value(1), emptied);  // the same objects
+}
+
+// The library's check of its catalog and its rescan wait for the start's
+// first map: the start-up pass lets them go once it has drawn it. A damaged
+// catalog that the check finds then is rebuilt, and the map made again from
+// the library as read afresh.
+class StartCheck : public test::LibraryFixture {};
+
+TEST_F(StartCheck, WaitsForTheFirstMapAndADamagedCatalogFoundThenRemakesIt) {
+    ASSERT_TRUE(writePhoto(QStringLiteral("a.jpg")));
+    ASSERT_TRUE(writePhoto(QStringLiteral("b.jpg")));
+    library.open();
+    library.close();
+    ASSERT_TRUE(test::damageAssetIndex(library.catalog));
+    ASSERT_TRUE(writePhoto(QStringLiteral("c.jpg")));
+    const QDir data = QFileInfo(library.catalog).absoluteDir();
+    const QStringList asideName{QStringLiteral("catalog.sqlite.unreadable-*")};
+
+    PHPhotoLibraryConfiguration configuration{library.folder, library.catalog, true};
+    configuration.holdBackgroundWork = true;
+    library.library = std::make_shared<PHPhotoLibrary>(configuration);
+    PHPhotoLibrary::setShared(library.library);
+    observe();
+    std::atomic<int> passes{0};
+    std::atomic<bool> checkedBeforeTheFirstMap{true};
+    processor.setStepHook([&](LibraryProcessor::PassStep step) {
+        if (step == LibraryProcessor::PassStep::finished && passes++ == 0)
+            checkedBeforeTheFirstMap =
+                library.library->hasScanned() || !data.entryList(asideName).isEmpty();
+    });
+    ASSERT_TRUE(test::runOffMain([&] { processor.loadAndProcessLibrary(); }));
+    settleProcessor();
+
+    EXPECT_FALSE(checkedBeforeTheFirstMap) << "the check or the rescan came before the first map";
+    EXPECT_EQ(data.entryList(asideName).size(), 1) << "the damage was not found";
+    EXPECT_EQ(passes.load(), 2);
+    EXPECT_EQ(screen.mapUpdateCount(), 2) << "the map was not made again";
+    EXPECT_EQ(processor.store()->imageInfos().size(), 3);
+    EXPECT_TRUE(recordOf(QStringLiteral("c.jpg")));
 }
 
 // A pass's vectors are saved when it ends: a process that dies right after

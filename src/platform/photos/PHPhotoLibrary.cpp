@@ -138,6 +138,10 @@ void PHPhotoLibrary::resetLibrary() {
     engine_->scheduleScan({}, true);
 }
 
+void PHPhotoLibrary::releaseBackgroundWork() {
+    engine_->releaseBackgroundWork();
+}
+
 void PHPhotoLibrary::reportUndecodableFile(const QString& localIdentifier,
                                            const FilePath& filePath) {
     std::shared_ptr<PHPhotoLibrary> library;

@@ -68,6 +68,10 @@ struct PHPhotoLibraryConfiguration {
     QString libraryFolder;  // the photo folder
     QString catalogPath;    // the SQLite catalog file
     bool watchFolder = true;
+    // The work that follows the catalog's read (its check, the rescan of the
+    // folder, the full check) waits until releaseBackgroundWork(), so that a
+    // program's first screen has the machine to itself; see there.
+    bool holdBackgroundWork = false;
 };
 
 class PHPhotoLibrary {
@@ -139,6 +143,17 @@ class PHPhotoLibrary {
     // Forgets the catalog's knowledge of the folder and reads it afresh; the
     // observers get a change without incremental details.
     void resetLibrary();
+    // Lets the work held since the start (holdBackgroundWork) run on the
+    // library's thread: first the check of the catalog that was read without
+    // it (a damaged one is set aside and rebuilt from what was read, and the
+    // rescan then reads every file again and reaches the observers as a
+    // change without incremental details), then the rescan, then the full
+    // check. Until then the fetches answer from the catalog as read, and
+    // nothing is written into it. Anything else that needs the library's
+    // thread (a change, a rescan, a wait for the scan or for idleness)
+    // releases the held work first and runs after it. Any thread; a second
+    // call does nothing.
+    void releaseBackgroundWork();
 
     // The image manager's report that a file of the shared library's asset
     // cannot be decoded (an original that could not be fetched is no such

@@ -2,6 +2,7 @@
 // the names damaged catalogs are set aside under, a catalog on a full disk,
 // and the migration of a version-1 catalog.
 
+#include "CatalogDamage.h"
 #include "PhotoLibraryTestSupport.h"
 #include "platform/photos/PHAssetChangeRequest.h"
 #include "platform/photos/PHAssetCollection.h"
@@ -162,26 +163,6 @@ TEST(PhotoCatalog, ReadsBackEveryFieldItStores) {
     EXPECT_EQ(loadedBad, bad);
 }
 
-// Overwrites the page of the catalog's asset index with garbage.
-void damageAssetIndex(const QString& catalog) {
-    qint64 page = 0;
-    qint64 pageSize = 0;
-    {
-        Sql sql(catalog);
-        page = sql.value(
-                      "SELECT rootpage FROM sqlite_master WHERE name = "
-                      "'sqlite_autoindex_assets_1'")
-                   .toLongLong();
-        pageSize = sql.value("PRAGMA page_size").toLongLong();
-        ASSERT_TRUE(sql.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
-    }
-    ASSERT_GT(page, 1);
-    QFile file(catalog);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.seek((page - 1) * pageSize));
-    ASSERT_EQ(file.write(QByteArray(pageSize, '\xab')), pageSize);
-}
-
 TEST(PhotoCatalog, ADamagedIndexIsFoundAtTheStartAndTheCatalogRebuiltWithWhatItHeld) {
     TemporaryLibrary lib;
     ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg")));
@@ -198,7 +179,7 @@ TEST(PhotoCatalog, ADamagedIndexIsFoundAtTheStartAndTheCatalogRebuiltWithWhatItH
         albumId = album->placeholderForCreatedAssetCollection()->localIdentifier();
     });
     lib.close();
-    damageAssetIndex(lib.catalog);
+    ASSERT_TRUE(test::damageAssetIndex(lib.catalog));
     ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("c.jpg")));
 
     lib.open();
@@ -222,6 +203,77 @@ TEST(PhotoCatalog, ADamagedIndexIsFoundAtTheStartAndTheCatalogRebuiltWithWhatItH
     EXPECT_TRUE(TemporaryLibrary::assetNamed("c.jpg")->isFavorite());
     Sql sql(lib.catalog);
     EXPECT_EQ(sql.value("PRAGMA quick_check"), QStringLiteral("ok"));
+}
+
+QByteArray contentsOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A library that holds its background work reads its catalog unchecked, so
+// that the start waits for the rows alone. The check still comes before
+// anything is written into the file, when the work is released or, first
+// thing, when a change is asked for before that: it finds the damage, the
+// file goes aside exactly as it was, what it held lives on in a new catalog,
+// and the rescan that reads every file again reaches the observers as a
+// change without details, after which they show the library afresh.
+TEST(PhotoCatalog, AHeldCheckStillFindsADamagedCatalogBeforeAnythingIsWritten) {
+    for (const bool releasedByAChange : {false, true}) {
+        SCOPED_TRACE(releasedByAChange ? "released by a change" : "released");
+        TemporaryLibrary lib;
+        ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg")));
+        ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("b.jpg")));
+        lib.open();
+        const PHAsset a = *TemporaryLibrary::assetNamed("a.jpg");
+        lib.change([&] { PHAssetChangeRequest::changeRequestForAsset(a)->setFavorite(true); });
+        lib.close();
+        lib.observer.changes.clear();
+        ASSERT_TRUE(test::damageAssetIndex(lib.catalog));
+        const QByteArray damaged = contentsOf(lib.catalog);
+        ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("c.jpg")));
+        const QDir data = QFileInfo(lib.catalog).absoluteDir();
+        const QStringList asideName{QStringLiteral("catalog.sqlite.unreadable-*")};
+
+        PHPhotoLibraryConfiguration configuration{lib.folder, lib.catalog, true};
+        configuration.holdBackgroundWork = true;
+        lib.library = std::make_shared<PHPhotoLibrary>(configuration);
+        lib.library->registerChangeObserver(&lib.observer);
+        PHPhotoLibrary::setShared(lib.library);
+        // The catalog as read: its rows, nothing of the folder yet, and
+        // nothing checked or written.
+        EXPECT_EQ(TemporaryLibrary::allAssets().count(), 2);
+        EXPECT_TRUE(TemporaryLibrary::assetNamed("a.jpg")->isFavorite());
+        EXPECT_FALSE(lib.library->hasScanned());
+        EXPECT_EQ(contentsOf(lib.catalog), damaged);
+        EXPECT_TRUE(data.entryList(asideName).isEmpty());
+
+        if (releasedByAChange) {
+            const PHAsset b = *TemporaryLibrary::assetNamed("b.jpg");
+            auto [ok, error] = lib.change(
+                [&] { PHAssetChangeRequest::changeRequestForAsset(b)->setFavorite(true); });
+            EXPECT_TRUE(ok) << error.toStdString();
+        } else {
+            lib.library->releaseBackgroundWork();
+            EXPECT_TRUE(lib.library->waitUntilIdle());
+        }
+        const QStringList aside = data.entryList(asideName);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(contentsOf(data.filePath(aside[0])), damaged)
+            << "the damaged catalog was written into before its check";
+        EXPECT_EQ(TemporaryLibrary::allAssets().count(), 3);
+        EXPECT_EQ(TemporaryLibrary::assetNamed("a.jpg")->localIdentifier(), a.localIdentifier());
+        EXPECT_TRUE(TemporaryLibrary::assetNamed("a.jpg")->isFavorite());
+        EXPECT_EQ(TemporaryLibrary::assetNamed("b.jpg")->isFavorite(), releasedByAChange);
+        {
+            std::lock_guard lock(lib.observer.mutex);
+            ASSERT_FALSE(lib.observer.changes.empty());
+            EXPECT_TRUE(lib.observer.changes.front().isReset());
+        }
+        lib.close();
+        Sql sql(lib.catalog);
+        EXPECT_EQ(sql.value("PRAGMA quick_check"), QStringLiteral("ok"));
+        EXPECT_EQ(sql.value("SELECT count(*) FROM assets").toLongLong(), 3);
+    }
 }
 
 // The asset index's root page as the file holds it now (after a checkpoint),
@@ -320,7 +372,7 @@ TEST(PhotoCatalog, AWriteThatFindsTheCatalogCorruptMovesTheWholeLibraryIntoANewO
         catalog.setMeta(QStringLiteral("accessRequested"), QStringLiteral("1"));
         ASSERT_TRUE(catalog.save(PhotoLibraryState(content), idsOf(content), {}, {}, {}));
     }
-    damageAssetIndex(path);
+    ASSERT_TRUE(test::damageAssetIndex(path));
     PhotoCatalog catalog;
     ASSERT_TRUE(catalog.open(path, QStringLiteral("/library")));
     content.records.push_back(record(QStringLiteral("C"), 2));

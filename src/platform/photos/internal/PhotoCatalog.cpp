@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <iterator>
 #include <numeric>
+#include <utility>
 
 namespace vorla {
 
@@ -610,11 +611,16 @@ bool PhotoCatalog::replaceWith(const PhotoLibraryState& state, const PhotoBadFil
 
 bool PhotoCatalog::load(PhotoLibraryContent& content, PhotoBadFiles& badFiles) {
     rebuilt_ = false;
+    checkPending_ = false;
     content = {};
     badFiles.clear();
     if (!db_ && (reopenPending_ || !writable_))
         return true;
-    const OpenResult checked = db_ ? check() : OpenResult::damaged;
+    // The check reads every page once more, which for a large catalog costs
+    // about as much as its rows; the start waits for the rows only. A
+    // catalog only read keeps its handle no longer than this call, so it is
+    // checked now, as it is rarely and only while the disk is full.
+    const OpenResult checked = !db_ ? OpenResult::damaged : readingOnly_ ? check() : OpenResult::ok;
     if (checked != OpenResult::damaged) {
         const bool complete = readRows(content, badFiles);
         if (complete || !readCorrupt_) {
@@ -626,6 +632,7 @@ bool PhotoCatalog::load(PhotoLibraryContent& content, PhotoBadFiles& badFiles) {
                              .arg(path_, QString::fromUtf8(sqlite3_errmsg(db_))));
                 writable_ = false;
             }
+            checkPending_ = !readingOnly_;
             if (readingOnly_) {
                 // Its exclusive lock would keep the next save from opening it.
                 close();
@@ -649,6 +656,22 @@ bool PhotoCatalog::load(PhotoLibraryContent& content, PhotoBadFiles& badFiles) {
         return false;
     const PhotoLibraryState state(content);
     return writeEverything(state, badFiles);
+}
+
+bool PhotoCatalog::checkLoaded(const PhotoLibraryState& state) {
+    if (!std::exchange(checkPending_, false) || !db_ || readingOnly_ || !writable_ ||
+        check() != OpenResult::damaged)
+        return false;
+    // The rows load() read are what a rebuild at the load would have kept:
+    // the same reading of the same file, which nothing has written since.
+    debugLog(QStringLiteral("PhotoCatalog: rebuilding %1 with the %2 records and %3 albums it kept")
+                 .arg(path_)
+                 .arg(state.content().records.size())
+                 .arg(state.content().albums.size()));
+    rebuilt_ = true;
+    if (!startAfresh() || !writeEverything(state, {}))
+        debugLog(QStringLiteral("PhotoCatalog: the new catalog could not be written"));
+    return true;
 }
 
 bool PhotoCatalog::readRows(PhotoLibraryContent& content, PhotoBadFiles& badFiles) {

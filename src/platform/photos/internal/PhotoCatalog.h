@@ -4,15 +4,17 @@
 // values as parameters; paths are stored as the file system's bytes. Used
 // from the library's thread only (not thread-safe).
 //
-// Damage: the catalog is checked when it is loaded (PRAGMA quick_check, which
-// reads every page but does not compare indexes with their tables), and in
-// full by verify() (PRAGMA integrity_check, several times slower), which the
-// library runs once its first fetches are answered and a write runs when it
-// meets a constraint it should not. A
-// catalog that fails the check or whose rows cannot be read, and one that a
-// write later finds corrupt, is renamed aside (never deleted) and a new one
-// takes its place, with what could still be read (identifiers, favourites,
-// albums, settings) or, for a write, the whole state being written.
+// Damage: the catalog is checked once it has been loaded, before anything is
+// written into it (checkLoaded: PRAGMA quick_check, which reads every page but
+// does not compare indexes with their tables), so that a large catalog is
+// read without first being read once more for the check; and in full by
+// verify() (PRAGMA integrity_check, several times slower), which the library
+// runs after its first scan and a write runs when it meets a constraint it
+// should not. A catalog that fails the check or whose rows cannot be read,
+// and one that a write later finds corrupt, is renamed aside (never deleted)
+// and a new one takes its place, with what could still be read (identifiers,
+// favourites, albums, settings) or, for a write, the whole state being
+// written.
 //
 // Write failures of any other kind (a full disk, a locked file) are logged;
 // what was not written stays pending and goes with the next save, so the
@@ -59,13 +61,22 @@ class PhotoCatalog {
     // that cannot be opened for writing now is kept and only read. False
     // only when no catalog can be made at all.
     bool open(const QString& path, const QString& libraryFolder);
-    // Checks the open catalog and reads it into `content` and `badFiles`. A
-    // damaged catalog is set aside; what could be read of it is returned and
-    // written into the new one, and wasRebuilt() is true. False only when no
-    // catalog can be made at all.
+    // Reads the open catalog into `content` and `badFiles`, leaving its
+    // check to checkLoaded() (a catalog only read, one that could not be
+    // opened for writing, is checked first). A catalog whose rows cannot be
+    // read for damage, or that fails that first check, is set aside; what
+    // could be read of it is returned and written into the new one, and
+    // wasRebuilt() is true. False only when no catalog can be made at all.
     bool load(PhotoLibraryContent& content, PhotoBadFiles& badFiles);
-    // True when the last load found the catalog damaged: its records may be
-    // incomplete and the files' metadata must be read again.
+    // The check that load() left: call it before anything is written. A
+    // catalog that fails it is set aside and `state` (what load() gave) is
+    // written into a new one, as load() does with a damaged catalog:
+    // wasRebuilt() is then true and so is the answer, and the bad-file list
+    // that load() gave is of no worth. False when the catalog is sound,
+    // cannot be checked now, or was checked already.
+    bool checkLoaded(const PhotoLibraryState& state);
+    // True when the last load or checkLoaded found the catalog damaged: its
+    // records may be incomplete and the files' metadata must be read again.
     bool wasRebuilt() const { return rebuilt_; }
     // The name the last set-aside file got (empty when none was).
     const QString& setAsidePath() const { return setAsidePath_; }
@@ -144,6 +155,8 @@ class PhotoCatalog {
     bool writable_ = true;
     // The last readRows() stopped at corruption (rather than at the disk).
     bool readCorrupt_ = false;
+    // load() read the catalog without checking it first.
+    bool checkPending_ = false;
     // Every setting as last set; those in pendingMeta_ are not yet written.
     QHash<QString, QString> meta_;
     QSet<QString> pendingMeta_;

@@ -51,6 +51,7 @@ PhotoLibraryEngine::PhotoLibraryEngine(PHPhotoLibraryConfiguration configuration
     root_ = FilePath(configuration_.libraryFolder);
     if (hooks_.memoryStatus)
         givenStatus_ = int(*hooks_.memoryStatus);
+    held_ = configuration_.holdBackgroundWork && !isMemoryLibrary();
     PhotoLibraryContent nothing;
     nothing.authorized = false;
     state_ = std::make_shared<const PhotoLibraryState>(std::move(nothing));
@@ -60,8 +61,8 @@ PhotoLibraryEngine::PhotoLibraryEngine(PHPhotoLibraryConfiguration configuration
         [this](const QList<FilePath>& folders) { runScan(folders, false); }, folderSettleMs);
     // A 100,000-photo catalog takes about a second to read: never on the
     // caller's thread, which is the main thread on first use.
-    post([this] { load(); });
-    scheduleScan({}, false);
+    enqueue([this] { load(); });
+    postStartWork([this] { checkAndScan(); });
 }
 
 PhotoLibraryEngine::~PhotoLibraryEngine() {
@@ -149,10 +150,24 @@ void PhotoLibraryEngine::load() {
     // which would otherwise get only half of the core for the first scan's
     // walk over every file and the check over every page.
     lowerToBackgroundPriority();
-    // The start's check skips what makes the full one slow (comparing every
-    // index with its table); that runs now that fetches are answered, after
-    // the first scan, which is queued before it.
-    post([this] { catalog_.verify(*published(), badFilesNow()); });
+    // The first check skips what makes the full one slow (comparing every
+    // index with its table); that runs after the first scan, which is queued
+    // before it.
+    postStartWork([this] { catalog_.verify(*published(), badFilesNow()); });
+}
+
+void PhotoLibraryEngine::checkAndScan() {
+    bool damaged = false;
+    if (!isMemoryLibrary() && catalog_.checkLoaded(*published())) {
+        // As a catalog found damaged when it is read: the files it could not
+        // read are tried again, and every file is read again, since the
+        // records it gave may be wrong. The observers built what they show
+        // from those records: they take the scan's library afresh.
+        std::lock_guard lock(badFilesMutex_);
+        badFiles_.clear();
+        damaged = true;
+    }
+    runScan({}, damaged);
 }
 
 void PhotoLibraryEngine::reachStage(StartStage stage) {
@@ -190,7 +205,8 @@ bool PhotoLibraryEngine::hasScanned() const {
     return stage_ >= StartStage::scanned;
 }
 
-bool PhotoLibraryEngine::waitUntilScanned(int timeoutMs) const {
+bool PhotoLibraryEngine::waitUntilScanned(int timeoutMs) {
+    releaseBackgroundWork();
     return waitForStage(StartStage::scanned, timeoutMs);
 }
 
@@ -257,6 +273,34 @@ void PhotoLibraryEngine::postEdit(Edit edit) {
 }
 
 void PhotoLibraryEngine::post(std::function<void()> task) {
+    releaseBackgroundWork();
+    enqueue(std::move(task));
+}
+
+void PhotoLibraryEngine::postStartWork(std::function<void()> task) {
+    std::lock_guard lock(holdMutex_);
+    if (held_.load()) {
+        heldWork_.push_back(std::move(task));
+        return;
+    }
+    enqueue(std::move(task));
+}
+
+void PhotoLibraryEngine::releaseBackgroundWork() {
+    if (!held_.load())
+        return;
+    std::lock_guard lock(holdMutex_);
+    if (!held_.load())
+        return;
+    // Cleared only once the held work is queued: a task posted meanwhile on
+    // another thread waits for the lock, and so comes after it.
+    for (std::function<void()>& task : heldWork_)
+        enqueue(std::move(task));
+    heldWork_.clear();
+    held_ = false;
+}
+
+void PhotoLibraryEngine::enqueue(std::function<void()> task) {
     ++pending_;
     thread_->post([this, task = std::move(task)] {
         task();
@@ -269,6 +313,7 @@ void PhotoLibraryEngine::scheduleScan(QList<FilePath> scope, bool reset) {
 }
 
 bool PhotoLibraryEngine::waitUntilIdle(int timeoutMs) {
+    releaseBackgroundWork();
     QElapsedTimer timer;
     timer.start();
     for (;;) {

@@ -5,16 +5,23 @@
 //
 // Start: the constructor only starts the threads. The library's thread first
 // opens the catalog (then status() answers), then reads its rows (then
-// fetches answer), then compares the folder with it (the first scan), then
-// checks the catalog in full (PhotoCatalog::verify). From the end of the read
-// on, the library's thread runs at background priority: on a shared core the
-// program's own work goes first, and the scans and writes take the rest.
+// fetches answer), then checks the catalog (PhotoCatalog::checkLoaded; a
+// damaged one is rebuilt and the first scan reads every file again and
+// reaches the observers as a change without details), then compares the
+// folder with it (the first scan), then checks the catalog in full
+// (PhotoCatalog::verify). From the end of the read on, the library's thread
+// runs at background priority: on a shared core the program's own work goes
+// first, and the scans and writes take the rest. With holdBackgroundWork,
+// what follows the read waits for releaseBackgroundWork(), or for the first
+// task posted for any other reason, which it then precedes: the check comes
+// before any write either way.
 //
 // Locks: stateMutex_ guards state_ (swapped whole, read by fetches on any
-// thread); startMutex_ guards the start flags; badFilesMutex_ guards
-// badFiles_; observerMutex_ guards observers_ and delivering_; queueMutex_
-// guards the notification queue. No lock is held while a change block, a
-// completion, the deletion confirmation or an observer runs.
+// thread); startMutex_ guards the start flags; holdMutex_ guards heldWork_
+// and the clearing of held_; badFilesMutex_ guards badFiles_; observerMutex_
+// guards observers_ and delivering_; queueMutex_ guards the notification
+// queue. No lock is held while a change block, a completion, the deletion
+// confirmation or an observer runs.
 
 #include "platform/photos/PHChange.h"
 #include "platform/photos/PHPhotoLibrary.h"
@@ -72,9 +79,12 @@ class PhotoLibraryEngine {
     const PHPhotoLibraryConfiguration& configuration() const { return configuration_; }
     // The state fetches read: waits until the catalog is loaded.
     std::shared_ptr<const PhotoLibraryState> state() const;
-    // Whether the first scan since the start is done, and a wait for it.
+    // Whether the first scan since the start is done, and a wait for it
+    // (which releases the work held since the start).
     bool hasScanned() const;
-    bool waitUntilScanned(int timeoutMs) const;
+    bool waitUntilScanned(int timeoutMs);
+    // PHPhotoLibrary::releaseBackgroundWork; any thread.
+    void releaseBackgroundWork();
 
     PHAuthorizationStatus status() const;
     PHAuthorizationStatus requestAccess();
@@ -107,9 +117,16 @@ class PhotoLibraryEngine {
   private:
     friend class PhotoLibraryThread;
     enum class StartStage { starting, opened, loaded, scanned };
+    // Runs `task` on the library's thread after everything posted before,
+    // the work held since the start included.
     void post(std::function<void()> task);
+    // The same for the start's background work, which waits while held.
+    void postStartWork(std::function<void()> task);
+    void enqueue(std::function<void()> task);
     // The start, on the library's thread: open, read the rows, publish.
     void load();
+    // The first scan, preceded by the check the load left (library thread).
+    void checkAndScan();
     void reachStage(StartStage stage);
     bool waitForStage(StartStage stage, int timeoutMs) const;
     // The state as published, without waiting (library thread).
@@ -151,6 +168,11 @@ class PhotoLibraryEngine {
     mutable std::mutex startMutex_;
     mutable std::condition_variable startChanged_;
     StartStage stage_ = StartStage::starting;
+
+    // The start's background work while it is held (holdBackgroundWork).
+    std::mutex holdMutex_;
+    std::atomic<bool> held_{false};
+    std::vector<std::function<void()>> heldWork_;  // guarded by holdMutex_
 
     std::mutex observerMutex_;
     std::condition_variable observerDone_;
