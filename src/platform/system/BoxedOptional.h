@@ -15,6 +15,8 @@ class BoxedOptional {
     BoxedOptional() = default;
     BoxedOptional(std::nullopt_t) {}
     BoxedOptional(T value) : value_(std::make_unique<T>(std::move(value))) {}
+    BoxedOptional(std::optional<T> value)
+        : value_(value ? std::make_unique<T>(std::move(*value)) : nullptr) {}
     BoxedOptional(const BoxedOptional& other)
         : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
     BoxedOptional(BoxedOptional&&) noexcept = default;
@@ -25,6 +27,12 @@ class BoxedOptional {
     }
     BoxedOptional& operator=(BoxedOptional&&) noexcept = default;
     BoxedOptional& operator=(std::nullopt_t) {
+        value_.reset();
+        return *this;
+    }
+    BoxedOptional& operator=(std::optional<T> value) {
+        if (value)
+            return *this = std::move(*value);
         value_.reset();
         return *this;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/UsableCores.h"
 #include "platform/photos/internal/PhotoMetadataReader.h"
+#include "platform/system/BoxedOptional.h"
 #include "platform/system/DebugLog.h"
 
 #include <QUuid>
@@ -37,8 +38,10 @@ struct FoundFile {
     // size and modification time).
     const PhotoFileMetadata* known = nullptr;
     // Metadata read now, or the previous metadata under a new identity (a
-    // moved file, or one replaced by an identical copy).
-    std::optional<PhotoFileMetadata> meta;
+    // moved file, or one replaced by an identical copy). Most files of a
+    // rescan keep theirs (`known`): boxed, the empty slot of each of them
+    // costs a pointer, not a metadata.
+    BoxedOptional<PhotoFileMetadata> meta;
     const PhotoFileMetadata* metadata() const { return meta ? &*meta : known; }
 };
 
