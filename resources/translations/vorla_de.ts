@@ -26,10 +26,6 @@ Noch 1 Minute</translation>
         <translation>Kartenaktualisierung</translation>
     </message>
     <message>
-        <source>Network not reachable</source>
-        <translation>Netzwerk nicht erreichbar</translation>
-    </message>
-    <message>
         <source>Processing %d/%d images...</source>
         <translation>%d/%d Bilder werden verarbeitet …</translation>
     </message>
@@ -38,12 +34,16 @@ Noch 1 Minute</translation>
         <translation>Bilder werden verarbeitet …</translation>
     </message>
     <message>
+        <source>Some images could not be read</source>
+        <translation>Einige Bilder konnten nicht gelesen werden</translation>
+    </message>
+    <message>
         <source>Vorla arranges all your images in a visually sorted map. To do so, it analyzes each image once. This is done locally without any data transfer to any server.
 
-However, if your images are stored on iCloud and not fully downloaded yet, please ensure that your network is connected.</source>
+Some images could not be read: their files are missing, unreadable or damaged. Vorla tries them again the next time it starts.</source>
         <translation>Vorla ordnet alle deine Bilder auf einer nach Aussehen sortierten Karte an. Dazu analysiert es jedes Bild einmal. Das geschieht auf deinem Rechner, ohne dass Daten an einen Server gehen.
 
-Wenn deine Bilder jedoch in iCloud liegen und noch nicht vollständig geladen sind, achte bitte darauf, dass dein Netzwerk verbunden ist.</translation>
+Einige Bilder konnten nicht gelesen werden: ihre Dateien fehlen, sind nicht lesbar oder beschädigt. Vorla versucht es beim nächsten Start erneut.</translation>
     </message>
 </context>
 <context>
@@ -227,12 +227,12 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Neues Album erstellen und Foto hinzufügen</translation>
     </message>
     <message>
-        <source>Create New Album and Add Video</source>
-        <translation>Neues Album erstellen und Video hinzufügen</translation>
-    </message>
-    <message>
         <source>Create New Album and Add Selected Items</source>
         <translation>Neues Album erstellen und die Auswahl hinzufügen</translation>
+    </message>
+    <message>
+        <source>Create New Album and Add Video</source>
+        <translation>Neues Album erstellen und Video hinzufügen</translation>
     </message>
     <message>
         <source>Creation:</source>
@@ -351,16 +351,16 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Exportieren</translation>
     </message>
     <message>
+        <source>Failed to Access Data of Selected Items</source>
+        <translation>Kein Zugriff auf die Daten der ausgewählten Objekte</translation>
+    </message>
+    <message>
         <source>Failed to Access Photo Data</source>
         <translation>Zugriff auf die Fotodaten fehlgeschlagen</translation>
     </message>
     <message>
         <source>Failed to Access Video Data</source>
         <translation>Zugriff auf die Videodaten fehlgeschlagen</translation>
-    </message>
-    <message>
-        <source>Failed to Access Data of Selected Items</source>
-        <translation>Kein Zugriff auf die Daten der ausgewählten Objekte</translation>
     </message>
     <message>
         <source>Favorite</source>
@@ -421,10 +421,6 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
     <message>
         <source>Hybrid</source>
         <translation>Hybrid</translation>
-    </message>
-    <message>
-        <source>If your images are stored on iCloud and not fully downloaded yet, please ensure that your network is connected.</source>
-        <translation>Wenn deine Bilder in iCloud liegen und noch nicht vollständig geladen sind, achte bitte darauf, dass dein Netzwerk verbunden ist.</translation>
     </message>
     <message>
         <source>Image</source>
@@ -575,8 +571,8 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Keine</translation>
     </message>
     <message>
-        <source>Not all selected photos has been added to the album "%@". Photos from iCloud Shared Albums cannot be added to any other album.</source>
-        <translation>Nicht alle ausgewählten Fotos wurden dem Album „%@“ hinzugefügt. Fotos aus geteilten iCloud-Alben können keinem anderen Album hinzugefügt werden.</translation>
+        <source>Not all selected photos have been added to the album "%@". Photos of the library's "Shared Albums" folder cannot be added to any other album.</source>
+        <translation>Nicht alle ausgewählten Fotos wurden dem Album „%@“ hinzugefügt. Fotos aus dem Ordner „Shared Albums“ der Mediathek können keinem anderen Album hinzugefügt werden.</translation>
     </message>
     <message>
         <source>Note</source>
@@ -617,12 +613,12 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
         <translation>Abspielen</translation>
     </message>
     <message>
-        <source>Please add photos or videos to your device and open Vorla again.</source>
-        <translation>Bitte füge Fotos oder Videos hinzu und öffne Vorla erneut.</translation>
+        <source>Please add photos or videos to your photo folder and open Vorla again.</source>
+        <translation>Bitte füge deinem Fotoordner Fotos oder Videos hinzu und öffne Vorla erneut.</translation>
     </message>
     <message>
         <source>Previous</source>
-        <translation>Zurück</translation>
+        <translation>Vorheriges</translation>
     </message>
     <message>
         <source>Previous Photo</source>
@@ -638,7 +634,7 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
     </message>
     <message>
         <source>PrivacyText.text</source>
-        <translation>Vorla arbeitet nur auf Ihrem eigenen Rechner. Es liest die Fotos und Videos Ihres Fotoordners, berechnet, was es braucht, um sie auf der Karte anzuordnen, und bewahrt das in seinem Datenordner auf. Es sendet nichts an niemanden: kein Foto, keinen Ort, keine Statistik. Webseiten öffnen sich nur, wenn Sie einen Link wählen.</translation>
+        <translation>Vorla arbeitet nur auf deinem eigenen Rechner. Es liest die Fotos und Videos deines Fotoordners, berechnet, was es braucht, um sie auf der Karte anzuordnen, und bewahrt das in seinem Datenordner auf. Es sendet nichts an niemanden: kein Foto, keinen Ort, keine Statistik. Webseiten öffnen sich nur, wenn du einen Link wählst.</translation>
     </message>
     <message>
         <source>Processing images...</source>
@@ -813,8 +809,16 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
         <translation>Das aktuelle Ergebnis wird zu den ausgewählten Einträgen hinzugefügt.</translation>
     </message>
     <message>
+        <source>The file could not be read: it is missing, unreadable or damaged.</source>
+        <translation>Die Datei konnte nicht gelesen werden: sie fehlt, ist nicht lesbar oder beschädigt.</translation>
+    </message>
+    <message>
         <source>The file could not be saved in the chosen folder.</source>
         <translation>Die Datei konnte nicht im gewählten Ordner gesichert werden.</translation>
+    </message>
+    <message>
+        <source>The file of a selected item could not be read: it is missing, unreadable or damaged.</source>
+        <translation>Die Datei eines ausgewählten Objekts konnte nicht gelesen werden: sie fehlt, ist nicht lesbar oder beschädigt.</translation>
     </message>
     <message>
         <source>The photo could not be taken.</source>
@@ -833,12 +837,38 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
         <translation>Diese Videos werden aus diesem Album entfernt, bleiben aber in deiner Fotomediathek.</translation>
     </message>
     <message>
-        <source>This photo will be removed from the album "%@", but will remain in your Photo Library.</source>
-        <translation>Dieses Foto wird aus dem Album „%@“ entfernt, bleibt aber in deiner Fotomediathek.</translation>
+        <source>Third-party notices
+
+Image classifier
+The classifier's weights come from the npm package nsfwjs 4.4.0 (MIT License), a MobileNetV2 network trained by its authors; Vorla uses its feature layer only.
+
+Map data
+The geographic map draws Natural Earth vectors (public domain) from the npm package world-atlas 2.0.2 (ISC License).
+
+Libraries
+Qt 6 (LGPL 3), libheif (LGPL 3), exiv2 (GPL 2 or later), FFmpeg (LGPL 2.1 or later), SQLite (public domain), XNNPACK (BSD 3-Clause), OpenBLAS (BSD 3-Clause), libplist (LGPL 2.1 or later).
+
+Each library keeps its copyright and licence; their texts come with the Debian packages the program is built from.</source>
+        <translation>Hinweise zu Drittanbietern
+
+Bildklassifikator
+Die Gewichte des Klassifikators stammen aus dem npm-Paket nsfwjs 4.4.0 (MIT License), einem von seinen Autoren trainierten MobileNetV2-Netz; Vorla verwendet nur dessen Merkmalsschicht.
+
+Kartendaten
+Die geografische Karte zeichnet Vektoren von Natural Earth (gemeinfrei) aus dem npm-Paket world-atlas 2.0.2 (ISC License).
+
+Bibliotheken
+Qt 6 (LGPL 3), libheif (LGPL 3), exiv2 (GPL 2 oder neuer), FFmpeg (LGPL 2.1 oder neuer), SQLite (gemeinfrei), XNNPACK (BSD 3-Clause), OpenBLAS (BSD 3-Clause), libplist (LGPL 2.1 oder neuer).
+
+Jede Bibliothek behält ihr Urheberrecht und ihre Lizenz; deren Texte liegen den Debian-Paketen bei, aus denen das Programm gebaut wird.</translation>
     </message>
     <message>
         <source>This image cannot be marked as a favorite in your Photo Library. However Vorla will list it as a favorite.</source>
         <translation>Dieses Bild kann in deiner Fotomediathek nicht als Favorit markiert werden. Vorla führt es trotzdem als Favoriten.</translation>
+    </message>
+    <message>
+        <source>This photo will be removed from the album "%@", but will remain in your Photo Library.</source>
+        <translation>Dieses Foto wird aus dem Album „%@“ entfernt, bleibt aber in deiner Fotomediathek.</translation>
     </message>
     <message>
         <source>This photo will be removed from this album, but will remain in your Photo Library.</source>
@@ -999,6 +1029,77 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
     <message>
         <source>years</source>
         <translation>Jahre</translation>
+    </message>
+</context>
+<context>
+    <name>PHPhotoLibrary</name>
+    <message>
+        <source>Animated</source>
+        <translation>Animiert</translation>
+    </message>
+    <message>
+        <source>Bursts</source>
+        <translation>Serien</translation>
+    </message>
+    <message>
+        <source>Favorites</source>
+        <translation>Favoriten</translation>
+    </message>
+    <message>
+        <source>Generic</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>Hidden</source>
+        <translation>Ausgeblendet</translation>
+    </message>
+    <message>
+        <source>Live Photos</source>
+        <translation>Live-Fotos</translation>
+    </message>
+    <message>
+        <source>Long Exposure</source>
+        <translation>Langzeitbelichtung</translation>
+    </message>
+    <message>
+        <source>My Photo Stream</source>
+        <translation>Mein Fotostream</translation>
+    </message>
+    <message>
+        <source>Panoramas</source>
+        <translation>Panoramen</translation>
+    </message>
+    <message>
+        <source>Portrait</source>
+        <translation>Porträt</translation>
+    </message>
+    <message>
+        <source>Recently Added</source>
+        <translation>Zuletzt hinzugefügt</translation>
+    </message>
+    <message>
+        <source>Recents</source>
+        <translation>Neueste</translation>
+    </message>
+    <message>
+        <source>Screenshots</source>
+        <translation>Bildschirmfotos</translation>
+    </message>
+    <message>
+        <source>Selfies</source>
+        <translation>Selfies</translation>
+    </message>
+    <message>
+        <source>Slo-mo</source>
+        <translation>Zeitlupe</translation>
+    </message>
+    <message>
+        <source>Time-lapse</source>
+        <translation>Zeitraffer</translation>
+    </message>
+    <message>
+        <source>Videos</source>
+        <translation>Videos</translation>
     </message>
 </context>
 </TS>

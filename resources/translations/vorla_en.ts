@@ -11,5 +11,9 @@
         <source>Select-Selection</source>
         <translation>Select</translation>
     </message>
+    <message>
+        <source>people-singular</source>
+        <translation>person</translation>
+    </message>
 </context>
 </TS>

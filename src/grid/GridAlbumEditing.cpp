@@ -268,10 +268,10 @@ void GridAlbumEditing::addSelectedAssetsToAlbum(QPointer<CollectionViewControlle
         if (dropped)
             grid->present(noteAlert(NSLocalizedString(QStringLiteral("Note")),
                                     formatLocalized(NSLocalizedString(QStringLiteral(
-                                                        "Not all selected photos has been added to "
-                                                        "the album \"%@\". Photos from iCloud "
-                                                        "Shared Albums cannot be added to any "
-                                                        "other album.")),
+                                                        "Not all selected photos have been added "
+                                                        "to the album \"%@\". Photos of the "
+                                                        "library's \"Shared Albums\" folder "
+                                                        "cannot be added to any other album.")),
                                                     {title})),
                           true);
         grid->leaveSelectionMode();

@@ -517,9 +517,8 @@ void GridExport::handOver(const std::shared_ptr<Run>& run, const QVector<Item>& 
         return;
     auto* alert = new UIAlertController(
         NSLocalizedString(QStringLiteral("Failed to Access Data of Selected Items")),
-        NSLocalizedString(QStringLiteral("If your images are stored on iCloud and not fully "
-                                         "downloaded yet, please ensure that your network is "
-                                         "connected.")),
+        NSLocalizedString(QStringLiteral("The file of a selected item could not be read: it is "
+                                         "missing, unreadable or damaged.")),
         UIAlertControllerStyle::alert);
     std::weak_ptr<Shared> weak = shared_;
     alert->addAction({NSLocalizedString(QStringLiteral("OK")), UIAlertActionStyle::cancel,

@@ -182,7 +182,7 @@ void LibraryProcessor::calculateMissingFeatureVectors(long long missing) {
                         if (compute(*record, asset, true)) {
                             box.show(networkMessage, LibraryMessageBox::ButtonMode::ok,
                                      LibraryMessageBox::BackgroundMode::automatic,
-                                     tr("Network not reachable"), true, true);
+                                     tr("Some images could not be read"), true, true);
                         }
                         first = false;
                     } else {

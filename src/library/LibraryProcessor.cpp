@@ -15,9 +15,9 @@ LibraryProcessor::LibraryProcessor(AppDelegate* appDelegate, LibraryScreen& scre
     : networkMessage(QCoreApplication::translate(
           "LibraryProcessor",
           "Vorla arranges all your images in a visually sorted map. To do so, it analyzes each "
-          "image once. This is done locally without any data transfer to any server.\n\nHowever, "
-          "if your images are stored on iCloud and not fully downloaded yet, please ensure that "
-          "your network is connected.")),
+          "image once. This is done locally without any data transfer to any server.\n\nSome "
+          "images could not be read: their files are missing, unreadable or damaged. Vorla tries "
+          "them again the next time it starts.")),
       appDelegate_(appDelegate),
       screen_(screen),
       clock_([] {

@@ -171,10 +171,11 @@ void MapViewController::updateGlobalMapForEmptyLibrary() {
     if (PHPhotoLibrary::authorizationStatus() != PHAuthorizationStatus::authorized)
         return;
     library_->accessIsDenied.store(true);
-    messageBox().show(NSLocalizedString(QStringLiteral(
-                          "Please add photos or videos to your device and open Vorla again.")),
-                      Button::none, Background::automatic,
-                      NSLocalizedString(QStringLiteral("No Images")), true, true);
+    messageBox().show(
+        NSLocalizedString(QStringLiteral(
+            "Please add photos or videos to your photo folder and open Vorla again.")),
+        Button::none, Background::automatic, NSLocalizedString(QStringLiteral("No Images")), true,
+        true);
 }
 
 // What the stages of one rebuild hand on.

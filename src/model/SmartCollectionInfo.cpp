@@ -28,9 +28,9 @@ void SmartCollectionInfo::setPhotos(QStringList photos) {
 
 QString SmartCollectionInfo::title() const {
     if (type_ == SmartCollectionType::lastSimilaritySearchResult) {
-        return QCoreApplication::translate("SmartCollectionInfo", "Recently Searched");
+        return QCoreApplication::translate("Main", "Recently Searched");
     }
-    const QString title = QCoreApplication::translate("SmartCollectionInfo", "Similar Images");
+    const QString title = QCoreApplication::translate("Main", "Similar Images");
     const long long count = tempCount();
     return count >= 2 ? title + QLatin1Char(' ') + QString::number(count) : title;
 }

@@ -11,7 +11,8 @@ namespace vorla {
 
 namespace {
 
-// The notices stay in English: they quote the licences as their authors wrote them.
+// Looked up like every other text; the licences' names stay as their authors
+// wrote them.
 const char* const notices =
     "Third-party notices\n\n"
     "Image classifier\n"
@@ -41,7 +42,7 @@ void NoticeViewController::viewDidLoad() {
     view()->addSubview(scrollView_);
     textView_ = new UITextView;
     textView_->setFont(UIFont::systemFont(14));
-    textView_->setText(QString::fromUtf8(notices));
+    textView_->setText(NSLocalizedString(QString::fromUtf8(notices)));
     scrollView_->addSubview(textView_);
 }
 

@@ -44,9 +44,8 @@ struct ViewerExport::Run {
 
 namespace {
 
-const QString accessMessage = QStringLiteral(
-    "If your images are stored on iCloud and not fully downloaded yet, please ensure that your "
-    "network is connected.");
+const QString accessMessage =
+    QStringLiteral("The file could not be read: it is missing, unreadable or damaged.");
 
 // The progress view of one request and whether a report has shown it.
 // `view` is used on the main thread only.

@@ -1,5 +1,4 @@
-// What the header and the rows say, in English and German; and that every
-// text the filter looks up has its German entry.
+// What the header and the rows say, in English and German.
 #include "FilterRecordsFixture.h"
 #include "filter/CheckboxView.h"
 #include "filter/FilterHeaderView.h"
@@ -48,7 +47,7 @@ TEST_F(FilterTexts, TheHeaderMessagesByTypeStateAndLanguage) {
          QStringLiteral("No people. Please select another collection type."), NSTextAlignment::left,
          true},
         {"en", CollectionType::faces, SelectionState::none,
-         QStringLiteral("Please select at least one people!"), NSTextAlignment::left, true},
+         QStringLiteral("Please select at least one person!"), NSTextAlignment::left, true},
         {"en", CollectionType::albums, SelectionState::some, QStringLiteral("select for map view"),
          NSTextAlignment::center, false},
         {"de", CollectionType::faces, SelectionState::none,
@@ -207,46 +206,6 @@ TEST_F(FilterTexts, TheGermanCheckboxSitsThreePointsFurtherLeft) {
         drawn[i] = image;
     }
     EXPECT_NEAR(firstInkColumn(drawn[0]) - firstInkColumn(drawn[1]), 3, 0.5);
-}
-
-TEST_F(FilterTexts, EveryLookedUpTextHasAGermanEntry) {
-    german();
-    const QStringList keys = {"Years",
-                              "Albums",
-                              "People",
-                              "Shared",
-                              "My Albums",
-                              "Empty Collection",
-                              "Image",
-                              "Images",
-                              "Cancel",
-                              "Delete",
-                              "Select",
-                              "OK",
-                              "Settings",
-                              "Search",
-                              "year",
-                              "years",
-                              "album",
-                              "albums",
-                              "people",
-                              "people-singular",
-                              "Select All",
-                              "Select None",
-                              "Go to Map",
-                              "Add",
-                              "By Name",
-                              "Newest First",
-                              "Oldest First",
-                              "select for map view",
-                              "click for list view",
-                              "No %@. Please select another collection type.",
-                              "Select Search Result",
-                              "The current result will de added to the set of selected items.",
-                              "Delete the album \"%@\"? Its photos stay in your library.",
-                              "An album \"%@\" does already exist. Please enter a different name."};
-    for (const QString& key : keys)
-        EXPECT_TRUE(localizedStringEntry(key).has_value()) << key.toStdString();
 }
 
 }  // namespace

@@ -206,7 +206,7 @@ TEST_F(FeaturePasses, ANetworkErrorOnTheFirstImageShowsTheNetworkMessage) {
     ASSERT_EQ(shows.size(), 2u);
     EXPECT_EQ(shows[1].message, processor.networkMessage);
     EXPECT_EQ(shows[1].button, Button::ok);
-    EXPECT_EQ(shows[1].title, QStringLiteral("Network not reachable"));
+    EXPECT_EQ(shows[1].title, QStringLiteral("Some images could not be read"));
 }
 
 TEST_F(FeaturePasses, WrongLengthVectorsAreComputedButNeverShownBeyondTheTotal) {

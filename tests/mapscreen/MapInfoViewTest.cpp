@@ -98,8 +98,8 @@ TEST_F(MessageBox, SameModesOnAVisibleBoxOnlyChangeTheText) {
 }
 
 TEST_F(MessageBox, OkBoxStaysUntilOkIsPressed) {
-    box->show(QStringLiteral("network"), Button::ok, Background::automatic,
-              QStringLiteral("Network not reachable"), true, false);
+    box->show(QStringLiteral("unread"), Button::ok, Background::automatic,
+              QStringLiteral("Some images could not be read"), true, false);
     EXPECT_EQ(box->button->currentTitle(), QStringLiteral("OK"));
     EXPECT_FALSE(box->button->isHidden());
     EXPECT_EQ(box->buttonHeightConstraint->constant(), 44);

@@ -81,8 +81,9 @@ TEST_F(MapScreen, AnAuthorisedEmptyLibraryShowsNoMapButTheNoImagesBox) {
     MapInfoView* box = screen->mapInfoView();
     ASSERT_TRUE(waitUntil([&] { return !box->isBoxHidden(); }));
     EXPECT_EQ(box->title, QStringLiteral("No Images"));
-    EXPECT_EQ(box->message,
-              QStringLiteral("Please add photos or videos to your device and open Vorla again."));
+    EXPECT_EQ(
+        box->message,
+        QStringLiteral("Please add photos or videos to your photo folder and open Vorla again."));
     EXPECT_EQ(box->buttonMode(), MapInfoView::ButtonMode::none);
     // It stays: nothing dismisses it on its own.
     QTest::qWait(500);

@@ -339,8 +339,7 @@ TEST_F(ViewerExportFlow, ADownloadErrorSuspendsTheRingAndShowsThePhotoAlert) {
     ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
     EXPECT_EQ(alert()->alertTitle(), "Failed to Access Photo Data");
     EXPECT_EQ(alert()->message(),
-              "If your images are stored on iCloud and not fully downloaded yet, please ensure "
-              "that your network is connected.");
+              "The file could not be read: it is missing, unreadable or damaged.");
     ASSERT_EQ(alert()->actions().size(), 1u);
     EXPECT_EQ(alert()->actions()[0].title, "OK");
     EXPECT_EQ(alert()->actions()[0].style, UIAlertActionStyle::cancel);
