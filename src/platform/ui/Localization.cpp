@@ -4,6 +4,7 @@
 #include "platform/system/FileLocations.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
@@ -36,6 +37,21 @@ bool installTranslations(const QString& languageCode) {
     QString language = languageCode.isEmpty() ? preferredLanguageCode() : languageCode;
     QString folder = FileLocations::resourcePath(QStringLiteral("translations"));
     bool found = false;
+    // Qt's own texts (the standard dialogs, the text fields' context menus,
+    // the key names of shortcuts) from the translations Qt ships, installed
+    // first so that the program's tables are asked before them. English
+    // needs none: Qt's texts are English.
+    if (language != QLatin1String("en")) {
+        const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        auto qtTable = std::make_unique<QTranslator>();
+        if (qtTable->load(QStringLiteral("qt_") + language, qtFolder)) {
+            QCoreApplication::installTranslator(qtTable.get());
+            tables().push_back(std::move(qtTable));
+        } else {
+            debugLog(QStringLiteral("Localization: no Qt table for \"%1\" in %2")
+                         .arg(language, qtFolder));
+        }
+    }
     // English first: a language's own table, installed later, is asked
     // first; English answers what it leaves open.
     QStringList wanted{QStringLiteral("en")};

@@ -6,7 +6,9 @@
 // ("Got It-2" shows "Got It").
 //
 // - installTranslations: loads the tables for the desktop's language (and the
-//   English one) into the application; call once at start.
+//   English one) into the application, and Qt's own table for that language
+//   ("qt_de.qm" of Qt's translations folder), so that Qt's dialogs, context
+//   menus and key names speak it too; call once at start.
 // - NSLocalizedString: the entry of `key` in `table`; without one, `value`
 //   when given, else the key itself.
 // - localizedStringEntry: the entry, or none when the tables have none.

@@ -4,6 +4,7 @@
 // source.
 #include "platform/system/UserDefaults.h"
 #include "platform/ui/ApplicationWindow.h"
+#include "platform/ui/Localization.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIDocumentPickerViewController.h"
 #include "platform/ui/UIViewController.h"
@@ -16,6 +17,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QTemporaryDir>
@@ -115,6 +118,37 @@ TEST_F(UIDocumentPickerTest, ExportsCopiesUnderFreeNamesAndRemembersTheFolder) {
     EXPECT_EQ(read(exportFolder() + "/IMG_0001.JPG"), "photo");
     ASSERT_TRUE(test::waitUntil([&] { return picker == nullptr; }));
     EXPECT_EQ(UIDocumentPickerViewController::initialFolder(), chosen());
+}
+
+// Under German the chooser is German throughout: its title and its accept
+// button from the program's table, its labels, Cancel and the rest from Qt's.
+TEST_F(UIDocumentPickerTest, UnderGermanTheChooserIsGerman) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ASSERT_TRUE(installTranslations("de"));
+    QPointer<UIDocumentPickerViewController> picker =
+        present({exported("IMG_0005.JPG", "photo")}, UIDocumentPickerMode::exportToService);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return picker->folderDialog() != nullptr && picker->folderDialog()->isVisible(); }));
+    QFileDialog* dialog = picker->folderDialog();
+    EXPECT_EQ(dialog->windowTitle(), "Ordner wählen");
+    QStringList shown;
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->isVisible())
+            shown << label->text();
+    for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+        if (button->isVisible() && !button->text().isEmpty())
+            shown << button->text();
+    const std::string texts = shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.contains("Suchen in:")) << texts;
+    EXPECT_TRUE(shown.contains("Verzeichnis:")) << texts;
+    EXPECT_TRUE(shown.contains("Wählen")) << texts;
+    EXPECT_TRUE(shown.contains("Abbrechen")) << texts;
+    for (const char* english : {"Look in:", "Directory:", "Files of type:", "Cancel", "Choose"})
+        EXPECT_FALSE(shown.contains(english)) << texts;
+    dialog->reject();
+    ASSERT_TRUE(test::waitUntil([&] { return outcome.cancelled && picker == nullptr; }));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    installTranslations("en");
 }
 
 TEST_F(UIDocumentPickerTest, APreparedDialogIsTheOneShownAtTheFolderChosenSince) {

@@ -24,6 +24,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
@@ -35,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -289,6 +291,37 @@ TEST(Localization, EnglishKeysGermanTablesAndNoEntry) {
     EXPECT_EQ(preferredLanguageCode(), "de");
     QLocale::setDefault(QLocale("en_US"));
     EXPECT_EQ(preferredLanguageCode(), "en");
+    QLocale::setDefault(QLocale::system());
+}
+
+// Qt's own texts follow the language too: the key names of shortcuts, as
+// the menus print them, and a text field's context menu.
+TEST(Localization, QtsOwnTextsFollowTheLanguage) {
+    const auto contextMenu = [] {
+        QLineEdit field;
+        std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+        QStringList entries;
+        for (const QAction* action : menu->actions())
+            if (!action->isSeparator())
+                entries << action->text();
+        return entries;
+    };
+    QLocale::setDefault(QLocale("de_DE"));
+    ASSERT_TRUE(installTranslations("de"));
+    EXPECT_EQ(QKeySequence(Qt::Key_Left).toString(QKeySequence::NativeText), "Links");
+    EXPECT_EQ(QKeySequence(Qt::SHIFT | Qt::Key_Up).toString(QKeySequence::NativeText),
+              "Umschalt+Hoch");
+    EXPECT_EQ(QKeySequence(Qt::CTRL | Qt::Key_0).toString(QKeySequence::NativeText), "Strg+0");
+    const QStringList german = contextMenu();
+    EXPECT_TRUE(german.contains("&Rückgängig\tStrg+Z")) << german.join(" | ").toStdString();
+    EXPECT_TRUE(german.contains("Alles auswählen\tStrg+A")) << german.join(" | ").toStdString();
+    // The program's own entries still come first.
+    EXPECT_EQ(NSLocalizedString("Cancel"), "Abbrechen");
+
+    QLocale::setDefault(QLocale("en_US"));
+    ASSERT_TRUE(installTranslations("en"));
+    EXPECT_EQ(QKeySequence(Qt::Key_Left).toString(QKeySequence::NativeText), "Left");
+    EXPECT_TRUE(contextMenu().contains("Select All\tCtrl+A"));
     QLocale::setDefault(QLocale::system());
 }
 
