@@ -11,16 +11,28 @@
 // A device without a binding for a step gets no picture (the keyboard cannot
 // drag the map or click a thumbnail). Run at build time:
 //
-//     vorla_artwork OUTPUT_FOLDER
+//     vorla_artwork OUTPUT_FOLDER [LANGUAGE...]
+//
+// The tutorial's pictures show key caps and a duration: they are drawn with
+// the untranslated (English) key names into OUTPUT_FOLDER, and once more for
+// each LANGUAGE into OUTPUT_FOLDER/LANGUAGE with the key names of Qt's own
+// table for that language (the names its menus print, "Strg" for "Ctrl"),
+// where the named-image look-up finds them first. A language without Qt's
+// table gets no variant and shows the English pictures.
 #include "SortedTiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QTransform>
+#include <QTranslator>
 
 #include <cmath>
 #include <cstdio>
@@ -38,7 +50,27 @@ struct Picture {
     const char* name;
     QSizeF size;  // points
     std::function<void(QPainter&)> draw;
+    // The words the picture prints, kept as its PNG "Description" so that
+    // what a picture says can be read back without reading its pixels.
+    QString words = {};
 };
+
+// The words a tutorial picture prints, in one language.
+struct KeyNames {
+    QString ctrl;
+    QString shift;
+    QString alt;
+    QString halfSecond;  // the hold's duration, "0.5 s"
+};
+
+// The key names Qt prints in shortcuts ("QShortcut" is the context of its
+// own table), so that the pictures say what the menus say.
+KeyNames keyNames(const QLocale& locale) {
+    return {QCoreApplication::translate("QShortcut", "Ctrl"),
+            QCoreApplication::translate("QShortcut", "Shift"),
+            QCoreApplication::translate("QShortcut", "Alt"),
+            locale.toString(0.5) + QStringLiteral(" s")};
+}
 
 QFont font(double size, bool bold = false) {
     QFont f(QStringLiteral("DejaVu Sans"));
@@ -129,7 +161,12 @@ QRectF key(QPainter& p, QPointF topLeft, const QString& label, double width = 52
         p.fillPath(tri, ink);
     } else {
         p.setPen(ink);
-        p.setFont(font(label.size() > 1 ? 17 : 24, true));
+        // A long key name ("Umschalt") is set smaller rather than spilling
+        // over the cap's edge.
+        double size = label.size() > 1 ? 17 : 24;
+        while (size > 10 && QFontMetricsF(font(size, true)).horizontalAdvance(label) > width - 12)
+            size -= 1;
+        p.setFont(font(size, true));
         p.drawText(r, Qt::AlignCenter, label);
     }
     return r;
@@ -151,7 +188,7 @@ void ripple(QPainter& p, QPointF c) {
 }
 
 // A clock face with a half-second sweep.
-void holdClock(QPainter& p, QPointF c) {
+void holdClock(QPainter& p, QPointF c, const QString& duration) {
     p.setPen(QPen(ink, 3));
     p.setBrush(QColor(250, 250, 250));
     p.drawEllipse(c, 22, 22);
@@ -162,7 +199,7 @@ void holdClock(QPainter& p, QPointF c) {
     p.fillPath(sweep, QColor(0, 122, 255, 150));
     p.setPen(ink);
     p.setFont(font(14, true));
-    p.drawText(QRectF(c.x() - 40, c.y() + 26, 80, 20), Qt::AlignCenter, QStringLiteral("0.5 s"));
+    p.drawText(QRectF(c.x() - 40, c.y() + 26, 80, 20), Qt::AlignCenter, duration);
 }
 
 // A modifier key held while the wheel turns.
@@ -186,7 +223,7 @@ const QRectF mouseBody(90, 30, 60, 100);
 
 // The tutorial's pictures keep their bottom band (145 to 175 points) free:
 // the tutorial writes each gesture's caption there in the user's language.
-std::vector<Picture> tutorialPictures() {
+std::vector<Picture> tutorialPictures(const KeyNames& keys) {
     const QSizeF size(240, 180);
     return {
         {"TutorialDragTrackpad", size,
@@ -210,24 +247,25 @@ std::vector<Picture> tutorialPictures() {
              arrow(p, c + QPointF(-30, 20), c + QPointF(-62, 41));
              arrow(p, c + QPointF(30, -20), c + QPointF(62, -41));
          }},
-        {"TutorialZoomMouse", size,
-         [](QPainter& p) { modifierAndWheel(p, QStringLiteral("Ctrl"), 62); }},
+        {"TutorialZoomMouse", size, [keys](QPainter& p) { modifierAndWheel(p, keys.ctrl, 62); },
+         keys.ctrl},
         {"TutorialZoomKeyboard", size,
-         [](QPainter& p) { modifierAndArrowKeys(p, QStringLiteral("Shift"), 76); }},
+         [keys](QPainter& p) { modifierAndArrowKeys(p, keys.shift, 76); }, keys.shift},
         {"TutorialTiltTrackpad", size,
-         [](QPainter& p) {
-             key(p, QPointF(8, 56), QStringLiteral("Alt"));
+         [keys](QPainter& p) {
+             key(p, QPointF(8, 56), keys.alt);
              plus(p, QPointF(76, 82));
              QRectF r(96, 30, 132, 105);
              touchpad(p, r);
              fingerAt(p, r.center() + QPointF(-13, 0));
              fingerAt(p, r.center() + QPointF(13, 0));
              doubleArrow(p, r.center() + QPointF(0, -46), r.center() + QPointF(0, 46));
-         }},
-        {"TutorialTiltMouse", size,
-         [](QPainter& p) { modifierAndWheel(p, QStringLiteral("Alt"), 52); }},
+         },
+         keys.alt},
+        {"TutorialTiltMouse", size, [keys](QPainter& p) { modifierAndWheel(p, keys.alt, 52); },
+         keys.alt},
         {"TutorialTiltKeyboard", size,
-         [](QPainter& p) { modifierAndArrowKeys(p, QStringLiteral("Alt"), 52); }},
+         [keys](QPainter& p) { modifierAndArrowKeys(p, keys.alt, 52); }, keys.alt},
         {"TutorialClickTrackpad", size,
          [](QPainter& p) {
              touchpad(p, pad);
@@ -240,24 +278,27 @@ std::vector<Picture> tutorialPictures() {
              ripple(p, QPointF(mouseBody.left() + 6, mouseBody.top() + 8));
          }},
         {"TutorialResetTrackpad", size,
-         [](QPainter& p) {
+         [keys](QPainter& p) {
              QRectF r(30, 30, 130, 105);
              touchpad(p, r);
              fingerAt(p, r.center());
-             holdClock(p, QPointF(198, 70));
-         }},
+             holdClock(p, QPointF(198, 70), keys.halfSecond);
+         },
+         keys.halfSecond},
         {"TutorialResetMouse", size,
-         [](QPainter& p) {
+         [keys](QPainter& p) {
              QRectF body(60, 30, 60, 100);
              mouse(p, body, true, false);
-             holdClock(p, QPointF(180, 70));
-         }},
+             holdClock(p, QPointF(180, 70), keys.halfSecond);
+         },
+         keys.halfSecond},
         {"TutorialResetKeyboard", size,
-         [](QPainter& p) {
-             key(p, QPointF(30, 62), QStringLiteral("Ctrl"), 62);
+         [keys](QPainter& p) {
+             key(p, QPointF(30, 62), keys.ctrl, 62);
              plus(p, QPointF(118, 88));
              key(p, QPointF(144, 62), QStringLiteral("0"));
-         }},
+         },
+         keys.ctrl + QStringLiteral(" 0")},
     };
 }
 
@@ -611,7 +652,7 @@ void whiteHeartBadge(QPainter& p) {
 }
 
 std::vector<Picture> allPictures() {
-    std::vector<Picture> pictures = tutorialPictures();
+    std::vector<Picture> pictures = tutorialPictures(keyNames(QLocale::c()));
     pictures.push_back(
         {"SelectionBlack", QSizeF(28, 28), [](QPainter& p) { selectionIcon(p, QColor(0, 0, 0)); }});
     pictures.push_back({"SelectionWhite", QSizeF(28, 28),
@@ -651,6 +692,8 @@ bool write(const Picture& picture, const QString& folder, int scale) {
         painter.scale(scale, scale);
         picture.draw(painter);
     }
+    if (!picture.words.isEmpty())
+        image.setText(QStringLiteral("Description"), picture.words);
     QString name = QString::fromLatin1(picture.name) +
                    (scale == 2 ? QStringLiteral("@2x.png") : QStringLiteral(".png"));
     return image.save(folder + QLatin1Char('/') + name, "PNG");
@@ -660,20 +703,46 @@ bool write(const Picture& picture, const QString& folder, int scale) {
 
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: vorla_artwork OUTPUT_FOLDER\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: vorla_artwork OUTPUT_FOLDER [LANGUAGE...]\n");
         return 2;
     }
     QString folder = QString::fromLocal8Bit(argv[1]);
-    if (!QDir().mkpath(folder)) {
-        std::fprintf(stderr, "vorla_artwork: cannot make %s\n", argv[1]);
+    const auto writeAll = [](const std::vector<Picture>& pictures, const QString& into) {
+        if (!QDir().mkpath(into)) {
+            std::fprintf(stderr, "vorla_artwork: cannot make %s\n", qPrintable(into));
+            return false;
+        }
+        for (const Picture& picture : pictures)
+            for (int scale : {1, 2})
+                if (!write(picture, into, scale)) {
+                    std::fprintf(stderr, "vorla_artwork: cannot write %s\n", picture.name);
+                    return false;
+                }
+        return true;
+    };
+    if (!writeAll(allPictures(), folder))
         return 1;
+    const QString qtTables = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (int i = 2; i < argc; ++i) {
+        const QString language = QString::fromLocal8Bit(argv[i]);
+        // The pictures of the output folder itself are the English ones.
+        if (language == QLatin1String("en"))
+            continue;
+        QTranslator table;
+        if (!table.load(QStringLiteral("qt_") + language, qtTables)) {
+            std::fprintf(stderr,
+                         "vorla_artwork: no Qt table for \"%s\" in %s; its tutorial pictures "
+                         "stay English\n",
+                         argv[i], qPrintable(qtTables));
+            continue;
+        }
+        QCoreApplication::installTranslator(&table);
+        const bool written = writeAll(tutorialPictures(keyNames(QLocale(language))),
+                                      folder + QLatin1Char('/') + language);
+        QCoreApplication::removeTranslator(&table);
+        if (!written)
+            return 1;
     }
-    for (const Picture& picture : allPictures())
-        for (int scale : {1, 2})
-            if (!write(picture, folder, scale)) {
-                std::fprintf(stderr, "vorla_artwork: cannot write %s\n", picture.name);
-                return 1;
-            }
     return 0;
 }

@@ -1,16 +1,20 @@
 // The tutorial overlay: the help tour from pan to select and its end, the
 // first-launch tour with the intro, hiding with none, a show without
 // includesIntro after a first-launch tour, and each step's pictures (the
-// devices without a binding for a step have none).
+// devices without a binding for a step have none) with their key caps in the
+// user's language.
 #include "mapscreen/UsageOverlayView.h"
 
 #include "mapscreen/ArrowView.h"
 #include "mapscreen/EllipseView.h"
 #include "model/Settings.h"
+#include "platform/ui/Localization.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIVisualEffectView.h"
+
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +191,43 @@ TEST_F(Tutorial, EachGestureStepShowsThePicturesOfItsBindings) {
     }
     for (Step step : {Step::none, Step::intro, Step::select})
         EXPECT_TRUE(UsageOverlayView::pictureNames(step).empty());
+}
+
+// The pictures print Qt's own key names, as the menus do, and the hold's
+// duration as the language writes numbers; what a picture prints is kept in
+// its "Description".
+TEST_F(Tutorial, TheKeyCapsAreInTheUsersLanguage) {
+    const struct {
+        QLocale locale;
+        const char* ctrl;
+        const char* shift;
+        const char* duration;
+        const char* wheel;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "Ctrl", "Shift", "0.5 s", "wheel"},
+        {QLocale(QLocale::German, QLocale::Germany), "Strg", "Umschalt", "0,5 s", "Mausrad"},
+    };
+    const auto words = [](const UIImageView* view) {
+        return view->image().text(QStringLiteral("Description"));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ctrl);
+        QLocale::setDefault(c.locale);
+        ASSERT_TRUE(installTranslations(preferredLanguageCode()));
+        overlay.show(Step::zoom, false);
+        EXPECT_EQ(words(overlay.macTutorialMouseImageView), QString::fromUtf8(c.ctrl));
+        EXPECT_EQ(words(overlay.macTutorialKeyboardImageView), QString::fromUtf8(c.shift));
+        EXPECT_EQ(overlay.macTutorialCaptionLabels[1]->text(), QString::fromUtf8(c.wheel));
+        overlay.show(Step::perspective, false);
+        EXPECT_EQ(words(overlay.macTutorialTrackpadImageView), QStringLiteral("Alt"));
+        EXPECT_EQ(words(overlay.macTutorialMouseImageView), QStringLiteral("Alt"));
+        overlay.show(Step::longPress, false);
+        EXPECT_EQ(words(overlay.macTutorialTrackpadImageView), QString::fromUtf8(c.duration));
+        EXPECT_EQ(words(overlay.macTutorialKeyboardImageView),
+                  QString::fromUtf8(c.ctrl) + QStringLiteral(" 0"));
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    installTranslations(QStringLiteral("en"));
 }
 
 TEST_F(Tutorial, AroundThePanelTouchesReachTheMap) {

@@ -2,6 +2,7 @@
 
 #include "platform/system/DebugLog.h"
 #include "platform/system/FileLocations.h"
+#include "platform/ui/Localization.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/UIScreen.h"
 
@@ -10,7 +11,7 @@
 
 #include <map>
 #include <set>
-#include <utility>
+#include <tuple>
 
 namespace vorla {
 
@@ -38,26 +39,35 @@ QImage UIImage::named(const QString& name) {
 QImage UIImage::named(const QString& name, double scale) {
     VORLA_UI_ASSERT_MAIN_THREAD();
     bool wantsDouble = scale >= 2;
-    static std::map<std::pair<QString, bool>, QImage> found;
-    static std::set<QString> missing;
-    auto key = std::make_pair(name, wantsDouble);
+    // The language is part of the key: a picture may have a variant per
+    // language, and tests change the language within one run.
+    const QString language = preferredLanguageCode();
+    static std::map<std::tuple<QString, bool, QString>, QImage> found;
+    static std::set<std::pair<QString, QString>> missing;
+    auto key = std::make_tuple(name, wantsDouble, language);
     if (auto hit = found.find(key); hit != found.end())
         return hit->second;
-    if (missing.count(name) != 0)
+    if (missing.count({name, language}) != 0)
         return {};
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) {
-        missing.insert(name);
+        missing.insert({name, language});
         debugLog(QStringLiteral("UIImage: no image named \"%1\"").arg(name));
         return {};
     }
-    QString folder = FileLocations::resourcePath(QStringLiteral("images"));
-    QString plain = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-    QString doubled = folder + QLatin1Char('/') + name + QStringLiteral("@2x.png");
-    QImage image = wantsDouble ? load(doubled, 2) : load(plain, 1);
-    if (image.isNull())
-        image = wantsDouble ? load(plain, 1) : load(doubled, 2);
+    const QString images = FileLocations::resourcePath(QStringLiteral("images"));
+    // The language's own variant at either scale before the common picture.
+    QImage image;
+    for (const QString& folder : {images + QLatin1Char('/') + language, images}) {
+        const QString plain = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+        const QString doubled = folder + QLatin1Char('/') + name + QStringLiteral("@2x.png");
+        image = wantsDouble ? load(doubled, 2) : load(plain, 1);
+        if (image.isNull())
+            image = wantsDouble ? load(plain, 1) : load(doubled, 2);
+        if (!image.isNull())
+            break;
+    }
     if (image.isNull()) {
-        missing.insert(name);
+        missing.insert({name, language});
         debugLog(QStringLiteral("UIImage: no image named \"%1\"").arg(name));
         return {};
     }

@@ -5,9 +5,11 @@
 // Named images are the project's own files in the resource folder's "images"
 // (resources/images in the source tree): `named("Empty")` takes "Empty@2x.png"
 // when the main screen's scale is 2 or more and "Empty.png" otherwise, each
-// falling back to the other; "@2x" files get the scale 2. An unknown name, or
-// a file that does not decode, gives a null image (logged once per name).
-// Found images are kept for the run.
+// falling back to the other; "@2x" files get the scale 2. A picture with
+// words in it may have a variant per language in "images/LANGUAGE" ("de",
+// as preferredLanguageCode says), which is taken before the common one at
+// either scale. An unknown name, or a file that does not decode, gives a null
+// image (logged once per name). Found images are kept for the run.
 //
 // The rendering mode says how image views and buttons draw an image: as it is
 // (original) or as a template whose alpha is filled with the tint colour.
