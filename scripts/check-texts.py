@@ -26,6 +26,7 @@ import os
 import re
 import sys
 import xml.etree.ElementTree as ElementTree
+from dataclasses import dataclass
 
 SOURCE_SUFFIXES = (".h", ".cpp")
 CHECKED_ROOTS = ("src", "plugins")
@@ -216,16 +217,15 @@ def parameter_name(parameter):
     return words[-1] if words else None
 
 
+@dataclass
 class Definition:
     """A function or lambda with its parameters and body."""
-
-    def __init__(self, name, qualifier, parameters, body_start, body_end, is_lambda):
-        self.name = name
-        self.qualifier = qualifier
-        self.parameters = parameters
-        self.body_start = body_start
-        self.body_end = body_end
-        self.is_lambda = is_lambda
+    name: str
+    qualifier: str
+    parameters: list
+    body_start: int
+    body_end: int
+    is_lambda: bool
 
 
 class SourceFile:
@@ -274,13 +274,14 @@ class SourceFile:
         return best
 
 
+@dataclass
 class Text:
-    def __init__(self, context, key, english_differs, source, line):
-        self.context = context
-        self.key = key
-        self.english_differs = english_differs
-        self.source = source
-        self.line = line
+    """One text a look-up can show, and where."""
+    context: str
+    key: str
+    english_differs: bool
+    source: str
+    line: int
 
 
 class Collector:
@@ -438,21 +439,7 @@ class Collector:
         if found.group(1) == "{":
             end = closing(source.code, found.end() - 1)
             return [(source.code[start:end], start)]
-        end = start
-        depth = 0
-        while end < len(source.code):
-            c = source.code[end]
-            if c in "\"'":
-                end = skip_literal(source.code, end)
-                continue
-            if c in "([{":
-                depth += 1
-            elif c in ")]}":
-                depth -= 1
-            elif c == ";" and depth == 0:
-                break
-            end += 1
-        return [(source.code[start:end], start)]
+        return [(split_top(source.code[start:], ";")[0], start)]
 
     def _unit(self, source):
         """The files that share a class with this one: same folder, a stem

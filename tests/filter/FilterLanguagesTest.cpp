@@ -49,6 +49,18 @@ class Run {
     std::shared_ptr<CollectionInfo> album(const QString& identifier) const {
         return delegate.collectionInfos.get().value(identifier);
     }
+    // Gives the delegate both search collections, each holding the one photo.
+    void addSearchCollections(const QString& photo, long long similarCount) {
+        SmartCollectionInfoDictionary searches;
+        for (const auto& [type, count] :
+             {std::pair{SmartCollectionType::lastSimilaritySearchResult, 1LL},
+              std::pair{SmartCollectionType::tempSimilaritySearch, similarCount}}) {
+            auto record = std::make_shared<SmartCollectionInfo>(type, count);
+            record->setPhotos({photo});
+            searches.insert(static_cast<long long>(type), record);
+        }
+        delegate.smartCollectionInfos.set(searches);
+    }
     std::shared_ptr<SmartCollectionInfo> search(SmartCollectionType type) const {
         return delegate.smartCollectionInfos.get().value(static_cast<long long>(type));
     }
@@ -121,17 +133,11 @@ TEST_F(FilterLanguages, TheSmartAlbumsAndSearchesAreGermanAndFoundByGermanWords)
     EXPECT_EQ(run.smartAlbumTitles(QStringLiteral("NEUE")), QStringList{"Neueste"});
     EXPECT_TRUE(run.smartAlbumTitles(QStringLiteral("Favorites")).isEmpty());
 
-    auto searched =
-        std::make_shared<SmartCollectionInfo>(SmartCollectionType::lastSimilaritySearchResult, 1);
-    searched->setPhotos({photo});
-    auto similar =
-        std::make_shared<SmartCollectionInfo>(SmartCollectionType::tempSimilaritySearch, 3);
-    similar->setPhotos({photo});
-    run.delegate.smartCollectionInfos.set(
-        {{static_cast<long long>(SmartCollectionType::lastSimilaritySearchResult), searched},
-         {static_cast<long long>(SmartCollectionType::tempSimilaritySearch), similar}});
-    EXPECT_EQ(searched->title(), QStringLiteral("Zuletzt gesucht"));
-    EXPECT_EQ(similar->title(), QStringLiteral("Ähnliche Bilder 3"));
+    run.addSearchCollections(photo, 3);
+    EXPECT_EQ(run.search(SmartCollectionType::lastSimilaritySearchResult)->title(),
+              QStringLiteral("Zuletzt gesucht"));
+    EXPECT_EQ(run.search(SmartCollectionType::tempSimilaritySearch)->title(),
+              QStringLiteral("Ähnliche Bilder 3"));
     run.lists.rebuild(FilterRecords::fromDelegate(run.delegate), FilterSortType::byName, false);
     EXPECT_EQ(run.searchTitles(QStringLiteral("zuletzt")), QStringList{"Zuletzt gesucht"});
     EXPECT_EQ(run.searchTitles(QStringLiteral("ähnlich")), QStringList{"Ähnliche Bilder 3"});
@@ -149,16 +155,8 @@ TEST_F(FilterLanguages, ASelectionStoredInOneLanguageSelectsTheSameInAnother) {
         favouritesId = run.delegate.favoritesLocalIdentifier.get();
         cameraRollId = run.delegate.cameraRollLocalIdentifier.get();
         run.album(favouritesId)->setEnabled(false);
-        auto searched = std::make_shared<SmartCollectionInfo>(
-            SmartCollectionType::lastSimilaritySearchResult, 1);
-        searched->setPhotos({photo});
-        searched->setEnabled(false);
-        auto similar =
-            std::make_shared<SmartCollectionInfo>(SmartCollectionType::tempSimilaritySearch, 1);
-        similar->setPhotos({photo});
-        run.delegate.smartCollectionInfos.set(
-            {{static_cast<long long>(SmartCollectionType::lastSimilaritySearchResult), searched},
-             {static_cast<long long>(SmartCollectionType::tempSimilaritySearch), similar}});
+        run.addSearchCollections(photo, 1);
+        run.search(SmartCollectionType::lastSimilaritySearchResult)->setEnabled(false);
     }
     {
         Run run(library, QLocale::c());
