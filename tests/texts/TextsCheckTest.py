@@ -69,7 +69,9 @@ constexpr Kind kinds[] = {
     {1, QT_TRANSLATE_NOOP("PHPhotoLibrary", "Favorites")},
     {2, QT_TRANSLATE_NOOP("PHPhotoLibrary", "Videos")},
 };
-QString title(const Kind& kind) { return QCoreApplication::translate("PHPhotoLibrary", kind.title); }
+QString title(const Kind& kind) {
+    return QCoreApplication::translate("PHPhotoLibrary", kind.title);
+}
 '''
 GERMAN = {
     "Main": {"Fill Holes": "Lücken füllen", "Light": "Hell", "Dark": "Dunkel", "Back": "Zurück",
