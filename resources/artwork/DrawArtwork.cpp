@@ -738,8 +738,12 @@ int main(int argc, char** argv) {
             continue;
         }
         QCoreApplication::installTranslator(&table);
-        const bool written = writeAll(tutorialPictures(keyNames(QLocale(language))),
-                                      folder + QLatin1Char('/') + language);
+        // Only what prints words differs from the English pictures.
+        std::vector<Picture> variants;
+        for (Picture& picture : tutorialPictures(keyNames(QLocale(language))))
+            if (!picture.words.isEmpty())
+                variants.push_back(std::move(picture));
+        const bool written = writeAll(variants, folder + QLatin1Char('/') + language);
         QCoreApplication::removeTranslator(&table);
         if (!written)
             return 1;

@@ -21,9 +21,9 @@ using test::TemporaryLibrary;
 
 // One run of the program: the language it starts in, its delegate with the
 // stored state, and the start-up pass over the library.
-class Run {
+class ProgramRun {
   public:
-    Run(TemporaryLibrary& library, const QLocale& locale) {
+    ProgramRun(TemporaryLibrary& library, const QLocale& locale) {
         QLocale::setDefault(locale);
         installTranslations(preferredLanguageCode());
         // The library reads its collections' titles when it opens, as at a
@@ -40,7 +40,7 @@ class Run {
             [&] { return library.library->waitUntilIdle(0) && processor.isIdle(); }, 60000));
         lists.rebuild(FilterRecords::fromDelegate(delegate), FilterSortType::byName, false);
     }
-    ~Run() {
+    ~ProgramRun() {
         delegate.saveData(true);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         installTranslations(QStringLiteral("en"));
@@ -110,7 +110,7 @@ class FilterLanguages : public ::testing::Test {
 };
 
 TEST_F(FilterLanguages, TheSmartAlbumsAndSearchesAreGermanAndFoundByGermanWords) {
-    Run run(library, german);
+    ProgramRun run(library, german);
     const auto cameraRoll = run.album(run.delegate.cameraRollLocalIdentifier.get());
     const auto favourites = run.album(run.delegate.favoritesLocalIdentifier.get());
     ASSERT_TRUE(cameraRoll && favourites);
@@ -151,7 +151,7 @@ TEST_F(FilterLanguages, ASelectionStoredInOneLanguageSelectsTheSameInAnother) {
     QString favouritesId;
     QString cameraRollId;
     {
-        Run run(library, german);
+        ProgramRun run(library, german);
         favouritesId = run.delegate.favoritesLocalIdentifier.get();
         cameraRollId = run.delegate.cameraRollLocalIdentifier.get();
         run.album(favouritesId)->setEnabled(false);
@@ -159,7 +159,7 @@ TEST_F(FilterLanguages, ASelectionStoredInOneLanguageSelectsTheSameInAnother) {
         run.search(SmartCollectionType::lastSimilaritySearchResult)->setEnabled(false);
     }
     {
-        Run run(library, QLocale::c());
+        ProgramRun run(library, QLocale::c());
         const auto favourites = run.album(favouritesId);
         const auto cameraRoll = run.album(cameraRollId);
         ASSERT_TRUE(favourites && cameraRoll);
@@ -181,7 +181,7 @@ TEST_F(FilterLanguages, ASelectionStoredInOneLanguageSelectsTheSameInAnother) {
         similar->setEnabled(false);
     }
     {
-        Run run(library, german);
+        ProgramRun run(library, german);
         EXPECT_EQ(run.album(favouritesId)->title(), QStringLiteral("Favoriten"));
         EXPECT_TRUE(run.album(favouritesId)->isEnabled());
         EXPECT_EQ(run.album(cameraRollId)->title(), QStringLiteral("Neueste"));
