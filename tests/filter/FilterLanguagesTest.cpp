@@ -23,7 +23,7 @@ using test::TemporaryLibrary;
 // stored state, and the start-up pass over the library.
 class ProgramRun {
   public:
-    ProgramRun(TemporaryLibrary& library, const QLocale& locale) {
+    ProgramRun(TemporaryLibrary& library, const QLocale& locale) : library_(library) {
         QLocale::setDefault(locale);
         installTranslations(preferredLanguageCode());
         // The library reads its collections' titles when it opens, as at a
@@ -35,19 +35,27 @@ class ProgramRun {
                 record.setFeatures(test::fakeVector(asset.localIdentifier()));
                 record.setFeatureVectorValid(true);
             });
-        processor.loadAndProcessLibrary();
-        EXPECT_TRUE(test::waitUntil(
-            [&] { return library.library->waitUntilIdle(0) && processor.isIdle(); }, 60000));
+        // On a thread of its own, as the start-up work runs it.
+        EXPECT_TRUE(test::runOffMain([&] { processor.loadAndProcessLibrary(); }));
+        settle();
         lists.rebuild(FilterRecords::fromDelegate(delegate), FilterSortType::byName, false);
     }
     ~ProgramRun() {
         delegate.saveData(true);
+        settle();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         installTranslations(QStringLiteral("en"));
     }
 
     std::shared_ptr<CollectionInfo> album(const QString& identifier) const {
         return delegate.collectionInfos.get().value(identifier);
+    }
+    // Waits until the library and the processor are done, the key photos'
+    // fetch included, and the main queue has run what they handed it.
+    void settle() {
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return library_.library->waitUntilIdle(0) && processor.isIdle(); }, 60000));
+        QCoreApplication::processEvents();
     }
     // Gives the delegate both search collections, each holding the one photo.
     void addSearchCollections(const QString& photo, long long similarCount) {
@@ -65,20 +73,21 @@ class ProgramRun {
         return delegate.smartCollectionInfos.get().value(static_cast<long long>(type));
     }
     QStringList smartAlbumTitles(const QString& text) const {
+        const FilterLists found = lists.filtered(CollectionType::albums, text);
         QStringList titles;
-        for (const auto& record :
-             lists.filtered(CollectionType::albums, text).sortedSmartAlbumInfos())
+        for (const auto& record : found.sortedSmartAlbumInfos())
             titles << record->title().value_or(QString());
         return titles;
     }
     QStringList searchTitles(const QString& text) const {
+        const FilterLists found = lists.filtered(CollectionType::albums, text);
         QStringList titles;
-        for (const auto& record :
-             lists.filtered(CollectionType::albums, text).sortedSmartCollectionInfos())
+        for (const auto& record : found.sortedSmartCollectionInfos())
             titles << record->title();
         return titles;
     }
 
+    TemporaryLibrary& library_;
     AppDelegate delegate;
     test::FakeLibraryScreen screen;
     LibraryProcessor processor{&delegate, screen};
