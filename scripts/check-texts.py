@@ -355,8 +355,7 @@ class Collector:
             value_parameter = args[value].strip()
         expression = args[lookup.key]
         try:
-            keys = self._resolve(source, index, expression, context, has_value, value_parameter,
-                                 lookup)
+            keys = self._resolve(source, index, expression, (context, has_value, value_parameter))
         except Untraced:
             if not any(source.relative == f and expression == e for f, e, _, _ in NOT_TEXTS):
                 self.untraced.append((source, source.line(index), expression, context))
@@ -365,9 +364,10 @@ class Collector:
             self.texts.append(Text(context, key, has_value, source.relative,
                                    source.line(index)))
 
-    def _resolve(self, source, index, expression, context, has_value, value_parameter, lookup):
+    def _resolve(self, source, index, expression, how):
         """The keys an expression can give; [] when it is a helper's
-        parameter (the helper's calls give them)."""
+        parameter (the helper's calls give them). `how` is the look-up's
+        (table, whether it gives a fallback value, the value's expression)."""
         expression = unwrap(expression)
         literal = literal_text(expression)
         if literal is not None:
@@ -376,8 +376,7 @@ class Collector:
             keys = []
             for element in split_top(expression[1:-1], ","):
                 if element.strip():
-                    keys += self._resolve(source, index, element, context, has_value,
-                                          value_parameter, lookup)
+                    keys += self._resolve(source, index, element, how)
             return keys
         choice = split_top(expression, "?")
         if len(choice) > 1:
@@ -386,44 +385,38 @@ class Collector:
                 raise Untraced()
             keys = []
             for branch in (branches[0], ":".join(branches[1:])):
-                keys += self._resolve(source, index, branch, context, has_value,
-                                      value_parameter, lookup)
+                keys += self._resolve(source, index, branch, how)
             return keys
         pieces = split_top(expression, "+")
         if len(pieces) > 1:
             keys = [""]
             for piece in pieces:
-                parts = self._resolve(source, index, piece, context, has_value, value_parameter,
-                                      lookup)
+                parts = self._resolve(source, index, piece, how)
                 if not parts:
                     raise Untraced()
                 keys = [k + p for k in keys for p in parts]
             return keys
         if not IDENTIFIER.match(expression):
             raise Untraced()
-        return self._identifier(source, index, expression, context, has_value, value_parameter,
-                                lookup)
+        return self._identifier(source, index, expression, how)
 
-    def _identifier(self, source, index, name, context, has_value, value_parameter, lookup):
+    def _identifier(self, source, index, name, how):
         definition = source.enclosing(index, name)
         if definition is not None:
-            self._helper(source, definition, name, context, has_value, value_parameter)
+            self._helper(source, definition, name, *how)
             return []
+        # The variable of the nearest range-for before it: the range's keys.
         loop = None
         for match in re.finditer(r"\bfor\s*\(([^;()]*?)\b" + name + r"\s*:", source.code[:index]):
             loop = match
         if loop is not None:
-            open_index = source.code.rfind("(", 0, loop.end())
-            close = closing(source.code, open_index)
-            if close > index or close > loop.end():
-                rng = source.code[loop.end():close].strip()
-                return self._resolve(source, loop.start(), rng, context, has_value,
-                                     value_parameter, lookup)
+            close = closing(source.code, source.code.rfind("(", 0, loop.end()))
+            return self._resolve(source, loop.start(), source.code[loop.end():close], how)
         for other in [source] + self._unit(source):
             keys = self._constant(other, name, index if other is source else len(other.code))
             if keys is not None:
-                return [k for key in keys for k in self._resolve(
-                    other, key[1], key[0], context, has_value, value_parameter, lookup)]
+                return [k for expression, at in keys
+                        for k in self._resolve(other, at, expression, how)]
         raise Untraced()
 
     def _constant(self, source, name, before):
