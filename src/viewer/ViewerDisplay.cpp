@@ -1,6 +1,12 @@
 #include "viewer/ViewerDisplay.h"
 
+#include "model/Settings.h"
+#include "model/ViewerSettings.h"
 #include "platform/photos/PHTypes.h"
+#include "platform/ui/UIImage.h"
+
+#include <QHash>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -45,17 +51,15 @@ DisplayButtons displayButtons(const DisplayInput& input) {
     return buttons;
 }
 
-}  // namespace vorla
-
-#include "model/Settings.h"
-#include "model/ViewerSettings.h"
-
-#include "platform/ui/UIImage.h"
-
-#include <QHash>
-#include <QPainter>
-
-namespace vorla {
+SlotNumbers slotNumbers(qint64 index, qsizetype count) {
+    SlotNumbers numbers;
+    if (count <= 0 || index < 0 || index >= count)
+        return numbers;
+    numbers.centre = index + 1;
+    numbers.left = index > 0 ? index : 0;
+    numbers.right = index < count - 1 ? index + 2 : 0;
+    return numbers;
+}
 
 long long imageViewerMode() {
     const long long mode =

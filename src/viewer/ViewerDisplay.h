@@ -58,9 +58,16 @@ struct DisplayInput {
 };
 DisplayButtons displayButtons(const DisplayInput& input);
 
-}  // namespace vorla
-
-namespace vorla {
+// The numbers the image views of the row show for the photo at `index`
+// (already clamped) of `count`: a view showing the photo at position p has
+// the number p + 1, and 0 is an empty view. A neighbour beyond either end
+// is empty.
+struct SlotNumbers {
+    qint64 centre = 0;
+    qint64 left = 0;
+    qint64 right = 0;
+};
+SlotNumbers slotNumbers(qint64 index, qsizetype count);
 
 // The stored "imageViewerMode" (0 light, 1 dark, 2 black with a clear
 // toolbar); absent or outside 0 to 2 gives the default mode.
