@@ -14,6 +14,7 @@
 //   only this.
 // Run it pinned to one core under a display server:
 //     DISPLAY=:N taskset -c 3 build-release/bin/export_bench --copy-dir /work/tmp
+#include "ViewerTestAccess.h"
 #include "imageviews/ImageViewRequests.h"
 #include "imageviews/ImgContainerView.h"
 #include "imageviews/ImgViewProtocol.h"
@@ -267,7 +268,7 @@ struct Screen {
         PHPhotoLibrary::setShared(nullptr);
     }
     ImageViewController* open(int i) {
-        auto* viewer = new ImageViewController;
+        auto* viewer = new ImageViewController(AppDelegate::shared());
         viewer->setInitialAsset(PHAsset::fetchAssets(QStringList{ids[i]}).objectAtIndex(0));
         navigation->pushViewController(viewer, false);
         spinUntil([&] { return !navigation->isTransitioning() && viewer->currentlyViewedAsset(); });
@@ -275,10 +276,10 @@ struct Screen {
         // display are not the export's.
         spinUntil([&] {
             ImgViewProtocol* centre =
-                viewer->containerView() ? viewer->containerView()->centerView : nullptr;
+                containerOf(viewer) ? containerOf(viewer)->centerView : nullptr;
             return centre && centre->displayedImageSize().width() > 0;
         });
-        if (ImgViewProtocol* centre = viewer->containerView()->centerView)
+        if (ImgViewProtocol* centre = containerOf(viewer)->centerView)
             loadHighResolution(*centre, {});
         spinUntil([&] { return false; }, 4000);
         return viewer;

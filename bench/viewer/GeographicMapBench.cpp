@@ -22,6 +22,8 @@
 // One core: DISPLAY=:N taskset -c 6 viewer_geographic_map_bench (offscreen
 // without a display).
 
+#include "ViewerTestAccess.h"
+#include "model/AppDelegate.h"
 #include "platform/geo/MKAnnotation.h"
 #include "platform/geo/MKAnnotationView.h"
 #include "platform/geo/MKMapView.h"
@@ -131,7 +133,7 @@ std::optional<Opening> openMap(PaintWatchingApplication& app, BenchWindow& scree
         }
     };
     timer.start();
-    viewer->locationButton()->trigger();
+    barsOf(viewer).locationButton->trigger();
     opening.call = msSince(timer);
     const bool done = spinUntil([&] { return restShown; });
     app.afterPaint = nullptr;
@@ -224,12 +226,12 @@ int main(int argc, char** argv) {
     }
 
     BenchWindow screen;
-    auto* viewer = new ImageViewController;
+    auto* viewer = new ImageViewController(AppDelegate::shared());
     viewer->setInitialAsset(asset);
     screen.navigation->pushViewController(viewer, false);
     if (!spinUntil([&] {
-            return viewer->locationButton() && viewer->locationButton()->isEnabled() &&
-                   viewer->containerView() && !screen.navigation->isTransitioning();
+            return barsOf(viewer).locationButton && barsOf(viewer).locationButton->isEnabled() &&
+                   containerOf(viewer) && !screen.navigation->isTransitioning();
         })) {
         std::fprintf(stderr, "the viewer did not show the photo's location button\n");
         return 1;

@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
         settle();
     };
     const auto pushViewer = [&](const QString& id, const QString& collection) {
-        auto* viewer = new ImageViewController;
+        auto* viewer = new ImageViewController(AppDelegate::shared());
         viewer->setInitialAsset(PHAsset::fetchAssets(QStringList{id}).objectAtIndex(0));
         viewer->setInitialCollectionIdentifier(collection);
         push(viewer);

@@ -11,6 +11,7 @@
 // One core: DISPLAY=:N taskset -c 1 viewer_editing_bench (offscreen without a
 // display).
 
+#include "ViewerTestAccess.h"
 #include "imageviews/ImgContainerView.h"
 #include "model/AppDelegate.h"
 #include "model/CollectionInfo.h"
@@ -64,7 +65,7 @@ double msBetween(Clock::time_point from, Clock::time_point to) {
 
 struct Screen : BenchWindow {
     ImageViewController* push(const PHAsset& asset, const QString& collection = {}) {
-        auto* viewer = new ImageViewController;
+        auto* viewer = new ImageViewController(AppDelegate::shared());
         viewer->setInitialAsset(asset);
         if (!collection.isEmpty())
             viewer->setInitialCollectionIdentifier(collection);
@@ -139,7 +140,7 @@ void benchAddToAlbum(int rounds) {
             dismissDialog(viewer);
         }
         Clock::time_point start = Clock::now();
-        viewer->addImage(viewer->addToAlbumButton());
+        viewer->addImage(barsOf(viewer).addToAlbumButton);
         if (!drawDialog(viewer, screen.window))
             std::fprintf(stderr, "no dialog\n");
         added.push_back(msBetween(start, Clock::now()));
@@ -198,7 +199,7 @@ void benchDeletion(int rounds) {
     ImageViewController* viewer = screen.push(all[0], *albumId);
     spinUntil([&] { return viewer->photos().size() == count; });
     const auto showsImageOf = [viewer](const QString& id) {
-        const ImgContainerView* container = viewer->containerView();
+        const ImgContainerView* container = containerOf(viewer);
         return container && container->centerView && container->centerView->asset() &&
                container->centerView->asset()->localIdentifier() == id &&
                !container->centerView->displayedImageSize().isEmpty();
@@ -211,7 +212,7 @@ void benchDeletion(int rounds) {
         const QString next = viewer->photos()[index + 1].localIdentifier();
         spinUntil([&] { return showsImageOf(viewer->currentlyViewedAsset()->localIdentifier()); });
         yesAt = 0;
-        viewer->libraryEditing()->deleteImageFromLibrary();
+        ViewerTestAccess::libraryEditing(*viewer)->deleteImageFromLibrary();
         if (!spinUntil([&] { return showsImageOf(next); })) {
             std::fprintf(stderr, "the next photo did not show\n");
             break;

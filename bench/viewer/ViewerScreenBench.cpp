@@ -17,6 +17,7 @@
 // One core: DISPLAY=:N taskset -c 2 viewer_screen_bench (offscreen without a
 // display).
 
+#include "ViewerTestAccess.h"
 #include "imageviews/ImageViewRequests.h"
 #include "imageviews/ImgContainerView.h"
 #include "imageviews/ImgView.h"
@@ -82,7 +83,7 @@ struct Screen : BenchWindow {
         return msSince(timer);
     }
     ImageViewController* push(const PHAsset& asset, const QString& collection = {}) {
-        auto* viewer = new ImageViewController;
+        auto* viewer = new ImageViewController(AppDelegate::shared());
         viewer->setInitialAsset(asset);
         if (!collection.isEmpty())
             viewer->setInitialCollectionIdentifier(collection);
@@ -93,7 +94,7 @@ struct Screen : BenchWindow {
 
 // The centre shows its image and no push or pop is under way.
 bool showsImage(ImageViewController* viewer) {
-    const ImgContainerView* container = viewer->containerView();
+    const ImgContainerView* container = containerOf(viewer);
     UINavigationController* navigation = viewer->navigationController();
     return container && container->centerView &&
            !container->centerView->displayedImageSize().isEmpty() &&
@@ -145,8 +146,7 @@ void benchBigYear() {
         if (viewer->photos().size() != count)
             std::fprintf(stderr, "the year shows %lld photos\n",
                          qlonglong(viewer->photos().size()));
-        printRow(name, after - before - imageMegabytes(viewer->containerView()), "MB",
-                 "(goal < 5 MB)");
+        printRow(name, after - before - imageMegabytes(containerOf(viewer)), "MB", "(goal < 5 MB)");
         screen.pop();
     }
     PHPhotoLibrary::setShared(nullptr);
@@ -265,7 +265,7 @@ int main(int argc, char** argv) {
                 bars.push_back(f);
             for (double f : fadeFrames([&] { viewer->toggleBars(); }))
                 bars.push_back(f);
-            for (double f : fadeFrames([&] { viewer->showMoreOverlayButton()->trigger(); }))
+            for (double f : fadeFrames([&] { barsOf(viewer).showMoreOverlayButton->trigger(); }))
                 overlay.push_back(f);
             for (double f : fadeFrames([&] { viewer->hideOverlays(); }))
                 overlay.push_back(f);
@@ -300,7 +300,7 @@ int main(int argc, char** argv) {
             recorder->clear();
             QElapsedTimer timer;
             timer.start();
-            viewer->containerView()->browseNext();
+            containerOf(viewer)->browseNext();
             steps.push_back(msSince(timer));
             const auto requests = recorder->requests();
             if (requests.size() != 1 || requests.front().assetId != neighbour)

@@ -44,9 +44,9 @@ const QString filterSegue = QStringLiteral("Filter");
 // The storyboard "Main": the screens by identifier, the segues between them
 // and the unwinds back to the map. Screens never include each other; they
 // meet here.
-void registerStoryboard() {
+void registerStoryboard(AppDelegate& delegate) {
     UIStoryboard& board = UIStoryboard::storyboard(QStringLiteral("Main"));
-    const auto viewer = [] { return new ImageViewController; };
+    const auto viewer = [&delegate] { return new ImageViewController(&delegate); };
     const auto grid = [] { return new CollectionViewController; };
     board.registerViewController(ImageViewController::storyboardIdentifier, viewer);
     board.registerViewController(CollectionViewController::storyboardIdentifier, grid);
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
 
     AppDelegate delegate;
     ApplicationLifecycle lifecycle(delegate);
-    registerStoryboard();
+    registerStoryboard(delegate);
 
     // The window exists before launching finishes, so the delegate can set
     // it up; it is shown afterwards.

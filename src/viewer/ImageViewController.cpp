@@ -18,6 +18,7 @@
 #include "platform/ui/Localization.h"
 #include "platform/ui/PHLivePhotoView.h"
 #include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIGestureRecognizer.h"
@@ -38,6 +39,7 @@
 #include "viewer/AnchorView.h"
 #include "viewer/GeographicMapViewController.h"
 #include "viewer/PickerViewController.h"
+#include "viewer/ViewerBars.h"
 #include "viewer/ViewerDisplay.h"
 #include "viewer/ViewerExport.h"
 #include "viewer/ViewerFavorites.h"
@@ -48,7 +50,9 @@
 #include "viewer/ViewerOverlays.h"
 #include "viewer/ViewerSearches.h"
 
+#include <QDialog>
 #include <QLocale>
+#include <QMenu>
 #include <QPointer>
 
 #include <algorithm>
@@ -66,7 +70,7 @@ bool isLivePhoto(const PHAsset& asset) {
 
 }  // namespace
 
-ImageViewController::ImageViewController() {
+ImageViewController::ImageViewController(AppDelegate* appDelegate) : appDelegate_(appDelegate) {
     // The page lies under the navigation bar, so that showing and hiding
     // the bar does not resize the page and refit the image; set before the
     // navigation controller first lays the page out.
@@ -123,36 +127,14 @@ void ImageViewController::viewDidLoad() {
             containerView_->mousePosition = *centre;
     }));
 
-    titleView_ = new UIView(QRectF(0, 0, 240, 40));
-    titleLabel_ = new UILabel(QRectF(0, 0, 240, 22));
-    titleLabel_->setTextAlignment(NSTextAlignment::center);
-    QFont bold = titleLabel_->font();
-    bold.setBold(true);
-    titleLabel_->setFont(bold);
-    dateLabel_ = new UILabel(QRectF(0, 22, 240, 18));
-    dateLabel_->setTextAlignment(NSTextAlignment::center);
-    // The desktop's font may be sized in pixels, which leaves no point size
-    // to scale.
-    QFont small = dateLabel_->font();
-    if (small.pointSizeF() > 0)
-        small.setPointSizeF(small.pointSizeF() * 0.85);
-    else
-        small.setPixelSize(std::max(1, int(std::lround(small.pixelSize() * 0.85))));
-    dateLabel_->setFont(small);
-    titleView_->addSubview(titleLabel_);
-    titleView_->addSubview(dateLabel_);
-    navigationItem().setTitleView(titleView_);
-
-    gotoMapButton_ = new UIBarButtonItem(NSLocalizedString(QStringLiteral("Map")), this);
+    bars_ = std::make_unique<ViewerBars>(root, navigationItem(), this);
+    connectBarActions();
+    layoutBarsAndOverlays();
     updateGotoMapButton();
-    gotoMapButton_->setTarget([this](QObject* sender) { gotoMap(sender); });
-    navigationItem().setRightBarButtonItem(gotoMapButton_);
 
-    appDelegate_ = AppDelegate::shared();
     if (appDelegate_)
         store_ = appDelegate_->store.get();
 
-    buildToolbar();
     buildPlayViewAndBadge();
     // The spinner while the map is made ready or an export session writes,
     // above all in the middle (kept there by each layout).
@@ -167,93 +149,45 @@ void ImageViewController::viewDidLoad() {
     if (initialTitle_)
         displayTitle(*initialTitle_);
     else
-        titleLabel_->setText(QString());
-    dateLabel_->setText(QString());
+        bars_->titleLabel->setText(QString());
+    bars_->dateLabel->setText(QString());
     applyViewerMode();
     if (initialAsset_)
         showInitialAsset(*initialAsset_);
 }
 
-void ImageViewController::buildToolbar() {
-    const auto button = [this](const QString& title, std::function<void(QObject*)> action = {}) {
-        auto* item = new UIBarButtonItem(NSLocalizedString(title), this);
-        if (action)
-            item->setTarget(std::move(action));
-        item->setEnabled(false);
-        return item;
-    };
-    const auto space = [this](bool flexible) {
-        auto* item = new UIBarButtonItem(
-            flexible ? UIBarButtonSystemItem::flexibleSpace : UIBarButtonSystemItem::fixedSpace,
-            this);
-        if (!flexible)
-            toolbarSpaces_.push_back(item);
-        return item;
-    };
-    showHistoryOverlayButton_ = button(QStringLiteral("History"), [this](QObject*) {
-        overlays_->showHistoryOverlay();
+void ImageViewController::connectBarActions() {
+    ViewerBars& bars = *bars_;
+    bars.gotoMapButton->setTarget([this](QObject* sender) { gotoMap(sender); });
+    bars.showHistoryOverlayButton->setTarget([this](QObject*) {
+        bars_->overlays->showHistoryOverlay();
         layoutBarsAndOverlays();
     });
-    showHistoryOverlayButton_->setEnabled(true);
-    historyBackButton_ = button(QStringLiteral("Back"), [this](QObject*) { historyBack(); });
-    historyFwdButton_ = button(QStringLiteral("Forward"), [this](QObject*) { historyFwd(); });
-    previousButton_ = button(QStringLiteral("Previous"), [this](QObject*) { previousPhoto(); });
-    nextButton_ = button(QStringLiteral("Next"), [this](QObject*) { nextPhoto(); });
-    playButton_ = button(QStringLiteral("Play"));
-    infoButton_ = button(QStringLiteral("Info"), [this](QObject*) { showInfo(); });
-    locationButton_ =
-        button(QStringLiteral("Location"), [this](QObject* sender) { showLocation(sender); });
-    showInMapButton_ =
-        button(QStringLiteral("Show in Map"), [this](QObject* sender) { showInMap(sender); });
-    searchSimilarButton_ = button(QStringLiteral("Similar"));
-    searchNearbyButton_ = button(QStringLiteral("Nearby"));
-    showMoreOverlayButton_ = button(QStringLiteral("More"), [this](QObject*) {
-        overlays_->showMoreOverlay();
+    bars.historyBackButton->setTarget([this](QObject*) { historyBack(); });
+    bars.historyFwdButton->setTarget([this](QObject*) { historyFwd(); });
+    bars.previousButton->setTarget([this](QObject*) { previousPhoto(); });
+    bars.nextButton->setTarget([this](QObject*) { nextPhoto(); });
+    bars.infoButton->setTarget([this](QObject*) { showInfo(); });
+    bars.locationButton->setTarget([this](QObject* sender) { showLocation(sender); });
+    bars.showInMapButton->setTarget([this](QObject* sender) { showInMap(sender); });
+    bars.showMoreOverlayButton->setTarget([this](QObject*) {
+        bars_->overlays->showMoreOverlay();
         layoutBarsAndOverlays();
     });
-    showMoreOverlayButton_->setEnabled(true);
-    favoritesButton_ = button(QStringLiteral("Favorite"));
-    addToAlbumButton_ = button(QStringLiteral("Add to Album"));
-    exportButton_ = button(QStringLiteral("Export"));
-    deleteImageButton_ = button(QStringLiteral("Delete"));
-    filterButton_ = button(QStringLiteral("Filter"));
-    cameraButton_ = button(QStringLiteral("Camera"));
-    slideshowButton_ = button(QStringLiteral("Slideshow"), [this](QObject*) { startSlideshow(); });
-    resetZoomButton_ = button(QStringLiteral("Reset Zoom"), [this](QObject*) { resetZoom(); });
-    helpButton_ = button(QStringLiteral("Help"), [this](QObject*) { helpAction(*this); });
-    for (UIBarButtonItem* always : {slideshowButton_, resetZoomButton_, helpButton_})
-        always->setEnabled(true);
+    bars.slideshowButton->setTarget([this](QObject*) { startSlideshow(); });
+    bars.resetZoomButton->setTarget([this](QObject*) { resetZoom(); });
+    bars.helpButton->setTarget([this](QObject*) { helpAction(*this); });
     connectSearchAndFavoriteButtons();
-
-    // Images before the bars make their buttons, which then show them.
-    applyButtonImages(false);
-
-    toolbar_ = new UIToolbar;
-    toolbar_->setItems({showHistoryOverlayButton_, space(false), previousButton_, space(false),
-                        nextButton_, space(true), playButton_, infoButton_, locationButton_,
-                        space(true), showInMapButton_, searchSimilarButton_, searchNearbyButton_,
-                        space(false), showMoreOverlayButton_});
-    toolbarHost_ = new UIWidgetView(toolbar_);
-    toolbarHost_->setAutoresizingMask(UIViewAutoresizing::flexibleWidth |
-                                      UIViewAutoresizing::flexibleTopMargin);
-    view()->addSubview(toolbarHost_);
-
-    overlays_ = new ViewerOverlays(
-        view(), {historyBackButton_, historyFwdButton_},
-        {favoritesButton_, addToAlbumButton_, exportButton_, deleteImageButton_},
-        {filterButton_, cameraButton_, slideshowButton_, resetZoomButton_, helpButton_});
-    overlays_->setParent(this);
-    overlays_->onMoreOverlayOpened = [this] {
-        toolBarAdditionalHeight_ = overlays_->moreOverlay()->bounds().height();
+    bars.overlays->onMoreOverlayOpened = [this] {
+        toolBarAdditionalHeight_ = bars_->overlays->moreOverlay()->bounds().height();
         placeCenterProgressView();
     };
-    overlays_->onMoreOverlayClosing = [this] {
+    bars.overlays->onMoreOverlayClosing = [this] {
         abortExport();
         toolBarAdditionalHeight_ = 0;
         placeCenterProgressView();
     };
     connectLibraryEditing();
-    layoutBarsAndOverlays();
 }
 
 void ImageViewController::buildPlayViewAndBadge() {
@@ -284,64 +218,35 @@ void ImageViewController::buildPlayViewAndBadge() {
     root->insertSubviewAbove(livePhotoBadgeView_, containerView_);
 }
 
-void ImageViewController::applyButtonImages(bool isFavorite) {
-    // Without the drawn images the buttons keep their titles.
-    const auto show = [this](UIBarButtonItem* item, const QString& name) {
-        const QImage image = tintedNamedImage(name, barTint_);
-        if (!image.isNull())
-            item->setImage(image);
-    };
-    show(favoritesButton_,
-         isFavorite ? QStringLiteral("Heart-filled") : QStringLiteral("Heart-outlined"));
-    show(historyBackButton_, QStringLiteral("HistoryBack"));
-    show(historyFwdButton_, QStringLiteral("HistoryFwd"));
-    const std::pair<UIBarButtonItem*, const char*> icons[] = {
-        {showHistoryOverlayButton_, "ToolbarHistory"},
-        {previousButton_, "ToolbarPrevious"},
-        {nextButton_, "ToolbarNext"},
-        {playButton_, "ToolbarPlay"},
-        {infoButton_, "ToolbarInfo"},
-        {locationButton_, "ToolbarLocation"},
-        {showInMapButton_, "ToolbarShowInMap"},
-        {searchSimilarButton_, "ToolbarSimilar"},
-        {searchNearbyButton_, "ToolbarNearby"},
-        {showMoreOverlayButton_, "ToolbarMore"},
-        {addToAlbumButton_, "ToolbarAddToAlbum"},
-        {exportButton_, "ToolbarExport"},
-        {deleteImageButton_, "ToolbarDelete"},
-        {filterButton_, "ToolbarFilter"},
-        {cameraButton_, "ToolbarCamera"},
-        {slideshowButton_, "ToolbarSlideshow"},
-        {resetZoomButton_, "ToolbarResetZoom"},
-        {helpButton_, "ToolbarHelp"},
-    };
-    for (const auto& [item, name] : icons)
-        show(item, QString::fromLatin1(name));
-    if (!hasGotoMapButton_)
-        show(gotoMapButton_, QStringLiteral("Settings"));
-}
-
 void ImageViewController::placeCenterProgressView() {
     if (containerView_ && containerView_->centerView)
         placeProgressView(*containerView_->centerView, progressViewSize(false));
 }
 
 bool ImageViewController::moreOverlayIsVisible() const {
-    return overlays_ && overlays_->moreOverlayIsVisible();
+    return bars_ && bars_->overlays->moreOverlayIsVisible();
 }
 
 bool ImageViewController::historyOverlayIsVisible() const {
-    return overlays_ && overlays_->historyOverlayIsVisible();
+    return bars_ && bars_->overlays->historyOverlayIsVisible();
 }
 
 void ImageViewController::hideOverlays() {
-    if (overlays_)
-        overlays_->hideOverlays();
+    if (bars_)
+        bars_->overlays->hideOverlays();
+}
+
+const QObject* ImageViewController::searchNearbyButton() const {
+    return bars_ ? bars_->searchNearbyButton : nullptr;
+}
+
+bool ImageViewController::hasGotoMapButton() const {
+    return !bars_ || bars_->gotoMapLeadsToMap();
 }
 
 void ImageViewController::updateGotoMapButton() {
     UINavigationController* navigation = navigationController();
-    if (!navigation || !gotoMapButton_)
+    if (!navigation || !bars_)
         return;
     // The screen directly below this one: the view may load before the push
     // puts the viewer on the stack, so the stack is asked again on appearing.
@@ -352,22 +257,14 @@ void ImageViewController::updateGotoMapButton() {
         below = *(self - 1);
     else if (self == stack.end() && !stack.empty())
         below = stack.back();
-    const bool mapBelow = below && findMapScreenServices({below});
-    if (mapBelow == !hasGotoMapButton_)
-        return;
-    hasGotoMapButton_ = !mapBelow;
-    gotoMapButton_->setText(hasGotoMapButton_ ? NSLocalizedString(QStringLiteral("Map"))
-                                              : NSLocalizedString(QStringLiteral("Settings")));
-    const QImage gear =
-        hasGotoMapButton_ ? QImage() : tintedNamedImage(QStringLiteral("Settings"), barTint_);
-    gotoMapButton_->setImage(gear);
+    bars_->setGotoMapLeadsToMap(!(below && findMapScreenServices({below})));
 }
 
 void ImageViewController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
     // The bars come back as the viewer was left: the toolbar's alpha keeps it.
-    if (UINavigationController* navigation = navigationController(); navigation && toolbarHost_)
-        navigation->setNavigationBarHidden(toolbarHost_->alpha() == 0);
+    if (UINavigationController* navigation = navigationController(); navigation && bars_)
+        navigation->setNavigationBarHidden(bars_->toolbarHost->alpha() == 0);
     updateGotoMapButton();
     updateShowInMapButton();
     updateToolbarSpacing();
@@ -501,23 +398,20 @@ void ImageViewController::applyViewerMode() {
     if (containerView_)
         containerView_->setBackgroundColor(isNavigationBarHidden() ? QColor(Qt::black)
                                                                    : background);
-    if (titleLabel_) {
-        titleLabel_->setTextColor(text);
-        dateLabel_->setTextColor(text);
+    if (bars_) {
+        bars_->titleLabel->setTextColor(text);
+        bars_->dateLabel->setTextColor(text);
     }
     if (activityIndicator_)
         activityIndicator_->setColor(text);
-    if (toolbar_) {
-        toolbar_->setTintColor(tint);
-        toolbar_->setBarStyle(scheme.blackBackground ? UIBarStyle::black
-                                                     : UIBarStyle::defaultStyle);
-        toolbar_->setTransparentBackground(scheme.transparentToolbar);
+    if (bars_) {
+        bars_->toolbar->setTintColor(tint);
+        bars_->toolbar->setBarStyle(scheme.blackBackground ? UIBarStyle::black
+                                                           : UIBarStyle::defaultStyle);
+        bars_->toolbar->setTransparentBackground(scheme.transparentToolbar);
+        bars_->overlays->applyScheme(scheme.blackBackground, text, tint);
+        bars_->setTint(tint);
     }
-    if (overlays_)
-        overlays_->applyScheme(scheme.blackBackground, text, tint);
-    barTint_ = tint;
-    if (favoritesButton_)
-        applyButtonImages(isFavoriteShown_);
 }
 
 // ---- The model -----------------------------------------------------------
@@ -540,7 +434,7 @@ void ImageViewController::showInitialAsset(const PHAsset& asset) {
         if (containerView_->centerView)
             containerView_->centerView->setIndex(0);
     }
-    photos_ = {asset};
+    position_.showAlone(asset);
     updateDisplay();
     // The first image is on screen before the collections are known.
     QPointer<ImageViewController> self = this;
@@ -561,133 +455,95 @@ void ImageViewController::showAsset(const PHAsset& asset) {
             side->setIndex(0);
         }
     // Another photo at the old photo's position must not keep the old image.
-    if (currentlyViewedAsset_ &&
-        currentlyViewedAsset_->localIdentifier() != asset.localIdentifier())
+    const std::optional<PHAsset>& viewed = position_.currentlyViewedAsset;
+    if (viewed && viewed->localIdentifier() != asset.localIdentifier())
         if (ImgViewProtocol* centre = containerView_->centerView) {
             centre->setAsset(std::nullopt);
             centre->setIndex(0);
-            currentlyViewedAsset_.reset();
+            position_.currentlyViewedAsset.reset();
         }
     updateDisplay();
 }
 
 void ImageViewController::buildCollections(const PHAsset& asset) {
-    std::optional<QString> remembered;
-    if (currentCollectionIndex_ && *currentCollectionIndex_ < qint64(collections_.size()))
-        remembered = collections_[std::size_t(*currentCollectionIndex_)].identifier();
-    if (initialCollectionIdentifier_) {
-        remembered = initialCollectionIdentifier_;
-        initialCollectionIdentifier_.reset();
-    }
-    CollectionChoice choice = vorla::buildCollections(asset, sources(), remembered);
-    collections_ = std::move(choice.collections);
-    currentCollectionIndex_ = choice.currentIndex;
+    position_.buildCollections(asset, sources());
 }
 
 void ImageViewController::loadPhotos(const PHAsset& asset) {
-    if (!currentCollectionIndex_ || *currentCollectionIndex_ >= qint64(collections_.size())) {
-        // A photo in no collection is shown alone.
-        if (!currentCollectionIndex_) {
-            photos_ = {asset};
-            currentPhotoIndex_ = 0;
-        }
-        return;
-    }
-    PhotoList list =
-        vorla::loadPhotos(collections_[std::size_t(*currentCollectionIndex_)], asset, sources());
-    photos_ = std::move(list.photos);
-    currentPhotoIndex_ = list.currentIndex;
-    updateTitleAndDate();
+    if (position_.loadPhotos(asset, sources()))
+        updateTitleAndDate();
 }
 
 void ImageViewController::updateTitleAndDate() {
-    if (!titleLabel_)
+    if (!bars_)
         return;
-    if (!currentCollectionIndex_ || *currentCollectionIndex_ >= qint64(collections_.size())) {
-        titleLabel_->setText(QString());
-        dateLabel_->setText(QString());
+    const ViewerCollection* current = position_.currentCollection();
+    if (!current) {
+        bars_->titleLabel->setText(QString());
+        bars_->dateLabel->setText(QString());
         navigationItem().setTitle(QString());
         return;
     }
-    displayTitle(collections_[std::size_t(*currentCollectionIndex_)].title);
+    displayTitle(current->title);
     updateDateLabel();
-    if (titleLabel_->alpha() == 0 || dateLabel_->alpha() == 0)
+    if (bars_->titleLabel->alpha() == 0 || bars_->dateLabel->alpha() == 0)
         UIView::animate(fadeDuration, [this] {
-            titleLabel_->setAlpha(1);
-            dateLabel_->setAlpha(1);
+            bars_->titleLabel->setAlpha(1);
+            bars_->dateLabel->setAlpha(1);
         });
 }
 
 void ImageViewController::displayTitle(const QString& title) {
-    if (!titleLabel_)
+    if (!bars_)
         return;
-    titleLabel_->setText(vorla::displayTitle(title));
-    navigationItem().setTitle(titleLabel_->text());
+    bars_->titleLabel->setText(vorla::displayTitle(title));
+    navigationItem().setTitle(bars_->titleLabel->text());
 }
 
 void ImageViewController::updateDateLabel() {
-    if (!dateLabel_)
+    if (!bars_)
         return;
-    if (!currentCollectionIndex_ && !initialTitle_ && photos_.size() != 1) {
-        titleLabel_->setText(QString());
-        dateLabel_->setText(QString());
+    if (!position_.currentCollectionIndex && !initialTitle_ && position_.photos.size() != 1) {
+        bars_->titleLabel->setText(QString());
+        bars_->dateLabel->setText(QString());
         navigationItem().setTitle(QString());
-        titleLabel_->setAlpha(0);
-        dateLabel_->setAlpha(0);
+        bars_->titleLabel->setAlpha(0);
+        bars_->dateLabel->setAlpha(0);
         return;
     }
-    const std::optional<PHAsset> photo = photoAt(photos_, currentPhotoIndex_);
+    const std::optional<PHAsset> photo = position_.shownPhoto();
     if (photo && photo->creationDate())
-        dateLabel_->setText(QLocale().toString(photo->creationDate()->toLocalTime(),
-                                               QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+        bars_->dateLabel->setText(QLocale().toString(photo->creationDate()->toLocalTime(),
+                                                     QStringLiteral("dd.MM.yyyy HH:mm:ss")));
 }
 
 bool ImageViewController::showsSmartCollection(SmartCollectionType type) const {
-    if (!currentCollectionIndex_ || *currentCollectionIndex_ >= qint64(collections_.size()))
-        return false;
-    const auto& search = collections_[std::size_t(*currentCollectionIndex_)].smartCollection;
-    return search && search->type() == type;
+    return position_.showsSmartCollection(type);
 }
 
 bool ImageViewController::currentCollectionIsEditable() const {
-    if (!currentCollectionIndex_ || *currentCollectionIndex_ >= qint64(collections_.size()))
-        return false;
-    const auto& album = collections_[std::size_t(*currentCollectionIndex_)].collection;
-    return album && album->canPerformEditOperation(PHCollectionEditOperation::removeContent);
+    return position_.currentCollectionIsEditable();
 }
 
 void ImageViewController::reloadCurrentCollection(bool keepCenterView) {
     if (!appDelegate_)
         return;
-    const ViewerSources now = sources();
-    const std::optional<PHAsset> shown = photoAt(photos_, currentPhotoIndex_);
-    if (currentCollectionIndex_ && currentPhotoIndex_) {
-        const bool collectionKnown = *currentCollectionIndex_ < qint64(collections_.size());
-        QVector<PHAsset> fresh;
-        if (shown && collectionKnown) {
-            const Collection& current = collections_[std::size_t(*currentCollectionIndex_)];
-            if (collectionStillContains(current, *shown, now)) {
-                buildCollections(*shown);
-                loadPhotos(*shown);
-                repositionImageViews(keepCenterView);
-                updateShowInMapButton();
-                return;
-            }
-            if (const auto refreshed = refreshedCollection(current, now))
-                fresh = vorla::loadPhotos(*refreshed, *shown, now).photos;
-        }
-        if (!fresh.isEmpty()) {
-            const PHAsset next = fresh[std::min<qint64>(*currentPhotoIndex_, fresh.size() - 1)];
-            buildCollections(next);
-            loadPhotos(next);
-        } else {
-            photos_.clear();
-            currentPhotoIndex_.reset();
-            currentCollectionIndex_.reset();
-            if (dateLabel_)
-                dateLabel_->setText(NSLocalizedString(QStringLiteral("Empty Collection")));
-        }
-        repositionImageViews(false);
+    const ViewerPosition::RefreshResult refreshed = position_.refresh(sources());
+    if (refreshed.photosLoaded)
+        updateTitleAndDate();
+    switch (refreshed.outcome) {
+        case ViewerPosition::Refresh::unchanged:
+            break;
+        case ViewerPosition::Refresh::kept:
+            repositionImageViews(keepCenterView);
+            break;
+        case ViewerPosition::Refresh::emptied:
+            if (bars_)
+                bars_->dateLabel->setText(NSLocalizedString(QStringLiteral("Empty Collection")));
+            [[fallthrough]];
+        case ViewerPosition::Refresh::moved:
+            repositionImageViews(false);
+            break;
     }
     updateShowInMapButton();
 }
@@ -697,7 +553,7 @@ void ImageViewController::reloadCurrentCollection(bool keepCenterView) {
 void ImageViewController::makeImageView(qint64 index, ImgViewProtocol* view, BorderType slot) {
     if (!containerView_ || !view)
         return;
-    const std::optional<PHAsset> photo = photoAt(photos_, index);
+    const std::optional<PHAsset> photo = photoAt(position_.photos, index);
     if (photo && isLivePhoto(*photo) != view->isLivePhotoView()) {
         // The slot's view changes its class; the old one goes, which ends
         // its request.
@@ -748,84 +604,74 @@ void ImageViewController::makeImageView(qint64 index, ImgViewProtocol* view, Bor
 }
 
 void ImageViewController::updateDisplay() {
-    const std::optional<qint64> clamped = clampedPhotoIndex(currentPhotoIndex_, photos_.size());
-    DisplayInput input;
-    if (clamped) {
-        currentPhotoIndex_ = clamped;
-        const qint64 i = *clamped;
-        const PHAsset asset = photos_[i];
+    const std::optional<qint64> shown = position_.clampIndex();
+    if (shown) {
+        const PHAsset asset = position_.photos[*shown];
         bool added = false;
         store_->updateHistory(
             [&](History<QString>& history) { added = history.addItem(asset.localIdentifier()); });
         if (added)
             updateHistoryButtons();
-        ImgViewProtocol* centre = containerView_ ? containerView_->centerView : nullptr;
-        if (centre && currentlyViewedAsset_ &&
-            currentlyViewedAsset_->localIdentifier() == asset.localIdentifier())
-            centre->setIndex(i + 1);
-        currentlyViewedAsset_ = asset;
-        if (containerView_) {
-            if (centre && centre->index() != i + 1)
-                makeImageView(i, centre, BorderType::none);
-            if (ImgViewProtocol* left = containerView_->leftView) {
-                if (i > 0 && left->index() != i)
-                    makeImageView(i - 1, left, BorderType::left);
-                else if (i == 0) {
-                    left->setAsset(std::nullopt);
-                    left->setIndex(0);
-                }
-            }
-            if (ImgViewProtocol* right = containerView_->rightView) {
-                if (i < photos_.size() - 1) {
-                    if (right->index() != i + 2)
-                        makeImageView(i + 1, right, BorderType::right);
-                } else {
-                    right->setAsset(std::nullopt);
-                    right->setIndex(0);
-                }
-            }
-        }
+        fillImageViews(*shown);
         updateDateLabel();
-        input.asset = asset;
-        input.index = i;
-        input.count = photos_.size();
-        centre = containerView_ ? containerView_->centerView : nullptr;
+    }
+    applyDisplayButtons(shown);
+}
+
+void ImageViewController::fillImageViews(qint64 shown) {
+    const PHAsset asset = position_.photos[shown];
+    ImgViewProtocol* centre = containerView_ ? containerView_->centerView : nullptr;
+    // The same photo after the list was rebuilt keeps its image.
+    const std::optional<PHAsset>& viewed = position_.currentlyViewedAsset;
+    if (centre && viewed && viewed->localIdentifier() == asset.localIdentifier())
+        centre->setIndex(shown + 1);
+    position_.currentlyViewedAsset = asset;
+    if (!containerView_)
+        return;
+    const SlotNumbers numbers = slotNumbers(shown, position_.photos.size());
+    const std::tuple<ImgViewProtocol*, BorderType, qint64> row[] = {
+        {centre, BorderType::none, numbers.centre},
+        {containerView_->leftView, BorderType::left, numbers.left},
+        {containerView_->rightView, BorderType::right, numbers.right},
+    };
+    for (const auto& [view, slot, number] : row) {
+        if (!view)
+            continue;
+        if (number == 0) {
+            view->setAsset(std::nullopt);
+            view->setIndex(0);
+        } else if (view->index() != number) {
+            makeImageView(number - 1, view, slot);
+        }
+    }
+}
+
+void ImageViewController::applyDisplayButtons(std::optional<qint64> shown) {
+    DisplayInput input;
+    if (shown) {
+        input.asset = position_.photos[*shown];
+        input.index = *shown;
+        input.count = position_.photos.size();
+        ImgViewProtocol* centre = containerView_ ? containerView_->centerView : nullptr;
         input.hasLocation = centre && centre->location().has_value();
         input.collectionRemovable = currentCollectionIsEditable();
-        if (const auto record = store_->imageInfos().value(asset.localIdentifier()))
+        if (const auto record = store_->imageInfos().value(input.asset.localIdentifier()))
             input.isFavorite = record->isFavorite();
         input.barsHidden = isNavigationBarHidden() && hasNavigationController();
         input.playViewAlpha = playViewAlpha_;
-    } else {
-        // Nothing to show: no index may point into the empty list.
-        currentPhotoIndex_.reset();
     }
     const DisplayButtons buttons = displayButtons(input);
-    if (!previousButton_)
+    if (!bars_)
         return;
-    previousButton_->setEnabled(buttons.previous);
-    nextButton_->setEnabled(buttons.next);
-    playButton_->setEnabled(buttons.play);
-    infoButton_->setEnabled(buttons.info);
-    locationButton_->setEnabled(buttons.location);
-    searchNearbyButton_->setEnabled(buttons.searchNearby);
-    deleteImageButton_->setEnabled(buttons.deleteImage);
-    searchSimilarButton_->setEnabled(buttons.searchSimilar);
-    favoritesButton_->setEnabled(buttons.favorites);
-    addToAlbumButton_->setEnabled(buttons.addToAlbum);
-    exportButton_->setEnabled(buttons.exportImage);
-    favoritesButton_->setText(buttons.isFavorite ? NSLocalizedString(QStringLiteral("Unfavorite"))
-                                                 : NSLocalizedString(QStringLiteral("Favorite")));
-    isFavoriteShown_ = buttons.isFavorite;
-    applyButtonImages(buttons.isFavorite);
-    if (!clamped)
-        showInMapButton_->setEnabled(false);
+    bars_->apply(buttons);
+    if (!shown)
+        bars_->showInMapButton->setEnabled(false);
     if (playButtonView_) {
         playButtonView_->setHidden(buttons.playViewHidden);
         playButtonView_->setAlpha(buttons.playViewAlpha);
     }
     if (livePhotoBadgeView_) {
-        const bool live = clamped && containerView_ && containerView_->centerView &&
+        const bool live = shown && containerView_ && containerView_->centerView &&
                           containerView_->centerView->isLivePhotoView();
         livePhotoBadgeView_->setHidden(!live);
         livePhotoBadgeView_->setAlpha(input.barsHidden ? 0 : 1);
@@ -846,7 +692,7 @@ void ImageViewController::repositionImageViews(bool keepCenterView) {
         updateDisplay();
         return;
     }
-    currentlyViewedAsset_.reset();
+    position_.currentlyViewedAsset.reset();
     if (ImgViewProtocol* centre = containerView_->centerView) {
         centre->setAsset(std::nullopt);
         centre->setIndex(0);
@@ -859,12 +705,13 @@ void ImageViewController::repositionImageViews(bool keepCenterView) {
 
 void ImageViewController::updateShowInMapButton() {
     MapScreenServices* map = mapScreen();
-    const std::optional<PHAsset> photo = photoAt(photos_, currentPhotoIndex_);
-    if (!showInMapButton_ || !map || !photo)
+    const std::optional<PHAsset> photo = position_.shownPhoto();
+    if (!bars_ || !map || !photo)
         return;
     const QSet<QString> shown = map->globalMapLocalIdentifiers();
-    showInMapButton_->setEnabled(CollectionSelection::hasSelectedCollections() &&
-                                 (shown.isEmpty() || shown.contains(photo->localIdentifier())));
+    bars_->showInMapButton->setEnabled(
+        CollectionSelection::hasSelectedCollections() &&
+        (shown.isEmpty() || shown.contains(photo->localIdentifier())));
 }
 
 void ImageViewController::containerViewWillZoom() {}
@@ -875,21 +722,17 @@ void ImageViewController::containerViewWillBrowse() {
     if (livePhotoBadgeView_)
         livePhotoBadgeView_->setHidden(true);
     // The more overlay stays open while browsing.
-    if (overlays_)
-        overlays_->fadeOutHistoryOverlay();
+    if (bars_)
+        bars_->overlays->fadeOutHistoryOverlay();
     abortExport();
 }
 
 void ImageViewController::containerViewDidBrowse(BorderType direction) {
-    if (!currentPhotoIndex_)
+    if (!position_.currentPhotoIndex)
         return;
-    if (direction == BorderType::left && *currentPhotoIndex_ > 0) {
-        --*currentPhotoIndex_;
+    const qint64 step = direction == BorderType::left ? -1 : direction == BorderType::right ? 1 : 0;
+    if (position_.browse(step))
         updateDisplay();
-    } else if (direction == BorderType::right && *currentPhotoIndex_ < photos_.size() - 1) {
-        ++*currentPhotoIndex_;
-        updateDisplay();
-    }
     updateShowInMapButton();
 }
 
@@ -921,12 +764,12 @@ void ImageViewController::toggleBars() {
 void ImageViewController::applyBarsVisibility(bool hide) {
     if (UINavigationController* navigation = navigationController())
         navigation->setNavigationBarHidden(hide, false);
-    if (toolbarHost_)
-        toolbarHost_->setAlpha(hide ? 0 : 1);
-    if (overlays_)
-        overlays_->applyBarsHidden(hide);
-    const bool video =
-        currentlyViewedAsset_ && currentlyViewedAsset_->mediaType() == PHAssetMediaType::video;
+    if (bars_) {
+        bars_->toolbarHost->setAlpha(hide ? 0 : 1);
+        bars_->overlays->applyBarsHidden(hide);
+    }
+    const bool video = position_.currentlyViewedAsset &&
+                       position_.currentlyViewedAsset->mediaType() == PHAssetMediaType::video;
     if (playButtonView_)
         playButtonView_->setAlpha(hide || !video ? 0 : playViewAlpha_);
     const bool live = containerView_ && containerView_->centerView &&
@@ -952,7 +795,7 @@ void ImageViewController::stopSlideshow() {
         containerView_->slideshowTimer->invalidate();
         containerView_->slideshowTimer.reset();
     }
-    if (currentPhotoIndex_)
+    if (position_.currentPhotoIndex)
         updateShowInMapButton();
     toggleBars();
 }
@@ -969,31 +812,29 @@ void ImageViewController::startSlideshow() {
 // ---- Layout --------------------------------------------------------------
 
 void ImageViewController::updateToolbarSpacing() {
-    const double spacing = toolbarSpacing(UIScreen::main().bounds().width());
-    for (UIBarButtonItem* space : toolbarSpaces_)
-        if (space->width() != spacing)
-            space->setWidth(spacing);
+    if (bars_)
+        bars_->updateToolbarSpacing(UIScreen::main().bounds().width());
 }
 
 void ImageViewController::layoutBarsAndOverlays() {
-    if (!toolbarHost_)
+    if (!bars_)
         return;
     updateToolbarSpacing();
     const QRectF bounds = view()->bounds();
-    const double height = toolbarHeight(toolbar_->sizeHint().height());
-    toolbarHost_->setFrame(QRectF(0, bounds.height() - height, bounds.width(), height));
-    toolBarCurrentHeight_ = toolbarCurrentHeight(height, toolbarHost_->alpha());
-    overlays_->place(bounds.height(), height, 0, showHistoryOverlayButton_->frameInView(view()),
-                     showMoreOverlayButton_->frameInView(view()));
+    const double height = bars_->layoutToolbar(bounds);
+    toolBarCurrentHeight_ = toolbarCurrentHeight(height, bars_->toolbarHost->alpha());
+    bars_->overlays->place(bounds.height(), height, 0,
+                           bars_->showHistoryOverlayButton->frameInView(view()),
+                           bars_->showMoreOverlayButton->frameInView(view()));
 }
 
 // ---- Actions -------------------------------------------------------------
 
 bool ImageViewController::canPerformAction(const QString& action, QObject* sender) const {
     if (action == nextPhotoAction)
-        return currentPhotoIndex_ && !photos_.isEmpty() && *currentPhotoIndex_ < photos_.size() - 1;
+        return position_.canBrowseNext();
     if (action == previousPhotoAction)
-        return currentPhotoIndex_ && *currentPhotoIndex_ > 0;
+        return position_.canBrowsePrevious();
     // F5 during a slideshow would show the bars again under a running timer.
     if (action == startSlideshowAction && containerView_ && containerView_->slideshowTimer)
         return false;
@@ -1008,7 +849,7 @@ std::vector<UIKeyCommand> ImageViewController::keyCommands() const {
 void ImageViewController::previousPhoto() {
     if (!containerView_)
         return;
-    previousButton_->setEnabled(false);
+    bars_->previousButton->setEnabled(false);
     containerView_->browsePrevious();
     abortExport();
 }
@@ -1016,7 +857,7 @@ void ImageViewController::previousPhoto() {
 void ImageViewController::nextPhoto() {
     if (!containerView_)
         return;
-    nextButton_->setEnabled(false);
+    bars_->nextButton->setEnabled(false);
     containerView_->browseNext();
     abortExport();
 }
@@ -1084,11 +925,11 @@ void ImageViewController::appEventScrollWheel(const QVariantMap& userInfo) {
 }
 
 void ImageViewController::updateHistoryButtons() {
-    if (!historyBackButton_)
+    if (!bars_)
         return;
     const History<QString> history = store_->history();
-    historyBackButton_->setEnabled(canStepBack(history));
-    historyFwdButton_->setEnabled(canStepForward(history));
+    bars_->historyBackButton->setEnabled(canStepBack(history));
+    bars_->historyFwdButton->setEnabled(canStepForward(history));
 }
 
 void ImageViewController::historyBack() {
@@ -1117,8 +958,8 @@ void ImageViewController::stepHistory(
 void ImageViewController::showHistoryAsset(const PHAsset& asset) {
     // A photo in no collection is shown alone, so that the old photo does
     // not stay and cut the forward history.
-    currentCollectionIndex_.reset();
-    collections_.clear();
+    position_.currentCollectionIndex.reset();
+    position_.collections.clear();
     showAsset(asset);
     if (containerView_ && containerView_->centerView) {
         containerView_->centerView->setFrame(
@@ -1131,7 +972,7 @@ void ImageViewController::showHistoryAsset(const PHAsset& asset) {
 void ImageViewController::showInMap(QObject* sender) {
     hideOverlays();
     MapScreenServices* map = mapScreen();
-    const std::optional<PHAsset> photo = photoAt(photos_, currentPhotoIndex_);
+    const std::optional<PHAsset> photo = position_.shownPhoto();
     if (!map || !photo)
         return;
     if (activityIndicator_)
@@ -1167,17 +1008,14 @@ void ImageViewController::longPressGestureRecognized(UIGestureRecognizerState st
 }
 
 void ImageViewController::showInfo() {
-    // Made from the storyboard the viewer came from, as the grid makes its own.
-    UIStoryboard* board = storyboard() ? storyboard() : UIStoryboard::named(QStringLiteral("Main"));
-    UIViewController* made =
-        board ? board->instantiateViewController(PickerDialogEntry::storyboardIdentifier) : nullptr;
+    UIViewController* made = instantiateDialog(PickerDialogEntry::storyboardIdentifier);
     auto* dialog = dynamic_cast<PickerViewController*>(made);
     if (!dialog) {
         delete made;
         return;
     }
     hideOverlays();
-    const std::optional<PHAsset> photo = photoAt(photos_, currentPhotoIndex_);
+    const std::optional<PHAsset> photo = position_.shownPhoto();
     if (!photo) {
         delete dialog;
         return;
@@ -1194,24 +1032,25 @@ void ImageViewController::showInfo() {
     if (containerView_ && containerView_->centerView)
         input.loadedSize = containerView_->centerView->displayedImageSize();
     QStringList listed;
-    for (const Collection& collection : collections_) {
+    for (const Collection& collection : position_.collections) {
         input.collectionTitles << collection.title;
         listed << collection.identifier();
     }
     dialog->setAlertTitle(NSLocalizedString(QStringLiteral("Info")));
     dialog->setAlertMessage(infoMessage(input));
     dialog->setPickerTitles(input.collectionTitles);
-    dialog->setInitialSelectedRow(int(currentCollectionIndex_.value_or(0)));
+    dialog->setInitialSelectedRow(int(position_.currentCollectionIndex.value_or(0)));
     // The row names what was listed: the collections may be rebuilt by a
     // library change while the dialog is open, and the viewer may be gone.
     QPointer<ImageViewController> self = this;
     dialog->setApplyHandler([self, asset, listed](int row) {
         if (!self)
             return;
-        const std::optional<qint64> index = chosenCollectionIndex(listed, row, self->collections_);
+        const std::optional<qint64> index =
+            chosenCollectionIndex(listed, row, self->position_.collections);
         if (!index)
             return;
-        self->currentCollectionIndex_ = *index;
+        self->position_.currentCollectionIndex = *index;
         self->loadPhotos(asset);
         self->repositionImageViews(true);
     });
@@ -1226,38 +1065,62 @@ void ImageViewController::showLocation(QObject* sender) {
 void ImageViewController::prepare(UIStoryboardSegue& segue, QObject* sender) {
     UIViewController::prepare(segue, sender);
     if (auto* map = dynamic_cast<GeographicMapViewController*>(segue.destination())) {
-        map->setPhotoTitle(titleLabel_ ? titleLabel_->text() : QString());
-        map->setPhotoSubtitle(dateLabel_ ? dateLabel_->text() : QString());
+        map->setPhotoTitle(bars_ ? bars_->titleLabel->text() : QString());
+        map->setPhotoSubtitle(bars_ ? bars_->dateLabel->text() : QString());
         // Without a shown photo the map keeps its empty placeholder.
-        if (const std::optional<PHAsset> photo = photoAt(photos_, currentPhotoIndex_))
+        if (const std::optional<PHAsset> photo = position_.shownPhoto())
             map->setAsset(*photo);
     }
     prepareSearchDestination(*this, segue, sender);
 }
 
 void ImageViewController::gotoMap(QObject* sender) {
-    performSegue(hasGotoMapButton_ ? unwindToMapSegue : settingsSegue, sender);
+    performSegue(hasGotoMapButton() ? unwindToMapSegue : settingsSegue, sender);
 }
 
 // ---- Deleting, removing, adding and the camera ---------------------------
 
 ViewerLibraryEditing* ImageViewController::libraryEditing() {
     if (!libraryEditing_)
-        libraryEditing_ = new ViewerLibraryEditing(*this);
+        libraryEditing_ = new ViewerLibraryEditing(*this, this);
     return libraryEditing_;
 }
 
+std::optional<PHAssetCollection> ImageViewController::currentAlbum() const {
+    const ViewerCollection* current = position_.currentCollection();
+    return current ? current->collection : std::nullopt;
+}
+
+UIViewController* ImageViewController::instantiateDialog(const QString& identifier) {
+    // Made from the storyboard the viewer came from, as the grid makes its own.
+    UIStoryboard* board = storyboard() ? storyboard() : UIStoryboard::named(QStringLiteral("Main"));
+    return board ? board->instantiateViewController(identifier) : nullptr;
+}
+
+void ImageViewController::presentModally(UIViewController* controller) {
+    present(controller, true);
+}
+
+void ImageViewController::dismissPresented() {
+    dismiss(true);
+}
+
+void ImageViewController::anchorSheetAtToolbar(UIAlertController& sheet) {
+    UIView* root = view();
+    const QRectF bounds = root->bounds();
+    const double toolbarHeight = bars_ ? bars_->toolbar->sizeHint().height() : 0;
+    sheet.setSourceView(root,
+                        QRectF(bounds.width() - 10, bounds.height() - toolbarHeight - 1, 0, 0));
+}
+
 void ImageViewController::connectLibraryEditing() {
-    deleteImageButton_->setTarget([this](QObject* sender) { deleteImage(sender); });
-    addToAlbumButton_->setTarget([this](QObject* sender) { addImage(sender); });
-    cameraButton_->setTarget([this](QObject* sender) { makePhoto(sender); });
-    cameraButton_->setEnabled(true);
+    bars_->deleteImageButton->setTarget([this](QObject* sender) { deleteImage(sender); });
+    bars_->addToAlbumButton->setTarget([this](QObject* sender) { addImage(sender); });
+    bars_->cameraButton->setTarget([this](QObject* sender) { makePhoto(sender); });
     // Asked once, when the screen loads: no camera, no button.
     if (ViewerLibraryEditing::hasCamera())
         return;
-    std::vector<UIBarButtonItem*> items = overlays_->moreToolbar2()->items();
-    items.erase(std::remove(items.begin(), items.end(), cameraButton_), items.end());
-    overlays_->moreToolbar2()->setItems(std::move(items));
+    bars_->removeCameraButton();
 }
 
 void ImageViewController::deleteImage(QObject* sender) {
@@ -1273,13 +1136,8 @@ void ImageViewController::makePhoto(QObject*) {
 }
 
 void ImageViewController::removeCurrentPhoto(const PHAsset& asset) {
-    if (!currentlyViewedAsset_ ||
-        currentlyViewedAsset_->localIdentifier() != asset.localIdentifier())
-        return;
-    if (!currentPhotoIndex_ || *currentPhotoIndex_ < 0 || *currentPhotoIndex_ >= photos_.size())
-        return;
-    photos_.removeAt(*currentPhotoIndex_);
-    repositionImageViews(false);
+    if (position_.removeShownPhoto(asset))
+        repositionImageViews(false);
 }
 
 // ---- Export and playback -------------------------------------------------
@@ -1293,15 +1151,15 @@ void ImageViewController::setUpExport() {
     export_->setContainerView(containerView_);
     registerAction(exportAction, [this](QObject*) { exportCurrentAsset(); });
     registerAction(playVideoAction, [this](QObject*) { playVideo(); });
-    exportButton_->setTarget([this](QObject*) { exportCurrentAsset(); });
-    playButton_->setTarget([this](QObject*) { playVideo(); });
+    bars_->exportButton->setTarget([this](QObject*) { exportCurrentAsset(); });
+    bars_->playButton->setTarget([this](QObject*) { playVideo(); });
     playButtonView_->addGestureRecognizer(
         new UITapGestureRecognizer([this](UIGestureRecognizer*) { playVideo(); }));
 }
 
 void ImageViewController::exportCurrentAsset() {
     if (export_)
-        export_->exportAsset(currentlyViewedAsset_);
+        export_->exportAsset(position_.currentlyViewedAsset);
 }
 
 void ImageViewController::presentExportPicker(const QString& path) {
@@ -1311,7 +1169,7 @@ void ImageViewController::presentExportPicker(const QString& path) {
 
 void ImageViewController::playVideo() {
     if (export_)
-        export_->playVideo(currentlyViewedAsset_);
+        export_->playVideo(position_.currentlyViewedAsset);
 }
 
 void ImageViewController::abortExport() {
@@ -1328,11 +1186,10 @@ void ImageViewController::documentPickerWasCancelled(UIDocumentPickerViewControl
 
 void ImageViewController::connectSearchAndFavoriteButtons() {
     const auto search = [this](QObject* sender) { searchImages(sender); };
-    searchSimilarButton_->setTarget(search);
-    searchNearbyButton_->setTarget(search);
-    favoritesButton_->setTarget([this](QObject* sender) { changeFavorite(sender); });
-    filterButton_->setTarget([this](QObject* sender) { showFilter(sender); });
-    filterButton_->setEnabled(true);
+    bars_->searchSimilarButton->setTarget(search);
+    bars_->searchNearbyButton->setTarget(search);
+    bars_->favoritesButton->setTarget([this](QObject* sender) { changeFavorite(sender); });
+    bars_->filterButton->setTarget([this](QObject* sender) { showFilter(sender); });
 }
 
 void ImageViewController::searchImages(QObject* sender) {
@@ -1345,21 +1202,17 @@ void ImageViewController::showFilter(QObject* sender) {
 }
 
 void ImageViewController::changeFavorite(QObject*) {
-    if (!appDelegate_ || !currentlyViewedAsset_)
+    if (!appDelegate_ || !position_.currentlyViewedAsset)
         return;
-    const PHAsset asset = *currentlyViewedAsset_;
+    const PHAsset asset = *position_.currentlyViewedAsset;
     const std::shared_ptr<ImageInfo> record = store_->imageInfos().value(asset.localIdentifier());
     if (!record)
         return;
     const FavoriteToggle toggle = toggleFavorite(*appDelegate_, *record, asset);
     if (toggle.showNotice)
         presentFavoriteNotice(*this, asset.mediaType());
-    isFavoriteShown_ = toggle.isFavorite;
-    if (favoritesButton_)
-        favoritesButton_->setText(toggle.isFavorite
-                                      ? NSLocalizedString(QStringLiteral("Unfavorite"))
-                                      : NSLocalizedString(QStringLiteral("Favorite")));
-    applyButtonImages(toggle.isFavorite);
+    if (bars_)
+        bars_->setFavorite(toggle.isFavorite);
     UINavigationController* navigation = navigationController();
     refreshScreensAfterFavoriteChange(
         navigation ? navigation->viewControllers() : std::vector<UIViewController*>{this},
@@ -1372,9 +1225,9 @@ void ImageViewController::showQueryImage(const PHAsset& asset) {
             centre->setFrame(containerView_->fittedCenterFrame(containerView_->frame()));
         containerView_->placeNeighbourViews();
     }
-    currentCollectionIndex_.reset();
-    for (UILabel* label : {titleLabel_, dateLabel_})
-        if (label) {
+    position_.currentCollectionIndex.reset();
+    if (bars_)
+        for (UILabel* label : {bars_->titleLabel, bars_->dateLabel}) {
             label->setAlpha(0);
             label->setText(QString());
         }

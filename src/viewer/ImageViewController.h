@@ -2,16 +2,32 @@
 // The full-size image viewer: one photo at a time inside a collection that
 // contains it (an album, its year or a search collection), browsed by drags,
 // the arrow keys, the View menu and the toolbar. Opened by the map's segue
-// "ImageView" with the photo alone and by a grid cell with the collection.
+// "ImageView" with the photo alone and by a grid cell with the collection;
+// made with the application delegate it reads and changes.
 //
-// The controller keeps the screen's names and state; its work lives in:
+// The controller keeps the screen's names; where it stands is one value, and
+// its work lives in collaborators it owns or calls:
+// - ViewerPosition: the collections, the current one, its photos, the shown
+//   one and the asset in the centre, with every step that changes them;
 // - ViewerCollections: which collections contain the photo, their order,
-//   the photos of the current one, the title without its date;
-// - ViewerDisplay: the buttons and the heart for the centre photo;
-// - ViewerInput: zoom arithmetic and the history walk;
-// - ViewerLayout: the bar measures;
+//   the photos of one of them, the title without its date;
+// - ViewerDisplay: the buttons, the heart and the image views' numbers for
+//   the shown photo, the colour scheme of a viewer mode, the tinted icons;
+// - ViewerBars: the navigation bar's title, the main toolbar and every
+//   button, which it enables from ViewerDisplay's result;
 // - ViewerOverlays: the history and more overlays above the toolbar;
-// - ViewerExport: export of the shown photo or video, and video playback.
+// - ViewerLayout: the bar measures;
+// - ViewerInput: zoom arithmetic and the history walk;
+// - ViewerInfo: the information dialog's text (in PickerViewController);
+// - ViewerSearches: the similar and nearby searches (ViewerSearchScreen);
+// - ViewerFavorites: the heart and the refresh of the screens after it
+//   (FavoritesViewerScreen);
+// - ViewerLibraryEditing: deleting, removing, adding to albums, the camera
+//   (ViewerEditingScreen);
+// - ViewerExport: export of the shown photo or video, and video playback;
+// - GeographicMapViewController: the location button's map.
+// The collaborators reach the screen through the interfaces named, which the
+// controller implements, never through this class.
 //
 // Deferred work (the queued showAsset after the first display, the return
 // from the map) holds the viewer by QPointer and does nothing once it is
@@ -26,6 +42,10 @@
 #include "platform/ui/UIDocumentPickerViewController.h"
 #include "platform/ui/UIViewController.h"
 #include "viewer/ViewerCollections.h"
+#include "viewer/ViewerFavorites.h"
+#include "viewer/ViewerLibraryEditing.h"
+#include "viewer/ViewerPosition.h"
+#include "viewer/ViewerSearches.h"
 
 #include <QColor>
 #include <QVector>
@@ -49,10 +69,9 @@ class UIView;
 class UIWidgetView;
 class PlayButtonView;
 class UIVisualEffectView;
+class ViewerBars;
 class ViewerLibraryEditing;
 class ViewerExport;
-class ViewerOverlays;
-class UIActivityIndicatorView;
 enum class BorderType;
 enum class UIGestureRecognizerState;
 
@@ -60,7 +79,10 @@ class ImageViewController : public UIViewController,
                             public ImageViewerEntry,
                             public LibraryViewerScreen,
                             public ImgContainerViewDelegate,
-                            public UIDocumentPickerDelegate {
+                            public UIDocumentPickerDelegate,
+                            public ViewerEditingScreen,
+                            public FavoritesViewerScreen,
+                            public ViewerSearchScreen {
   public:
     using Collection = ViewerCollection;
 
@@ -75,56 +97,37 @@ class ImageViewController : public UIViewController,
     static inline const QString resetZoomAction = QStringLiteral("resetZoom:");
     static inline const QString startSlideshowAction = QStringLiteral("startSlidehow:");
 
-    ImageViewController();
+    // `appDelegate` may be none: the viewer then reads no records (only the
+    // library's albums) and changes nothing of the application's state. The
+    // delegate outlives the screen.
+    explicit ImageViewController(AppDelegate* appDelegate);
     ~ImageViewController() override;
+    AppDelegate* appDelegate() const override { return appDelegate_; }
 
-    // Outlets.
-    UILabel* titleLabel() const { return titleLabel_; }
-    UILabel* dateLabel() const { return dateLabel_; }
-    UIView* titleView() const { return titleView_; }
-    ImgContainerView* containerView() const { return containerView_; }
-    UIToolbar* toolbar() const { return toolbar_; }
-    UIBarButtonItem* previousButton() const { return previousButton_; }
-    UIBarButtonItem* nextButton() const { return nextButton_; }
-    UIBarButtonItem* playButton() const { return playButton_; }
-    UIBarButtonItem* infoButton() const { return infoButton_; }
-    UIBarButtonItem* locationButton() const { return locationButton_; }
-    UIBarButtonItem* searchSimilarButton() const { return searchSimilarButton_; }
-    UIBarButtonItem* searchNearbyButton() const { return searchNearbyButton_; }
-    UIActivityIndicatorView* activityIndicator() const { return activityIndicator_; }
-    UIBarButtonItem* showInMapButton() const { return showInMapButton_; }
-    UIBarButtonItem* gotoMapButton() const { return gotoMapButton_; }
-    UIBarButtonItem* deleteImageButton() const { return deleteImageButton_; }
-    UIBarButtonItem* favoritesButton() const { return favoritesButton_; }
-    UIBarButtonItem* addToAlbumButton() const { return addToAlbumButton_; }
-    UIBarButtonItem* exportButton() const { return exportButton_; }
-    UIBarButtonItem* historyBackButton() const { return historyBackButton_; }
-    UIBarButtonItem* historyFwdButton() const { return historyFwdButton_; }
-    UIBarButtonItem* showHistoryOverlayButton() const { return showHistoryOverlayButton_; }
-    UIBarButtonItem* showMoreOverlayButton() const { return showMoreOverlayButton_; }
-    UIBarButtonItem* slideshowButton() const { return slideshowButton_; }
-    ViewerOverlays* overlays() const { return overlays_; }
-    PlayButtonView* playButtonView() const { return playButtonView_; }
-    UIVisualEffectView* livePhotoBadgeView() const { return livePhotoBadgeView_; }
-
-    // The model.
-    const std::vector<Collection>& collections() const { return collections_; }
-    std::optional<qint64> currentCollectionIndex() const { return currentCollectionIndex_; }
-    std::optional<PHAsset> currentlyViewedAsset() const { return currentlyViewedAsset_; }
-    bool hasGotoMapButton() const { return hasGotoMapButton_; }
+    // The model: where the viewer stands, and its parts under their own names.
+    const ViewerPosition& position() const { return position_; }
+    const std::vector<Collection>& collections() const { return position_.collections; }
+    std::optional<qint64> currentCollectionIndex() const {
+        return position_.currentCollectionIndex;
+    }
+    std::optional<PHAsset> currentlyViewedAsset() const override {
+        return position_.currentlyViewedAsset;
+    }
+    // "Map" leads back to the map (not to the settings).
+    bool hasGotoMapButton() const;
     double playViewAlpha() const { return playViewAlpha_; }
 
     // ImageViewerEntry.
     void setInitialAsset(const PHAsset& asset) override { initialAsset_ = asset; }
     const std::optional<PHAsset>& initialAsset() const { return initialAsset_; }
     void setInitialCollectionIdentifier(const QString& identifier) override {
-        initialCollectionIdentifier_ = identifier;
+        position_.initialCollectionIdentifier = identifier;
     }
     void setInitialTitle(const QString& title) override { initialTitle_ = title; }
 
     // LibraryViewerScreen.
-    QVector<PHAsset> photos() const override { return photos_; }
-    std::optional<qint64> currentPhotoIndex() const override { return currentPhotoIndex_; }
+    QVector<PHAsset> photos() const override { return position_.photos; }
+    std::optional<qint64> currentPhotoIndex() const override { return position_.currentPhotoIndex; }
     void reloadCurrentCollection(bool keepCenterView) override;
     bool showsSmartCollection(SmartCollectionType type) const override;
 
@@ -152,7 +155,7 @@ class ImageViewController : public UIViewController,
     void displayTitle(const QString& title);
     void updateDateLabel();
     // The display's steps.
-    void updateDisplay();
+    void updateDisplay() override;
     void repositionImageViews(bool keepCenterView);
     void updateShowInMapButton();
     void makeImageView(qint64 index, ImgViewProtocol* view, BorderType slot);
@@ -197,10 +200,14 @@ class ImageViewController : public UIViewController,
     // After a deletion or removal: when the viewer still shows `asset`, it
     // leaves the list and the photo now at its position shows (the new last
     // one, or none).
-    void removeCurrentPhoto(const PHAsset& asset);
+    void removeCurrentPhoto(const PHAsset& asset) override;
     ViewerLibraryEditing* libraryEditing();
-    // In the more overlay only where the machine has a camera.
-    UIBarButtonItem* cameraButton() const { return cameraButton_; }
+    // ViewerEditingScreen.
+    std::optional<PHAssetCollection> currentAlbum() const override;
+    UIViewController* instantiateDialog(const QString& identifier) override;
+    void presentModally(UIViewController* controller) override;
+    void dismissPresented() override;
+    void anchorSheetAtToolbar(UIAlertController& sheet) override;
     void connectLibraryEditing();
 
     // Export and playback (ViewerExport does the work). `export:` writes the
@@ -213,7 +220,6 @@ class ImageViewController : public UIViewController,
     void playVideo();
     // Stops a running export (leaving the photo, closing the more overlay).
     void abortExport();
-    ViewerExport* viewerExport() const { return export_; }
     // UIDocumentPickerDelegate: the chooser moves the file itself; a
     // cancelled one empties the export folder.
     void documentPickerDidPickDocumentsAt(UIDocumentPickerViewController&,
@@ -221,7 +227,7 @@ class ImageViewController : public UIViewController,
     void documentPickerWasCancelled(UIDocumentPickerViewController& picker) override;
 
     // Searches, the filter and the heart (ViewerSearches, ViewerFavorites).
-    static inline const QString searchSimilarSegue = QStringLiteral("searchSimilar");
+    static inline const QString searchSimilarSegue = searchSimilarSegueIdentifier;
     static inline const QString filterSegue = QStringLiteral("Filter");
     // The similar and nearby buttons: the sender decides the kind of search.
     void searchImages(QObject* sender);
@@ -231,7 +237,11 @@ class ImageViewController : public UIViewController,
     void changeFavorite(QObject* sender);
     // Starts over on `asset` as if opened on it, its collection chosen
     // afresh: a search above this viewer's result grid shows its query here.
-    void showQueryImage(const PHAsset& asset);
+    void showQueryImage(const PHAsset& asset) override;
+    // ViewerSearchScreen and FavoritesViewerScreen.
+    UIViewController& viewController() override { return *this; }
+    const QObject* searchNearbyButton() const override;
+    bool browsesFavoritesAlbum() const override { return position_.browsesFavoritesAlbum(); }
     // Gives the buttons above their actions; called while the bars are built.
     void connectSearchAndFavoriteButtons();
 
@@ -255,8 +265,13 @@ class ImageViewController : public UIViewController,
     void viewDidLayoutSubviews() override;
 
   private:
+    // The screen's tests reach its outlets and collaborators here
+    // (tests/support/ViewerTestAccess.h).
+    friend struct ViewerTestAccess;
+
     void showInitialAsset(const PHAsset& asset);
-    void buildToolbar();
+    // Gives the bars' buttons their actions.
+    void connectBarActions();
     void setCenterFrameAnimated(bool animated, const QRectF& frame);
     ViewerSources sources() const;
     MapScreenServices* mapScreen() const;
@@ -265,61 +280,29 @@ class ImageViewController : public UIViewController,
     void placeCenterProgressView();
     void buildPlayViewAndBadge();
     void setUpExport();
-    void applyButtonImages(bool isFavorite);
+    // The centre and its neighbours for the shown photo at `shown`.
+    void fillImageViews(qint64 shown);
+    // The buttons, the heart, the play symbol and the badge for the photo
+    // at `shown`; with none, everything off.
+    void applyDisplayButtons(std::optional<qint64> shown);
     // "Map" back to the map, or the settings when the map lies directly below.
     void updateGotoMapButton();
 
-    UILabel* titleLabel_ = nullptr;
-    UILabel* dateLabel_ = nullptr;
-    UIView* titleView_ = nullptr;
+    std::unique_ptr<ViewerBars> bars_;
     ImgContainerView* containerView_ = nullptr;
-    UIToolbar* toolbar_ = nullptr;
-    UIWidgetView* toolbarHost_ = nullptr;
-    UIBarButtonItem* previousButton_ = nullptr;
-    UIBarButtonItem* nextButton_ = nullptr;
-    UIBarButtonItem* playButton_ = nullptr;
-    UIBarButtonItem* infoButton_ = nullptr;
-    UIBarButtonItem* locationButton_ = nullptr;
-    UIBarButtonItem* searchSimilarButton_ = nullptr;
-    UIBarButtonItem* searchNearbyButton_ = nullptr;
     UIActivityIndicatorView* activityIndicator_ = nullptr;
-    UIBarButtonItem* showInMapButton_ = nullptr;
-    UIBarButtonItem* gotoMapButton_ = nullptr;
-    UIBarButtonItem* deleteImageButton_ = nullptr;
-    UIBarButtonItem* favoritesButton_ = nullptr;
-    UIBarButtonItem* addToAlbumButton_ = nullptr;
-    UIBarButtonItem* exportButton_ = nullptr;
-    UIBarButtonItem* historyBackButton_ = nullptr;
-    UIBarButtonItem* historyFwdButton_ = nullptr;
-    UIBarButtonItem* showHistoryOverlayButton_ = nullptr;
-    UIBarButtonItem* showMoreOverlayButton_ = nullptr;
-    UIBarButtonItem* filterButton_ = nullptr;
-    UIBarButtonItem* cameraButton_ = nullptr;
-    UIBarButtonItem* slideshowButton_ = nullptr;
-    UIBarButtonItem* resetZoomButton_ = nullptr;
-    UIBarButtonItem* helpButton_ = nullptr;
-    ViewerOverlays* overlays_ = nullptr;
     PlayButtonView* playButtonView_ = nullptr;
     UIVisualEffectView* livePhotoBadgeView_ = nullptr;
-    std::vector<UIBarButtonItem*> toolbarSpaces_;
 
     std::shared_ptr<ImageInfoStorage> store_ = std::make_shared<ImageInfoStorage>();
     AppDelegate* appDelegate_ = nullptr;
-    std::vector<Collection> collections_;
-    std::optional<qint64> currentCollectionIndex_;
-    std::optional<QString> initialCollectionIdentifier_;
+    ViewerPosition position_;
     std::optional<QString> initialTitle_;
-    QVector<PHAsset> photos_;
-    std::optional<qint64> currentPhotoIndex_;
-    std::optional<PHAsset> currentlyViewedAsset_;
     double toolBarCurrentHeight_ = 0;
     double toolBarAdditionalHeight_ = 0;
     QSizeF laidOutContainerSize_;
     bool refitWholeImage_ = true;
-    QColor barTint_ = Qt::black;
-    bool isFavoriteShown_ = false;
     double playViewAlpha_ = 0.8;
-    bool hasGotoMapButton_ = true;
     ViewerExport* export_ = nullptr;
     std::optional<PHAsset> initialAsset_;
     NotificationCenter::ObserverToken wheelObserver_;

@@ -10,7 +10,6 @@
 #include "platform/system/DebugLog.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/UIAlertController.h"
-#include "viewer/ImageViewController.h"
 
 #include <QDialog>
 #include <QMenu>
@@ -22,13 +21,6 @@ namespace {
 bool isFavoritesAlbum(const std::shared_ptr<CollectionInfo>& record) {
     return record && record->asset().assetCollectionSubtype() ==
                          PHAssetCollectionSubtype::smartAlbumFavorites;
-}
-
-bool browsesFavoritesAlbum(const ImageViewController& viewer) {
-    const std::optional<qint64> index = viewer.currentCollectionIndex();
-    const auto& collections = viewer.collections();
-    return index && *index >= 0 && *index < qint64(collections.size()) &&
-           collections[std::size_t(*index)].isFavoritesAlbum();
 }
 
 }  // namespace
@@ -92,8 +84,8 @@ void refreshScreenAfterFavoriteChange(UIViewController& screen, AppDelegate& del
         filter->updateFilterHeader();
         filter->reloadTableData();
     }
-    if (auto* viewer = dynamic_cast<ImageViewController*>(&screen)) {
-        if (browsesFavoritesAlbum(*viewer))
+    if (auto* viewer = dynamic_cast<FavoritesViewerScreen*>(&screen)) {
+        if (viewer->browsesFavoritesAlbum())
             viewer->reloadCurrentCollection(true);
         else
             viewer->updateDisplay();

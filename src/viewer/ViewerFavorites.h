@@ -13,7 +13,8 @@
 //
 // The screens are reached by their interfaces: the map through
 // MapScreenServices, filters through LibraryFilterScreen, grids through
-// LibraryGridScreen, and viewers as ImageViewController. Main thread only.
+// LibraryGridScreen, and viewers through FavoritesViewerScreen. Main thread
+// only.
 
 #include "platform/photos/PHAsset.h"
 #include "platform/photos/PHTypes.h"
@@ -26,6 +27,19 @@ class AppDelegate;
 class ImageInfo;
 class UIAlertController;
 class UIViewController;
+
+// A viewer on the stack as the refresh after a toggle sees it.
+class FavoritesViewerScreen {
+  public:
+    virtual ~FavoritesViewerScreen() = default;
+    // Its current collection is the favourites album.
+    virtual bool browsesFavoritesAlbum() const = 0;
+    // The favourites album read again (keepCenterView: the shown photo
+    // keeps its image when it stays).
+    virtual void reloadCurrentCollection(bool keepCenterView) = 0;
+    // The buttons and the heart for the shown photo again.
+    virtual void updateDisplay() = 0;
+};
 
 // What a toggle did.
 struct FavoriteToggle {

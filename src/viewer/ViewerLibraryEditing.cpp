@@ -15,9 +15,6 @@
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIImageWriteToSavedPhotosAlbum.h"
-#include "platform/ui/UIStoryboard.h"
-#include "platform/ui/UIToolbar.h"
-#include "viewer/ImageViewController.h"
 #include "viewer/ViewerCollections.h"
 
 #include <QDialog>
@@ -43,9 +40,8 @@ QString localized(const char* key) {
 
 }  // namespace
 
-ViewerLibraryEditing::ViewerLibraryEditing(ImageViewController& viewer) : viewer_(viewer) {
-    setParent(&viewer);
-}
+ViewerLibraryEditing::ViewerLibraryEditing(ViewerEditingScreen& screen, QObject* parent)
+    : QObject(parent), screen_(screen) {}
 
 ViewerLibraryEditing::~ViewerLibraryEditing() {
     // A picker still open goes with the viewer; it must not call back here.
@@ -53,21 +49,13 @@ ViewerLibraryEditing::~ViewerLibraryEditing() {
         picker_->setDelegate(nullptr);
 }
 
-std::optional<PHAssetCollection> ViewerLibraryEditing::currentAlbum() const {
-    const std::optional<qint64> index = viewer_.currentCollectionIndex();
-    const auto& collections = viewer_.collections();
-    if (!index || *index < 0 || *index >= qint64(collections.size()))
-        return std::nullopt;
-    return collections[std::size_t(*index)].collection;
-}
-
 // ---- Delete and remove ---------------------------------------------------
 
 void ViewerLibraryEditing::deleteImage(QObject* sender) {
-    const std::optional<PHAsset> asset = viewer_.currentlyViewedAsset();
+    const std::optional<PHAsset> asset = screen_.currentlyViewedAsset();
     if (!asset)
         return;
-    const std::optional<PHAssetCollection> album = currentAlbum();
+    const std::optional<PHAssetCollection> album = screen_.currentAlbum();
     const QString albumTitle = album ? album->localizedTitle().value_or(QString()) : QString();
     const bool canDelete = asset->canPerformEditOperation(PHAssetEditOperation::deleteAsset);
     const bool canRemove =
@@ -89,30 +77,26 @@ void ViewerLibraryEditing::deleteImage(QObject* sender) {
     auto* sheet =
         new UIAlertController(QString(), formatLocalized(localized(question), {albumTitle}),
                               UIAlertControllerStyle::actionSheet);
-    const QPointer<ImageViewController> viewer(&viewer_);
+    const QPointer<ViewerLibraryEditing> self(this);
     sheet->addAction({localized("Remove from Album"), UIAlertActionStyle::destructive,
-                      [viewer](const UIAlertAction&) {
-                          if (viewer)
-                              viewer->libraryEditing()->removeImageFromAlbum();
+                      [self](const UIAlertAction&) {
+                          if (self)
+                              self->removeImageFromAlbum();
                       }});
     if (canDelete)
         sheet->addAction(
-            {localized("Delete"), UIAlertActionStyle::destructive, [viewer](const UIAlertAction&) {
-                 if (viewer)
-                     viewer->libraryEditing()->deleteImageFromLibrary();
+            {localized("Delete"), UIAlertActionStyle::destructive, [self](const UIAlertAction&) {
+                 if (self)
+                     self->deleteImageFromLibrary();
              }});
     sheet->addAction({localized("Cancel"), UIAlertActionStyle::cancel, {}});
     // Where the sheet shows as a popover it points at the button, else at
     // the toolbar's right end.
-    if (auto* item = dynamic_cast<UIBarButtonItem*>(sender); item && item->view()) {
+    if (auto* item = dynamic_cast<UIBarButtonItem*>(sender); item && item->view())
         sheet->setBarButtonItem(item);
-    } else if (UIView* root = viewer_.view()) {
-        const QRectF bounds = root->bounds();
-        const double toolbarHeight = viewer_.toolbar() ? viewer_.toolbar()->sizeHint().height() : 0;
-        sheet->setSourceView(
-            root, QRectF(bounds.width() - 10, bounds.height() - toolbarHeight - 1, 0, 0));
-    }
-    viewer_.present(sheet, true);
+    else
+        screen_.anchorSheetAtToolbar(*sheet);
+    screen_.presentModally(sheet);
 }
 
 void ViewerLibraryEditing::changeAndRemove(const PHAsset& asset, std::function<bool()> request) {
@@ -121,23 +105,23 @@ void ViewerLibraryEditing::changeAndRemove(const PHAsset& asset, std::function<b
         return;
     // A block that records nothing succeeds: that is no removal.
     auto requested = std::make_shared<std::atomic<bool>>(false);
-    const QPointer<ImageViewController> viewer(&viewer_);
+    const QPointer<ViewerLibraryEditing> self(this);
     library->performChanges([request = std::move(request), requested] { *requested = request(); },
-                            [viewer, asset, requested](bool success, const QString& error) {
+                            [self, asset, requested](bool success, const QString& error) {
                                 // On the library's thread.
                                 if (!success || !*requested) {
                                     debugLog(QStringLiteral("viewer: no change: %1").arg(error));
                                     return;
                                 }
-                                DispatchQueue::main().async(handedOver([viewer, asset] {
-                                    if (viewer)
-                                        viewer->removeCurrentPhoto(asset);
+                                DispatchQueue::main().async(handedOver([self, asset] {
+                                    if (self)
+                                        self->screen_.removeCurrentPhoto(asset);
                                 }));
                             });
 }
 
 void ViewerLibraryEditing::deleteImageFromLibrary() {
-    const std::optional<PHAsset> asset = viewer_.currentlyViewedAsset();
+    const std::optional<PHAsset> asset = screen_.currentlyViewedAsset();
     if (!asset)
         return;
     // The library asks the user first; a no fails the change.
@@ -148,8 +132,8 @@ void ViewerLibraryEditing::deleteImageFromLibrary() {
 }
 
 void ViewerLibraryEditing::removeImageFromAlbum() {
-    const std::optional<PHAsset> asset = viewer_.currentlyViewedAsset();
-    const std::optional<PHAssetCollection> album = currentAlbum();
+    const std::optional<PHAsset> asset = screen_.currentlyViewedAsset();
+    const std::optional<PHAssetCollection> album = screen_.currentAlbum();
     if (!asset || !album)
         return;
     changeAndRemove(*asset, [asset = *asset, album = *album] {
@@ -164,13 +148,10 @@ void ViewerLibraryEditing::removeImageFromAlbum() {
 // ---- Add to an album -----------------------------------------------------
 
 void ViewerLibraryEditing::addImage(QObject*) {
-    UIStoryboard* board =
-        viewer_.storyboard() ? viewer_.storyboard() : UIStoryboard::named(QStringLiteral("Main"));
-    UIViewController* made =
-        board ? board->instantiateViewController(PickerDialogEntry::storyboardIdentifier) : nullptr;
+    UIViewController* made = screen_.instantiateDialog(PickerDialogEntry::storyboardIdentifier);
     auto* dialog = dynamic_cast<PickerDialogEntry*>(made);
-    const std::optional<PHAsset> asset = viewer_.currentlyViewedAsset();
-    AppDelegate* delegate = AppDelegate::shared();
+    const std::optional<PHAsset> asset = screen_.currentlyViewedAsset();
+    AppDelegate* delegate = screen_.appDelegate();
     if (!dialog || !asset || !delegate) {
         delete made;
         return;
@@ -196,12 +177,12 @@ void ViewerLibraryEditing::addImage(QObject*) {
     dialog->setApplyButtonTitle(localized("Add"));
     dialog->setPickerTitles(titles);
     dialog->setInitialSelectedRow(initialRow);
-    const QPointer<ImageViewController> viewer(&viewer_);
-    dialog->setApplyHandler([viewer, asset = *asset, albums](int row) {
-        if (viewer)
-            viewer->libraryEditing()->addCurrentAssetToAlbum(row, asset, albums);
+    const QPointer<ViewerLibraryEditing> self(this);
+    dialog->setApplyHandler([self, asset = *asset, albums](int row) {
+        if (self)
+            self->addCurrentAssetToAlbum(row, asset, albums);
     });
-    viewer_.present(made, true);
+    screen_.presentModally(made);
 }
 
 void ViewerLibraryEditing::addCurrentAssetToAlbum(
@@ -224,67 +205,65 @@ void ViewerLibraryEditing::addCurrentAssetToAlbum(
 }
 
 void ViewerLibraryEditing::showNewAlbumAlert(const PHAsset& asset) {
-    if (!AppDelegate::shared())
+    if (!screen_.appDelegate())
         return;
     auto* alert = new UIAlertController(
         localized(isVideo(asset) ? "Create New Album and Add Video"
                                  : "Create New Album and Add Photo"),
         localized("Enter a name for this album."), UIAlertControllerStyle::alert);
-    const QPointer<ImageViewController> viewer(&viewer_);
+    const QPointer<ViewerLibraryEditing> self(this);
     const QPointer<UIAlertController> shown(alert);
-    alert->addTextField([viewer, shown](QLineEdit* field) {
+    alert->addTextField([self, shown](QLineEdit* field) {
         field->setPlaceholderText(localized("Title"));
         // Every change of the text, typed, pasted or deleted: only an empty
         // name keeps the button off (a name of blanks is a name).
-        QObject::connect(field, &QLineEdit::textChanged, field,
-                         [viewer, shown](const QString& text) {
-                             if (!viewer || !shown)
-                                 return;
-                             if (const std::optional<int> action =
-                                     viewer->libraryEditing()->textFieldInputAction())
-                                 shown->setActionEnabled(*action, !text.isEmpty());
-                         });
+        QObject::connect(field, &QLineEdit::textChanged, field, [self, shown](const QString& text) {
+            if (!self || !shown)
+                return;
+            if (const std::optional<int> action = self->textFieldInputAction())
+                shown->setActionEnabled(*action, !text.isEmpty());
+        });
     });
     alert->addAction(
-        {localized("Cancel"), UIAlertActionStyle::cancel, [viewer](const UIAlertAction&) {
-             if (viewer)
-                 viewer->libraryEditing()->textFieldInputAction_.reset();
+        {localized("Cancel"), UIAlertActionStyle::cancel, [self](const UIAlertAction&) {
+             if (self)
+                 self->textFieldInputAction_.reset();
          }});
     const int create =
         alert->addAction({localized("Create & Add"), UIAlertActionStyle::defaultStyle,
-                          [viewer, shown, asset](const UIAlertAction&) {
-                              if (viewer && shown)
-                                  viewer->libraryEditing()->createNewAlbumAndAdd(*shown, asset);
-                              else if (viewer)
-                                  viewer->libraryEditing()->textFieldInputAction_.reset();
+                          [self, shown, asset](const UIAlertAction&) {
+                              if (self && shown)
+                                  self->createNewAlbumAndAdd(*shown, asset);
+                              else if (self)
+                                  self->textFieldInputAction_.reset();
                           },
                           /*enabled=*/false});
     alert->setPreferredAction(create);
     textFieldInputAction_ = create;
-    viewer_.present(alert, true);
+    screen_.presentModally(alert);
 }
 
 void ViewerLibraryEditing::showMessage(const QString& message, std::function<void()> onOK) {
     auto* alert = new UIAlertController(QString(), message, UIAlertControllerStyle::alert);
-    const QPointer<ImageViewController> viewer(&viewer_);
+    const QPointer<ViewerLibraryEditing> self(this);
     alert->setPreferredAction(
         alert->addAction({localized("OK"), UIAlertActionStyle::defaultStyle,
-                          [viewer, onOK = std::move(onOK)](const UIAlertAction&) {
-                              if (viewer && onOK)
+                          [self, onOK = std::move(onOK)](const UIAlertAction&) {
+                              if (self && onOK)
                                   onOK();
                           }}));
-    viewer_.present(alert, true);
+    screen_.presentModally(alert);
 }
 
 void ViewerLibraryEditing::createNewAlbumAndAdd(UIAlertController& alert, const PHAsset& asset) {
     textFieldInputAction_.reset();
     const QString name =
         alert.textFields().empty() ? QString() : alert.textFields().front()->text();
-    AppDelegate* delegate = AppDelegate::shared();
+    AppDelegate* delegate = screen_.appDelegate();
     const std::shared_ptr<PHPhotoLibrary> library = PHPhotoLibrary::shared();
     if (!delegate || !library)
         return;
-    const QPointer<ImageViewController> viewer(&viewer_);
+    const QPointer<ViewerLibraryEditing> self(this);
     for (const auto& info : delegate->collectionInfos.get()) {
         // The same name in another Unicode form is the same name to the eye.
         if (info && info->title() && canonicallyEqual(*info->title(), name)) {
@@ -292,9 +271,9 @@ void ViewerLibraryEditing::createNewAlbumAndAdd(UIAlertController& alert, const 
                 formatLocalized(localized("An album \"%@\" does already exist. Please enter a "
                                           "different name."),
                                 {name}),
-                [viewer, asset] {
-                    if (viewer)
-                        viewer->libraryEditing()->showNewAlbumAlert(asset);
+                [self, asset] {
+                    if (self)
+                        self->showNewAlbumAlert(asset);
                 });
             return;
         }
@@ -308,13 +287,13 @@ void ViewerLibraryEditing::createNewAlbumAndAdd(UIAlertController& alert, const 
                 if (const auto placeholder = request->placeholderForCreatedAssetCollection())
                     *created = placeholder->localIdentifier();
         },
-        [viewer, name, created, asset](bool success, const QString& error) {
+        [self, name, created, asset](bool success, const QString& error) {
             // On the library's thread, after the change block.
             if (!error.isEmpty()) {
                 debugLog(QStringLiteral("viewer: album not created: %1").arg(error));
-                DispatchQueue::main().async(handedOver([viewer, name] {
-                    if (viewer)
-                        viewer->libraryEditing()->showMessage(formatLocalized(
+                DispatchQueue::main().async(handedOver([self, name] {
+                    if (self)
+                        self->showMessage(formatLocalized(
                             localized("An album \"%@\" could not be created."), {name}));
                 }));
                 return;
@@ -344,25 +323,25 @@ bool ViewerLibraryEditing::hasCamera() {
 }
 
 void ViewerLibraryEditing::makePhoto() {
-    viewer_.hideOverlays();
+    screen_.hideOverlays();
     if (!hasCamera())
         return;
     auto* picker = new UIImagePickerController;
     picker->setDelegate(this);
     picker->setSourceType(UIImagePickerControllerSourceType::camera);
     picker_ = picker;
-    viewer_.present(picker, true);
+    screen_.presentModally(picker);
 }
 
 void ViewerLibraryEditing::imagePickerControllerDidFinishPickingMediaWithInfo(
     UIImagePickerController&, const UIImagePickerControllerInfo& info) {
     if (!info.originalImage.isNull())
         UIImageWriteToSavedPhotosAlbum(info.originalImage);
-    viewer_.dismiss(true);
+    screen_.dismissPresented();
 }
 
 void ViewerLibraryEditing::imagePickerControllerDidCancel(UIImagePickerController&) {
-    viewer_.dismiss(true);
+    screen_.dismissPresented();
 }
 
 }  // namespace vorla

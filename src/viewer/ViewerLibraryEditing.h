@@ -4,9 +4,11 @@
 // adding it to an album chosen in the picker dialog or to a new album named
 // in an alert, and saving a photo taken with the camera.
 //
-// Deletions and removals drop the photo from the viewer's list once the
-// library reports success (ImageViewController::removeCurrentPhoto, which
-// does nothing when the user has moved on meanwhile); a refused deletion
+// The screen is asked through ViewerEditingScreen (the viewer implements
+// it): the shown photo, the album browsed, the delegate, where dialogs
+// appear. Deletions and removals drop the photo from the screen's list once
+// the library reports success (removeCurrentPhoto, which does nothing when
+// the user has moved on meanwhile); a refused deletion
 // question, a failed change and a removal the album does not allow are
 // failures and leave the viewer as it is. Additions and new photos reach the
 // screens through the library's change notification, like any other change.
@@ -17,12 +19,12 @@
 //
 // Threads: everything here runs on the main thread, except the library's
 // completions, which run on the library's thread. Those hand every screen
-// change to the main queue, where it is dropped when the viewer is gone
-// (Back, the Help action's pop). The completion of a new album also fetches
-// the album, writes the key and adds the photo itself, on the library's
-// thread, without the viewer: the album exists by then, and it is the
-// user's. Every handler of a sheet, alert, dialog or picker holds the viewer
-// by a QPointer and does nothing once it is gone.
+// change to the main queue, where it is dropped when this object is gone
+// (it goes with the viewer: Back, the Help action's pop). The completion of
+// a new album also fetches the album, writes the key and adds the photo
+// itself, on the library's thread, without the screen: the album exists by
+// then, and it is the user's. Every handler of a sheet, alert, dialog or
+// picker holds this object by a QPointer and does nothing once it is gone.
 
 #include "platform/photos/PHAsset.h"
 #include "platform/photos/PHAssetCollection.h"
@@ -38,14 +40,40 @@
 
 namespace vorla {
 
+class AppDelegate;
 class CollectionInfo;
-class ImageViewController;
 class UIAlertController;
+class UIViewController;
+
+// What the editing asks of the screen it edits for. Main thread only.
+class ViewerEditingScreen {
+  public:
+    virtual ~ViewerEditingScreen() = default;
+    // The asset the screen shows; none while it shows none.
+    virtual std::optional<PHAsset> currentlyViewedAsset() const = 0;
+    // The album being browsed, when the current collection is one.
+    virtual std::optional<PHAssetCollection> currentAlbum() const = 0;
+    // The application delegate the screen was handed; none without one.
+    virtual AppDelegate* appDelegate() const = 0;
+    // A dialog of the screen's storyboard ("PickerViewController"); none
+    // when the storyboard has no such scene.
+    virtual UIViewController* instantiateDialog(const QString& identifier) = 0;
+    // Presents `controller` modally over the screen, animated; dismisses
+    // what the screen presented.
+    virtual void presentModally(UIViewController* controller) = 0;
+    virtual void dismissPresented() = 0;
+    // Points a sheet that no bar button opened at the toolbar's right end.
+    virtual void anchorSheetAtToolbar(UIAlertController& sheet) = 0;
+    virtual void hideOverlays() = 0;
+    // `asset` was deleted or removed from the album: when the screen still
+    // shows it, it leaves the list.
+    virtual void removeCurrentPhoto(const PHAsset& asset) = 0;
+};
 
 class ViewerLibraryEditing : public QObject, public UIImagePickerControllerDelegate {
   public:
-    // Made by the viewer, whose child it is.
-    explicit ViewerLibraryEditing(ImageViewController& viewer);
+    // `screen` outlives this object (the viewer makes it its child).
+    explicit ViewerLibraryEditing(ViewerEditingScreen& screen, QObject* parent = nullptr);
     ~ViewerLibraryEditing() override;
 
     // The delete button (sender: the bar button item that anchors the sheet;
@@ -85,14 +113,12 @@ class ViewerLibraryEditing : public QObject, public UIImagePickerControllerDeleg
     void imagePickerControllerDidCancel(UIImagePickerController& picker) override;
 
   private:
-    // The album being browsed, when the current collection is one.
-    std::optional<PHAssetCollection> currentAlbum() const;
     // Runs `request` as a change; its success (the request made and the
     // change applied) drops the photo from the viewer.
     void changeAndRemove(const PHAsset& asset, std::function<bool()> request);
     void showMessage(const QString& message, std::function<void()> onOK = {});
 
-    ImageViewController& viewer_;
+    ViewerEditingScreen& screen_;
     std::optional<int> textFieldInputAction_;
     QPointer<UIImagePickerController> picker_;
 };

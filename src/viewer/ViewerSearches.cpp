@@ -5,7 +5,6 @@
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIStoryboard.h"
-#include "viewer/ImageViewController.h"
 
 namespace vorla {
 
@@ -33,12 +32,13 @@ CollectionGridEntry* resultGridBelow(const UIViewController& viewer) {
     return grid;
 }
 
-void searchImages(ImageViewController& viewer, QObject* sender) {
+void searchImages(ViewerSearchScreen& viewer, QObject* sender) {
     const SearchQuery query =
         searchQuery(viewer.currentlyViewedAsset(), sender, viewer.searchNearbyButton());
-    CollectionGridEntry* grid = resultGridBelow(viewer);
+    UIViewController& controller = viewer.viewController();
+    CollectionGridEntry* grid = resultGridBelow(controller);
     if (!grid) {
-        viewer.performSegue(ImageViewController::searchSimilarSegue, sender);
+        controller.performSegue(searchSimilarSegueIdentifier, sender);
         return;
     }
     grid->setInitialAssets(query.initialAssets);
@@ -47,22 +47,22 @@ void searchImages(ImageViewController& viewer, QObject* sender) {
     grid->scrollToFirstPhoto();
     // Back from the grid leads to the viewer that opened it, now on the
     // latest query image. The grid holds that viewer weakly: it may be gone.
-    if (auto* opener = dynamic_cast<ImageViewController*>(grid->imageViewController()))
+    if (auto* opener = dynamic_cast<ViewerSearchScreen*>(grid->imageViewController()))
         if (opener != &viewer)
             if (const std::optional<PHAsset> shown = viewer.currentlyViewedAsset())
                 opener->showQueryImage(*shown);
-    if (UINavigationController* navigation = viewer.navigationController())
+    if (UINavigationController* navigation = controller.navigationController())
         navigation->popViewController(true);
 }
 
-void prepareSearchDestination(ImageViewController& viewer, UIStoryboardSegue& segue,
+void prepareSearchDestination(ViewerSearchScreen& viewer, UIStoryboardSegue& segue,
                               QObject* sender) {
     UIViewController* destination = segue.destination();
     // Opened from the viewer, the filter's search field leads nowhere on
     // the map.
     if (auto* filter = dynamic_cast<CollectionFilterEntry*>(destination))
         filter->setShowGotoMapButtonOnSearch(false);
-    if (segue.identifier() != ImageViewController::searchSimilarSegue)
+    if (segue.identifier() != searchSimilarSegueIdentifier)
         return;
     auto* grid = dynamic_cast<CollectionGridEntry*>(destination);
     if (!grid)
@@ -73,7 +73,7 @@ void prepareSearchDestination(ImageViewController& viewer, UIStoryboardSegue& se
     if (dynamic_cast<UIBarButtonItem*>(sender))
         grid->setSearchNearby(query.searchNearby);
     grid->setInitialAssets(query.initialAssets);
-    grid->setImageViewController(&viewer);
+    grid->setImageViewController(&viewer.viewController());
 }
 
 }  // namespace vorla

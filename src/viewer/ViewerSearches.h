@@ -6,12 +6,14 @@
 // reuses that grid instead of pushing another one, so that a chain of
 // searches from result to result keeps one grid on the stack.
 //
-// The destinations are reached through their entries (CollectionGridEntry,
+// The viewer is asked through ViewerSearchScreen (it implements it); the
+// destinations are reached through their entries (CollectionGridEntry,
 // CollectionFilterEntry) and the grid's LibraryGridScreen; the screens never
 // include each other. Main thread only.
 
 #include "platform/photos/PHAsset.h"
 
+#include <QString>
 #include <QVector>
 
 #include <optional>
@@ -21,9 +23,26 @@ class QObject;
 namespace vorla {
 
 class CollectionGridEntry;
-class ImageViewController;
 class UIStoryboardSegue;
 class UIViewController;
+
+// The segue from the viewer to the grid of a search's results.
+inline const QString searchSimilarSegueIdentifier = QStringLiteral("searchSimilar");
+
+// The viewer as its searches see it.
+class ViewerSearchScreen {
+  public:
+    virtual ~ViewerSearchScreen() = default;
+    // The viewer's controller: its navigation stack and its segues.
+    virtual UIViewController& viewController() = 0;
+    // The asset it shows; none when it shows none.
+    virtual std::optional<PHAsset> currentlyViewedAsset() const = 0;
+    // Its nearby button: a search that button starts looks for nearby photos.
+    virtual const QObject* searchNearbyButton() const = 0;
+    // Starts over on `asset` as if opened on it, its collection chosen
+    // afresh (a later search above this viewer's result grid).
+    virtual void showQueryImage(const PHAsset& asset) = 0;
+};
 
 // What a search started from the viewer asks for.
 struct SearchQuery {
@@ -48,13 +67,13 @@ CollectionGridEntry* resultGridBelow(const UIViewController& viewer);
 // query, scrolled to its first photo, the viewer that opened that grid reset
 // to this viewer's photo, `viewer` popped), else performs the segue
 // "searchSimilar" with `sender`.
-void searchImages(ImageViewController& viewer, QObject* sender);
+void searchImages(ViewerSearchScreen& viewer, QObject* sender);
 
 // Fills the filter and the grid of "searchSimilar" that a segue of `viewer`
 // leads to; other destinations are left alone. The grid's searchNearby is
 // set only when `sender` is a bar button item (a menu command keeps the
 // grid's own).
-void prepareSearchDestination(ImageViewController& viewer, UIStoryboardSegue& segue,
+void prepareSearchDestination(ViewerSearchScreen& viewer, UIStoryboardSegue& segue,
                               QObject* sender);
 
 }  // namespace vorla

@@ -451,7 +451,7 @@ TEST_F(MapRebuild, AClickOnTheTutorialPanelStaysWithItAndItsButtonsWork) {
     UIStoryboard& board = UIStoryboard::storyboard(QStringLiteral("Main"));
     board.registerSegue<MapViewController>(MapViewController::imageViewSegue,
                                            UIStoryboardSegueKind::show,
-                                           [] { return new ImageViewController; });
+                                           [this] { return new ImageViewController(&delegate); });
     showMap(400);
     screen->showHelp();
     UsageOverlayView* tutorial = screen->usageOverlayView();
@@ -826,7 +826,7 @@ TEST_F(MapRebuild, AClickOpensTheViewerOnTheImageUnderItAndTheUnwindReturns) {
     board.registerSegue<MapViewController>(MapViewController::imageViewSegue,
                                            UIStoryboardSegueKind::show, [&] {
                                                shown = screen->mapView()->infoOfSelectedImage();
-                                               return new ImageViewController;
+                                               return new ImageViewController(&delegate);
                                            });
     board.registerUnwindSegue<ImageViewController>(MapViewController::unwindToMapSegue,
                                                    MapViewController::unwindAction);

@@ -96,7 +96,7 @@ TEST_F(NavigationFixture, HelpFromTwoScreensAboveTheMapPopsToItsTutorialAtOnce) 
     UserDefaults& defaults = UserDefaults::standard();
     ScreenLog belowLog;
     push(new PlaceholderScreen(true, &belowLog));
-    auto* viewer = new ImageViewController;
+    auto* viewer = new ImageViewController(nullptr);
     push(viewer);
     QPointer<UIViewController> popped = viewer;
     int topChanges = 0;
@@ -164,7 +164,7 @@ TEST_F(NavigationFixture, TheHelpCommandIsEnabledExactlyOnScreensWithHelp) {
     };
     const std::vector<Case> cases = {
         {"map", nullptr, true},
-        {"viewer", new ImageViewController, true},
+        {"viewer", new ImageViewController(nullptr), true},
         {"settings", new SettingsViewController, true},
         {"settings container", new SettingsContainerController, true},
         {"privacy", new PrivacyViewController, true},
@@ -241,7 +241,7 @@ TEST_F(NavigationFixture, APopInCodeIsNotDelayed) {
 
 TEST_F(NavigationFixture, EveryScreenAboveTheMapFindsItsServices) {
     startOnApplicationNavigation();
-    auto* viewer = new ImageViewController;
+    auto* viewer = new ImageViewController(nullptr);
     auto* placeholder = new PlaceholderScreen(false);
     push(viewer);
     push(placeholder);

@@ -14,6 +14,7 @@
 #include "platform/ui/UISegmentedControl.h"
 
 #include "MediaFixtures.h"
+#include "SteppingAnimationDriver.h"
 #include "TestSupport.h"
 
 #include <QTemporaryDir>
@@ -70,11 +71,15 @@ class GeographicMap : public ::testing::Test {
     }
     void settle() {
         EXPECT_TRUE(test::waitUntil([&] { return !navigation->isTransitioning(); }));
-        // The region's animation.
-        QTest::qWait(400);
+        // The region's animation, to its end.
+        test::turn();
+        driver.advanceBy(400);
+        test::turn();
     }
     static double stored(const char* key) { return UserDefaults::standard().doubleForKey(key); }
 
+    // The map's region animates on the test's clock.
+    test::SteppingAnimationDriver driver;
     UINavigationController* navigation = nullptr;
     ApplicationWindow* window = nullptr;
     const GeoLocation harbour{53.54, 9.98, std::nullopt};

@@ -8,6 +8,7 @@
 #include "MediaFixtures.h"
 #include "SteppingAnimationDriver.h"
 #include "TestSupport.h"
+#include "ViewerTestAccess.h"
 #include "imageviews/CircularProgressView.h"
 #include "imageviews/ImgContainerView.h"
 #include "model/AppDelegate.h"
@@ -151,7 +152,7 @@ class ViewerExportFlow : public ::testing::Test {
         return PHAsset::fetchAssets(QStringList{ids[i]}).objectAtIndex(0);
     }
     ImageViewController* open(int i) {
-        auto* viewer = new ImageViewController;
+        auto* viewer = new ImageViewController(delegate.get());
         viewer->setInitialAsset(asset(i));
         viewer->setInitialCollectionIdentifier(album);
         navigation->pushViewController(viewer, false);
@@ -170,9 +171,7 @@ class ViewerExportFlow : public ::testing::Test {
         remote->setGated(true);
     }
     // The centre view's progress view, which the next export or playback takes.
-    CircularProgressView* ring() const {
-        return shown->containerView()->centerView->progressView();
-    }
+    CircularProgressView* ring() const { return containerOf(shown)->centerView->progressView(); }
     UIDocumentPickerViewController* picker() const {
         return dynamic_cast<UIDocumentPickerViewController*>(shown->presentedViewController());
     }
@@ -276,7 +275,7 @@ TEST_F(ViewerExportFlow, BrowsingDuringTheDownloadGivesNoFileAndNoChooser) {
     ASSERT_TRUE(waitUntil([&] { return progress->alpha() == 1 && progress->current == 0.25; }));
     EXPECT_FALSE(progress->isHidden());
     viewer->nextPhoto();
-    EXPECT_TRUE(viewer->viewerExport()->isExportAborted());
+    EXPECT_TRUE(ViewerTestAccess::viewerExport(*viewer)->isExportAborted());
     // The next report stops the download; its result clears the ring.
     remote->releaseSteps(1);
     ASSERT_TRUE(waitUntil([&] { return progress->alpha() == 0; }));
@@ -295,7 +294,7 @@ TEST_F(ViewerExportFlow, ASecondExportDuringTheFirstOpensOnlyItsOwnChooser) {
     remote->releaseSteps(1);
     ASSERT_TRUE(waitUntil([&] { return progress->alpha() == 1; }));
     // Another photo's export while the first still downloads.
-    viewer->viewerExport()->exportAsset(asset(plain2));
+    ViewerTestAccess::viewerExport(*viewer)->exportAsset(asset(plain2));
     ASSERT_TRUE(waitUntil([&] { return picker() != nullptr; }));
     EXPECT_EQ(offered(), "p2.jpg");
     // The first stops at its next report and its result leaves everything.
@@ -310,14 +309,14 @@ TEST_F(ViewerExportFlow, ASecondExportDuringTheFirstOpensOnlyItsOwnChooser) {
 TEST_F(ViewerExportFlow, ClosingTheMoreOverlayStopsTheExport) {
     makeRemote({plain1});
     ImageViewController* viewer = open(plain1);
-    viewer->overlays()->showMoreOverlay();
+    overlaysOf(viewer)->showMoreOverlay();
     ASSERT_TRUE(viewer->moreOverlayIsVisible());
     QPointer<CircularProgressView> progress = ring();
     viewer->exportCurrentAsset();
     ASSERT_TRUE(remote->waitForStep(1));
     remote->releaseSteps(1);
     ASSERT_TRUE(waitUntil([&] { return progress->alpha() == 1; }));
-    viewer->overlays()->hideMoreOverlay();
+    overlaysOf(viewer)->hideMoreOverlay();
     remote->releaseSteps(1);
     ASSERT_TRUE(waitUntil([&] { return progress->alpha() == 0; }));
     EXPECT_EQ(remote->stepsReported(), 2);
@@ -358,7 +357,7 @@ TEST_F(ViewerExportFlow, VideosAreCopiedOrWrittenByAnExportSession) {
     ASSERT_TRUE(waitUntil([&] { return picker() != nullptr; }));
     EXPECT_EQ(offered(), "video.MOV");
     EXPECT_EQ(readAll(exportDir.filePath("video.MOV")), original);
-    EXPECT_FALSE(viewer->activityIndicator()->isAnimating());
+    EXPECT_FALSE(ViewerTestAccess::activityIndicator(*viewer)->isAnimating());
     picker()->cancelFolderChoice();
     ASSERT_TRUE(waitUntil([&] { return nothingPresented(); }));
 
@@ -372,15 +371,17 @@ TEST_F(ViewerExportFlow, VideosAreCopiedOrWrittenByAnExportSession) {
     remote->releaseSteps(1);
     ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
     EXPECT_EQ(alert()->alertTitle(), "Failed to Access Video Data");
-    ASSERT_TRUE(waitUntil([&] { return viewer->activityIndicator()->isAnimating(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return ViewerTestAccess::activityIndicator(*viewer)->isAnimating(); }));
     dismissAlert();
     ASSERT_TRUE(remote->waitForStep(1));
     remote->setGated(false);
     ASSERT_TRUE(waitUntil([&] { return picker() != nullptr; }, 10000));
     EXPECT_EQ(offered(), "video.mp4");
     EXPECT_EQ(readAll(exportDir.filePath("video.mp4")), original);
-    ASSERT_TRUE(waitUntil([&] { return !viewer->activityIndicator()->isAnimating(); }));
-    EXPECT_FALSE(viewer->viewerExport()->videoExportSession());
+    ASSERT_TRUE(
+        waitUntil([&] { return !ViewerTestAccess::activityIndicator(*viewer)->isAnimating(); }));
+    EXPECT_FALSE(ViewerTestAccess::viewerExport(*viewer)->videoExportSession());
     EXPECT_EQ(remote->fetchCount(), 2);
 }
 
@@ -399,15 +400,15 @@ TEST_F(ViewerExportFlow, AFailedExportSessionShowsTheVideoAlertAndStopsTheSpinne
     remote->setGated(false);
     ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }, 10000));
     EXPECT_EQ(alert()->alertTitle(), "Failed to Access Video Data");
-    EXPECT_FALSE(viewer->activityIndicator()->isAnimating());
-    EXPECT_FALSE(viewer->viewerExport()->videoExportSession());
+    EXPECT_FALSE(ViewerTestAccess::activityIndicator(*viewer)->isAnimating());
+    EXPECT_FALSE(ViewerTestAccess::viewerExport(*viewer)->videoExportSession());
     dismissAlert();
 }
 
 TEST_F(ViewerExportFlow, SessionCompletionsActOnlyForTheCurrentExport) {
     ImageViewController* viewer = open(plain0);
-    ViewerExport* exporter = viewer->viewerExport();
-    UIActivityIndicatorView* spinner = viewer->activityIndicator();
+    ViewerExport* exporter = ViewerTestAccess::viewerExport(*viewer);
+    UIActivityIndicatorView* spinner = ViewerTestAccess::activityIndicator(*viewer);
     const QUrl source = FilePath(dir.filePath("IMG_0003.MOV")).toFileUrl();
     const auto finished = [&](const QString& target, bool cancel) {
         auto session =

@@ -5,7 +5,9 @@
 
 #include "MediaFixtures.h"
 #include "PhotoLibraryTestSupport.h"
+#include "ShownScreenTest.h"
 #include "TestSupport.h"
+#include "ViewerTestAccess.h"
 #include "imageviews/ImgContainerView.h"
 #include "model/AppDelegate.h"
 #include "model/CollectionInfo.h"
@@ -127,22 +129,13 @@ std::optional<PHAssetCollection> albumTitled(const QString& title) {
     return std::nullopt;
 }
 
-class ViewerEditing : public ::testing::Test {
+class ViewerEditing : public ShownScreenTest {
   protected:
     void SetUp() override {
         QVector<FakeAsset> assets;
-        for (int i = 0; i < 5; ++i) {
-            const QString path = dir.filePath(QStringLiteral("p%1.jpg").arg(i));
-            QImage image(160, 120, QImage::Format_RGB32);
-            image.fill(QColor(40 * i, 100, 200 - 30 * i));
-            ASSERT_TRUE(writeJpeg(path, image, 90));
-            FakeAsset asset;
-            asset.filePath = FilePath(path);
-            asset.pixelWidth = 160;
-            asset.pixelHeight = 120;
-            asset.creationDate = QDateTime(QDate(2019, 7, 10 + i), QTime(9, 30, 5));
-            assets.push_back(asset);
-        }
+        for (int i = 0; i < 5; ++i)
+            assets.push_back(photo(QStringLiteral("p%1").arg(i), QSize(160, 120),
+                                   QColor(40 * i, 100, 200 - 30 * i), day(10 + i)));
         FakeAsset video;
         video.mediaType = PHAssetMediaType::video;
         video.duration = 4;
@@ -155,54 +148,33 @@ class ViewerEditing : public ::testing::Test {
         FakeAsset lone;
         lone.creationDate = QDateTime(QDate(2019, 8, 3), QTime(10, 0));
         assets.push_back(lone);
-        fake = std::make_unique<FakePhotoLibrary>(assets);
-        PHPhotoLibrary::setShared(fake->library());
+        startLibrary(assets);
         fake->library()->setDeletionConfirmationHandler(answerer.handler());
-        ASSERT_TRUE(fake->waitUntilIdle());
-        ids = fake->initialIdentifiers();
-        five = fake->insertAlbum(QStringLiteral("Five"), ids.mid(0, 5));
-        clips = fake->insertAlbum(QStringLiteral("Clips"), {ids[5], ids[6]});
-        ASSERT_TRUE(fake->waitUntilIdle());
-        delegate = std::make_unique<AppDelegate>();
-        recordUserAlbums(*delegate);
+        five = album(QStringLiteral("Five"), ids.mid(0, 5));
+        clips = album(QStringLiteral("Clips"), {ids[5], ids[6]});
+        recordUserAlbums(startDelegate());
         Settings::lastAddAlbumIdentifier.remove();
 
         UIStoryboard::storyboard(QStringLiteral("Main"))
             .registerViewController(PickerDialogEntry::storyboardIdentifier,
                                     [] { return new PickerViewController; });
-        root = new UIViewController;
-        navigation = new UINavigationController(root);
-        window = new ApplicationWindow;
-        window->resize(1000, 750);
-        UIApplication::shared().setRootViewController(window, navigation);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        showWindow();
     }
     void TearDown() override {
         answerer.release();
-        delete window;
-        QCoreApplication::processEvents();
         UIStoryboard::storyboard(QStringLiteral("Main")).clear();
-        if (fake)
-            fake->waitUntilIdle();
-        PHPhotoLibrary::setShared(nullptr);
-        delegate.reset();
-    }
-    PHAsset asset(int i) const {
-        return PHAsset::fetchAssets(QStringList{ids[i]}).objectAtIndex(0);
+        ShownScreenTest::TearDown();
     }
     ImageViewController* open(int i, const QString& collection) {
-        auto* viewer = new ImageViewController;
+        auto* viewer = new ImageViewController(delegate.get());
         viewer->setInitialAsset(asset(i));
         if (!collection.isEmpty())
             viewer->setInitialCollectionIdentifier(collection);
-        navigation->pushViewController(viewer, false);
-        EXPECT_TRUE(waitUntil([&] {
-            return !navigation->isTransitioning() && viewer->currentlyViewedAsset() &&
+        return push(viewer, [&] {
+            return viewer->currentlyViewedAsset() &&
                    viewer->currentlyViewedAsset()->localIdentifier() == ids[i] &&
                    (collection.isEmpty() || !viewer->collections().empty());
-        }));
-        return viewer;
+        });
     }
     template <typename T>
     T* presented(ImageViewController* viewer) {
@@ -238,7 +210,7 @@ class ViewerEditing : public ::testing::Test {
     }
     // Opens "Add to Album" and waits for its picker.
     PickerViewController* openAddToAlbum(ImageViewController* viewer) {
-        viewer->addToAlbumButton()->trigger();
+        barsOf(viewer).addToAlbumButton->trigger();
         PickerViewController* dialog = presented<PickerViewController>(viewer);
         EXPECT_TRUE(dialog && waitUntil([&] { return dialog->albumPickerView() != nullptr; }));
         return dialog;
@@ -271,16 +243,155 @@ class ViewerEditing : public ::testing::Test {
         ASSERT_TRUE(waitUntil([&] { return viewer->presentedViewController() == nullptr; }));
     }
 
-    QTemporaryDir dir;
     Answerer answerer;
-    std::unique_ptr<FakePhotoLibrary> fake;
-    std::unique_ptr<AppDelegate> delegate;
-    QStringList ids;
     QString five, clips;
-    UIViewController* root = nullptr;
-    UINavigationController* navigation = nullptr;
-    ApplicationWindow* window = nullptr;
 };
+
+// ---- The editing on a counting screen, without the viewer -----------------
+
+// What ViewerLibraryEditing asks of its screen, counted; what it presents is
+// kept (and deleted with the screen) but never shown.
+class CountingEditingScreen : public ViewerEditingScreen {
+  public:
+    ~CountingEditingScreen() override {
+        for (UIViewController* controller : presented)
+            delete controller;
+    }
+    std::optional<PHAsset> currentlyViewedAsset() const override { return shown; }
+    std::optional<PHAssetCollection> currentAlbum() const override { return album; }
+    AppDelegate* appDelegate() const override { return delegate; }
+    UIViewController* instantiateDialog(const QString& identifier) override {
+        ++dialogsMade;
+        if (identifier != PickerDialogEntry::storyboardIdentifier)
+            return nullptr;
+        return new PickerViewController;
+    }
+    void presentModally(UIViewController* controller) override { presented.push_back(controller); }
+    void dismissPresented() override { ++dismissals; }
+    void anchorSheetAtToolbar(UIAlertController&) override { ++sheetsAtToolbar; }
+    void hideOverlays() override { ++overlaysHidden; }
+    void removeCurrentPhoto(const PHAsset& asset) override { removed << asset.localIdentifier(); }
+
+    template <class T>
+    T* last() const {
+        return presented.empty() ? nullptr : dynamic_cast<T*>(presented.back());
+    }
+
+    std::optional<PHAsset> shown;
+    std::optional<PHAssetCollection> album;
+    AppDelegate* delegate = nullptr;
+    std::vector<UIViewController*> presented;
+    int dialogsMade = 0;
+    int dismissals = 0;
+    int sheetsAtToolbar = 0;
+    int overlaysHidden = 0;
+    QStringList removed;
+};
+
+class ViewerEditingOnACountingScreen : public ViewerEditing {
+  protected:
+    std::optional<PHAssetCollection> albumWithId(const QString& id) const {
+        const auto albums = PHAssetCollection::fetchAssetCollections(QStringList{id});
+        return albums.count() ? std::optional(albums[0]) : std::nullopt;
+    }
+    static void run(UIAlertController& sheet, const QString& title) {
+        const int index = actionIndex(sheet, title);
+        ASSERT_GE(index, 0) << title.toStdString();
+        const UIAlertAction& action = sheet.actions()[std::size_t(index)];
+        ASSERT_TRUE(action.handler);
+        action.handler(action);
+    }
+};
+
+TEST_F(ViewerEditingOnACountingScreen, TheDeleteButtonAsksItsScreenForThePhotoAndTheAlbum) {
+    struct Case {
+        const char* name;
+        std::optional<int> photo;
+        bool inAlbum;
+        QStringList sheet;    // the actions of the sheet presented; none: no sheet
+        bool askedAtOnce;     // the deletion asked without a sheet
+        const char* chosen;   // the sheet's action then run
+        QStringList removed;  // what the screen was told to drop
+    };
+    const QString remove = QStringLiteral("Remove from Album");
+    const QString del = QStringLiteral("Delete");
+    const QString cancel = QStringLiteral("Cancel");
+    const Case cases[] = {
+        {"nothing shown", std::nullopt, true, {}, false, nullptr, {}},
+        {"a photo in no album", 0, false, {}, true, nullptr, {QStringLiteral("p0")}},
+        {"a photo of an album, removed",
+         1,
+         true,
+         {remove, del, cancel},
+         false,
+         "Remove from Album",
+         {QStringLiteral("p1")}},
+        {"a photo of an album, deleted",
+         2,
+         true,
+         {remove, del, cancel},
+         false,
+         "Delete",
+         {QStringLiteral("p2")}},
+        {"a shared photo in no album", 6, false, {}, false, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answerer.answer(true);
+        const qsizetype asked = answerer.questions().size();
+        CountingEditingScreen screen;
+        screen.delegate = delegate.get();
+        if (c.photo)
+            screen.shown = asset(*c.photo);
+        if (c.inAlbum)
+            screen.album = albumWithId(five);
+        ViewerLibraryEditing editing(screen);
+        editing.deleteImage(nullptr);
+        auto* sheet = screen.last<UIAlertController>();
+        if (c.sheet.isEmpty()) {
+            EXPECT_EQ(sheet, nullptr);
+        } else {
+            ASSERT_NE(sheet, nullptr);
+            EXPECT_EQ(actionTitles(*sheet), c.sheet);
+            // No bar button sent it: the screen places it.
+            EXPECT_EQ(screen.sheetsAtToolbar, 1);
+            run(*sheet, QString::fromUtf8(c.chosen));
+        }
+        settle();
+        EXPECT_EQ(answerer.questions().size() > asked,
+                  c.askedAtOnce || (c.chosen && QString::fromUtf8(c.chosen) == del));
+        QStringList removed;
+        for (const QString& id : screen.removed)
+            removed << QStringLiteral("p%1").arg(ids.indexOf(id));
+        EXPECT_EQ(removed, c.removed);
+    }
+}
+
+TEST_F(ViewerEditingOnACountingScreen, AddToAlbumAndTheCameraNeedWhatTheScreenGives) {
+    CountingEditingScreen screen;
+    screen.shown = asset(0);
+    ViewerLibraryEditing editing(screen);
+    // Without the delegate there are no album records to offer.
+    editing.addImage(nullptr);
+    EXPECT_TRUE(screen.presented.empty());
+    screen.delegate = delegate.get();
+    editing.addImage(nullptr);
+    auto* dialog = screen.last<PickerViewController>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->pickerTitles(),
+              (QStringList{QStringLiteral("New Album"), QStringLiteral("Clips"),
+                           QStringLiteral("Five")}));
+    // The camera: the overlays close; without a camera nothing opens.
+    UIImagePickerController::setSourceFactoryForTesting({});
+    const std::size_t before = screen.presented.size();
+    const int dialogsBefore = screen.dialogsMade;
+    editing.makePhoto();
+    EXPECT_EQ(screen.overlaysHidden, 1);
+    if (!ViewerLibraryEditing::hasCamera())
+        EXPECT_EQ(screen.presented.size(), before);
+    // The camera is no dialog of the storyboard.
+    EXPECT_EQ(screen.dialogsMade, dialogsBefore);
+}
 
 // ---- Delete and remove ---------------------------------------------------
 
@@ -333,7 +444,7 @@ TEST_F(ViewerEditing, TheDeleteButtonOffersWhatThePhotoAndTheAlbumAllow) {
         const qsizetype asked = answerer.questions().size();
         ImageViewController* viewer = open(c.photo, c.collection);
         const QStringList before = shownIds(viewer);
-        viewer->deleteImageButton()->trigger();
+        barsOf(viewer).deleteImageButton->trigger();
         if (c.message.isEmpty()) {
             settle();
             EXPECT_EQ(viewer->presentedViewController(), nullptr);
@@ -390,7 +501,7 @@ TEST_F(ViewerEditing, DeleteAndRemoveAnsweredYesAndNo) {
         ImageViewController* viewer = open(photo, five);
         const QString shown = ids[photo];
         const QStringList before = shownIds(viewer);
-        viewer->deleteImageButton()->trigger();
+        barsOf(viewer).deleteImageButton->trigger();
         auto* sheet = presented<UIAlertController>(viewer);
         ASSERT_NE(sheet, nullptr);
         sheet->choose(actionIndex(*sheet, QString::fromUtf8(c.action)));
@@ -413,17 +524,17 @@ TEST_F(ViewerEditing, AfterARemovalTheSamePositionTheNewLastOrAnEmptyViewerShows
     answerer.answer(true);
     ImageViewController* viewer = open(2, five);
     ASSERT_EQ(viewer->currentPhotoIndex(), 2);
-    viewer->libraryEditing()->deleteImageFromLibrary();
+    ViewerTestAccess::libraryEditing(*viewer)->deleteImageFromLibrary();
     ASSERT_TRUE(waitUntil([&] { return viewer->photos().size() == 4; }));
     EXPECT_EQ(viewer->currentPhotoIndex(), 2);
     EXPECT_EQ(viewer->currentlyViewedAsset()->localIdentifier(), ids[3]);
-    ASSERT_TRUE(viewer->containerView()->centerView->asset());
-    EXPECT_EQ(viewer->containerView()->centerView->asset()->localIdentifier(), ids[3]);
+    ASSERT_TRUE(containerOf(viewer)->centerView->asset());
+    EXPECT_EQ(containerOf(viewer)->centerView->asset()->localIdentifier(), ids[3]);
 
     // The last photo: the new last one shows.
     viewer->showAsset(asset(4));
     ASSERT_EQ(viewer->currentPhotoIndex(), 3);
-    viewer->libraryEditing()->removeImageFromAlbum();
+    ViewerTestAccess::libraryEditing(*viewer)->removeImageFromAlbum();
     ASSERT_TRUE(waitUntil([&] { return viewer->photos().size() == 3; }));
     EXPECT_EQ(viewer->currentPhotoIndex(), 2);
     EXPECT_EQ(viewer->currentlyViewedAsset()->localIdentifier(), ids[3]);
@@ -434,15 +545,16 @@ TEST_F(ViewerEditing, AfterARemovalTheSamePositionTheNewLastOrAnEmptyViewerShows
     navigation->popViewController(false);
     viewer = open(1, single);
     ASSERT_EQ(viewer->photos().size(), 1);
-    viewer->libraryEditing()->removeImageFromAlbum();
+    ViewerTestAccess::libraryEditing(*viewer)->removeImageFromAlbum();
     ASSERT_TRUE(waitUntil([&] { return viewer->photos().isEmpty(); }));
     EXPECT_FALSE(viewer->currentPhotoIndex());
     EXPECT_FALSE(viewer->currentlyViewedAsset());
-    for (UIBarButtonItem* button : {viewer->deleteImageButton(), viewer->addToAlbumButton(),
-                                    viewer->nextButton(), viewer->infoButton()})
+    for (UIBarButtonItem* button :
+         {barsOf(viewer).deleteImageButton, barsOf(viewer).addToAlbumButton,
+          barsOf(viewer).nextButton, barsOf(viewer).infoButton})
         EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
     // Nothing left to act on.
-    viewer->deleteImageButton()->trigger();
+    barsOf(viewer).deleteImageButton->trigger();
     viewer->addImage(nullptr);
     EXPECT_EQ(viewer->presentedViewController(), nullptr);
 }
@@ -458,7 +570,7 @@ TEST_F(ViewerEditing, ARemovalTheAlbumDoesNotAllowIsNoSuccess) {
             nature = shared[i].localIdentifier();
     ImageViewController* viewer = open(6, nature);
     ASSERT_EQ(viewer->photos().size(), 1);
-    viewer->libraryEditing()->removeImageFromAlbum();
+    ViewerTestAccess::libraryEditing(*viewer)->removeImageFromAlbum();
     settle();
     EXPECT_EQ(viewer->photos().size(), 1);
     EXPECT_TRUE(viewer->currentlyViewedAsset());
@@ -467,10 +579,10 @@ TEST_F(ViewerEditing, ARemovalTheAlbumDoesNotAllowIsNoSuccess) {
 TEST_F(ViewerEditing, MovingOnBeforeTheDeletionCompletesKeepsTheList) {
     answerer.answer(true, /*hold=*/true);
     ImageViewController* viewer = open(1, five);
-    viewer->libraryEditing()->deleteImageFromLibrary();
+    ViewerTestAccess::libraryEditing(*viewer)->deleteImageFromLibrary();
     ASSERT_TRUE(waitUntil([&] { return answerer.questions().size() == 1; }));
     // The user browses on while the library still asks.
-    ImgContainerView* container = viewer->containerView();
+    ImgContainerView* container = containerOf(viewer);
     std::swap(container->leftView, container->centerView);
     std::swap(container->centerView, container->rightView);
     viewer->containerViewDidBrowse(BorderType::right);
@@ -487,7 +599,7 @@ TEST_F(ViewerEditing, CompletionsAndHandlersAfterBackChangeNothing) {
     // A deletion that completes after Back.
     answerer.answer(true, /*hold=*/true);
     QPointer<ImageViewController> viewer = open(1, five);
-    viewer->libraryEditing()->deleteImageFromLibrary();
+    ViewerTestAccess::libraryEditing(*viewer)->deleteImageFromLibrary();
     ASSERT_TRUE(waitUntil([&] { return answerer.questions().size() == 1; }));
     navigation->popViewController(false);
     ASSERT_TRUE(waitUntil([&] { return viewer.isNull(); }));
@@ -497,7 +609,7 @@ TEST_F(ViewerEditing, CompletionsAndHandlersAfterBackChangeNothing) {
 
     // A removal whose completion finds the viewer gone.
     viewer = open(2, five);
-    viewer->libraryEditing()->removeImageFromAlbum();
+    ViewerTestAccess::libraryEditing(*viewer)->removeImageFromAlbum();
     navigation->popViewController(false);
     ASSERT_TRUE(waitUntil([&] { return viewer.isNull(); }));
     settle();
@@ -619,7 +731,8 @@ TEST_F(ViewerEditing, CreateAndAddFollowsTheNameAsOneTypesAndEscapeCancels) {
     ASSERT_EQ(alert->textFields().size(), 1u);
     QLineEdit* field = alert->textFields().front();
     EXPECT_EQ(field->placeholderText(), QStringLiteral("Title"));
-    const std::optional<int> action = viewer->libraryEditing()->textFieldInputAction();
+    const std::optional<int> action =
+        ViewerTestAccess::libraryEditing(*viewer)->textFieldInputAction();
     ASSERT_TRUE(action);
     EXPECT_EQ(alert->actions()[std::size_t(*action)].title, QStringLiteral("Create & Add"));
     EXPECT_EQ(alert->preferredAction(), *action);
@@ -640,7 +753,8 @@ TEST_F(ViewerEditing, CreateAndAddFollowsTheNameAsOneTypesAndEscapeCancels) {
 
     QTest::keyClick(alert->dialog(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return viewer->presentedViewController() == nullptr; }));
-    ASSERT_TRUE(waitUntil([&] { return !viewer->libraryEditing()->textFieldInputAction(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !ViewerTestAccess::libraryEditing(*viewer)->textFieldInputAction(); }));
     settle();
     EXPECT_EQ(PHAssetCollection::fetchAssetCollections(PHAssetCollectionType::album,
                                                        PHAssetCollectionSubtype::albumRegular)
@@ -669,8 +783,9 @@ TEST_F(ViewerEditing, ANewAlbumNameIsRefusedOnlyWhenCanonicallyEqual) {
         UIAlertController* alert = openNewAlbumAlert(viewer);
         ASSERT_NE(alert, nullptr);
         alert->textFields().front()->setText(c.typed);
-        alert->choose(*viewer->libraryEditing()->textFieldInputAction());
-        EXPECT_TRUE(waitUntil([&] { return !viewer->libraryEditing()->textFieldInputAction(); }));
+        alert->choose(*ViewerTestAccess::libraryEditing(*viewer)->textFieldInputAction());
+        EXPECT_TRUE(waitUntil(
+            [&] { return !ViewerTestAccess::libraryEditing(*viewer)->textFieldInputAction(); }));
         if (c.refused) {
             auto* notice = presented<UIAlertController>(viewer);
             ASSERT_NE(notice, nullptr);
@@ -688,7 +803,7 @@ TEST_F(ViewerEditing, ANewAlbumNameIsRefusedOnlyWhenCanonicallyEqual) {
             auto* again = dynamic_cast<UIAlertController*>(viewer->presentedViewController());
             EXPECT_EQ(again->alertTitle(), QStringLiteral("Create New Album and Add Photo"));
             EXPECT_TRUE(again->textFields().front()->text().isEmpty());
-            EXPECT_TRUE(viewer->libraryEditing()->textFieldInputAction());
+            EXPECT_TRUE(ViewerTestAccess::libraryEditing(*viewer)->textFieldInputAction());
             again->choose(actionIndex(*again, QStringLiteral("Cancel")));
             ASSERT_TRUE(waitUntil([&] { return viewer->presentedViewController() == nullptr; }));
             settle();
@@ -714,7 +829,7 @@ TEST_F(ViewerEditing, ACreationThatFailsSaysSoAndAddsNothing) {
     // A library that may no longer be changed.
     fake->setAuthorization(PHAuthorizationStatus::denied);
     ASSERT_TRUE(fake->waitUntilIdle());
-    alert->choose(*viewer->libraryEditing()->textFieldInputAction());
+    alert->choose(*ViewerTestAccess::libraryEditing(*viewer)->textFieldInputAction());
     UIAlertController* notice = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         notice = dynamic_cast<UIAlertController*>(viewer->presentedViewController());
@@ -735,7 +850,7 @@ TEST_F(ViewerEditing, ACreationFailureAfterBackShowsNothing) {
     alert->textFields().front()->setText(QStringLiteral("Trip"));
     fake->setAuthorization(PHAuthorizationStatus::denied);
     ASSERT_TRUE(fake->waitUntilIdle());
-    alert->choose(*viewer->libraryEditing()->textFieldInputAction());
+    alert->choose(*ViewerTestAccess::libraryEditing(*viewer)->textFieldInputAction());
     navigation->popViewController(false);
     ASSERT_TRUE(waitUntil([&] { return viewer.isNull(); }));
     settle();
@@ -744,7 +859,7 @@ TEST_F(ViewerEditing, ACreationFailureAfterBackShowsNothing) {
 
 // ---- A folder library: the trash, the camera, names as data -----------------
 
-class ViewerEditingOnFolder : public ::testing::Test {
+class ViewerEditingOnFolder : public ShownScreenTest {
   protected:
     void SetUp() override {
         for (int i = 0; i < 3; ++i) {
@@ -754,34 +869,23 @@ class ViewerEditingOnFolder : public ::testing::Test {
         }
         library.open();
         library.library->setDeletionConfirmationHandler(answerer.handler());
-        delegate = std::make_unique<AppDelegate>();
+        startDelegate();
         UIStoryboard::storyboard(QStringLiteral("Main"))
             .registerViewController(PickerDialogEntry::storyboardIdentifier,
                                     [] { return new PickerViewController; });
-        root = new UIViewController;
-        navigation = new UINavigationController(root);
-        window = new ApplicationWindow;
-        window->resize(1000, 750);
-        UIApplication::shared().setRootViewController(window, navigation);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        showWindow();
     }
     void TearDown() override {
         answerer.release();
         UIImagePickerController::setSourceFactoryForTesting({});
-        delete window;
-        QCoreApplication::processEvents();
         UIStoryboard::storyboard(QStringLiteral("Main")).clear();
+        ShownScreenTest::TearDown();
         library.close();
-        delegate.reset();
     }
     ImageViewController* open(const QString& fileName) {
-        auto* viewer = new ImageViewController;
+        auto* viewer = new ImageViewController(delegate.get());
         viewer->setInitialAsset(*TemporaryLibrary::assetNamed(fileName));
-        navigation->pushViewController(viewer, false);
-        EXPECT_TRUE(waitUntil(
-            [&] { return !navigation->isTransitioning() && viewer->currentlyViewedAsset(); }));
-        return viewer;
+        return push(viewer, [viewer] { return viewer->currentlyViewedAsset().has_value(); });
     }
     void settle() {
         ASSERT_TRUE(library.library->waitUntilIdle());
@@ -789,22 +893,18 @@ class ViewerEditingOnFolder : public ::testing::Test {
         ASSERT_TRUE(library.library->waitUntilIdle());
     }
     bool hasCameraButton(ImageViewController* viewer) const {
-        const auto& items = viewer->overlays()->moreToolbar2()->items();
-        return std::find(items.begin(), items.end(), viewer->cameraButton()) != items.end();
+        const auto& items = overlaysOf(viewer)->moreToolbar2()->items();
+        return std::find(items.begin(), items.end(), barsOf(viewer).cameraButton) != items.end();
     }
 
     TemporaryLibrary library;
     Answerer answerer;
-    std::unique_ptr<AppDelegate> delegate;
-    UIViewController* root = nullptr;
-    UINavigationController* navigation = nullptr;
-    ApplicationWindow* window = nullptr;
 };
 
 TEST_F(ViewerEditingOnFolder, ADeletedPhotosFileGoesToTheTrash) {
     answerer.answer(true);
     ImageViewController* viewer = open(QStringLiteral("p1.jpg"));
-    viewer->deleteImageButton()->trigger();
+    barsOf(viewer).deleteImageButton->trigger();
     settle();
     EXPECT_EQ(answerer.questions(), QStringList{QStringLiteral("Move this photo to the trash?")});
     EXPECT_FALSE(QFile::exists(library.path(QStringLiteral("p1.jpg"))));
@@ -832,7 +932,7 @@ TEST_F(ViewerEditingOnFolder, ACapturedPhotoBecomesAnImportedAssetAndCancelGives
 
     for (const bool take : {false, true}) {
         SCOPED_TRACE(take ? "Take Photo" : "Cancel");
-        viewer->cameraButton()->trigger();
+        barsOf(viewer).cameraButton->trigger();
         auto* picker = dynamic_cast<UIImagePickerController*>(viewer->presentedViewController());
         ASSERT_NE(picker, nullptr);
         ASSERT_TRUE(waitUntil([&] { return picker->takePhotoButton()->isEnabled(); }));
@@ -867,14 +967,15 @@ TEST_F(ViewerEditingOnFolder, AlbumNamesStayDataAndShowAsTyped) {
     ImageViewController* viewer = open(QStringLiteral("p2.jpg"));
     for (const QString& name : names) {
         SCOPED_TRACE(name.left(40).toStdString());
-        viewer->libraryEditing()->showNewAlbumAlert(*viewer->currentlyViewedAsset());
+        ViewerTestAccess::libraryEditing(*viewer)->showNewAlbumAlert(
+            *viewer->currentlyViewedAsset());
         UIAlertController* alert = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             alert = dynamic_cast<UIAlertController*>(viewer->presentedViewController());
             return alert && alert->dialog();
         }));
         alert->textFields().front()->setText(name);
-        alert->choose(*viewer->libraryEditing()->textFieldInputAction());
+        alert->choose(*ViewerTestAccess::libraryEditing(*viewer)->textFieldInputAction());
         ASSERT_TRUE(waitUntil([&] { return viewer->presentedViewController() == nullptr; }));
         ASSERT_TRUE(waitUntil([&] {
             const auto made = albumTitled(name);
@@ -886,7 +987,7 @@ TEST_F(ViewerEditingOnFolder, AlbumNamesStayDataAndShowAsTyped) {
     EXPECT_EQ(TemporaryLibrary::allAssets().count(), 3);
     recordUserAlbums(*delegate);
     PickerViewController* dialog = nullptr;
-    viewer->addImage(viewer->addToAlbumButton());
+    viewer->addImage(barsOf(viewer).addToAlbumButton);
     ASSERT_TRUE(waitUntil([&] {
         dialog = dynamic_cast<PickerViewController*>(viewer->presentedViewController());
         return dialog != nullptr;

@@ -4,7 +4,10 @@
 
 #include "ImageViewTestSupport.h"
 #include "MediaFixtures.h"
+#include "ShownScreenTest.h"
+#include "SteppingAnimationDriver.h"
 #include "TestSupport.h"
+#include "ViewerTestAccess.h"
 #include "imageviews/ImgContainerView.h"
 #include "model/AppDelegate.h"
 #include "navigation/MapScreenServices.h"
@@ -42,7 +45,7 @@
 namespace vorla::test {
 namespace {
 
-class ViewerScreen : public ::testing::Test {
+class ViewerScreen : public ShownScreenTest {
   protected:
     void SetUp() override {
         manager = std::make_unique<PHImageManager>(PHImageManagerConfiguration{});
@@ -50,50 +53,33 @@ class ViewerScreen : public ::testing::Test {
         ImageViewRequests::setShared(recorder);
         QVector<FakeAsset> assets;
         for (int i = 0; i < 5; ++i) {
-            const QString path = dir.filePath(QStringLiteral("p%1.jpg").arg(i));
-            QImage image(400, 300, QImage::Format_RGB32);
-            image.fill(QColor(40 * i, 100, 200 - 30 * i));
-            ASSERT_TRUE(writeJpeg(path, image, 90));
-            FakeAsset asset;
-            asset.filePath = FilePath(path);
-            asset.pixelWidth = 400;
-            asset.pixelHeight = 300;
-            asset.creationDate = QDateTime(QDate(2019, 7, 10 + i), QTime(9, 30, 5));
+            FakeAsset made = photo(QStringLiteral("p%1").arg(i), QSize(400, 300),
+                                   QColor(40 * i, 100, 200 - 30 * i), day(10 + i));
             if (i == 1)
-                asset.location = GeoLocation{47.37, 8.54, std::nullopt};
-            assets.push_back(asset);
+                made.location = GeoLocation{47.37, 8.54, std::nullopt};
+            assets.push_back(made);
         }
-        fake = std::make_unique<FakePhotoLibrary>(assets);
-        PHPhotoLibrary::setShared(fake->library());
-        ASSERT_TRUE(fake->waitUntilIdle());
-        ids = fake->initialIdentifiers();
-        lake = fake->insertAlbum(QStringLiteral("2019-07-14 Lake"), ids.mid(0, 3));
-        ASSERT_TRUE(fake->waitUntilIdle());
-
-        root = new UIViewController;
-        navigation = new UINavigationController(root);
-        window = new ApplicationWindow;
-        window->resize(1000, 750);
-        UIApplication::shared().setRootViewController(window, navigation);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        startLibrary(assets);
+        lake = album(QStringLiteral("2019-07-14 Lake"), ids.mid(0, 3));
+        showWindow(rootScreen());
     }
+    // The screen below the viewer: a plain one unless a fixture says.
+    virtual UIViewController* rootScreen() { return nullptr; }
     void TearDown() override {
-        delete window;
-        QCoreApplication::processEvents();
+        ShownScreenTest::TearDown();
         ImageViewRequests::setShared(nullptr);
-        PHPhotoLibrary::setShared(nullptr);
-    }
-    PHAsset asset(int i) const {
-        return PHAsset::fetchAssets(QStringList{ids[i]}).objectAtIndex(0);
     }
     ImageViewController* open(int i) {
-        auto* viewer = new ImageViewController;
+        auto* viewer = new ImageViewController(delegate.get());
         viewer->setInitialAsset(asset(i));
-        navigation->pushViewController(viewer, false);
-        EXPECT_TRUE(waitUntil(
-            [&] { return !navigation->isTransitioning() && !viewer->collections().empty(); }));
-        return viewer;
+        return push(viewer, [viewer] { return !viewer->collections().empty(); });
+    }
+    // The centre shows its image, no layout is pending and no zoom runs.
+    static bool settled(ImageViewController* viewer) {
+        ImgContainerView* container = containerOf(viewer);
+        return !viewer->view()->needsLayout() && !container->needsLayout() &&
+               !container->animationRunning && container->centerView &&
+               !container->centerView->displayedImageSize().isEmpty();
     }
     QStringList requestedIds() const {
         QStringList out;
@@ -102,15 +88,9 @@ class ViewerScreen : public ::testing::Test {
         return out;
     }
 
-    QTemporaryDir dir;
     std::unique_ptr<PHImageManager> manager;
     std::shared_ptr<RecordingRequests> recorder;
-    std::unique_ptr<FakePhotoLibrary> fake;
-    QStringList ids;
     QString lake;
-    UIViewController* root = nullptr;
-    UINavigationController* navigation = nullptr;
-    ApplicationWindow* window = nullptr;
 };
 
 TEST_F(ViewerScreen, OpensOnThePhotoInItsFirstAlbumWithTitleAndDate) {
@@ -118,16 +98,16 @@ TEST_F(ViewerScreen, OpensOnThePhotoInItsFirstAlbumWithTitleAndDate) {
     ASSERT_EQ(viewer->photos().size(), 3);
     EXPECT_EQ(viewer->currentPhotoIndex(), 1);
     EXPECT_EQ(viewer->photos()[1].localIdentifier(), ids[1]);
-    EXPECT_EQ(viewer->titleLabel()->text(), QStringLiteral("Lake"));
-    EXPECT_EQ(viewer->dateLabel()->text(), QStringLiteral("11.07.2019 09:30:05"));
+    EXPECT_EQ(barsOf(viewer).titleLabel->text(), QStringLiteral("Lake"));
+    EXPECT_EQ(barsOf(viewer).dateLabel->text(), QStringLiteral("11.07.2019 09:30:05"));
     // The date is smaller than the title, whether the desktop sizes its font in
     // points or in pixels.
-    EXPECT_LT(QFontInfo(viewer->dateLabel()->font()).pixelSize(),
-              QFontInfo(viewer->titleLabel()->font()).pixelSize());
-    EXPECT_TRUE(viewer->previousButton()->isEnabled());
-    EXPECT_TRUE(viewer->nextButton()->isEnabled());
-    EXPECT_TRUE(viewer->infoButton()->isEnabled());
-    ImgContainerView* container = viewer->containerView();
+    EXPECT_LT(QFontInfo(barsOf(viewer).dateLabel->font()).pixelSize(),
+              QFontInfo(barsOf(viewer).titleLabel->font()).pixelSize());
+    EXPECT_TRUE(barsOf(viewer).previousButton->isEnabled());
+    EXPECT_TRUE(barsOf(viewer).nextButton->isEnabled());
+    EXPECT_TRUE(barsOf(viewer).infoButton->isEnabled());
+    ImgContainerView* container = containerOf(viewer);
     EXPECT_EQ(container->centerView->index(), 2);
     EXPECT_EQ(container->leftView->index(), 1);
     EXPECT_EQ(container->rightView->index(), 3);
@@ -144,9 +124,9 @@ TEST_F(ViewerScreen, OpensOnThePhotoInItsFirstAlbumWithTitleAndDate) {
 TEST_F(ViewerScreen, BrowsingRightLoadsOnlyTheNewNeighbour) {
     ImageViewController* viewer = open(0);
     ASSERT_EQ(viewer->currentPhotoIndex(), 0);
-    EXPECT_FALSE(viewer->previousButton()->isEnabled());
+    EXPECT_FALSE(barsOf(viewer).previousButton->isEnabled());
     EXPECT_FALSE(viewer->canPerformAction(ImageViewController::previousPhotoAction, nullptr));
-    ImgContainerView* container = viewer->containerView();
+    ImgContainerView* container = containerOf(viewer);
     // The container has rotated its views before it reports the browse.
     std::swap(container->leftView, container->centerView);
     std::swap(container->centerView, container->rightView);
@@ -154,7 +134,7 @@ TEST_F(ViewerScreen, BrowsingRightLoadsOnlyTheNewNeighbour) {
     viewer->containerViewDidBrowse(BorderType::right);
     EXPECT_EQ(viewer->currentPhotoIndex(), 1);
     EXPECT_EQ(requestedIds(), QStringList{ids[2]});
-    EXPECT_TRUE(viewer->previousButton()->isEnabled());
+    EXPECT_TRUE(barsOf(viewer).previousButton->isEnabled());
     // Beyond the last photo nothing changes.
     viewer->containerViewDidBrowse(BorderType::right);
     viewer->containerViewDidBrowse(BorderType::right);
@@ -187,13 +167,13 @@ TEST_F(ViewerScreen, HistoryBackShowsTheOlderPhotoNotTheOneAtItsPosition) {
     viewer->showAsset(asset(1));
     EXPECT_EQ(viewer->currentPhotoIndex(), 1);
     EXPECT_EQ(viewer->currentlyViewedAsset()->localIdentifier(), ids[1]);
-    ASSERT_TRUE(viewer->containerView()->centerView->asset());
-    EXPECT_EQ(viewer->containerView()->centerView->asset()->localIdentifier(), ids[1]);
+    ASSERT_TRUE(containerOf(viewer)->centerView->asset());
+    EXPECT_EQ(containerOf(viewer)->centerView->asset()->localIdentifier(), ids[1]);
 }
 
 TEST_F(ViewerScreen, WheelNotificationsZoomAndIgnoreBadInput) {
     ImageViewController* viewer = open(1);
-    ImgViewProtocol* centre = viewer->containerView()->centerView;
+    ImgViewProtocol* centre = containerOf(viewer)->centerView;
     ASSERT_TRUE(waitUntil([&] { return centre->imgSize().width() > 0; }));
     const QRectF before = centre->frame();
     viewer->appEventScrollWheel({{QStringLiteral("flags"), 1}});
@@ -209,8 +189,8 @@ TEST_F(ViewerScreen, WheelNotificationsZoomAndIgnoreBadInput) {
     // The pointer over the image is the zoom's centre: it stays in place.
     QWidget* surface = viewer->viewport()->viewport();
     QTest::mouseMove(surface, QPoint(300, 260));
-    ASSERT_TRUE(waitUntil([&] { return viewer->containerView()->mousePosition.x() > 0; }));
-    const QPointF pointer = viewer->containerView()->mousePosition;
+    ASSERT_TRUE(waitUntil([&] { return containerOf(viewer)->mousePosition.x() > 0; }));
+    const QPointF pointer = containerOf(viewer)->mousePosition;
     const double u = (pointer.x() - before.x()) / before.width();
     viewer->appEventScrollWheel({{QStringLiteral("flags"), 1},
                                  {QStringLiteral("scrollingDeltaX"), 0.0},
@@ -222,14 +202,16 @@ TEST_F(ViewerScreen, WheelNotificationsZoomAndIgnoreBadInput) {
 
 TEST_F(ViewerScreen, EveryToolbarButtonShowsItsOwnDrawnIconInTheBarsTint) {
     ImageViewController* viewer = open(1);
-    const QColor tint = viewer->toolbar()->tintColor();
+    const QColor tint = barsOf(viewer).toolbar->tintColor();
     std::vector<QImage> seen;
     for (UIBarButtonItem* button :
-         {viewer->showHistoryOverlayButton(), viewer->previousButton(), viewer->nextButton(),
-          viewer->playButton(), viewer->infoButton(), viewer->locationButton(),
-          viewer->showInMapButton(), viewer->searchSimilarButton(), viewer->searchNearbyButton(),
-          viewer->showMoreOverlayButton(), viewer->favoritesButton(), viewer->addToAlbumButton(),
-          viewer->exportButton(), viewer->deleteImageButton(), viewer->slideshowButton()}) {
+         {barsOf(viewer).showHistoryOverlayButton, barsOf(viewer).previousButton,
+          barsOf(viewer).nextButton, barsOf(viewer).playButton, barsOf(viewer).infoButton,
+          barsOf(viewer).locationButton, barsOf(viewer).showInMapButton,
+          barsOf(viewer).searchSimilarButton, barsOf(viewer).searchNearbyButton,
+          barsOf(viewer).showMoreOverlayButton, barsOf(viewer).favoritesButton,
+          barsOf(viewer).addToAlbumButton, barsOf(viewer).exportButton,
+          barsOf(viewer).deleteImageButton, barsOf(viewer).slideshowButton}) {
         SCOPED_TRACE(button->text().toStdString());
         const QImage image = button->image();
         ASSERT_FALSE(image.isNull());
@@ -251,8 +233,9 @@ TEST_F(ViewerScreen, EveryToolbarButtonShowsItsOwnDrawnIconInTheBarsTint) {
     // Shown at the icons' own 28 points, not at a style's small icon size.
     std::vector<QWidget*> buttons;
     for (UIBarButtonItem* button :
-         {viewer->showHistoryOverlayButton(), viewer->previousButton(), viewer->nextButton(),
-          viewer->infoButton(), viewer->showMoreOverlayButton()}) {
+         {barsOf(viewer).showHistoryOverlayButton, barsOf(viewer).previousButton,
+          barsOf(viewer).nextButton, barsOf(viewer).infoButton,
+          barsOf(viewer).showMoreOverlayButton}) {
         SCOPED_TRACE(button->text().toStdString());
         auto* shown = qobject_cast<QToolButton*>(button->view());
         ASSERT_NE(shown, nullptr);
@@ -261,25 +244,32 @@ TEST_F(ViewerScreen, EveryToolbarButtonShowsItsOwnDrawnIconInTheBarsTint) {
         buttons.push_back(shown);
     }
     // A browse step sets the same images again: the bar keeps its buttons.
-    ImgContainerView* container = viewer->containerView();
+    ImgContainerView* container = containerOf(viewer);
     std::swap(container->leftView, container->centerView);
     std::swap(container->centerView, container->rightView);
     viewer->containerViewDidBrowse(BorderType::right);
     ASSERT_EQ(viewer->currentPhotoIndex(), 2);
-    EXPECT_EQ(viewer->showHistoryOverlayButton()->view(), buttons[0]);
-    EXPECT_EQ(viewer->previousButton()->view(), buttons[1]);
-    EXPECT_EQ(viewer->showMoreOverlayButton()->view(), buttons[4]);
+    EXPECT_EQ(barsOf(viewer).showHistoryOverlayButton->view(), buttons[0]);
+    EXPECT_EQ(barsOf(viewer).previousButton->view(), buttons[1]);
+    EXPECT_EQ(barsOf(viewer).showMoreOverlayButton->view(), buttons[4]);
 }
 
 TEST_F(ViewerScreen, AClickTogglesTheBarsAndTheContainerKeepsItsFrame) {
     ImageViewController* viewer = open(1);
-    const QRectF frame = viewer->containerView()->frame();
+    const QRectF frame = containerOf(viewer)->frame();
+    SteppingAnimationDriver driver;
     viewer->toggleBars();
-    EXPECT_TRUE(waitUntil([&] { return navigation->isNavigationBarHidden(); }));
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
     EXPECT_EQ(viewer->toolBarCurrentHeight(), 0);
-    EXPECT_EQ(viewer->containerView()->backgroundColor(), QColor(Qt::black));
-    QTest::qWait(400);
-    EXPECT_EQ(viewer->containerView()->frame(), frame);
+    EXPECT_EQ(containerOf(viewer)->backgroundColor(), QColor(Qt::black));
+    // Through the fade and past its end.
+    turn();
+    for (int ms = 0; ms < 400; ms += 50) {
+        driver.advanceBy(50);
+        EXPECT_EQ(containerOf(viewer)->frame(), frame) << ms;
+    }
+    turn();
+    EXPECT_EQ(containerOf(viewer)->frame(), frame);
     viewer->toggleBars();
     EXPECT_TRUE(waitUntil([&] { return !navigation->isNavigationBarHidden(); }));
     EXPECT_GT(viewer->toolBarCurrentHeight(), 0);
@@ -287,9 +277,14 @@ TEST_F(ViewerScreen, AClickTogglesTheBarsAndTheContainerKeepsItsFrame) {
 
 TEST_F(ViewerScreen, BarsHiddenInTheViewerComeBackForTheScreenBelowAndStayHiddenOnReturn) {
     ImageViewController* viewer = open(1);
-    viewer->toggleBars();
-    ASSERT_TRUE(waitUntil([&] { return navigation->isNavigationBarHidden(); }));
-    QTest::qWait(400);
+    {
+        SteppingAnimationDriver driver;
+        viewer->toggleBars();
+        ASSERT_TRUE(navigation->isNavigationBarHidden());
+        turn();
+        driver.advanceBy(400);
+        turn();
+    }
     // A screen pushed above the viewer has its bar; back in the viewer the
     // bars are hidden as they were left.
     auto* above = new UIViewController;
@@ -312,8 +307,8 @@ TEST_F(ViewerScreen, BarsHiddenInTheViewerComeBackForTheScreenBelowAndStayHidden
 
 TEST_F(ViewerScreen, OverlaysAreExclusiveBrowsingKeepsTheMoreOverlayATapClosesBoth) {
     ImageViewController* viewer = open(1);
-    ViewerOverlays* overlays = viewer->overlays();
-    viewer->showMoreOverlayButton()->trigger();
+    ViewerOverlays* overlays = overlaysOf(viewer);
+    barsOf(viewer).showMoreOverlayButton->trigger();
     EXPECT_TRUE(viewer->moreOverlayIsVisible());
     EXPECT_FALSE(overlays->moreOverlay()->isHidden());
     EXPECT_GT(viewer->toolBarAdditionalHeight(), 0);
@@ -321,11 +316,11 @@ TEST_F(ViewerScreen, OverlaysAreExclusiveBrowsingKeepsTheMoreOverlayATapClosesBo
     const QRectF more = overlays->moreOverlay()->frame();
     EXPECT_NEAR(more.bottom(), viewer->view()->bounds().height() - viewer->toolBarCurrentHeight(),
                 1e-6);
-    viewer->showHistoryOverlayButton()->trigger();
+    barsOf(viewer).showHistoryOverlayButton->trigger();
     EXPECT_TRUE(viewer->historyOverlayIsVisible());
     EXPECT_FALSE(viewer->moreOverlayIsVisible());
     EXPECT_TRUE(overlays->moreOverlay()->isHidden());
-    viewer->showMoreOverlayButton()->trigger();
+    barsOf(viewer).showMoreOverlayButton->trigger();
     EXPECT_FALSE(viewer->historyOverlayIsVisible());
     // Browsing keeps the more overlay open.
     viewer->containerViewWillBrowse();
@@ -341,7 +336,7 @@ TEST_F(ViewerScreen, OverlaysAreExclusiveBrowsingKeepsTheMoreOverlayATapClosesBo
 TEST_F(ViewerScreen, LeavingStopsASlideshowAndF5IsRefusedWhileOneRuns) {
     ImageViewController* viewer = open(1);
     viewer->startSlideshow();
-    ASSERT_TRUE(viewer->containerView()->slideshowTimer);
+    ASSERT_TRUE(containerOf(viewer)->slideshowTimer);
     EXPECT_TRUE(UIApplication::shared().isIdleTimerDisabled());
     EXPECT_FALSE(viewer->canPerformAction(ImageViewController::startSlideshowAction, nullptr));
     QPointer<ImageViewController> gone = viewer;
@@ -354,21 +349,14 @@ class ViewerWithDelegate : public ViewerScreen {
   protected:
     void SetUp() override {
         ViewerScreen::SetUp();
-        delegate = std::make_unique<AppDelegate>();
-        album5 = fake->insertAlbum(QStringLiteral("Five"), ids);
-        ASSERT_TRUE(fake->waitUntilIdle());
-    }
-    void TearDown() override {
-        ViewerScreen::TearDown();
-        delegate.reset();
+        startDelegate();
+        album5 = album(QStringLiteral("Five"), ids);
     }
     ImageViewController* openInFive(int i) {
-        auto* viewer = new ImageViewController;
+        auto* viewer = new ImageViewController(delegate.get());
         viewer->setInitialAsset(asset(i));
         viewer->setInitialCollectionIdentifier(album5);
-        navigation->pushViewController(viewer, false);
-        EXPECT_TRUE(waitUntil(
-            [&] { return !navigation->isTransitioning() && !viewer->collections().empty(); }));
+        push(viewer, [viewer] { return !viewer->collections().empty(); });
         EXPECT_EQ(viewer->photos().size(), 5);
         return viewer;
     }
@@ -376,7 +364,6 @@ class ViewerWithDelegate : public ViewerScreen {
         fake->removeAssets(which);
         ASSERT_TRUE(fake->waitUntilIdle());
     }
-    std::unique_ptr<AppDelegate> delegate;
     QString album5;
 };
 
@@ -392,7 +379,7 @@ TEST_F(ViewerWithDelegate, RefreshAfterADeletionShowsThePhotoAtTheOldPlace) {
     ASSERT_EQ(viewer->photos().size(), 4);
     EXPECT_EQ(viewer->currentPhotoIndex(), 2);
     EXPECT_EQ(viewer->currentlyViewedAsset()->localIdentifier(), ids[3]);
-    EXPECT_EQ(viewer->containerView()->centerView->asset()->localIdentifier(), ids[3]);
+    EXPECT_EQ(containerOf(viewer)->centerView->asset()->localIdentifier(), ids[3]);
     EXPECT_EQ(viewer->collections()[*viewer->currentCollectionIndex()].identifier(), album5);
     // The last one.
     viewer->containerViewDidBrowse(BorderType::right);
@@ -406,8 +393,11 @@ TEST_F(ViewerWithDelegate, RefreshAfterADeletionShowsThePhotoAtTheOldPlace) {
 
 TEST_F(ViewerWithDelegate, KeepingTheCentreRequestsNothingForIt) {
     ImageViewController* viewer = openInFive(1);
-    ASSERT_TRUE(waitUntil([&] { return !recorder->requests().empty(); }));
-    QTest::qWait(50);
+    // The centre and both neighbours have asked for their photos.
+    ASSERT_TRUE(waitUntil([&] {
+        const QStringList asked = requestedIds();
+        return asked.contains(ids[0]) && asked.contains(ids[1]) && asked.contains(ids[2]);
+    }));
     recorder->clear();
     viewer->reloadCurrentCollection(true);
     EXPECT_FALSE(requestedIds().contains(ids[1]));
@@ -419,7 +409,7 @@ TEST_F(ViewerWithDelegate, KeepingTheCentreRequestsNothingForIt) {
 TEST_F(ViewerWithDelegate, TheOnlyPhotoDeletedEmptiesTheViewerAndAReturnShowsAgain) {
     const QString single = fake->insertAlbum(QStringLiteral("Single"), {ids[4]});
     ASSERT_TRUE(fake->waitUntilIdle());
-    auto* viewer = new ImageViewController;
+    auto* viewer = new ImageViewController(delegate.get());
     viewer->setInitialAsset(asset(4));
     viewer->setInitialCollectionIdentifier(single);
     navigation->pushViewController(viewer, false);
@@ -432,12 +422,14 @@ TEST_F(ViewerWithDelegate, TheOnlyPhotoDeletedEmptiesTheViewerAndAReturnShowsAga
     EXPECT_TRUE(viewer->photos().isEmpty());
     EXPECT_FALSE(viewer->currentPhotoIndex());
     EXPECT_FALSE(viewer->currentCollectionIndex());
-    EXPECT_EQ(viewer->dateLabel()->text(), QStringLiteral("Empty Collection"));
+    EXPECT_EQ(barsOf(viewer).dateLabel->text(), QStringLiteral("Empty Collection"));
     for (UIBarButtonItem* button :
-         {viewer->previousButton(), viewer->nextButton(), viewer->playButton(),
-          viewer->infoButton(), viewer->locationButton(), viewer->searchNearbyButton(),
-          viewer->deleteImageButton(), viewer->searchSimilarButton(), viewer->showInMapButton(),
-          viewer->favoritesButton(), viewer->addToAlbumButton(), viewer->exportButton()})
+         {barsOf(viewer).previousButton, barsOf(viewer).nextButton, barsOf(viewer).playButton,
+          barsOf(viewer).infoButton, barsOf(viewer).locationButton,
+          barsOf(viewer).searchNearbyButton, barsOf(viewer).deleteImageButton,
+          barsOf(viewer).searchSimilarButton, barsOf(viewer).showInMapButton,
+          barsOf(viewer).favoritesButton, barsOf(viewer).addToAlbumButton,
+          barsOf(viewer).exportButton})
         EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
     EXPECT_FALSE(viewer->canPerformAction(ImageViewController::nextPhotoAction, nullptr));
     EXPECT_FALSE(viewer->canPerformAction(ImageViewController::previousPhotoAction, nullptr));
@@ -456,9 +448,8 @@ TEST_F(ViewerWithDelegate, TheOnlyPhotoDeletedEmptiesTheViewerAndAReturnShowsAga
 
 TEST_F(ViewerScreen, UpAndDownZoomAroundTheImageAndResetZoomFitsAgain) {
     ImageViewController* viewer = open(1);
-    ImgViewProtocol* centre = viewer->containerView()->centerView;
-    ASSERT_TRUE(waitUntil([&] { return centre->imgSize().width() > 0; }));
-    QTest::qWait(50);
+    ImgViewProtocol* centre = containerOf(viewer)->centerView;
+    ASSERT_TRUE(waitUntil([&] { return settled(viewer); }));
     const QRectF fitted = centre->frame();
     QTest::keyClick(window, Qt::Key_Up);
     EXPECT_TRUE(waitUntil([&] { return centre->frame().width() > fitted.width() * 1.19; }))
@@ -470,17 +461,15 @@ TEST_F(ViewerScreen, UpAndDownZoomAroundTheImageAndResetZoomFitsAgain) {
 
 TEST_F(ViewerScreen, AWindowResizeFitsAWholeImageAnewAndKeepsAZoomedOnesOffset) {
     ImageViewController* viewer = open(1);
-    ImgContainerView* container = viewer->containerView();
+    ImgContainerView* container = containerOf(viewer);
     ImgViewProtocol* centre = container->centerView;
-    ASSERT_TRUE(waitUntil([&] { return centre->imgSize().width() > 0; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([&] { return settled(viewer); }));
     const auto resizeTo = [&](int width) {
         window->resize(width, 750);
         EXPECT_TRUE(waitUntil([&] {
             return std::abs(container->bounds().width() - viewer->view()->bounds().width()) < 0.5 &&
-                   std::abs(viewer->view()->bounds().width() - width) < 40;
+                   std::abs(viewer->view()->bounds().width() - width) < 40 && settled(viewer);
         }));
-        QTest::qWait(50);
     };
     // Whole: fitted to the wider container, in its middle.
     resizeTo(1300);
@@ -495,7 +484,7 @@ TEST_F(ViewerScreen, AWindowResizeFitsAWholeImageAnewAndKeepsAZoomedOnesOffset) 
     const double fitted = centre->frame().width();
     QTest::keyClick(window, Qt::Key_Up);
     ASSERT_TRUE(waitUntil([&] { return centre->frame().width() > fitted * 1.19; }));
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntil([&] { return settled(viewer); }));
     centre->setFrame(centre->frame().translated(30, 0));
     const QPointF offset = centre->frame().center() - container->bounds().center();
     resizeTo(1060);
@@ -508,7 +497,7 @@ TEST_F(ViewerScreen, TheToolbarSpacingFollowsTheWindowsWidth) {
     ImageViewController* viewer = open(1);
     const auto fixedWidths = [&] {
         std::set<double> widths;
-        for (UIBarButtonItem* item : viewer->toolbar()->items())
+        for (UIBarButtonItem* item : barsOf(viewer).toolbar->items())
             if (item->isSpace() && !item->isFlexibleSpace())
                 widths.insert(item->width());
         return widths;
@@ -517,12 +506,11 @@ TEST_F(ViewerScreen, TheToolbarSpacingFollowsTheWindowsWidth) {
     window->resize(360, 750);
     ASSERT_TRUE(waitUntil([&] { return UIScreen::main().bounds().width() <= 375; }))
         << UIScreen::main().bounds().width();
-    QTest::qWait(50);
-    EXPECT_EQ(fixedWidths(), std::set<double>{30});
+    EXPECT_TRUE(waitUntil([&] { return fixedWidths() == std::set<double>{30}; }));
 }
 
 TEST_F(ViewerScreen, AViewLoadedBeforeItsPageHasASizeStillFitsTheImage) {
-    auto* viewer = new ImageViewController;
+    auto* viewer = new ImageViewController(delegate.get());
     viewer->setInitialAsset(asset(1));
     // As a segue does: the view loads at its default size (4:3) before
     // the page takes the window's wider one.
@@ -531,9 +519,8 @@ TEST_F(ViewerScreen, AViewLoadedBeforeItsPageHasASizeStillFitsTheImage) {
     navigation->pushViewController(viewer, true);
     ASSERT_TRUE(waitUntil(
         [&] { return !navigation->isTransitioning() && !viewer->collections().empty(); }));
-    ImgContainerView* container = viewer->containerView();
-    ASSERT_TRUE(waitUntil([&] { return container->centerView->imgSize().width() > 0; }));
-    QTest::qWait(50);
+    ImgContainerView* container = containerOf(viewer);
+    ASSERT_TRUE(waitUntil([&] { return settled(viewer); }));
     const QRectF image = container->centerView->frame();
     const QRectF room = container->bounds();
     EXPECT_FALSE(room.isEmpty());
@@ -564,19 +551,19 @@ TEST_F(ViewerScreen, ALivePhotoAfterAStillSwapsTheSlotsViewAndShowsTheBadge) {
     ImageViewController* viewer = open(0);
     ASSERT_EQ(viewer->photos().size(), 3);
     ASSERT_EQ(viewer->photos()[1].localIdentifier(), liveId);
-    ImgContainerView* container = viewer->containerView();
+    ImgContainerView* container = containerOf(viewer);
     ImgViewProtocol* right = container->rightView;
     ASSERT_TRUE(right->isLivePhotoView());
     EXPECT_EQ(right->index(), 2);
     EXPECT_EQ(right->borderType(), BorderType::right);
     EXPECT_EQ(right->frame().size(), container->leftView->frame().size());
-    EXPECT_TRUE(viewer->livePhotoBadgeView()->isHidden());
-    EXPECT_TRUE(viewer->playButtonView()->isHidden());
+    EXPECT_TRUE(ViewerTestAccess::livePhotoBadgeView(*viewer)->isHidden());
+    EXPECT_TRUE(ViewerTestAccess::playButtonView(*viewer)->isHidden());
     std::swap(container->leftView, container->centerView);
     std::swap(container->centerView, container->rightView);
     viewer->containerViewDidBrowse(BorderType::right);
-    EXPECT_FALSE(viewer->livePhotoBadgeView()->isHidden());
-    EXPECT_EQ(viewer->livePhotoBadgeView()->alpha(), 1);
+    EXPECT_FALSE(ViewerTestAccess::livePhotoBadgeView(*viewer)->isHidden());
+    EXPECT_EQ(ViewerTestAccess::livePhotoBadgeView(*viewer)->alpha(), 1);
     // Held, the live photo plays; let go, it stops.
     auto* player = dynamic_cast<PHLivePhotoView*>(viewOf(*container->centerView));
     ASSERT_TRUE(player);
@@ -590,15 +577,15 @@ TEST_F(ViewerScreen, ALivePhotoAfterAStillSwapsTheSlotsViewAndShowsTheBadge) {
     std::swap(container->centerView, container->rightView);
     viewer->containerViewDidBrowse(BorderType::right);
     EXPECT_FALSE(container->centerView->isLivePhotoView());
-    EXPECT_FALSE(viewer->playButtonView()->isHidden());
-    EXPECT_DOUBLE_EQ(viewer->playButtonView()->alpha(), 0.8);
-    EXPECT_TRUE(viewer->livePhotoBadgeView()->isHidden());
+    EXPECT_FALSE(ViewerTestAccess::playButtonView(*viewer)->isHidden());
+    EXPECT_DOUBLE_EQ(ViewerTestAccess::playButtonView(*viewer)->alpha(), 0.8);
+    EXPECT_TRUE(ViewerTestAccess::livePhotoBadgeView(*viewer)->isHidden());
     viewer->applyBarsVisibility(true);
-    EXPECT_DOUBLE_EQ(viewer->playButtonView()->alpha(), 0);
+    EXPECT_DOUBLE_EQ(ViewerTestAccess::playButtonView(*viewer)->alpha(), 0);
 }
 
 TEST_F(ViewerScreen, BackRightAfterTheClickLeavesNothingQueuedOnTheGoneViewer) {
-    auto* viewer = new ImageViewController;
+    auto* viewer = new ImageViewController(delegate.get());
     viewer->setInitialAsset(asset(1));
     QPointer<ImageViewController> gone = viewer;
     navigation->pushViewController(viewer, false);
@@ -606,7 +593,8 @@ TEST_F(ViewerScreen, BackRightAfterTheClickLeavesNothingQueuedOnTheGoneViewer) {
     EXPECT_TRUE(viewer->collections().empty());
     navigation->popViewController(false);
     EXPECT_TRUE(waitUntil([&] { return gone.isNull(); }));
-    QTest::qWait(50);
+    // The queued collection step runs now and finds no viewer.
+    turn();
     EXPECT_EQ(navigation->topViewController(), root);
 }
 
@@ -644,16 +632,12 @@ class FakeMapScreen : public UIViewController, public MapScreenServices {
 
 class ViewerOverMap : public ViewerScreen {
   protected:
+    UIViewController* rootScreen() override {
+        map = new FakeMapScreen;
+        return map;
+    }
     void SetUp() override {
         ViewerScreen::SetUp();
-        map = new FakeMapScreen;
-        delete window;
-        navigation = new UINavigationController(map);
-        window = new ApplicationWindow;
-        window->resize(1000, 750);
-        UIApplication::shared().setRootViewController(window, navigation);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         UIStoryboard::storyboard(QStringLiteral("Main"))
             .registerUnwindSegue<ImageViewController>(
                 ImageViewController::unwindToMapSegue,
@@ -673,21 +657,21 @@ TEST_F(ViewerOverMap, ShowInMapCentresOffTheMainThreadAndUnwindsWithoutASpinner)
     // The map shows other photos only: nothing to show there.
     map->shown = {ids[3]};
     viewer->updateShowInMapButton();
-    EXPECT_FALSE(viewer->showInMapButton()->isEnabled());
+    EXPECT_FALSE(barsOf(viewer).showInMapButton->isEnabled());
     map->shown = {ids[1]};
     viewer->updateShowInMapButton();
-    EXPECT_TRUE(viewer->showInMapButton()->isEnabled());
+    EXPECT_TRUE(barsOf(viewer).showInMapButton->isEnabled());
     map->shown.clear();
     viewer->updateShowInMapButton();
-    EXPECT_TRUE(viewer->showInMapButton()->isEnabled());
+    EXPECT_TRUE(barsOf(viewer).showInMapButton->isEnabled());
 
     // The viewer's own spinner, in its middle, turns until the viewer leaves.
-    UIActivityIndicatorView* spinner = viewer->activityIndicator();
+    UIActivityIndicatorView* spinner = ViewerTestAccess::activityIndicator(*viewer);
     ASSERT_NE(spinner, nullptr);
     EXPECT_FALSE(spinner->isAnimating());
     EXPECT_EQ(spinner->center(), viewer->view()->bounds().center());
     EXPECT_EQ(spinner->superview(), viewer->view());
-    viewer->showInMap(viewer->showInMapButton());
+    viewer->showInMap(barsOf(viewer).showInMapButton);
     EXPECT_TRUE(spinner->isAnimating());
     EXPECT_FALSE(spinner->isHidden());
     EXPECT_TRUE(UIApplication::shared().isIgnoringInteractionEvents());
@@ -715,11 +699,11 @@ TEST_F(ViewerOverMap, TheLocationButtonOpensTheGeographicMapOfTheShownPhoto) {
                                             [] { return new GeographicMapViewController; });
     // Photo 0 has no capture place: nothing to show on a map.
     ImageViewController* viewer = open(0);
-    EXPECT_FALSE(viewer->locationButton()->isEnabled());
+    EXPECT_FALSE(barsOf(viewer).locationButton->isEnabled());
     viewer->showAsset(asset(1));
-    ASSERT_TRUE(waitUntil([&] { return viewer->locationButton()->isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return barsOf(viewer).locationButton->isEnabled(); }));
 
-    viewer->locationButton()->trigger();
+    barsOf(viewer).locationButton->trigger();
     auto* geo = dynamic_cast<GeographicMapViewController*>(navigation->topViewController());
     ASSERT_NE(geo, nullptr);
     EXPECT_EQ(geo->asset().localIdentifier(), ids[1]);
@@ -732,7 +716,7 @@ TEST_F(ViewerWithDelegate, InfoListsTheCollectionsAndApplyBrowsesTheChosenOne) {
         .registerViewController(PickerDialogEntry::storyboardIdentifier,
                                 [] { return new PickerViewController; });
     ImageViewController* viewer = open(1);
-    viewer->infoButton()->trigger();
+    barsOf(viewer).infoButton->trigger();
     auto* dialog = dynamic_cast<PickerViewController*>(viewer->presentedViewController());
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->alertTitle(), QStringLiteral("Info"));
@@ -758,7 +742,7 @@ TEST_F(ViewerWithDelegate, InfoListsTheCollectionsAndApplyBrowsesTheChosenOne) {
     EXPECT_EQ(viewer->currentCollectionIndex(), 1);
     EXPECT_EQ(viewer->photos().size(), 3);
     EXPECT_EQ(viewer->currentlyViewedAsset()->localIdentifier(), ids[1]);
-    EXPECT_EQ(viewer->titleLabel()->text(), QStringLiteral("Lake"));
+    EXPECT_EQ(barsOf(viewer).titleLabel->text(), QStringLiteral("Lake"));
     UIStoryboard::storyboard(QStringLiteral("Main")).clear();
 }
 

@@ -4,7 +4,9 @@
 // image record for every photo but the last.
 
 #include "MediaFixtures.h"
+#include "ShownScreenTest.h"
 #include "TestSupport.h"
+#include "ViewerTestAccess.h"
 #include "imageviews/ImgContainerView.h"
 #include "imageviews/ImgViewProtocol.h"
 #include "library/LibraryChangeScreens.h"
@@ -107,10 +109,36 @@ class CountingGrid : public UIViewController, public CollectionGridEntry, public
     QStringList calls;
 };
 
+// A viewer as its searches and the heart's refresh ask it, counted; its
+// segues fill their destinations as the viewer's do.
+class CountingViewer : public UIViewController,
+                       public ViewerSearchScreen,
+                       public FavoritesViewerScreen {
+  public:
+    UIViewController& viewController() override { return *this; }
+    std::optional<PHAsset> currentlyViewedAsset() const override { return shown; }
+    const QObject* searchNearbyButton() const override { return &nearby; }
+    void showQueryImage(const PHAsset& asset) override { queries << asset.localIdentifier(); }
+    bool browsesFavoritesAlbum() const override { return favorites; }
+    void reloadCurrentCollection(bool keepCenterView) override { reloads << keepCenterView; }
+    void updateDisplay() override { ++displays; }
+    void prepare(UIStoryboardSegue& segue, QObject* sender) override {
+        prepareSearchDestination(*this, segue, sender);
+    }
+
+    std::optional<PHAsset> shown;
+    UIBarButtonItem similar{QStringLiteral("Similar")};
+    UIBarButtonItem nearby{QStringLiteral("Nearby")};
+    bool favorites = false;
+    QStringList queries;
+    QList<bool> reloads;
+    int displays = 0;
+};
+
 // Photos 0 to 2 may be edited, photo 0 is a library favourite; photo 3 lies
 // in the shared album "Nature" and photo 4 is a video there; photo 5 has
 // no image record.
-class ViewerStack : public ::testing::Test {
+class ViewerStack : public ShownScreenTest {
   protected:
     void SetUp() override {
         LocalFavorites::replace({});
@@ -119,18 +147,15 @@ class ViewerStack : public ::testing::Test {
         for (int i = 0; i < 6; ++i) {
             FakeAsset asset;
             if (i != 4) {
-                const QString path = dir.filePath(QStringLiteral("p%1.jpg").arg(i));
-                QImage image(64, 48, QImage::Format_RGB32);
-                image.fill(QColor(40 * i, 100, 200 - 30 * i));
-                ASSERT_TRUE(writeJpeg(path, image, 90));
-                asset.filePath = FilePath(path);
+                asset = photo(QStringLiteral("p%1").arg(i), QSize(64, 48),
+                              QColor(40 * i, 100, 200 - 30 * i), day(10 + i));
             } else {
                 asset.mediaType = PHAssetMediaType::video;
                 asset.duration = 3;
+                asset.pixelWidth = 64;
+                asset.pixelHeight = 48;
+                asset.creationDate = day(10 + i);
             }
-            asset.pixelWidth = 64;
-            asset.pixelHeight = 48;
-            asset.creationDate = QDateTime(QDate(2019, 7, 10 + i), QTime(9, 30, 5));
             asset.isFavorite = i == 0;
             // Every photo has a place, so that the nearby search is offered.
             asset.location = GeoLocation{47.37 + 0.01 * i, 8.54, std::nullopt};
@@ -138,15 +163,11 @@ class ViewerStack : public ::testing::Test {
                 asset.sharedAlbum = QStringLiteral("Nature");
             assets.push_back(asset);
         }
-        fake = std::make_unique<FakePhotoLibrary>(assets);
-        PHPhotoLibrary::setShared(fake->library());
-        ASSERT_TRUE(fake->waitUntilIdle());
-        ids = fake->initialIdentifiers();
+        startLibrary(assets);
         // An album whose title holds placeholders: it shows as typed.
-        trip = fake->insertAlbum(QStringLiteral("Trip %1 %@"), ids);
-        ASSERT_TRUE(fake->waitUntilIdle());
+        trip = album(QStringLiteral("Trip %1 %@"), ids);
 
-        delegate = std::make_unique<AppDelegate>();
+        startDelegate();
         ImageInfoDictionary records;
         for (int i = 0; i < 5; ++i) {
             const PHAsset a = asset(i);
@@ -171,12 +192,7 @@ class ViewerStack : public ::testing::Test {
             {{smart[0].localIdentifier(), favoritesRecord}, {trip, tripRecord}});
 
         map = new CountingMap;
-        navigation = new UINavigationController(map);
-        window = new ApplicationWindow;
-        window->resize(1000, 750);
-        UIApplication::shared().setRootViewController(window, navigation);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        showWindow(map);
         UIStoryboard& board = UIStoryboard::storyboard(QStringLiteral("Main"));
         board.registerSegue<ImageViewController>(ImageViewController::searchSimilarSegue,
                                                  UIStoryboardSegueKind::show, [this] {
@@ -190,36 +206,23 @@ class ViewerStack : public ::testing::Test {
     }
     void TearDown() override {
         UIStoryboard::storyboard(QStringLiteral("Main")).clear();
-        delete window;
-        QCoreApplication::processEvents();
-        PHPhotoLibrary::setShared(nullptr);
-        delegate.reset();
+        ShownScreenTest::TearDown();
         LocalFavorites::replace({});
         ViewerSettings::setNoFavoriteInfo(false);
     }
 
-    PHAsset asset(int i) const {
-        return PHAsset::fetchAssets(QStringList{ids[i]}).objectAtIndex(0);
-    }
-
     // A viewer pushed on `i`, in `collection` when given; none: empty.
     ImageViewController* push(std::optional<int> i, const QString& collection = QString()) {
-        auto* viewer = new ImageViewController;
+        auto* viewer = new ImageViewController(delegate.get());
         if (i)
             viewer->setInitialAsset(asset(*i));
         if (!collection.isEmpty())
             viewer->setInitialCollectionIdentifier(collection);
-        navigation->pushViewController(viewer, false);
-        EXPECT_TRUE(waitUntil([&] {
-            return !navigation->isTransitioning() && (!i || !viewer->collections().empty());
-        }));
-        return viewer;
+        return ShownScreenTest::push(viewer, [&] { return !i || !viewer->collections().empty(); });
     }
     template <class Screen>
     Screen* pushScreen(Screen* screen) {
-        navigation->pushViewController(screen, false);
-        EXPECT_TRUE(waitUntil([&] { return !navigation->isTransitioning(); }));
-        return screen;
+        return ShownScreenTest::push(screen);
     }
     QString shownId(const ImageViewController* viewer) const {
         const auto shown = viewer->currentlyViewedAsset();
@@ -231,16 +234,10 @@ class ViewerStack : public ::testing::Test {
     }
     std::vector<UIViewController*> stack() const { return navigation->viewControllers(); }
 
-    QTemporaryDir dir;
-    std::unique_ptr<FakePhotoLibrary> fake;
-    std::unique_ptr<AppDelegate> delegate;
-    QStringList ids;
     QString trip;
     std::shared_ptr<CollectionInfo> favoritesRecord;
     std::shared_ptr<CollectionInfo> tripRecord;
     CountingMap* map = nullptr;
-    UINavigationController* navigation = nullptr;
-    ApplicationWindow* window = nullptr;
     bool gridStartsNearby = false;
 };
 
@@ -256,7 +253,8 @@ TEST_F(ViewerStack, ASearchAboveAResultGridReusesItAndResetsTheViewerThatOpenedI
         grid->nearby = !nearby;
         grid->opener = a;
         QPointer<ImageViewController> b = push(2);
-        UIBarButtonItem* button = nearby ? b->searchNearbyButton() : b->searchSimilarButton();
+        UIBarButtonItem* button =
+            nearby ? barsOf(b).searchNearbyButton : barsOf(b).searchSimilarButton;
         ASSERT_TRUE(button->isEnabled());
         button->trigger();
 
@@ -268,7 +266,7 @@ TEST_F(ViewerStack, ASearchAboveAResultGridReusesItAndResetsTheViewerThatOpenedI
         EXPECT_EQ(grid->calls, (QStringList{QStringLiteral("search"), QStringLiteral("scroll")}));
         // A shows B's image, in a collection chosen afresh.
         EXPECT_TRUE(waitUntil([&] { return shownId(a) == ids[2] && a->currentCollectionIndex(); }));
-        EXPECT_EQ(a->containerView()->centerView->asset()->localIdentifier(), ids[2]);
+        EXPECT_EQ(containerOf(a)->centerView->asset()->localIdentifier(), ids[2]);
     }
 }
 
@@ -277,9 +275,61 @@ TEST_F(ViewerStack, ReusingAGridWhoseViewerIsGoneStillRunsTheSearch) {
     auto* grid = pushScreen(new CountingGrid);
     grid->similar = true;
     QPointer<ImageViewController> b = push(3);
-    b->searchImages(b->searchSimilarButton());
+    b->searchImages(barsOf(b).searchSimilarButton);
     ASSERT_TRUE(waitUntil([&] { return b.isNull(); }));
     EXPECT_EQ(grid->calls, (QStringList{QStringLiteral("search"), QStringLiteral("scroll")}));
+}
+
+TEST_F(ViewerStack, TheSearchesAskTheViewersInterfaceNotTheViewer) {
+    UIStoryboard::storyboard(QStringLiteral("Main"))
+        .registerSegue<CountingViewer>(searchSimilarSegueIdentifier, UIStoryboardSegueKind::show,
+                                       [] { return new CountingGrid; });
+    // No result grid below: a new one, handed the query and its opener.
+    auto* a = pushScreen(new CountingViewer);
+    a->shown = asset(1);
+    searchImages(*a, &a->nearby);
+    auto* grid = dynamic_cast<CountingGrid*>(navigation->topViewController());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(grid->similar);
+    EXPECT_TRUE(grid->nearby);
+    ASSERT_EQ(grid->query.size(), 1);
+    EXPECT_EQ(grid->query[0].localIdentifier(), ids[1]);
+    EXPECT_EQ(grid->opener, a);
+    // Above it: the grid is reused, its opener shows the new query, the
+    // searching viewer leaves.
+    QPointer<CountingViewer> b = pushScreen(new CountingViewer);
+    b->shown = asset(2);
+    searchImages(*b, &b->similar);
+    ASSERT_TRUE(waitUntil([&] { return b.isNull() && !navigation->isTransitioning(); }));
+    EXPECT_EQ(stack(), (std::vector<UIViewController*>{map, a, grid}));
+    EXPECT_FALSE(grid->nearby);
+    EXPECT_EQ(grid->query[0].localIdentifier(), ids[2]);
+    EXPECT_EQ(grid->calls, (QStringList{QStringLiteral("search"), QStringLiteral("scroll")}));
+    EXPECT_EQ(a->queries, QStringList{ids[2]});
+}
+
+TEST_F(ViewerStack, AHeartRefreshesAViewerThroughItsInterface) {
+    struct Case {
+        const char* name;
+        bool browsesFavorites;
+        bool localFavoritesChanged;
+        QList<bool> reloads;
+        int displays;
+    };
+    const Case cases[] = {
+        {"the favourites album, a local mark", true, true, {true}, 0},
+        {"another collection, a local mark", false, true, {}, 1},
+        {"the favourites album, the library's flag", true, false, {}, 0},
+        {"another collection, the library's flag", false, false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingViewer viewer;
+        viewer.favorites = c.browsesFavorites;
+        refreshScreenAfterFavoriteChange(viewer, *delegate, c.localFavoritesChanged);
+        EXPECT_EQ(viewer.reloads, c.reloads);
+        EXPECT_EQ(viewer.displays, c.displays);
+    }
 }
 
 // A new result grid is pushed: what it was handed.
@@ -316,10 +366,10 @@ TEST_F(ViewerStack, ANewResultGridGetsTheQueryTheSenderAndTheViewer) {
         QObject* sender = nullptr;
         switch (row.sender) {
             case Sender::similar:
-                sender = viewer->searchSimilarButton();
+                sender = barsOf(viewer).searchSimilarButton;
                 break;
             case Sender::nearby:
-                sender = viewer->searchNearbyButton();
+                sender = barsOf(viewer).searchNearbyButton;
                 break;
             case Sender::menu:
                 sender = &menu;
@@ -401,9 +451,9 @@ class FavoriteStack : public ViewerStack {
 
 TEST_F(FavoriteStack, AnEditableAssetTogglesTheLibraryFlagAndOnlyTheGridsRedraw) {
     build(1, 1);
-    ASSERT_EQ(viewer->favoritesButton()->text(), QStringLiteral("Favorite"));
-    viewer->favoritesButton()->trigger();
-    EXPECT_EQ(viewer->favoritesButton()->text(), QStringLiteral("Unfavorite"));
+    ASSERT_EQ(barsOf(viewer).favoritesButton->text(), QStringLiteral("Favorite"));
+    barsOf(viewer).favoritesButton->trigger();
+    EXPECT_EQ(barsOf(viewer).favoritesButton->text(), QStringLiteral("Unfavorite"));
     EXPECT_TRUE(delegate->favoriteModifiedAssets.get().contains(ids[1]));
     EXPECT_FALSE(notice());
     EXPECT_FALSE(LocalFavorites::contains(ids[1]));
@@ -417,9 +467,9 @@ TEST_F(FavoriteStack, AnEditableAssetTogglesTheLibraryFlagAndOnlyTheGridsRedraw)
 
 TEST_F(FavoriteStack, AFirstLocalMarkShowsTheNoticeAndRefreshesEveryScreenListingTheAlbum) {
     build(3, 3);
-    ASSERT_EQ(viewerBelow->favoritesButton()->text(), QStringLiteral("Favorite"));
-    viewer->favoritesButton()->trigger();
-    EXPECT_EQ(viewer->favoritesButton()->text(), QStringLiteral("Unfavorite"));
+    ASSERT_EQ(barsOf(viewerBelow).favoritesButton->text(), QStringLiteral("Favorite"));
+    barsOf(viewer).favoritesButton->trigger();
+    EXPECT_EQ(barsOf(viewer).favoritesButton->text(), QStringLiteral("Unfavorite"));
     EXPECT_TRUE(LocalFavorites::contains(ids[3]));
     EXPECT_FALSE(delegate->favoriteModifiedAssets.get().contains(ids[3]));
     ASSERT_TRUE(notice());
@@ -438,9 +488,9 @@ TEST_F(FavoriteStack, AFirstLocalMarkShowsTheNoticeAndRefreshesEveryScreenListin
     EXPECT_EQ(favoritesGrid->calls, QStringList{QStringLiteral("collection")});
     EXPECT_EQ(otherGrid->calls, QStringList{QStringLiteral("cells")});
     // The viewer below browses another album: its heart follows the record.
-    EXPECT_EQ(viewerBelow->favoritesButton()->text(), QStringLiteral("Unfavorite"));
+    EXPECT_EQ(barsOf(viewerBelow).favoritesButton->text(), QStringLiteral("Unfavorite"));
     EXPECT_EQ(collectionTitle(viewerBelow), QStringLiteral("Trip %1 %@"));
-    EXPECT_EQ(viewerBelow->titleLabel()->text(), QStringLiteral("Trip %1 %@"));
+    EXPECT_EQ(barsOf(viewerBelow).titleLabel->text(), QStringLiteral("Trip %1 %@"));
     // Both viewers now list the favourites album among the photo's collections.
     for (ImageViewController* v : {viewer, viewerBelow}) {
         v->showAsset(asset(3));
@@ -455,14 +505,14 @@ TEST_F(FavoriteStack, AFirstLocalMarkShowsTheNoticeAndRefreshesEveryScreenListin
 
 TEST_F(FavoriteStack, DoNotShowAgainSilencesTheNoticeForTheNextMark) {
     build(1, 3);
-    viewer->favoritesButton()->trigger();
+    barsOf(viewer).favoritesButton->trigger();
     dismissNotice(1);
     ASSERT_TRUE(waitUntil([] { return ViewerSettings::noFavoriteInfo(); }));
     // The video of the shared album, marked next: no notice.
     viewer->showAsset(asset(4));
     ASSERT_EQ(shownId(viewer), ids[4]);
     clearCounts();
-    viewer->favoritesButton()->trigger();
+    barsOf(viewer).favoritesButton->trigger();
     EXPECT_FALSE(notice());
     EXPECT_TRUE(LocalFavorites::contains(ids[4]));
     EXPECT_EQ(filter->calls, refreshed());
@@ -478,18 +528,18 @@ TEST_F(FavoriteStack, RemovingALocalMarkShowsNoNoticeAndTheFavoritesViewerMovesO
     ASSERT_TRUE(
         viewer->collections()[std::size_t(*viewer->currentCollectionIndex())].isFavoritesAlbum());
     ASSERT_EQ(viewer->photos().size(), 2);
-    ASSERT_EQ(viewer->favoritesButton()->text(), QStringLiteral("Unfavorite"));
+    ASSERT_EQ(barsOf(viewer).favoritesButton->text(), QStringLiteral("Unfavorite"));
 
-    viewer->favoritesButton()->trigger();
+    barsOf(viewer).favoritesButton->trigger();
     EXPECT_FALSE(notice());
     EXPECT_FALSE(LocalFavorites::contains(ids[3]));
     // The photo left the album: the one now at its place shows.
     EXPECT_EQ(viewer->photos().size(), 1);
     EXPECT_EQ(shownId(viewer), ids[0]);
-    EXPECT_EQ(viewer->favoritesButton()->text(), QStringLiteral("Unfavorite"));
+    EXPECT_EQ(barsOf(viewer).favoritesButton->text(), QStringLiteral("Unfavorite"));
     // The viewer below, in another album, keeps its photo with an empty heart.
     EXPECT_EQ(shownId(viewerBelow), ids[3]);
-    EXPECT_EQ(viewerBelow->favoritesButton()->text(), QStringLiteral("Favorite"));
+    EXPECT_EQ(barsOf(viewerBelow).favoritesButton->text(), QStringLiteral("Favorite"));
     EXPECT_EQ(map->fetched.size(), 1u);
     EXPECT_EQ(filter->calls, refreshed());
     EXPECT_EQ(favoritesGrid->calls, QStringList{QStringLiteral("collection")});
@@ -499,7 +549,7 @@ TEST_F(FavoriteStack, AFavoritesGridShowingASearchResultReloadsItsSearch) {
     build(1, 3);
     favoritesGrid->similar = true;
     ViewerSettings::setNoFavoriteInfo(true);
-    viewer->favoritesButton()->trigger();
+    barsOf(viewer).favoritesButton->trigger();
     EXPECT_FALSE(notice());
     EXPECT_EQ(favoritesGrid->calls, QStringList{QStringLiteral("similar")});
     EXPECT_EQ(otherGrid->calls, QStringList{QStringLiteral("cells")});
@@ -534,7 +584,7 @@ TEST_F(FavoriteStack, TheNoticeOfAVideoSaysVideo) {
                              "However Vorla will list it as a favorite."));
     build(1, 1);
     viewer->showAsset(asset(4));
-    viewer->favoritesButton()->trigger();
+    barsOf(viewer).favoritesButton->trigger();
     ASSERT_TRUE(this->notice());
     EXPECT_EQ(this->notice()->message(), notice->message());
     dismissNotice(0);
