@@ -275,11 +275,12 @@ struct Screen {
         // The image on screen first, at its full size: its own decoding and
         // display are not the export's.
         spinUntil([&] {
-            ImgViewProtocol* centre =
-                containerOf(viewer) ? containerOf(viewer)->centerView : nullptr;
+            ImgViewProtocol* centre = vorla::test::containerOf(viewer)
+                                          ? vorla::test::containerOf(viewer)->centerView
+                                          : nullptr;
             return centre && centre->displayedImageSize().width() > 0;
         });
-        if (ImgViewProtocol* centre = containerOf(viewer)->centerView)
+        if (ImgViewProtocol* centre = vorla::test::containerOf(viewer)->centerView)
             loadHighResolution(*centre, {});
         spinUntil([&] { return false; }, 4000);
         return viewer;

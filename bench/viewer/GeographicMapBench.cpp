@@ -53,6 +53,8 @@
 
 using namespace vorla;
 using namespace vorla::bench;
+using vorla::test::barsOf;
+using vorla::test::containerOf;
 
 namespace {
 
