@@ -4,6 +4,10 @@
 //   vorla_mapscreen_bench first-map [COUNT]   a start with cached state: the
 //       catalog, the archives with the sorted map and the thumbnails of a
 //       warm-up start; stages catalog, loadData, pass, build, draw
+//   vorla_mapscreen_bench program [COUNT [RUNS [ANCHOR]]]  the program itself
+//       (bin/vorla) on the first-map fixture, from its exec to its first map
+//       on the display, and its peak memory; RUNS times (5), each beside
+//       the program ANCHOR when given (ProgramStart.cpp)
 //   vorla_mapscreen_bench new-photos [COUNT]  COUNT new photos from nothing:
 //       when the progress box appears, its updates, the first sorted map
 //   vorla_mapscreen_bench pan                 frames while a mouse drag pans
@@ -18,9 +22,12 @@
 // The library and the program's data live in a work folder
 // (VORLA_BENCH_DIR, default /tmp/vorla-mapscreen-bench) kept between runs.
 
+#include "BenchFixture.h"
 #include "FrameContent.h"
 #include "GeneratedLibraries.h"
 #include "MainLoop.h"
+#include "ProcessFigures.h"
+#include "ProgramStart.h"
 
 #include "features/FeatureVector.h"
 #include "mapscreen/MapInfoView.h"
@@ -57,11 +64,6 @@
 namespace vorla::bench {
 
 namespace {
-
-QString workDir() {
-    const QString dir = qEnvironmentVariable("VORLA_BENCH_DIR");
-    return dir.isEmpty() ? QStringLiteral("/tmp/vorla-mapscreen-bench") : dir;
-}
 
 std::vector<float> syntheticVector(const QString& id) {
     std::vector<float> v(featureVectorLength, 0.0f);
@@ -108,6 +110,14 @@ void useLibrary(const QString& folder, const QString& data) {
     QStandardPaths::setTestModeEnabled(false);
 }
 
+// The shared library as the program makes it: its check and rescan wait for
+// the first map.
+void useProgramsLibrary() {
+    PHPhotoLibraryConfiguration configuration = PHPhotoLibrary::defaultConfiguration();
+    configuration.holdBackgroundWork = true;
+    PHPhotoLibrary::setShared(std::make_shared<PHPhotoLibrary>(std::move(configuration)));
+}
+
 qint64 monotonicNs() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -151,14 +161,14 @@ struct PresentationWatch : QObject {
 };
 
 int firstMap(int count) {
-    const QString source = workDir() + QStringLiteral("/source");
-    const QString folder = workDir() + QStringLiteral("/linked-%1").arg(count);
-    const QString data = workDir() + QStringLiteral("/data-%1").arg(count);
-    generate(source, std::min(count, 2000));
-    generateLinked(folder, source, std::min(count, 2000), count);
-    useLibrary(folder, data);
+    const StartFixture fixture = startFixture(count);
+    generate(fixture.source, std::min(count, 2000));
+    generateLinked(fixture.folder, fixture.source, std::min(count, 2000), count);
+    useLibrary(fixture.folder, fixture.data);
+    qputenv("VORLA_SETTINGS", QFile::encodeName(fixture.settings));
+    useProgramsLibrary();
 
-    if (!QFile::exists(data + QStringLiteral("/.warm"))) {
+    if (!QFile::exists(fixture.warmMark())) {
         QElapsedTimer total;
         total.start();
         std::printf("warm-up start (scan, features, sort, thumbnails, save)...\n");
@@ -174,7 +184,7 @@ int firstMap(int count) {
         warmUp.delegate.saveData(true);
         std::printf("warm-up took %.1f s; run again for the measured start\n",
                     double(total.elapsed()) / 1000);
-        QFile(data + QStringLiteral("/.warm")).open(QIODevice::WriteOnly);
+        QFile(fixture.warmMark()).open(QIODevice::WriteOnly);
         return 0;  // the measured start runs in a fresh process
     }
 
@@ -185,6 +195,7 @@ int firstMap(int count) {
     // drawn, and the first paint that shows it.
     std::atomic<double> passStarted{-1}, photosFetched{-1};
     double built = -1, drawn = -1;
+    ResidentPeakWatch residentPeak(sinceStart);
     const double setUp = sinceStart();
     Screen screen(true, [&](LibraryProcessor::PassStep step) {
         if (step == LibraryProcessor::PassStep::started && passStarted.load() < 0)
@@ -215,6 +226,9 @@ int firstMap(int count) {
             return watch.presented >= 0;
         },
         600);
+    // Taken before anything else runs: what the start cost up to its map.
+    const ThreadTimes cpu = threadTimes();
+    const MemoryFigures memory = memoryFigures();
     catalogProbe.join();
     screen.map->viewport()->viewport()->removeEventFilter(&watch);
     std::printf(
@@ -239,6 +253,35 @@ int firstMap(int count) {
     line("build (stored map to the window)", photosFetched.load(), built);
     line("draw (the backing image)", built, drawn);
     line("presented (first paint with it)", drawn, watch.presented);
+    // On one core the stages share it: what each thread spent up to the map.
+    std::printf("  processor time up to the map: %.0f ms in all\n", cpu.total);
+    for (const auto& [name, ms] : cpu.byName) {
+        if (ms >= 1)
+            std::printf("    %-34s %8.0f\n", name.c_str(), ms);
+    }
+    if (cpu.ended >= 1)
+        std::printf("    %-34s %8.0f\n", "threads that have ended", cpu.ended);
+    std::printf(
+        "  memory with the map on screen: %.0f MB resident (%.0f MB anonymous, %.0f MB "
+        "mapped files), peak %.0f MB, heap in use %.0f MB\n",
+        memory.residentMb, memory.anonymousMb, memory.filesMb, memory.peakMb, memory.heapMb);
+    // The library's check and rescan follow the map; the program's memory
+    // is its peak over the whole start, theirs included.
+    const std::shared_ptr<PHPhotoLibrary> library = PHPhotoLibrary::shared();
+    const bool settled = library && library->waitUntilIdle(600000);
+    const double settledAt = sinceStart();
+    residentPeak.stop();
+    std::printf(
+        "  the library's check and rescan %s at %.0f ms; peak resident %.0f MB at %.0f ms "
+        "(%.0f MB of it mapped files), %.0f MB by the kernel's count (goal 250)\n",
+        settled ? "done" : "NOT DONE", settledAt, residentPeak.peakMb(), residentPeak.peakAt(),
+        residentPeak.peakFilesMb(), memoryFigures().peakMb);
+    const double firstMapMs = shown ? watch.presented : -1;
+    std::printf("goal: first map from the program's start: %.0f ms, goal under 1000 ms: %s\n",
+                firstMapMs, shown && firstMapMs < 1000 ? "met" : "missed");
+    const double peak = memoryFigures().peakMb;
+    std::printf("goal: peak memory of the start: %.0f MB, goal under 250 MB: %s\n", peak,
+                peak < 250 ? "met" : "missed");
     return shown ? 0 : 1;
 }
 
@@ -534,5 +577,10 @@ int main(int argc, char** argv) {
         return vorla::bench::firstMap(count > 0 ? count : 100000);
     if (mode == QLatin1String("new-photos"))
         return vorla::bench::newPhotos(count > 0 ? count : 1000);
+    if (mode == QLatin1String("program")) {
+        const int runs = args.value(3).toInt();
+        return vorla::bench::programStart(count > 0 ? count : 100000, runs > 0 ? runs : 5,
+                                          args.value(4));
+    }
     return vorla::bench::pan();
 }

@@ -1,0 +1,138 @@
+#pragma once
+// What the benchmark's own process has used so far: the processor time of
+// each of its threads, by name, and its memory. Linux only (/proc/self).
+
+#include <QDir>
+#include <QFile>
+
+#include <malloc.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace vorla::bench {
+
+struct ThreadTimes {
+    // Milliseconds by thread name, most first; threads of one name add up.
+    // The main thread's time includes the process before it started itself
+    // again (the same thread carries on through the exec).
+    std::vector<std::pair<std::string, double>> byName;
+    double ended = 0;  // threads that have ended meanwhile
+    double total = 0;
+};
+
+inline double cpuMs(clockid_t clock) {
+    timespec t{};
+    if (clock_gettime(clock, &t) != 0)
+        return 0;
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+inline ThreadTimes threadTimes() {
+    ThreadTimes times;
+    std::map<std::string, double> byName;
+    double live = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const long tid = task.toLong(&ok);
+        if (!ok)
+            continue;
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        const std::string name =
+            comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed().toStdString() : "?";
+        // The kernel's clock of one thread of this process, by its thread id.
+        const double ms = cpuMs(clockid_t((~tid << 3) | 6));
+        byName[name] += ms;
+        live += ms;
+    }
+    times.byName.assign(byName.begin(), byName.end());
+    std::sort(times.byName.begin(), times.byName.end(),
+              [](const auto& a, const auto& b) { return a.second > b.second; });
+    times.total = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    times.ended = std::max(0.0, times.total - live);
+    return times;
+}
+
+struct MemoryFigures {
+    double residentMb = 0;  // now: all of it, anonymous memory, mapped files
+    double anonymousMb = 0;
+    double filesMb = 0;
+    double peakMb = 0;  // the most resident so far
+    double heapMb = 0;  // handed out by malloc now
+};
+
+inline MemoryFigures memoryFigures() {
+    MemoryFigures m;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            const QList<QByteArray> f = line.simplified().split(' ');
+            if (f.size() < 2)
+                continue;
+            const double mb = f[1].toDouble() / 1024;
+            if (f[0] == "VmRSS:")
+                m.residentMb = mb;
+            else if (f[0] == "RssAnon:")
+                m.anonymousMb = mb;
+            else if (f[0] == "RssFile:")
+                m.filesMb = mb;
+            else if (f[0] == "VmHWM:")
+                m.peakMb = mb;
+        }
+    }
+    const struct mallinfo2 heap = mallinfo2();
+    m.heapMb = double(heap.uordblks + heap.hblkhd) / (1024 * 1024);
+    return m;
+}
+
+// Watches the resident memory from a thread of its own (every 2 ms) and keeps
+// its largest value, with the time `now` gave then and the share of mapped
+// files in it.
+class ResidentPeakWatch {
+  public:
+    explicit ResidentPeakWatch(std::function<double()> now)
+        : now_(std::move(now)), thread_([this] { run(); }) {}
+    ~ResidentPeakWatch() { stop(); }
+    void stop() {
+        stopping_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    double peakMb() const { return peakMb_.load(); }
+    double peakFilesMb() const { return peakFilesMb_.load(); }
+    double peakAt() const { return peakAt_.load(); }
+
+  private:
+    void run() {
+        const double pageMb = double(sysconf(_SC_PAGESIZE)) / (1024 * 1024);
+        while (!stopping_) {
+            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                long size = 0, resident = 0, shared = 0;
+                if (std::fscanf(statm, "%ld %ld %ld", &size, &resident, &shared) == 3 &&
+                    double(resident) * pageMb > peakMb_.load()) {
+                    peakMb_ = double(resident) * pageMb;
+                    peakFilesMb_ = double(shared) * pageMb;
+                    peakAt_ = now_();
+                }
+                std::fclose(statm);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    std::function<double()> now_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<double> peakMb_{0}, peakFilesMb_{0}, peakAt_{-1};
+    std::thread thread_;
+};
+
+}  // namespace vorla::bench
