@@ -13,6 +13,7 @@
 #include "platform/photos/PHPhotoLibrary.h"
 #include "platform/system/NotificationCenter.h"
 #include "platform/ui/Localization.h"
+#include "platform/ui/MediaTime.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIPanGestureRecognizer.h"
@@ -636,10 +637,20 @@ TEST_F(MapRebuild, DragsAndAFlickNeverShowAnEmptyMap) {
         worst = 0;
         const bool flick = c.pauseMs < 10;
         const int distance = static_cast<int>(c.cells * cell);
+        // The flick's speed is the gesture's own samples over the touches'
+        // clock; on a busy machine the moves come later than they are sent,
+        // which would make a slow drag of the flick. Its clock therefore
+        // steps by the pause per move, never ahead of the real one (every
+        // pause waits at least that long), so that handing the clock back
+        // after the release moves it on, never back.
+        double flickClock = mediaTime();
+        if (flick)
+            setMediaTimeSourceForTesting([&flickClock] { return flickClock; });
         QPoint at(1300, 450);
         QTest::mousePress(surface, Qt::LeftButton, {}, at);
         for (int moved = 0; moved < distance; moved += c.stepPoints) {
             at.rx() -= c.stepPoints;
+            flickClock += c.pauseMs / 1000.0;
             QTest::mouseMove(surface, at);
             QTest::qWait(c.pauseMs);
             if (!flick)
@@ -651,8 +662,10 @@ TEST_F(MapRebuild, DragsAndAFlickNeverShowAnEmptyMap) {
             judge();
         }
         QTest::mouseRelease(surface, Qt::LeftButton, {}, at);
-        if (flick)
+        if (flick) {
+            setMediaTimeSourceForTesting({});
             EXPECT_TRUE(screen->isInertiaRunning()) << "the flick did not glide";
+        }
         QElapsedTimer settling;
         settling.start();
         while (settling.elapsed() < 20000 &&
