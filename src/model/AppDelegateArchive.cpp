@@ -11,12 +11,12 @@
 #include "model/Settings.h"
 #include "platform/system/DebugLog.h"
 #include "platform/system/FileLocations.h"
+#include "platform/system/StateFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace vorla {
@@ -34,21 +34,12 @@ std::optional<QString> readFeatureVersion(const QString& path) {
     return QString::fromUtf8(file.readAll());
 }
 
-// Through a temporary file in the same folder that replaces `path` only once
-// it is complete and flushed, like the archives: a kill while writing leaves
-// the old file. Written in place, an emptied "featureVersion.txt" made the
-// next start throw away a complete, current "images.archive".
-bool writeAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
-void writeFeatureVersion(const QString& path) {
-    writeAtomically(path, QByteArray(featureVersion));
+// Through the state-file writer, also at the end of every load: written in
+// place, or renamed over after a write a full disk cut short, an emptied
+// "featureVersion.txt" made the next start throw away a complete, current
+// "images.archive".
+bool writeFeatureVersion(const QString& path) {
+    return StateFile::write(path, QByteArray(featureVersion));
 }
 
 // Keeps what the archive held beside it, where the next save cannot
@@ -81,44 +72,6 @@ QString damageText(const ImageInfoStorage::DecodingDamage& damage) {
     if (damage.mapDropped)
         parts << QStringLiteral("the sorted map dropped");
     return parts.join(QStringLiteral(", "));
-}
-
-// The temporary file that a save writes before it replaces `name` (QSaveFile's
-// form: the name, a dot and six letters or digits). A kill during the save
-// leaves it behind, as large as the file it was to become.
-bool isTemporaryOf(const QString& fileName, const QString& name) {
-    constexpr qsizetype suffixLength = 7;
-    if (fileName.size() != name.size() + suffixLength || !fileName.startsWith(name) ||
-        fileName[name.size()] != QLatin1Char('.'))
-        return false;
-    for (qsizetype i = name.size() + 1; i < fileName.size(); ++i) {
-        const char16_t c = fileName[i].unicode();
-        const bool letterOrDigit =
-            (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
-        if (!letterOrDigit)
-            return false;
-    }
-    return true;
-}
-
-// Removes what killed saves of our own files left in `folder`: only files
-// (or links) named as the save names its temporary file, of the files
-// `names`; nothing in a subfolder, nothing of another name.
-void removeLeftOverTemporaries(const QString& folder, const QStringList& names) {
-    const QFileInfoList items = QDir(folder).entryInfoList(QDir::Files | QDir::System |
-                                                           QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QFileInfo& item : items) {
-        if (item.isDir() && !item.isSymLink())
-            continue;
-        for (const QString& name : names) {
-            if (isTemporaryOf(item.fileName(), name)) {
-                debugLog(QStringLiteral("loadData: removing %1, left by a save that did not end")
-                             .arg(item.fileName()));
-                QFile::remove(item.absoluteFilePath());
-                break;
-            }
-        }
-    }
 }
 
 // Removes a file, a link (never what it points to) or a folder with its
@@ -194,9 +147,12 @@ void AppDelegate::loadData() {
         // Under the save lock: a save that runs now has its own temporary
         // file in the folder.
         std::lock_guard lock(saveMutex_);
-        removeLeftOverTemporaries(
+        const QStringList removed = StateFile::removeLeftOverTemporaries(
             documents, {QStringLiteral("images.archive"), QStringLiteral("selection.archive"),
                         QStringLiteral("history.plist"), QStringLiteral("featureVersion.txt")});
+        for (const QString& name : removed)
+            debugLog(
+                QStringLiteral("loadData: removed %1, left by a save that did not end").arg(name));
     }
 
     const QString imagesPath = imageInfoArchivePath.get();
@@ -259,7 +215,8 @@ void AppDelegate::loadData() {
         }
     }
 
-    writeFeatureVersion(featureVersionPath.get());
+    if (!writeFeatureVersion(featureVersionPath.get()))
+        debugLog("loadData: featureVersion.txt could not be written");
     debugLog(QStringLiteral("loadData: %1 ms").arg(timer.elapsed()));
 }
 
@@ -278,7 +235,8 @@ void AppDelegate::saveData(bool forced) {
                                : imageInfosAndSortedMapNeedSave.exchange(false);
     if (forced || needed) {
         if (ModelArchive::write(storage, imageInfoArchivePath.get())) {
-            writeFeatureVersion(featureVersionPath.get());
+            if (!writeFeatureVersion(featureVersionPath.get()))
+                debugLog("saveData: featureVersion.txt could not be written");
             debugLog(storage->sortedMap()
                          ? "saveData: images.archive written with a sorted map"
                          : "saveData: images.archive written without a sorted map");
@@ -304,7 +262,7 @@ void AppDelegate::saveData(bool forced) {
 
     const QString historyPath = historyArchivePath.get();
     if (ArchiveSettings::storeHistory()) {
-        debugLog(writeAtomically(historyPath, storage->history().propertyList().binaryData())
+        debugLog(StateFile::write(historyPath, storage->history().propertyList().binaryData())
                      ? "saveData: history.plist written"
                      : "saveData: history.plist could not be written");
     } else {

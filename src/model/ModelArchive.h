@@ -35,8 +35,8 @@ std::shared_ptr<ImageSelectionStorage> decodeImageSelectionStorage(const QByteAr
 std::optional<History<QString>> readHistory(const QString& path);
 std::optional<History<QString>> decodeHistory(const QByteArray& data);
 
-// Atomic writes (a temporary file in the same folder, then a rename); false
-// when the file could not be written, and an existing file is then untouched.
+// Through the state-file writer (platform/system/StateFile.h): false when the
+// file could not be written whole, and an existing file is then untouched.
 bool write(const std::shared_ptr<KeyedCodable>& root, const QString& path);
 
 }  // namespace vorla::ModelArchive

@@ -25,12 +25,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 
 namespace vorla {
@@ -310,22 +312,30 @@ TEST_F(AppDelegateFiles, TemporariesThatKilledSavesLeftAreRemovedAtLoad) {
         bool removed;
     };
     const Item items[] = {
-        {"images.archive.Ab3xQ9", true},
-        {"selection.archive.000000", true},
-        {"history.plist.zzzzzz", true},
-        {"featureVersion.txt.K2mP7w", true},
-        {"images.archive.rejected", false},  // what a damaged load kept
-        {"images.archive.Ab3xQ", false},     // not the writer's form
-        {"images.archive.Ab3xQ9x", false},
-        {"images.archive.Ab-xQ9", false},
-        {"photo.jpg.Ab3xQ9", false},  // not one of our files
-        {"images.archiveAb3xQ9", false},
-        {"sub/images.archive.Ab3xQ9", false},  // not in the data folder itself
+        // What the state-file writer names its temporaries.
+        {".images.archive.vorla-tmp-Ab3xQ9", true},
+        {".selection.archive.vorla-tmp-000000", true},
+        {".history.plist.vorla-tmp-zzzzzz", true},
+        {".featureVersion.txt.vorla-tmp-K2mP7w", true},
+        // Copies people make by hand, and what a damaged load kept.
+        {"images.archive.backup", false},
+        {"selection.archive.backup", false},
+        {"history.plist.old001", false},
+        {"featureVersion.txt.K2mP7w", false},
+        {"images.archive.rejected", false},
+        // Near the writer's form, but not it.
+        {".images.archive.vorla-tmp-Ab3xQ", false},
+        {".images.archive.vorla-tmp-Ab3xQ9x", false},
+        {".images.archive.vorla-tmp-Ab-xQ9", false},
+        {"images.archive.vorla-tmp-Ab3xQ9", false},
+        {".photo.jpg.vorla-tmp-Ab3xQ9", false},  // not one of our files
+        {".images.archivevorla-tmp-Ab3xQ9", false},
+        {"sub/.images.archive.vorla-tmp-Ab3xQ9", false},  // not in the data folder itself
     };
     for (const Item& item : items)
         writeFile(documentsFile(item.name), "left over");
     // A folder of that form is no temporary file of ours.
-    ASSERT_TRUE(QDir().mkpath(documentsFile("images.archive.F0lder")));
+    ASSERT_TRUE(QDir().mkpath(documentsFile(".images.archive.vorla-tmp-F0lder")));
 
     AppDelegate next;
     next.loadData();
@@ -333,10 +343,58 @@ TEST_F(AppDelegateFiles, TemporariesThatKilledSavesLeftAreRemovedAtLoad) {
         SCOPED_TRACE(item.name);
         EXPECT_EQ(QFileInfo::exists(documentsFile(item.name)), !item.removed);
     }
-    EXPECT_TRUE(QFileInfo(documentsFile("images.archive.F0lder")).isDir());
+    EXPECT_TRUE(QFileInfo(documentsFile(".images.archive.vorla-tmp-F0lder")).isDir());
     // The files themselves are untouched, and still load.
     EXPECT_EQ(readAll(documentsFile("images.archive")), archive);
     EXPECT_EQ(next.store.get()->imageInfos().size(), 2);
+}
+
+TEST_F(AppDelegateFiles, AFullDiskLeavesEveryStateFileAsItWas) {
+    // A start and saves on a disk with no room (or room for part of a file)
+    // write nothing over the four files; with room again, the next start
+    // trusts the archive and loads every vector.
+    const char* const names[] = {"images.archive", "selection.archive", "history.plist",
+                                 "featureVersion.txt"};
+    for (const rlim_t room : {rlim_t(0), rlim_t(40)}) {
+        SCOPED_TRACE(room);
+        SetUp();
+        {
+            AppDelegate first;
+            first.loadData();
+            fillAndSave(first);
+        }
+        QHash<QString, QByteArray> before;
+        for (const char* name : names)
+            before.insert(name, readAll(documentsFile(name)));
+        {
+            AppDelegate onFullDisk;
+            test::FileSizeLimit full(room);
+            onFullDisk.loadData();
+            onFullDisk.store.get()->updateHistory([](History<QString>& h) { h.addItem("C"); });
+            onFullDisk.collectionInfos.set({});
+            onFullDisk.imageInfosAndSortedMapNeedSave = true;
+            onFullDisk.saveData(false);
+            EXPECT_TRUE(onFullDisk.imageInfosAndSortedMapNeedSave.load());
+            onFullDisk.saveData(true);
+        }
+        for (const char* name : names) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(readAll(documentsFile(name)), before.value(name));
+        }
+        EXPECT_EQ(QDir(FileLocations::documentsDirectory())
+                      .entryList(QDir::Files | QDir::Hidden)
+                      .filter("vorla-tmp"),
+                  QStringList());
+
+        AppDelegate next;
+        next.loadData();
+        EXPECT_FALSE(QFileInfo::exists(documentsFile("images.archive.rejected")));
+        const ImageInfoDictionary infos = next.store.get()->imageInfos();
+        ASSERT_EQ(infos.size(), 2);
+        EXPECT_TRUE(infos.value("A")->isFeatureVectorValid());
+        EXPECT_EQ(next.collectionInfos.get().size(), 1);
+        EXPECT_EQ(next.store.get()->history().items.size(), 2u);
+    }
 }
 
 TEST_F(AppDelegateFiles, StateFilesAreReplacedWholeNeverWrittenInPlace) {

@@ -1,6 +1,6 @@
 #include "platform/archive/KeyedArchiver.h"
 
-#include <QSaveFile>
+#include "platform/system/StateFile.h"
 
 #include <array>
 #include <cstring>
@@ -149,14 +149,8 @@ QByteArray KeyedArchiver::archivedData(const ArchiveValue& root) {
 bool KeyedArchiver::archiveRootObject(const ArchiveValue& root, const QString& path) {
     KeyedArchiver archiver;
     const Ref top = archiver.encodeTop(root);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!archiver.writer_.finish(top, file)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return StateFile::write(
+        path, [&](QIODevice& device) { return archiver.writer_.finish(top, device); });
 }
 
 }  // namespace vorla

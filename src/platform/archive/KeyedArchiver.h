@@ -49,9 +49,9 @@ class KeyedArchiver {
     // The archive of `root`; an absent root archives the null object.
     static QByteArray archivedData(const ArchiveValue& root);
 
-    // Writes the archive of `root` to `path` through a temporary file in the
-    // same folder that replaces `path` only once it is complete. Returns
-    // false (and leaves an existing file untouched) when writing fails.
+    // Writes the archive of `root` to `path` through StateFile: the file is
+    // replaced only once every byte is written and synced. Returns false
+    // (and leaves an existing file untouched) when writing fails.
     static bool archiveRootObject(const ArchiveValue& root, const QString& path);
 
   private:
