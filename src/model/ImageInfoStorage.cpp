@@ -1,6 +1,7 @@
 #include "model/ImageInfoStorage.h"
 
 #include "features/FeatureVector.h"
+#include "model/ArchivedRecords.h"
 #include "model/MapArchive.h"
 #include "platform/archive/KeyedArchiver.h"
 
@@ -61,40 +62,6 @@ void ImageInfoStorage::encode(KeyedEncoder& coder) const {
 
 namespace {
 
-// A QHash entry: key, value and the span's bookkeeping.
-constexpr std::uint64_t hashEntryBytes = sizeof(QString) + sizeof(std::shared_ptr<ImageInfo>) + 8;
-
-// Every storage object of the file builds its own dictionary, also from one
-// that many of them share; so its entries are paid for first. An entry that
-// does not decode costs only itself: refusing the whole dictionary for it
-// made the next save write an empty store over every other record.
-std::optional<ImageInfoDictionary> decodeImageInfos(const ArchiveDictionary& dictionary,
-                                                    const KeyedDecoder& coder,
-                                                    ImageInfoStorage::DecodingDamage& damage) {
-    if (!coder.spend(dictionary.size() * hashEntryBytes))
-        return std::nullopt;
-    ImageInfoDictionary infos;
-    infos.reserve(static_cast<qsizetype>(dictionary.size()));
-    for (const auto& [key, record] : dictionary) {
-        const QString* id = key.toString();
-        auto info = record.objectOfFinalClass<ImageInfo>();
-        if (!id || !info) {
-            ++damage.skippedRecords;
-            continue;
-        }
-        // Read in place: nothing else holds the record yet. A part of a
-        // vector is no vector: marked for computing again, it is not saved
-        // as it came.
-        const std::size_t length = info->features().size();
-        if (length != 0 && length != std::size_t(featureVectorLength)) {
-            ++damage.brokenVectors;
-            info->setFeatureVectorValid(false);
-        }
-        infos.insert(*id, std::move(info));
-    }
-    return infos;
-}
-
 bool isEmptyFiller(ImageInfo& cell) {
     return !cell.creationDate() && !cell.modificationDate() && cell.features().empty();
 }
@@ -138,7 +105,21 @@ std::shared_ptr<KeyedCodable> ImageInfoStorage::decode(const KeyedDecoder& coder
     ImageInfoDictionary infos;
     const ArchiveValue infosValue = coder.decodeObject("imageInfos");
     if (const ArchiveDictionary* dictionary = infosValue.toDictionary()) {
-        auto decoded = decodeImageInfos(*dictionary, coder, damage);
+        auto decoded = ArchivedRecords::decode<QString, ImageInfo>(
+            *dictionary, coder,
+            [&damage](const ArchiveValue& value) {
+                auto info = value.objectOfFinalClass<ImageInfo>();
+                // Read in place: nothing else holds the record yet. A part
+                // of a vector is no vector: marked for computing again, it
+                // is not saved as it came.
+                const std::size_t length = info ? info->features().size() : 0;
+                if (length != 0 && length != std::size_t(featureVectorLength)) {
+                    ++damage.brokenVectors;
+                    info->setFeatureVectorValid(false);
+                }
+                return info;
+            },
+            damage.skippedRecords);
         if (!decoded)
             return nullptr;
         infos = std::move(*decoded);

@@ -1,5 +1,6 @@
 #include "model/ImageSelectionStorage.h"
 
+#include "model/ArchivedRecords.h"
 #include "platform/archive/KeyedArchiver.h"
 
 namespace vorla {
@@ -23,32 +24,19 @@ ArchiveValue encodeDictionary(const QHash<Key, std::shared_ptr<Record>>& records
     return ArchiveValue::dictionary(std::move(dictionary));
 }
 
-const QString* keyOf(const ArchiveValue& value, const QString*) {
-    return value.toString();
-}
-const long long* keyOf(const ArchiveValue& value, const long long*) {
-    return value.toInteger();
-}
-
-// Every selection object of the file builds its own dictionaries, also from
-// ones that many of them share; so their entries are paid for first.
+// An entry that does not decode costs only itself; its dictionary keeps the
+// rest of the user's albums and years.
 template <class Key, class Record>
 QHash<Key, std::shared_ptr<Record>> decodeDictionary(const ArchiveValue& value,
                                                      const KeyedDecoder& coder) {
-    QHash<Key, std::shared_ptr<Record>> records;
     const ArchiveDictionary* dictionary = value.toDictionary();
     if (!dictionary)
-        return records;
-    if (!coder.spend(dictionary->size() * (sizeof(Key) + sizeof(std::shared_ptr<Record>) + 8)))
-        return records;
-    for (const auto& [k, v] : *dictionary) {
-        const Key* key = keyOf(k, static_cast<const Key*>(nullptr));
-        auto record = v.template objectAs<Record>();
-        if (!key || !record)
-            return {};
-        records.insert(*key, std::move(record));
-    }
-    return records;
+        return {};
+    long long skipped = 0;
+    auto records = ArchivedRecords::decode<Key, Record>(
+        *dictionary, coder,
+        [](const ArchiveValue& entry) { return entry.template objectAs<Record>(); }, skipped);
+    return records.value_or(QHash<Key, std::shared_ptr<Record>>());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // sorted map, the map's grid checks and its older class name, the selection
 // archive's keys and fallbacks, and the collection records' derived texts.
 
+#include "DamagedArchives.h"
 #include "ModelFixtures.h"
 
 #include "model/ImageInfoStorage.h"
@@ -9,6 +10,7 @@
 #include "model/LocalFavorites.h"
 #include "model/MapArchive.h"
 #include "model/ModelArchive.h"
+#include "platform/archive/BinaryPropertyListReader.h"
 
 #include <QTemporaryDir>
 
@@ -231,6 +233,133 @@ TEST_F(StorageArchive, DictionaryEntriesThatDoNotDecodeAreLeftOutAndCounted) {
         ModelArchive::write(std::make_shared<ImageSelectionStorage>(), path("images.archive")));
     EXPECT_FALSE(ModelArchive::readImageInfoStorage(path("images.archive")));
     EXPECT_FALSE(ModelArchive::readImageInfoStorage(path("missing.archive")));
+}
+
+// Where one entry of the key list ("NS.keys") or the value list
+// ("NS.objects") of the dictionary under `field` of an archive's root lies in
+// its bytes: a reference of `size` bytes at `offset`.
+struct EntryBytes {
+    qsizetype offset = 0;
+    int size = 0;
+};
+
+std::uint64_t bigEndian(const QByteArray& bytes, qsizetype at, int size) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+EntryBytes dictionaryEntry(const QByteArray& bytes, std::string_view field, const char* list,
+                           std::uint64_t index) {
+    const BinaryPropertyListReader reader(bytes);
+    const auto top = reader.dictionary(reader.topObject());
+    const auto objects = reader.array(*reader.dictionaryValue(*top, "$objects"));
+    const auto topDict = reader.dictionary(*reader.dictionaryValue(*top, "$top"));
+    const auto entry = [&](std::uint64_t uid) { return *objects->item(uid); };
+    const auto root =
+        reader.dictionary(entry(*reader.uid(*reader.dictionaryValue(*topDict, "root"))));
+    const auto dictionary =
+        reader.dictionary(entry(*reader.uid(*reader.dictionaryValue(*root, field))));
+    const std::uint64_t array = *reader.dictionaryValue(*dictionary, list);
+    // The trailer: offset size, reference size, counts, the offset table.
+    const int offsetSize = static_cast<unsigned char>(bytes[bytes.size() - 26]);
+    const int refSize = static_cast<unsigned char>(bytes[bytes.size() - 25]);
+    const auto table = static_cast<qsizetype>(bigEndian(bytes, bytes.size() - 8, 8));
+    qsizetype at = static_cast<qsizetype>(
+        bigEndian(bytes, table + static_cast<qsizetype>(array) * offsetSize, offsetSize));
+    // The array's marker, then its count as an integer object when it is 15
+    // or more.
+    if ((static_cast<unsigned char>(bytes[at]) & 0x0f) == 0x0f)
+        at += 1 + (qsizetype(1) << (static_cast<unsigned char>(bytes[at + 1]) & 0x0f));
+    return {at + 1 + static_cast<qsizetype>(index) * refSize, refSize};
+}
+
+// Makes the reference point past the last object of the list.
+void pointNowhere(QByteArray& bytes, EntryBytes entry) {
+    for (int i = 0; i < entry.size; ++i)
+        bytes[entry.offset + i] = '\xff';
+}
+
+TEST_F(StorageArchive, AnEntryWhoseReferencePointsNowhereCostsOnlyItsRecord) {
+    namespace damaged = test::damaged;
+    const auto records = damaged::libraryRecordsOf(damaged::libraryRecords);
+    auto storage = std::make_shared<ImageInfoStorage>();
+    ImageInfoDictionary infos;
+    for (int i = 0; i < damaged::libraryRecords; ++i)
+        infos.insert(damaged::recordId(i), records[static_cast<std::size_t>(i)]);
+    storage->setImageInfos(infos);
+    storage->setSortedMap(damaged::mapOf(records));
+    const QByteArray good = KeyedArchiver::archivedData(ArchiveValue::object(storage));
+    ASSERT_EQ(ModelArchive::decodeImageInfoStorage(good)->imageInfos().size(),
+              damaged::libraryRecords);
+
+    constexpr std::uint64_t first = 17;
+    constexpr std::uint64_t second = 120;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, std::uint64_t>> entries;
+        int lost;
+    };
+    const Case cases[] = {
+        {"a key", {{"NS.keys", first}}, 1},
+        {"a value", {{"NS.objects", first}}, 1},
+        {"the key and the value of one entry", {{"NS.keys", first}, {"NS.objects", first}}, 1},
+        {"a key and the value of another entry", {{"NS.keys", first}, {"NS.objects", second}}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bad = good;
+        for (const auto& [list, index] : c.entries)
+            pointNowhere(bad, dictionaryEntry(good, "imageInfos", list, index));
+        const auto back = ModelArchive::decodeImageInfoStorage(bad);
+        ASSERT_TRUE(back);
+        const ImageInfoDictionary decoded = back->imageInfos();
+        EXPECT_EQ(decoded.size(), damaged::libraryRecords - c.lost);
+        EXPECT_EQ(back->decodingDamage().skippedRecords, c.lost);
+        // Every record kept is whole, under its own name.
+        for (auto it = decoded.cbegin(); it != decoded.cend(); ++it) {
+            ASSERT_TRUE(infos.contains(it.key()));
+            EXPECT_EQ(it.value()->featuresSnapshot(), infos.value(it.key())->featuresSnapshot());
+            EXPECT_TRUE(it.value()->isFeatureVectorValid());
+        }
+        // Its record is still a cell: a map beside a dictionary that lost
+        // it is sorted again.
+        EXPECT_FALSE(back->sortedMap());
+    }
+
+    // Any flip of a byte of one entry loses that entry's record at most.
+    for (const char* list : {"NS.keys", "NS.objects"}) {
+        const EntryBytes entry = dictionaryEntry(good, "imageInfos", list, first);
+        for (int i = 0; i < entry.size; ++i) {
+            for (char mask : {'\x01', '\x10', '\x80', '\xff'}) {
+                QByteArray bad = good;
+                bad[entry.offset + i] = static_cast<char>(bad[entry.offset + i] ^ mask);
+                const auto back = ModelArchive::decodeImageInfoStorage(bad);
+                ASSERT_TRUE(back) << list << " byte " << i << " mask " << int(mask);
+                EXPECT_GE(back->imageInfos().size(), damaged::libraryRecords - 1)
+                    << list << " byte " << i << " mask " << int(mask);
+            }
+        }
+    }
+
+    // The selection's dictionaries are read by the same rule.
+    auto selection = std::make_shared<ImageSelectionStorage>();
+    for (const char* id : {"album-1", "album-2", "album-3"})
+        selection->collectionInfos.insert(
+            id, std::make_shared<CollectionInfo>(PHAssetCollection(), false, QString(id),
+                                                 std::nullopt, std::nullopt));
+    const QByteArray albums = KeyedArchiver::archivedData(ArchiveValue::object(selection));
+    for (const char* list : {"NS.keys", "NS.objects"}) {
+        SCOPED_TRACE(list);
+        QByteArray bad = albums;
+        pointNowhere(bad, dictionaryEntry(albums, "collectionInfos", list, 1));
+        const auto back = ModelArchive::decodeImageSelectionStorage(bad);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->collectionInfos.size(), 2);
+        for (const auto& album : back->collectionInfos)
+            EXPECT_FALSE(album->isEnabled());
+    }
 }
 
 TEST_F(StorageArchive, EachReaderKnowsOnlyTheClassesOfItsOwnFile) {

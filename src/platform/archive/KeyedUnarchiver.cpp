@@ -314,12 +314,14 @@ ArchiveValue KeyedUnarchiver::decodeEntry(Ref ref, int depth) {
         }
         ArchiveDictionary dictionary;
         dictionary.reserve(keys->count());
+        // One entry whose reference points nowhere is that entry lost, not
+        // the dictionary: its key or value decodes as absent, for the reader
+        // to skip.
         for (std::uint64_t i = 0; i < keys->count(); ++i) {
             const auto k = keys->item(i);
             const auto v = values->item(i);
-            if (!k || !v)
-                return {};
-            dictionary.emplace_back(valueOf(*k, depth + 1), valueOf(*v, depth + 1));
+            dictionary.emplace_back(k ? valueOf(*k, depth + 1) : ArchiveValue(),
+                                    v ? valueOf(*v, depth + 1) : ArchiveValue());
         }
         return ArchiveValue::dictionary(std::move(dictionary));
     }

@@ -4,7 +4,9 @@
 // disk and may be truncated, corrupt or hostile:
 // - only classes registered with `setClass` are instantiated; an object of any
 //   other class decodes as absent, as does a reference, type or count that does
-//   not check out;
+//   not check out; in a dictionary, an entry's key or value that does not
+//   check out decodes as absent and the other entries stay, so that a reader
+//   can skip that entry alone;
 // - nesting is limited (`maximumDepth`) and a reference cycle decodes as absent;
 // - every archived object, array and dictionary is decoded at most once and
 //   shared wherever it is referenced, so identity survives; texts, data and
