@@ -9,7 +9,9 @@ namespace vorla {
 
 void LibraryProcessor::photoLibraryDidChange(const PHChange& change) {
     debugLog("photoLibraryDidChange");
-    if (accessIsDenied.exchange(false))
+    // While the folder is still away the box stays: a change of the
+    // program's own (a favourite set in the viewer) is no return.
+    if (!libraryIsMissing() && accessIsDenied.exchange(false))
         screen_.messageBox().dismiss(false, false);
     {
         // The test and the append are one step: the pass's last test of the

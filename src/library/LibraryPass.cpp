@@ -81,8 +81,18 @@ void LibraryProcessor::processLibrary() {
         debugLog(QStringLiteral("processLibrary: replaying change %1").arg(replayed));
         processLibraryChange(*next, false);
     }
-    forceResortingOfMap = false;
-    screen_.updateGlobalMap(true);
+    if (libraryIsMissing()) {
+        // A library whose folder went away answers with nothing: the
+        // fetches above kept the records as they were, and the map keeps
+        // what it shows, under the box; a re-sort asked for waits for the
+        // next map.
+        debugLog("processLibrary: the library is missing; its records are kept");
+        LibraryScreen* screen = &screen_;
+        DispatchQueue::main().async([screen] { screen->showLibraryMissing(); });
+    } else {
+        forceResortingOfMap = false;
+        screen_.updateGlobalMap(true);
+    }
     debugLog(QStringLiteral("processLibrary: %1 changes replayed, %2 ms")
                  .arg(replayed)
                  .arg(qRound((now() - start) * 1000)));
@@ -115,9 +125,15 @@ void LibraryProcessor::fetchCollections() {
         return record;
     };
 
-    d.myPhotoStreamLocalIdentifier.set(QString());
     const PHFetchResult<PHAssetCollection> albums =
         PHAssetCollection::fetchAssetCollections(PHAssetCollectionType::album, anySubtype);
+    const PHFetchResult<PHAssetCollection> smartAlbums =
+        PHAssetCollection::fetchAssetCollections(PHAssetCollectionType::smartAlbum, anySubtype);
+    // Gone while it was fetched: empty results, which must not replace the
+    // records (their enabled flags among them).
+    if (libraryIsMissing())
+        return;
+    d.myPhotoStreamLocalIdentifier.set(QString());
     d.fetchedAlbums.set(albums);
     for (const PHAssetCollection& album : albums) {
         takeOrMake(album);
@@ -127,8 +143,6 @@ void LibraryProcessor::fetchCollections() {
 
     d.cameraRollLocalIdentifier.set(QString());
     d.favoritesLocalIdentifier.set(QString());
-    const PHFetchResult<PHAssetCollection> smartAlbums =
-        PHAssetCollection::fetchAssetCollections(PHAssetCollectionType::smartAlbum, anySubtype);
     d.fetchedSmartAlbums.set(smartAlbums);
     for (const PHAssetCollection& album : smartAlbums) {
         const PHAssetCollectionSubtype subtype = album.assetCollectionSubtype();
@@ -197,6 +211,12 @@ void LibraryProcessor::fetchPhotos() {
     options.includeAllBurstAssets = false;
     options.includeHiddenAssets = false;
     const PHFetchResult<PHAsset> images = PHAsset::fetchAssets(&options);
+    // Gone while it was fetched: the stored records stay, with their
+    // vectors, for the identifiers the library hands back when it returns.
+    if (libraryIsMissing()) {
+        debugLog("fetchPhotos: the library is missing; the stored records are kept");
+        return;
+    }
     d.fetchedImages.set(images);
 
     const std::shared_ptr<ImageInfoStorage> storage = store();
@@ -255,6 +275,13 @@ void LibraryProcessor::fetchPhotos() {
     createYearInfos();
     pruneSmartCollectionInfos();
     calculateMissingFeatureVectors(missing);
+}
+
+bool LibraryProcessor::libraryIsMissing() const {
+    if (!appDelegate_)
+        return false;
+    const std::shared_ptr<PHPhotoLibrary> library = PHPhotoLibrary::shared();
+    return library && library->isRootMissing();
 }
 
 bool LibraryProcessor::isUndecodable(const ImageInfo& record) const {

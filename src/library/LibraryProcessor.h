@@ -230,8 +230,15 @@ class LibraryProcessor : public PHPhotoLibraryChangeObserver {
     // Written by the map update.
     Guarded<QSet<QString>> globalMapLocalIdentifiers;
     // The access-denied message is shown; the next change notification
-    // dismisses it.
+    // dismisses it (unless the library is still missing).
     std::atomic<bool> accessIsDenied{false};
+    // The library went away during the run (PHPhotoLibrary::isRootMissing):
+    // its fetches answer with nothing, so a pass keeps the album, image,
+    // year and search records as they are, to match again when the folder
+    // is back, builds no map and asks the screen to show the access-denied
+    // box (showLibraryMissing). A library denied from the start is not
+    // missing. Any thread.
+    bool libraryIsMissing() const;
     // The remaining-time line of the progress message and the text after it.
     Guarded<QString> infoTextRemainingMessage;
     Guarded<QString> infoTextExtraSpace;

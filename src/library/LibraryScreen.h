@@ -60,6 +60,11 @@ class LibraryScreen {
     // Main thread: keeps the system from going idle (screen saver, sleep)
     // while disabled.
     virtual void setIdleTimerDisabled(bool disabled) = 0;
+    // Main thread: the library went away while the program runs (its folder
+    // moved away, unmounted): no screen may offer its photos, and the map
+    // shows the access-denied box instead. Nothing to do for a screen that
+    // shows no photos.
+    virtual void showLibraryMissing() {}
 };
 
 }  // namespace vorla

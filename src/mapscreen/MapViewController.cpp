@@ -514,6 +514,20 @@ std::vector<QObject*> MapViewController::navigationStack() {
     return stack;
 }
 
+void MapViewController::showLibraryMissing() {
+    // Shown from a queued block: the folder may be back already.
+    if (!library_->libraryIsMissing())
+        return;
+    if (UINavigationController* navigation = navigationController()) {
+        if (navigation->topViewController() != this)
+            navigation->popToViewController(this, false);
+    }
+    if (appDelegate_)
+        appDelegate_->collectionInfosHasKeyAssets = false;
+    updateFilterButton(true);
+    showAccessDeniedMessage();
+}
+
 void MapViewController::setIdleTimerDisabled(bool disabled) {
     UIApplication::shared().setIdleTimerDisabled(disabled);
 }

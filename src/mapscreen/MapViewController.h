@@ -154,6 +154,10 @@ class MapViewController : public UIViewController,
     LibraryMessageBox& messageBox() override;
     std::vector<QObject*> navigationStack() override;
     void setIdleTimerDisabled(bool disabled) override;
+    // The screens above the map close (none may offer a photo whose folder
+    // went away), the filter button hides until the next map's key photos,
+    // and the access-denied box shows; nothing while the library is back.
+    void showLibraryMissing() override;
 
     // --- MapViewHost ---
     double viewHeight() const override;

@@ -202,6 +202,13 @@ void MapViewController::updateGlobalMap(bool animated) {
 }
 
 std::optional<MapViewController::Rebuild> MapViewController::beginRebuild(bool animated) {
+    // The records of a library whose folder went away are kept for its
+    // return, not shown: their files are gone. What this rebuild was asked
+    // for waits for the next one.
+    if (library_->libraryIsMissing()) {
+        DispatchQueue::main().async([this] { showLibraryMissing(); });
+        return std::nullopt;
+    }
     Rebuild rebuild;
     rebuild.forced = library_->forceResortingOfMap.load();
     rebuild.animated = animated;

@@ -8,6 +8,7 @@
 #include "model/ModelArchive.h"
 #include "platform/photos/PHAssetChangeRequest.h"
 #include "platform/photos/PHAssetCollectionChangeRequest.h"
+#include "platform/photos/PHObjectPlaceholder.h"
 
 #include <QTimeZone>
 
@@ -220,6 +221,62 @@ TEST_F(LibraryPass, PhotoStreamAssetsGetRecordsToo) {
     pass();
     EXPECT_TRUE(delegate.myPhotoStreamLocalIdentifier.get().isEmpty());
     EXPECT_EQ(delegate.myPhotoStreamFetchResult.get().count(), 2);
+}
+
+TEST_F(LibraryPass, AFolderThatGoesAwayAndComesBackKeepsEveryRecordAndVector) {
+    std::shared_ptr<PHObjectPlaceholder> placeholder;
+    library.change([&] {
+        auto request = PHAssetCollectionChangeRequest::creationRequestForAssetCollection("Trip");
+        request->addAssets({*TemporaryLibrary::assetNamed("a1999.jpg")});
+        placeholder =
+            std::make_shared<PHObjectPlaceholder>(*request->placeholderForCreatedAssetCollection());
+    });
+    observe();
+    pass();
+    const ImageInfoDictionary before = processor.store()->imageInfos();
+    ASSERT_EQ(before.size(), 4);
+    ASSERT_EQ(computedTotal(), 4);
+    const auto album = delegate.collectionInfos.get().value(placeholder->localIdentifier());
+    ASSERT_TRUE(album);
+    album->setEnabled(false);
+    const YearInfoDictionary years = delegate.yearInfos.get();
+    const int mapUpdates = screen.mapUpdateCount();
+    clock.advance(60'000);
+
+    // The folder is moved away (an unplugged disk, a dropped share): the
+    // library reports it, the pass that follows keeps every record.
+    const QString away = library.dir.path() + QStringLiteral("/Away");
+    ASSERT_TRUE(QDir().rename(library.folder, away));
+    ASSERT_TRUE(test::waitUntil([&] { return library.library->isRootMissing(); }, 30000));
+    settleProcessor();
+    EXPECT_TRUE(processor.libraryIsMissing());
+    ASSERT_TRUE(test::waitUntil([&] { return screen.libraryMissingShown.load() >= 1; }));
+    EXPECT_EQ(processor.store()->imageInfos(), before);
+    EXPECT_EQ(delegate.collectionInfos.get().value(placeholder->localIdentifier()), album);
+    EXPECT_EQ(delegate.yearInfos.get(), years);
+    EXPECT_EQ(screen.mapUpdateCount(), mapUpdates);  // no map of photos that are gone
+    // A pass that starts while it is away (the application becoming active)
+    // keeps them too.
+    pass();
+    EXPECT_EQ(processor.store()->imageInfos(), before);
+
+    // Back at its place: the same identifiers, every stored vector matches.
+    clock.advance(60'000);
+    ASSERT_TRUE(QDir().rename(away, library.folder));
+    ASSERT_TRUE(test::waitUntil([&] { return !library.library->isRootMissing(); }, 30000));
+    settleProcessor();
+    EXPECT_FALSE(processor.libraryIsMissing());
+    EXPECT_GT(screen.mapUpdateCount(), mapUpdates);
+    const ImageInfoDictionary after = processor.store()->imageInfos();
+    EXPECT_EQ(after.keys(), before.keys());
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        EXPECT_EQ(after.value(it.key()), it.value());
+        EXPECT_TRUE(it.value()->isFeatureVectorValid());
+    }
+    EXPECT_EQ(computedTotal(), 4);  // none computed again
+    const auto kept = delegate.collectionInfos.get().value(placeholder->localIdentifier());
+    EXPECT_EQ(kept, album);
+    EXPECT_FALSE(kept->isEnabled());
 }
 
 TEST_F(LibraryPass, WithoutDelegateOrAccessTheReplayAndMapUpdateStillRun) {

@@ -117,6 +117,10 @@ class FakeLibraryScreen : public LibraryScreen {
         idleTimerDisabled = disabled;
         ++idleTimerCalls;
     }
+    void showLibraryMissing() override {
+        EXPECT_TRUE(DispatchQueue::isMainThread());
+        ++libraryMissingShown;
+    }
     int mapUpdateCount() {
         std::lock_guard lock(mutex);
         return mapUpdates;
@@ -133,6 +137,7 @@ class FakeLibraryScreen : public LibraryScreen {
     std::atomic<bool> filterButtonHidden{false};
     std::atomic<bool> idleTimerDisabled{false};
     std::atomic<int> idleTimerCalls{0};
+    std::atomic<int> libraryMissingShown{0};
 };
 
 class FakeViewer : public QObject, public LibraryViewerScreen {

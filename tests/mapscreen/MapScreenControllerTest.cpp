@@ -91,6 +91,45 @@ TEST_F(MapScreen, AnAuthorisedEmptyLibraryShowsNoMapButTheNoImagesBox) {
     EXPECT_FALSE(box->isBoxHidden());
 }
 
+// The library folder moved away while the map shows, with a screen open
+// above it: that screen closes, the map shows the access-denied box and
+// takes no click, and when the folder is back the same records (with their
+// vectors) make the map again.
+TEST_F(MapScreen, AFolderThatGoesAwayShowsTheDeniedBoxAndItsReturnKeepsEveryRecord) {
+    writePhotos(6);
+    start();
+    ASSERT_TRUE(waitUntil([&] { return !screen->window().globalSize.isEmpty(); }, 60000));
+    MapInfoView* box = screen->mapInfoView();
+    ASSERT_TRUE(waitUntil([&] { return box->isBoxHidden() && screen->isIdle(); }, 60000));
+    const ImageInfoDictionary before = screen->store()->imageInfos();
+    ASSERT_EQ(before.size(), 6);
+    navigation->pushViewController(new UIViewController, false);
+    ASSERT_TRUE(waitUntil([&] { return !navigation->isTransitioning(); }));
+
+    const QString away = library.dir.path() + QStringLiteral("/Away");
+    ASSERT_TRUE(QDir().rename(library.folder, away));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return navigation->topViewController() == screen && !navigation->isTransitioning() &&
+                   !box->isBoxHidden() && box->title == QStringLiteral("Access to Images Denied");
+        },
+        60000));
+    EXPECT_FALSE(screen->tapGestureRecognizer()->isEnabled());
+    EXPECT_TRUE(screen->filterButtonsHidden());
+    EXPECT_EQ(screen->store()->imageInfos(), before);
+
+    ASSERT_TRUE(QDir().rename(away, library.folder));
+    ASSERT_TRUE(
+        waitUntil([&] { return box->isBoxHidden() && !library.library->isRootMissing(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return screen->isIdle(); }, 60000));
+    const ImageInfoDictionary after = screen->store()->imageInfos();
+    EXPECT_EQ(after, before);
+    for (const auto& record : after)
+        EXPECT_TRUE(record->isFeatureVectorValid());
+    EXPECT_TRUE(screen->tapGestureRecognizer()->isEnabled());
+    EXPECT_FALSE(screen->window().globalSize.isEmpty());
+}
+
 // While the launch view shows, the box sits lower by the shift of the
 // window's size (not of the view's size before its first layout); once the
 // launch view has gone, the next box is centred.

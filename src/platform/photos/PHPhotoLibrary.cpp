@@ -98,6 +98,10 @@ PHAuthorizationStatus PHPhotoLibrary::requestAccess() {
     return engine_->requestAccess();
 }
 
+bool PHPhotoLibrary::isRootMissing() const {
+    return engine_->isRootMissing();
+}
+
 void PHPhotoLibrary::registerChangeObserver(PHPhotoLibraryChangeObserver* observer) {
     engine_->registerObserver(observer);
 }

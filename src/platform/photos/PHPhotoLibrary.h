@@ -108,6 +108,12 @@ class PHPhotoLibrary {
 
     PHAuthorizationStatus status() const;
     PHAuthorizationStatus requestAccess();
+    // True while the library folder is gone after it had been read (moved
+    // away, deleted, unmounted): the fetches then answer with an empty
+    // library, but nothing is forgotten (see above). False for a folder that
+    // was missing from the start, which is only denied. Of the state the
+    // fetches read; any thread; never blocks.
+    bool isRootMissing() const;
 
     // The observer is not called after unregister returns (unless it is the
     // notification thread itself that unregisters, from inside a call). On

@@ -344,9 +344,14 @@ void PhotoLibraryEngine::rootMissing(const std::shared_ptr<const PhotoLibrarySta
         return;
     PhotoLibraryContent content = before->content();
     content.authorized = false;
+    content.rootMissing = true;
     auto changes = std::make_shared<PhotoChangeSet>();
     changes->reset = true;
     commit(std::move(content), changes, {}, {}, {});
+}
+
+bool PhotoLibraryEngine::isRootMissing() const {
+    return published()->content().rootMissing;
 }
 
 void PhotoLibraryEngine::runScan(const QList<FilePath>& scope, bool reset) {

@@ -88,6 +88,8 @@ class PhotoLibraryEngine {
 
     PHAuthorizationStatus status() const;
     PHAuthorizationStatus requestAccess();
+    // PHPhotoLibrary::isRootMissing: of the published state; never waits.
+    bool isRootMissing() const;
 
     void registerObserver(PHPhotoLibraryChangeObserver* observer);
     void unregisterObserver(PHPhotoLibraryChangeObserver* observer);

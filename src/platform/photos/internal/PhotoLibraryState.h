@@ -36,6 +36,10 @@ struct PhotoLibraryContent {
     QVector<PhotoRecord> records;
     QVector<PhotoUserAlbum> albums;
     bool authorized = true;
+    // The folder went away after it had been read (moved away, deleted,
+    // unmounted): the library answers as denied and empty, forgetting
+    // nothing, until a folder is at its path again.
+    bool rootMissing = false;
     qint64 nowMs = 0;  // "recently added" is measured from here
     // Tests only (PHPhotoLibrary::setMyPhotoStreamForTesting), never saved:
     // the My Photo Stream album's members, and the assets that the all-assets
