@@ -90,6 +90,11 @@ void LibraryProcessor::processLibrary() {
         LibraryScreen* screen = &screen_;
         DispatchQueue::main().async([screen] { screen->showLibraryMissing(); });
     } else {
+        // The vectors of the pass are written before the map is built, which
+        // takes a while for a large library: a kill meanwhile would cost
+        // them all. The save after the map writes them again with it.
+        if (appDelegate_ && vectorsComputed_.load())
+            appDelegate_->saveData(true);
         forceResortingOfMap = false;
         screen_.updateGlobalMap(true);
     }

@@ -436,9 +436,10 @@ TEST_F(StartCheck, WaitsForTheFirstMapAndADamagedCatalogFoundThenRemakesIt) {
 }
 
 // A pass's vectors are saved when it ends: a process that dies right after
-// a pass too short for the minute's save (no quitting, no minimising) keeps
-// them. The pass runs in a child process of this program, which ends with
-// _Exit as a kill would end it.
+// a pass too short for the minute's save (no quitting, no minimising), or
+// while the map of a large library is being built after it, keeps them. The
+// pass runs in a child process of this program, which ends with _Exit as a
+// kill would end it.
 class PassEnd : public test::LibraryFixture {};
 
 constexpr const char* passEndChild = "PassEnd.ChildRunsAShortPassAndEndsAtOnce";
@@ -451,6 +452,8 @@ TEST_F(PassEnd, ChildRunsAShortPassAndEndsAtOnce) {
     library.catalog = qEnvironmentVariable("VORLA_PASS_END_CATALOG");
     library.open();
     const QString archive = qEnvironmentVariable("VORLA_PASS_END_ARCHIVE");
+    if (qEnvironmentVariable("VORLA_PASS_END_AT") == QLatin1String("map"))
+        screen.onMapUpdate = [this] { std::_Exit(computedTotal() == 3 ? 0 : 3); };
     ASSERT_TRUE(test::runOffMain([&] {
         processor.loadAndProcessLibrary([&] { delegate.imageInfoArchivePath.set(archive); });
     }));
@@ -460,23 +463,30 @@ TEST_F(PassEnd, ChildRunsAShortPassAndEndsAtOnce) {
 TEST_F(PassEnd, ItsVectorsSurviveAnEndRightAfterThePass) {
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         ASSERT_TRUE(writePhoto(QString::fromLatin1(name)));
-    const QString archive = library.dir.path() + QStringLiteral("/images.archive");
-    const int exitCode = test::runChildProcess(
-        QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_filter=%1").arg(QLatin1String(passEndChild))},
-        {QStringLiteral("VORLA_PASS_END_FOLDER=") + library.folder,
-         QStringLiteral("VORLA_PASS_END_CATALOG=") + library.catalog,
-         QStringLiteral("VORLA_PASS_END_ARCHIVE=") + archive},
-        110000);
-    ASSERT_EQ(exitCode, 0) << "the child's pass did not end as it should";
+    for (const char* end : {"after the pass", "map"}) {
+        SCOPED_TRACE(end);
+        const QString archive = library.dir.path() + QStringLiteral("/images.archive");
+        QFile::remove(archive);
+        QFile::remove(library.catalog);
+        const int exitCode = test::runChildProcess(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=%1").arg(QLatin1String(passEndChild))},
+            {QStringLiteral("VORLA_PASS_END_FOLDER=") + library.folder,
+             QStringLiteral("VORLA_PASS_END_CATALOG=") + library.catalog,
+             QStringLiteral("VORLA_PASS_END_ARCHIVE=") + archive,
+             QStringLiteral("VORLA_PASS_END_AT=") + QLatin1String(end)},
+            110000);
+        ASSERT_EQ(exitCode, 0) << "the child's pass did not end as it should";
 
-    const std::shared_ptr<ImageInfoStorage> stored = ModelArchive::readImageInfoStorage(archive);
-    ASSERT_TRUE(stored) << "the pass's vectors were never written";
-    const ImageInfoDictionary records = stored->imageInfos();
-    EXPECT_EQ(records.size(), 3);
-    for (const auto& record : records) {
-        EXPECT_TRUE(record->isFeatureVectorValid());
-        EXPECT_EQ(record->features().size(), std::size_t(featureVectorLength));
+        const std::shared_ptr<ImageInfoStorage> stored =
+            ModelArchive::readImageInfoStorage(archive);
+        ASSERT_TRUE(stored) << "the pass's vectors were never written";
+        const ImageInfoDictionary records = stored->imageInfos();
+        EXPECT_EQ(records.size(), 3);
+        for (const auto& record : records) {
+            EXPECT_TRUE(record->isFeatureVectorValid());
+            EXPECT_EQ(record->features().size(), std::size_t(featureVectorLength));
+        }
     }
 }
 

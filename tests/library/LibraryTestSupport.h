@@ -87,6 +87,8 @@ class FakeLibraryScreen : public LibraryScreen {
   public:
     void updateGlobalMap(bool animated) override {
         EXPECT_FALSE(DispatchQueue::isMainThread());
+        if (onMapUpdate)
+            onMapUpdate();
         std::lock_guard lock(mutex);
         ++mapUpdates;
         lastAnimated = animated;
@@ -127,6 +129,8 @@ class FakeLibraryScreen : public LibraryScreen {
     }
 
     LibraryProcessor* processor = nullptr;
+    // Runs first in each map update, on its thread.
+    std::function<void()> onMapUpdate;
     bool startKeyAssetFetch = true;
     FakeMessageBox box;
     std::vector<QObject*> stack;
