@@ -202,11 +202,25 @@ FileTransfer::FileTransfer(Mode mode, FilePath folder) : mode_(mode), folder_(st
 QByteArray FileTransfer::candidateName(const QByteArray& name, int n) {
     if (n <= 1)
         return name;
-    const qsizetype dot = name.lastIndexOf('.');
-    const QByteArray suffix = " " + QByteArray::number(n);
+    const QByteArray number = " " + QByteArray::number(n);
+    qsizetype dot = name.lastIndexOf('.');
     if (dot <= 0)
-        return name + suffix;
-    return name.left(dot) + suffix + name.mid(dot);
+        dot = name.size();
+    // An extension that leaves no room for a stem is part of the stem.
+    if (name.size() - dot + number.size() >= maxNameBytes)
+        dot = name.size();
+    QByteArray stem = name.left(dot);
+    const QByteArray extension = name.mid(dot);
+    // A name at the file system's limit has no room for the number: the
+    // stem gives way, never inside a character of several bytes.
+    const qsizetype room = maxNameBytes - number.size() - extension.size();
+    if (stem.size() > room) {
+        qsizetype cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xc0) == 0x80)
+            --cut;
+        stem.truncate(cut);
+    }
+    return stem + number + extension;
 }
 
 FileTransferResult FileTransfer::run(const QVector<FilePath>& sources, const Progress& progress) {

@@ -55,8 +55,12 @@ class FileTransfer {
 
     FileTransferResult run(const QVector<FilePath>& sources, const Progress& progress = {});
 
+    // The longest file name, in bytes, of the file systems we write to.
+    static constexpr qsizetype maxNameBytes = 255;
     // The name tried after `name` is taken, n = 2, 3, ...: "a.jpg" -> "a 2.jpg",
-    // "a" -> "a 2", ".profile" -> ".profile 2".
+    // "a" -> "a 2", ".profile" -> ".profile 2". A result that would be
+    // longer than maxNameBytes has its stem shortened at a character
+    // boundary, so that it fits.
     static QByteArray candidateName(const QByteArray& name, int n);
 
   private:

@@ -63,6 +63,51 @@ TEST(FileTransferNames, TakenNamesGetANumberBeforeTheExtension) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(FileTransfer::candidateName(c.name, c.n), QByteArray(c.expected)) << c.name;
+
+    // Names at the limit: the stem gives way, whole characters at a time.
+    const QByteArray umlaut = "\xc3\xa4";  // two bytes of UTF-8
+    struct Long {
+        const char* what;
+        QByteArray name;
+        int n;
+    };
+    const Long longNames[] = {
+        {"254 bytes", QByteArray(250, 'a') + ".jpg", 2},
+        {"255 bytes", QByteArray(251, 'a') + ".jpg", 2},
+        {"255 bytes, tenth try", QByteArray(251, 'a') + ".jpg", 10},
+        {"two-byte characters", QByteArray("b") + umlaut.repeated(125) + ".jpg", 2},
+        {"no extension", QByteArray(255, 'c'), 3},
+        {"an extension of 252 bytes", "d." + QByteArray(253, 'e'), 2},
+    };
+    for (const Long& c : longNames) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.name.size(), FileTransfer::maxNameBytes);
+        const QByteArray candidate = FileTransfer::candidateName(c.name, c.n);
+        EXPECT_LE(candidate.size(), FileTransfer::maxNameBytes);
+        EXPECT_TRUE(candidate.contains(" " + QByteArray::number(c.n)));
+        EXPECT_TRUE(QString::fromUtf8(candidate).toUtf8() == candidate) << "cut inside a character";
+        if (c.name.endsWith(".jpg"))
+            EXPECT_TRUE(candidate.endsWith(" " + QByteArray::number(c.n) + ".jpg"));
+    }
+}
+
+// An export of a file whose name is as long as a name can be, into a folder
+// where that name is taken.
+TEST_F(FileTransferTest, ANameAtTheLimitThatIsTakenGetsAShorterOne) {
+    const QString name = QString(251, QLatin1Char('a')) + QStringLiteral(".jpg");
+    for (const Mode mode : {Mode::copy, Mode::move}) {
+        QDir(destination()).removeRecursively();
+        SetUp();
+        ASSERT_TRUE(write(source(name), "new photo"));
+        ASSERT_TRUE(write(target(name), "old photo"));
+        const FileTransferResult result = FileTransfer(mode, destination()).run({source(name)});
+        ASSERT_EQ(result.status, Status::done) << result.error.toStdString();
+        ASSERT_EQ(result.placed.size(), 1);
+        EXPECT_EQ(result.placed[0].displayString(),
+                  target(QString(249, QLatin1Char('a')) + QStringLiteral(" 2.jpg")));
+        EXPECT_EQ(read(result.placed[0].displayString()), "new photo");
+        EXPECT_EQ(read(target(name)), "old photo");
+    }
 }
 
 // The same collisions for every way a file gets there.
