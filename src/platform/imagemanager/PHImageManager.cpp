@@ -227,10 +227,12 @@ void renderStill(const ImageManagerEngine& engine, const ImageRequestHandle& han
                      .arg(access.path.displayString())
                      .arg(rendered.status == DecodeStatus::tooLarge ? "too large" : "unreadable"));
     }
-    // A library file on this machine that does not decode will not decode
-    // next time either; the library remembers it until the file changes.
-    if (rendered.status == DecodeStatus::unreadable && !access.remote &&
-        !source.localIdentifier.isEmpty())
+    // A library file on this machine that does not decode (or is too large
+    // at any size) will not decode next time either; the library remembers
+    // it until the file changes, so that the map does not ask at every draw.
+    if (rendered.status != DecodeStatus::ok && !access.remote &&
+        !source.localIdentifier.isEmpty() &&
+        ImageRequestRenderer::refusalHoldsForFile(rendered.status, source.pixelSize, spec))
         PHPhotoLibrary::reportUndecodableFile(source.localIdentifier, access.path);
     if (engine.memory && !rendered.image.isNull())
         engine.memory->insert(key, rendered.image);

@@ -7,6 +7,9 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QImageWriter>
+
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -186,37 +189,78 @@ bool setModification(const QString& path, timespec when) {
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
-// A library file that failed to decode is answered at once with no image,
-// without being decoded again, until the file changes.
+// A library file that failed to decode, or that is too large even at a
+// thumbnail's size, is answered at once with no image, without being decoded
+// again, until the file changes. Too large only at full size says nothing of
+// a thumbnail.
 TEST_F(ImageManagerTest, AFileTheLibraryKnowsUndecodableIsNotDecodedAgain) {
-    TemporaryLibrary lib;
-    const QString path = lib.path("broken.png");
-    ASSERT_TRUE(MediaFixtures::writeUndecodablePng(path));
-    lib.open();
-    const std::optional<PHAsset> broken = TemporaryLibrary::assetNamed("broken.png");
-    ASSERT_TRUE(broken);
-    const timespec scanned = modificationOf(path);
-    PHImageManager manager(configuration());
-    const auto request = [&] {
-        ImageResults results;
-        manager.requestImage(
-            ImageRequestSource::forAsset(*broken), {32, 32}, PHImageContentMode::aspectFit,
-            options(Resize::exact, Delivery::highQualityFormat, true), results.handler());
-        const auto entries = results.snapshot();
-        return entries.size() == 1 && !entries[0].image.isNull();
+    struct Case {
+        const char* what;
+        const char* name;
+        std::function<bool(const QString&)> write;
+        qint64 maxPixelCount;
+        QSize target;
+        bool remembered;
+        // A decodable file of the same size can be put in its place.
+        bool sameSizeRewrite = false;
     };
-    EXPECT_FALSE(request());
-    EXPECT_TRUE(lib.library->isUndecodable(*broken));
+    const QImage large = quadrantImage(QSize(1200, 900));
+    const Case cases[] = {
+        {"undecodable",
+         "broken.png",
+         [](const QString& p) { return MediaFixtures::writeUndecodablePng(p); },
+         ImageDecodeOptions::defaultMaxPixelCount,
+         {32, 32},
+         true,
+         true},
+        {"too large at a thumbnail's size",
+         "large.png",
+         [&](const QString& p) { return writePng(p, large); },
+         500'000,
+         {32, 32},
+         true},
+        {"too large only in full", "large.jpg",
+         [&](const QString& p) { return writeJpeg(p, large); }, 500'000, PHImageManagerMaximumSize,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryLibrary lib;
+        const QString path = lib.path(c.name);
+        ASSERT_TRUE(c.write(path));
+        lib.open();
+        const std::optional<PHAsset> broken = TemporaryLibrary::assetNamed(c.name);
+        ASSERT_TRUE(broken);
+        const timespec scanned = modificationOf(path);
+        PHImageManagerConfiguration limited = configuration();
+        limited.maxPixelCount = c.maxPixelCount;
+        PHImageManager manager(limited);
+        const auto request = [&](QSize target) {
+            ImageResults results;
+            manager.requestImage(
+                ImageRequestSource::forAsset(*broken), target, PHImageContentMode::aspectFit,
+                options(Resize::exact, Delivery::highQualityFormat, true), results.handler());
+            const auto entries = results.snapshot();
+            return entries.size() == 1 && !entries[0].image.isNull();
+        };
+        EXPECT_FALSE(request(c.target));
+        EXPECT_EQ(lib.library->isUndecodable(*broken), c.remembered);
+        if (!c.remembered) {
+            EXPECT_TRUE(request({32, 32}));
+            continue;
+        }
 
-    // The same bytes but decodable, under the size and time the library
-    // saw: a decode would show it, the library's word keeps it from one.
-    ASSERT_TRUE(MediaFixtures::writePng(path));
-    ASSERT_TRUE(setModification(path, scanned));
-    EXPECT_FALSE(request());
+        // The same bytes but decodable, under the size and time the library
+        // saw: a decode would show it, the library's word keeps it from one.
+        ASSERT_TRUE(MediaFixtures::writePng(path));
+        ASSERT_TRUE(setModification(path, scanned));
+        if (c.sameSizeRewrite)
+            EXPECT_FALSE(request(c.target));
 
-    // Changed: tried again at once, before any scan.
-    ASSERT_TRUE(setModification(path, {scanned.tv_sec + 10, scanned.tv_nsec}));
-    EXPECT_TRUE(request());
+        // Changed: tried again at once, before any scan.
+        ASSERT_TRUE(setModification(path, {scanned.tv_sec + 10, scanned.tv_nsec}));
+        EXPECT_TRUE(request(c.target));
+    }
 }
 
 // A progressive JPEG is decoded through coefficients of its whole frame at

@@ -55,6 +55,16 @@ QSize ImageRequestRenderer::outputSize(QSize original, const ImageRenderSpec& sp
                                spec.resizeMode == PHImageRequestOptionsResizeMode::exact);
 }
 
+bool ImageRequestRenderer::refusalHoldsForFile(DecodeStatus status, QSize original,
+                                               const ImageRenderSpec& spec) {
+    if (status == DecodeStatus::unreadable)
+        return true;
+    if (status != DecodeStatus::tooLarge || isFullSize(spec.targetSize))
+        return false;
+    const QSize out = outputSize(original, spec);
+    return !out.isEmpty() && ThumbnailCache::sizeFor(longSide(out)).has_value();
+}
+
 ImageRenderResult ImageRequestRenderer::render(const FilePath& path, QSize knownSize,
                                                const ImageRenderSpec& spec) const {
     ImageRenderResult result;

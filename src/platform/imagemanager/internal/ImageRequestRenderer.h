@@ -39,6 +39,15 @@ class ImageRequestRenderer {
     // empty when either size is unusable.
     static QSize outputSize(QSize original, const ImageRenderSpec& spec);
 
+    // Whether a refusal (`status`) of a request with `spec`, of an original
+    // of `original` size, holds for every request of the file: the file
+    // does not decode, or it was too large at a thumbnail's size, which
+    // happens only when even its least reduced decode is (a smaller request
+    // costs the same, a larger one more). A larger request that was too
+    // large says nothing of a smaller one.
+    static bool refusalHoldsForFile(DecodeStatus status, QSize original,
+                                    const ImageRenderSpec& spec);
+
     // `knownSize` is the upright size when the library knows it (saves a probe).
     ImageRenderResult render(const FilePath& path, QSize knownSize,
                              const ImageRenderSpec& spec) const;
