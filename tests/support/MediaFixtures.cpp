@@ -508,6 +508,10 @@ bool MediaFixtures::writePng(const QString& path, const PhotoSpec& spec) {
     return test::writePng(path, makeImage(spec)) && addMetadata(path, spec);
 }
 
+bool MediaFixtures::writeStill(const QString& path, const PhotoSpec& spec) {
+    return makeFolderOf(path) && makeImage(spec).save(path) && addMetadata(path, spec);
+}
+
 bool MediaFixtures::writeUndecodablePng(const QString& path, const PhotoSpec& spec) {
     if (!writePng(path, spec))
         return false;

@@ -104,6 +104,8 @@ class MediaFixtures {
     static bool writeJpeg(const QString& path, const PhotoSpec& spec = {});
     static bool writePng(const QString& path, const PhotoSpec& spec = {});
     static bool writeHeic(const QString& path, const PhotoSpec& spec = {});
+    // In the format Qt writes for the path's extension (WebP, TIFF, ...).
+    static bool writeStill(const QString& path, const PhotoSpec& spec = {});
     static bool writeVideo(const QString& path, const VideoSpec& spec = {});
     static bool writeAnimatedGif(const QString& path, int frames = 3);
     // `folder`/`baseName`.HEIC and `folder`/`baseName`.MOV (2 s).

@@ -138,6 +138,70 @@ TEST(PhotoMetadataReader, ReadsStillsOfEveryKind) {
     }
 }
 
+QStringList namesFrom(int count, int distinct) {
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names << QStringLiteral("Person %1").arg(i % distinct);
+    return names;
+}
+
+// Face regions from none to a hostile many: each name once, no more than the
+// bounds, and a packet past its bound is not parsed at all (the file still
+// reads, with its size), in each format whose packet can be that large.
+TEST(PhotoMetadataReader, FaceRegionsAreBounded) {
+    QTemporaryDir dir;
+    constexpr int people = PhotoMetadataReader::maxPeoplePerFile;
+    constexpr int regions = PhotoMetadataReader::maxRegionNamesPerFile;
+    struct Case {
+        const char* what;
+        const char* file;
+        QStringList faces;
+        QStringList expected;
+    };
+    const QStringList hostile = namesFrom(40'000, 40'000);
+    const Case cases[] = {
+        {"none", "n0.png", {}, {}},
+        {"one", "n1.png", {"Alice"}, {"Alice"}},
+        {"one, twice", "n1x2.png", {"Alice", "Alice"}, {"Alice"}},
+        {"as many people as a file may name", "people.png", namesFrom(people, people),
+         namesFrom(people, people)},
+        {"one person more", "people1.png", namesFrom(people + 1, people + 1),
+         namesFrom(people, people)},
+        // Three people in more regions than a file may give: all three are
+        // in the first ones.
+        {"few people in many regions", "regions.png", namesFrom(regions + 100, 3), namesFrom(3, 3)},
+        {"40,000 regions", "hostile.png", hostile, {}},
+        {"40,000 regions in WebP", "hostile.webp", hostile, {}},
+        {"40,000 regions in TIFF", "hostile.tif", hostile, {}},
+        {"40,000 regions in HEIC", "hostile.heic", hostile, {}},
+        {"40,000 regions in a PNG named .webp", "disguised.webp", hostile, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.path() + QLatin1Char('/') + QString::fromUtf8(c.file);
+        PhotoSpec spec;
+        spec.faces = c.faces;
+        const QString name = QString::fromUtf8(c.file);
+        bool written = false;
+        if (name.endsWith(".heic"))
+            written = MediaFixtures::writeHeic(path, spec);
+        else if (name.startsWith("disguised"))
+            written =
+                MediaFixtures::writePng(path + ".png", spec) && QFile::rename(path + ".png", path);
+        else
+            written = MediaFixtures::writeStill(path, spec);
+        ASSERT_TRUE(written);
+        if (c.faces.size() > 1000)
+            ASSERT_GT(QFileInfo(path).size(), PhotoMetadataReader::maxXmpPacketBytes);
+        QString error;
+        const auto meta = readFile(path, &error);
+        ASSERT_TRUE(meta) << error.toStdString();
+        EXPECT_EQ(meta->people, c.expected);
+        EXPECT_EQ(meta->pixelWidth, 64);
+        EXPECT_EQ(meta->pixelHeight, 48);
+    }
+}
+
 TEST(PhotoMetadataReader, ReadsVideos) {
     QTemporaryDir dir;
     VideoSpec normal;

@@ -3,11 +3,14 @@
 #include "platform/media/Exiv2Setup.h"
 #include "platform/media/ImageDecoder.h"
 #include "platform/media/VideoFiles.h"
+#include "platform/photos/internal/XmpPacketProbe.h"
+#include "platform/system/DebugLog.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimeZone>
 
 #include <libheif/heif.h>
@@ -19,6 +22,14 @@
 namespace vorla {
 
 namespace {
+
+using Bounds = PhotoMetadataReader;
+
+void logSkippedPacket(const FilePath& path, qint64 bytes) {
+    debugLog(QStringLiteral("PhotoLibrary: the XMP packet of %1 (%2 bytes) is left unread")
+                 .arg(path.displayString())
+                 .arg(bytes));
+}
 
 // EXIF and QuickTime dates carry no zone unless an offset tag gives one; such
 // local times are read in the system's time zone, as a camera's clock shows it.
@@ -120,7 +131,7 @@ QString cleanName(const std::string& raw) {
     for (QChar c : name)
         if (!c.isNull() && c.category() != QChar::Other_Control)
             out.append(c);
-    return out.simplified().left(200);
+    return out.simplified().left(Bounds::maxPersonNameLength);
 }
 
 void readExifAndXmp(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, PhotoFileMetadata& m,
@@ -175,6 +186,8 @@ void readExifAndXmp(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, Phot
     if (!xmpString(xmp, "Xmp.GPano.ProjectionType").empty())
         m.mediaSubtypes |= PHAssetMediaSubtype::photoPanorama;
 
+    QSet<QString> seen;
+    int regionNames = 0;
     for (const Exiv2::Xmpdatum& datum : xmp) {
         const std::string key = datum.key();
         auto endsWith = [&](const char* suffix) {
@@ -183,9 +196,14 @@ void readExifAndXmp(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, Phot
         };
         if ((endsWith("/mwg-rs:Name") && key.find("mwg-rs:RegionList") != std::string::npos) ||
             endsWith("/MPReg:PersonDisplayName")) {
+            if (++regionNames > Bounds::maxRegionNamesPerFile ||
+                m.people.size() >= Bounds::maxPeoplePerFile)
+                break;
             QString name = cleanName(datum.toString());
-            if (!name.isEmpty() && !m.people.contains(name))
-                m.people.push_back(name);
+            if (!name.isEmpty() && !seen.contains(name)) {
+                seen.insert(name);
+                m.people.push_back(std::move(name));
+            }
         }
     }
 }
@@ -250,7 +268,10 @@ bool readHeic(const FilePath& path, PhotoFileMetadata& m, QString* error) {
             if (offset < size - 4)
                 Exiv2::ExifParser::decode(exif, data.data() + 4 + offset, long(size - 4 - offset));
         } else if (content == "application/rdf+xml") {
-            Exiv2::XmpParser::decode(xmp, std::string(data.begin(), data.end()));
+            if (qint64(size) > Bounds::maxXmpPacketBytes)
+                logSkippedPacket(path, qint64(size));
+            else
+                Exiv2::XmpParser::decode(xmp, std::string(data.begin(), data.end()));
         }
     }
     readExifAndXmp(exif, xmp, m, nullptr);
@@ -283,18 +304,26 @@ bool readStillHeaders(const FilePath& path, const QString& ext, PhotoFileMetadat
         return readHeic(path, m, error);
 
     int orientation = 1;
-    try {
-        auto image = Exiv2::ImageFactory::open(path.toStdString());
-        if (image.get()) {
-            image->readMetadata();
-            m.pixelWidth = image->pixelWidth();
-            m.pixelHeight = image->pixelHeight();
-            readExifAndXmp(image->exifData(), image->xmpData(), m, &orientation);
+    // The metadata library parses a file's XMP with the rest of its
+    // metadata: a file whose packet is too large is read without it (its
+    // size from Qt's reader, its date from the file).
+    const qint64 packet = XmpPacketProbe::packetSize(path);
+    if (packet > Bounds::maxXmpPacketBytes) {
+        logSkippedPacket(path, packet);
+    } else {
+        try {
+            auto image = Exiv2::ImageFactory::open(path.toStdString());
+            if (image.get()) {
+                image->readMetadata();
+                m.pixelWidth = image->pixelWidth();
+                m.pixelHeight = image->pixelHeight();
+                readExifAndXmp(image->exifData(), image->xmpData(), m, &orientation);
+            }
+        } catch (const std::exception& e) {
+            // Exiv2 does not know every format we accept (GIF metadata, some
+            // TIFFs); Qt's reader below decides whether the file is an image.
+            *error = QString::fromUtf8(e.what());
         }
-    } catch (const std::exception& e) {
-        // Exiv2 does not know every format we accept (GIF metadata, some
-        // TIFFs); Qt's reader below decides whether the file is an image.
-        *error = QString::fromUtf8(e.what());
     }
     QFile file;
     if (!path.open(file, QIODevice::ReadOnly)) {

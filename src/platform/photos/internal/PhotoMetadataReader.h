@@ -1,7 +1,7 @@
 #pragma once
 // Reads what the library needs from one media file: type, dates, location,
 // displayed pixel size, duration, frame rate and the hints smart and people
-// albums use. Reads headers and metadata only, never whole images, except for
+// albums use (within the bounds below). Reads headers and metadata only, never whole images, except for
 // a still whose header claims more pixels than the image decoder's limit:
 // such a still is an asset only when a reduced decode (a JPEG at 1/8, an
 // embedded thumbnail) can show it from the file's own data (a JPEG whose
@@ -20,6 +20,17 @@ namespace vorla {
 
 class PhotoMetadataReader {
   public:
+    // Bounds of what one file's XMP may give. No photo's packet comes near
+    // the first (a camera's has a few KB, a photo tool's with edits and faces
+    // tens of KB), and past it the parser alone takes seconds while the map
+    // waits for the scan: a larger packet is left unread (with a log line).
+    // Each name of a face region makes a people album: a group photo has
+    // dozens, a file names no more than these.
+    static constexpr qint64 maxXmpPacketBytes = 256 * 1024;
+    static constexpr int maxRegionNamesPerFile = 500;
+    static constexpr int maxPeoplePerFile = 200;
+    static constexpr int maxPersonNameLength = 200;
+
     enum class Kind { none, still, video };
     // By the file name's extension (case-insensitive).
     static Kind kindOfFile(const FilePath& path);
