@@ -72,22 +72,18 @@ std::optional<QImage> decodeScaledJpeg(const FilePath& path, QSize wanted,
     return std::nullopt;
 }
 
-// Whether a JPEG's decode stays within the memory budget (and, when asked,
-// its scan data can fill its frame) whichever reader decodes it: Qt's reads
-// a progressive file whole into coefficients of the full frame as well. The
-// frame header is within the first megabytes; a file whose header is not
-// is left to the decoders' own limits.
+// Whether a JPEG's decode stays within the memory budget, and its scan data
+// can fill its frame, whichever reader decodes it: Qt's reads a progressive
+// file whole into coefficients of the full frame as well, and completes a
+// frame its data does not fill in grey at the full cost of its size. The
+// reader reads the whole file next, so it is read here.
 bool jpegWithinBudget(const FilePath& path, const ImageDecodeOptions& options) {
     QFile file;
     if (!path.open(file, QIODevice::ReadOnly))
         return false;
-    if (options.completeDataOnly) {
-        const QByteArray data = file.readAll();
-        return JpegImageReader::holdsScanDataForItsFrame(data) &&
-               JpegImageReader::wholeFrameFits(data, options.maxPixelCount);
-    }
-    constexpr qint64 headerBytes = 4 * 1024 * 1024;
-    return JpegImageReader::wholeFrameFits(file.read(headerBytes), options.maxPixelCount);
+    const QByteArray data = file.readAll();
+    return JpegImageReader::holdsScanDataForItsFrame(data) &&
+           JpegImageReader::wholeFrameFits(data, options.maxPixelCount);
 }
 
 // Qt's readers: JPEG and WebP decode a scaled size directly (JPEG through

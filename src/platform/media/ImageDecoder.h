@@ -11,7 +11,9 @@
 // whose header claims more than that is refused unless a smaller decode exists.
 // A progressive JPEG, which is decoded through coefficients of its full frame
 // at any scale, is refused when those exceed
-// JpegImageReader::decoderMemoryBudget(maxPixelCount).
+// JpegImageReader::decoderMemoryBudget(maxPixelCount), and any JPEG whose
+// scan data cannot fill its frame (a header alone, which the decoder would
+// complete in grey at the cost of the size it claims) is unreadable.
 //
 // Stateless and safe to call from any thread at once.
 
@@ -38,8 +40,8 @@ struct ImageDecodeOptions {
     // Favour speed over filtering quality.
     bool fast = false;
     std::int64_t maxPixelCount = defaultMaxPixelCount;
-    // A JPEG whose scan data stops before its frame is filled is unreadable,
-    // instead of completed in grey at the cost of the size its header claims.
+    // A JPEG whose scan data stops before its frame is filled (cut short) is
+    // unreadable, instead of completed in grey.
     bool completeDataOnly = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/media/ImageScaling.h"
 
+#include <QIODevice>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -119,6 +120,18 @@ bool readFrame(const unsigned char* body, qsizetype length, Frame& frame) {
         frame.maxV = std::max(frame.maxV, v);
     }
     return true;
+}
+
+// Every block of every component is coded in some scan with at least one
+// bit for its DC value: a Huffman-coded frame needs that many bits of scan
+// data, however plain the picture.
+qint64 leastScanBytes(const Frame& frame, qint64 width, qint64 height) {
+    const auto ceilDiv = [](qint64 n, qint64 d) { return (n + d - 1) / d; };
+    qint64 blocks = 0;
+    for (const Frame::Component& c : frame.components)
+        blocks += ceilDiv(ceilDiv(width * c.h, frame.maxH), 8) *
+                  ceilDiv(ceilDiv(height * c.v, frame.maxV), 8);
+    return ceilDiv(blocks, 8);
 }
 
 QByteArray dcScansOnly(const QByteArray& data) {
@@ -367,15 +380,51 @@ bool holdsScanDataForItsFrame(const QByteArray& data) {
     // left to the decoder's own warnings.
     if (arithmetic)
         return true;
-    // Every block of every component is coded in some scan with at least
-    // one bit for its DC value: a Huffman-coded frame needs that many bits
-    // of scan data, however plain the picture.
-    const auto ceilDiv = [](qint64 n, qint64 d) { return (n + d - 1) / d; };
-    qint64 blocks = 0;
-    for (const Frame::Component& c : frame.components)
-        blocks += ceilDiv(ceilDiv(width * c.h, frame.maxH), 8) *
-                  ceilDiv(ceilDiv(height * c.v, frame.maxV), 8);
-    return scanBytes * 8 >= blocks;
+    return scanBytes >= leastScanBytes(frame, width, height);
+}
+
+qint64 leastScanDataBytes(QIODevice& device) {
+    // The segments' headers only: their bodies are skipped, so that this
+    // reads a few hundred bytes of a file of any size.
+    const qint64 size = device.size();
+    unsigned char head[4];
+    const auto readAt = [&](qint64 at, unsigned char* out, qint64 length) {
+        return device.seek(at) && device.read(reinterpret_cast<char*>(out), length) == length;
+    };
+    if (!readAt(0, head, 2) || head[0] != 0xff || head[1] != 0xd8)
+        return 0;
+    qint64 at = 2;
+    while (at + 4 <= size) {
+        if (!readAt(at, head, 4) || head[0] != 0xff)
+            return 0;
+        const unsigned char marker = head[1];
+        if (marker == 0xff) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xd9 || marker == 0xda || marker == 0x01 ||
+            (marker >= 0xd0 && marker <= 0xd7))
+            return 0;  // no frame header before the scan data
+        const qint64 length = (qint64(head[2]) << 8) | head[3];
+        if (length < 2)
+            return 0;
+        if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
+            marker != 0xcc) {
+            if (marker >= 0xc9 || length < 8 || length > 2 + 6 + 3 * 255)
+                return 0;
+            unsigned char body[2 + 6 + 3 * 255];
+            if (!readAt(at + 4, body, length - 2))
+                return 0;
+            Frame frame;
+            if (!readFrame(body, length - 2, frame))
+                return 0;
+            const qint64 height = (qint64(body[1]) << 8) | body[2];
+            const qint64 width = (qint64(body[3]) << 8) | body[4];
+            return leastScanBytes(frame, width, height);
+        }
+        at += 2 + length;
+    }
+    return 0;
 }
 
 bool wholeFrameFits(const QByteArray& data, std::int64_t maxPixelCount) {
@@ -424,7 +473,10 @@ Result decodeScaled(const QByteArray& data, QSize wanted, bool fast, std::int64_
     // The scan filter only pays off, and is only exact, at 1/8.
     const bool eighth = coversAtEighthScale(frameSize(data), wanted);
     const QByteArray dcOnly = eighth ? dcScansOnly(data) : QByteArray();
-    if (completeDataOnly && !holdsScanDataForItsFrame(data))
+    // A header alone can claim any frame, which libjpeg completes in grey at
+    // the full cost of its size: the file is read anyway, so its scan data
+    // is measured first.
+    if (!holdsScanDataForItsFrame(data))
         return result;
     result.outcome = decodeOnce(dcOnly.isEmpty() ? data : dcOnly, wanted, fast, maxPixelCount,
                                 completeDataOnly, image);

@@ -11,6 +11,7 @@
 // Stateless and safe to call from any thread at once.
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QImage>
 #include <QSize>
 
@@ -48,6 +49,14 @@ std::int64_t decoderMemoryBudget(std::int64_t maxPixelCount);
 // no frame at all.
 bool holdsScanDataForItsFrame(const QByteArray& data);
 
+// The least bytes of scan data the frame declared by the file's header
+// needs (the bound holdsScanDataForItsFrame tests the scan data against),
+// read from the segments' headers alone: the bodies before the frame header
+// are skipped, so that a folder scan reads a few hundred bytes of each file.
+// 0 for an arithmetic-coded frame (a block can cost less than a bit), for a
+// file that is no JPEG, and for a header that cannot be read.
+qint64 leastScanDataBytes(QIODevice& device);
+
 // False when the file is progressive (or has several scans) and its
 // whole-frame coefficient buffer would exceed decoderMemoryBudget(); true
 // for every other file and for headers that cannot be read.
@@ -56,10 +65,11 @@ bool wholeFrameFits(const QByteArray& data, std::int64_t maxPixelCount);
 // `data` decoded at scale scaleEighthsFor(stored size, wanted) / 8 and scaled
 // to exactly `wanted` (smooth, or fast filtering with cheaper IDCT and chroma
 // upsampling when `fast`). A buffer above `maxPixelCount` is never
-// allocated, and a progressive file whose coefficients would exceed
-// decoderMemoryBudget() fails before any is. A cut file gives what was
-// decoded before the cut, the rest grey, as libjpeg recovers it; with
-// `completeDataOnly` it fails instead, before the grey is made.
+// allocated, a progressive file whose coefficients would exceed
+// decoderMemoryBudget() fails before any is, and so does a file whose scan
+// data cannot fill its frame (holdsScanDataForItsFrame). A cut file gives
+// what was decoded before the cut, the rest grey, as libjpeg recovers it;
+// with `completeDataOnly` it fails instead, before the grey is made.
 Result decodeScaled(const QByteArray& data, QSize wanted, bool fast, std::int64_t maxPixelCount,
                     bool completeDataOnly = false);
 

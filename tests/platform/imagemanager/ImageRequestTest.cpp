@@ -270,26 +270,54 @@ TEST_F(ImageManagerTest, AFileTheLibraryKnowsUndecodableIsNotDecodedAgain) {
 TEST_F(ImageManagerTest, AProgressiveJpegIsDecodedOnlyWithinTheMemoryBudget) {
     struct Case {
         const char* name;
-        QSize claimed;
+        QSize size;
         bool progressive;
         bool colour;
+        // A header without scan data, or a file with its pixels.
+        bool headerOnly;
         std::int64_t maxPixelCount;
         bool shown;
     };
     constexpr std::int64_t defaultLimit = ImageDecodeOptions::defaultMaxPixelCount;
     const Case cases[] = {
-        {"progressive colour far above the limit", {65500, 65500}, true, true, defaultLimit, false},
-        {"progressive grey far above the limit", {65500, 65500}, true, false, defaultLimit, false},
-        {"progressive colour above the limit", {4000, 4000}, true, true, 1'000'000, false},
-        {"progressive grey above the limit", {4000, 4000}, true, false, 1'000'000, false},
-        {"progressive colour within the limit", {992, 992}, true, true, 1'000'000, true},
-        {"progressive grey within the limit", {992, 992}, true, false, 1'000'000, true},
-        {"baseline colour above the limit", {4000, 4000}, false, true, 1'000'000, true},
+        {"progressive colour far above the limit",
+         {65500, 65500},
+         true,
+         true,
+         true,
+         defaultLimit,
+         false},
+        {"progressive grey far above the limit",
+         {65500, 65500},
+         true,
+         false,
+         true,
+         defaultLimit,
+         false},
+        {"progressive colour above the limit", {4000, 4000}, true, true, false, 1'000'000, false},
+        {"progressive grey above the limit", {4000, 4000}, true, false, false, 1'000'000, false},
+        {"progressive colour within the limit", {992, 992}, true, true, false, 1'000'000, true},
+        {"progressive grey within the limit", {992, 992}, true, false, false, 1'000'000, true},
+        {"baseline colour above the limit", {4000, 4000}, false, true, false, 1'000'000, true},
+        // A header alone, within any limit: nothing to show but grey, which
+        // would cost the claimed size.
+        {"a progressive colour header", {65500, 1500}, true, true, true, defaultLimit, false},
+        {"a progressive grey header", {10000, 10000}, true, false, true, defaultLimit, false},
+        {"a baseline colour header", {992, 992}, false, true, true, 1'000'000, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = file(QString::fromLatin1(c.name) + ".jpg");
-        ASSERT_TRUE(writeBytes(path, jpegHeaderOnly(c.claimed, c.progressive, c.colour)));
+        if (c.headerOnly) {
+            ASSERT_TRUE(writeBytes(path, jpegHeaderOnly(c.size, c.progressive, c.colour)));
+        } else {
+            QImage image = quadrantImage(c.size);
+            if (!c.colour)
+                image = image.convertToFormat(QImage::Format_Grayscale8);
+            QImageWriter writer(path, "jpeg");
+            writer.setProgressiveScanWrite(c.progressive);
+            ASSERT_TRUE(writer.write(image));
+        }
         PHImageManagerConfiguration limited = configuration();
         limited.maxPixelCount = c.maxPixelCount;
         PHImageManager manager(limited);

@@ -3,6 +3,7 @@
 
 #include "MediaFixtures.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
@@ -283,12 +284,18 @@ TEST_F(JpegImageReaderTest, HeaderOnlyFilesAreFoundAndProgressiveOnesStayInTheir
                       JpegImageReader::Outcome::failed);
         }
 
-        // A small frame of the same kind: without data it is completed in
-        // grey unless only complete data is wanted; with data it holds.
+        // The header's own bound, from its segments' headers alone: above
+        // what the file holds.
+        QBuffer hugeFile(const_cast<QByteArray*>(&huge));
+        ASSERT_TRUE(hugeFile.open(QIODevice::ReadOnly));
+        EXPECT_GT(JpegImageReader::leastScanDataBytes(hugeFile), huge.size());
+
+        // A small frame of the same kind without data is refused as well:
+        // libjpeg would complete it in grey; with data it holds.
         const QByteArray small = test::jpegHeaderOnly({640, 480}, c.progressive, c.colour);
         EXPECT_FALSE(JpegImageReader::holdsScanDataForItsFrame(small));
         EXPECT_EQ(JpegImageReader::decodeScaled(small, {80, 60}, true, limit).outcome,
-                  JpegImageReader::Outcome::decoded);
+                  JpegImageReader::Outcome::failed);
         EXPECT_EQ(JpegImageReader::decodeScaled(small, {80, 60}, true, limit, true).outcome,
                   JpegImageReader::Outcome::failed);
         const QString path = file(QStringLiteral("%1.jpg").arg(c.name));
@@ -300,6 +307,10 @@ TEST_F(JpegImageReaderTest, HeaderOnlyFilesAreFoundAndProgressiveOnesStayInTheir
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         const QByteArray real = written.readAll();
         EXPECT_TRUE(JpegImageReader::holdsScanDataForItsFrame(real));
+        ASSERT_TRUE(written.seek(0));
+        const qint64 least = JpegImageReader::leastScanDataBytes(written);
+        EXPECT_GT(least, 0);
+        EXPECT_LE(least, real.size());
         EXPECT_TRUE(JpegImageReader::wholeFrameFits(real, limit));
         const JpegImageReader::Result decoded =
             JpegImageReader::decodeScaled(real, {80, 60}, false, limit, true);

@@ -257,32 +257,30 @@ TEST(PhotoLibraryNames, HeaderOnlyBombsAreSkippedLikeDamagedFiles) {
 }
 
 // A JPEG header can claim a frame its file has no data for, which libjpeg
-// completes in grey at the cost of the claimed size. Above the decoder's
-// limit, where the scan decodes to decide, such a file is no asset; at the
-// limit nothing is decoded and the header's size is taken as it is.
-TEST(PhotoLibraryNames, HeaderOnlyJpegsAboveTheLimitAreSkipped) {
+// completes in grey at the cost of the claimed size (up to a second and
+// hundreds of megabytes per thumbnail). At any size such a file is no asset:
+// the scan compares the file's size with the least its frame needs.
+TEST(PhotoLibraryNames, HeaderOnlyJpegsOfAnySizeAreSkipped) {
     TemporaryLibrary lib;
     ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg")));
-    QStringList kept{"a.jpg"};
+    const QSize sizes[] = {{65500, 65500}, {65500, 1500}, {10000, 10000}, {640, 480}};
     for (bool progressive : {false, true}) {
         for (bool colour : {false, true}) {
-            const QString kind = QStringLiteral("%1-%2").arg(
-                progressive ? "progressive" : "baseline", colour ? "colour" : "grey");
-            ASSERT_TRUE(MediaFixtures::writeBytes(
-                lib.path(QStringLiteral("huge-%1.jpg").arg(kind)),
-                test::jpegHeaderOnly({65500, 65500}, progressive, colour)));
-            ASSERT_TRUE(MediaFixtures::writeBytes(
-                lib.path(QStringLiteral("limit-%1.jpg").arg(kind)),
-                test::jpegHeaderOnly({10000, 10000}, progressive, colour)));
-            kept.push_back(QStringLiteral("limit-%1.jpg").arg(kind));
+            for (const QSize size : sizes) {
+                const QString name =
+                    QStringLiteral("%1-%2-%3x%4.jpg")
+                        .arg(progressive ? "progressive" : "baseline", colour ? "colour" : "grey")
+                        .arg(size.width())
+                        .arg(size.height());
+                ASSERT_TRUE(MediaFixtures::writeBytes(
+                    lib.path(name), test::jpegHeaderOnly(size, progressive, colour)));
+            }
         }
     }
-    kept.sort();
     lib.open();
-    QStringList names = namesOf(TemporaryLibrary::allAssets());
-    names.sort();
-    EXPECT_EQ(names, kept);
+    EXPECT_EQ(namesOf(TemporaryLibrary::allAssets()), QStringList{"a.jpg"});
     lib.open();
+    EXPECT_EQ(namesOf(TemporaryLibrary::allAssets()), QStringList{"a.jpg"});
     EXPECT_EQ(lib.observer.count(), 0u) << "remembered as unreadable, not tried again";
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/media/Exiv2Setup.h"
 #include "platform/media/ImageDecoder.h"
+#include "platform/media/JpegImageReader.h"
 #include "platform/media/VideoFiles.h"
 #include "platform/photos/internal/XmpPacketProbe.h"
 #include "platform/system/DebugLog.h"
@@ -358,13 +359,36 @@ bool readStillHeaders(const FilePath& path, const QString& ext, PhotoFileMetadat
     return true;
 }
 
+// A JPEG's header can claim a frame of any size with a few hundred bytes:
+// such a file would cost up to a second and hundreds of megabytes at each
+// request. The scan has the file's size, and the frame header gives the
+// least that its scan data takes; whether the data really fills the frame
+// is measured at the request, which reads the file anyway.
+bool holdsEnoughForItsFrame(const FilePath& path, const QString& ext, const PhotoFileMetadata& m,
+                            QString* error) {
+    if (ext != QLatin1String("jpg") && ext != QLatin1String("jpeg"))
+        return true;
+    QFile file;
+    if (!path.open(file, QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return true;
+    const qint64 least = JpegImageReader::leastScanDataBytes(file);
+    if (file.size() >= least)
+        return true;
+    *error = QStringLiteral("%1 x %2 pixels claimed by %3 bytes, too few to hold them")
+                 .arg(m.pixelWidth)
+                 .arg(m.pixelHeight)
+                 .arg(file.size());
+    return false;
+}
+
 bool readStill(const FilePath& path, const QString& ext, PhotoFileMetadata& m, QString* error) {
     m.mediaType = PHAssetMediaType::image;
     if (!hasEndMarker(path, ext)) {
         *error = QStringLiteral("truncated or empty file");
         return false;
     }
-    return readStillHeaders(path, ext, m, error) && renderableAtItsSize(path, m, error);
+    return readStillHeaders(path, ext, m, error) && holdsEnoughForItsFrame(path, ext, m, error) &&
+           renderableAtItsSize(path, m, error);
 }
 
 bool readVideo(const FilePath& path, PhotoFileMetadata& m, QString* error) {

@@ -1,14 +1,17 @@
 #pragma once
 // Reads what the library needs from one media file: type, dates, location,
 // displayed pixel size, duration, frame rate and the hints smart and people
-// albums use (within the bounds below). Reads headers and metadata only, never whole images, except for
-// a still whose header claims more pixels than the image decoder's limit:
-// such a still is an asset only when a reduced decode (a JPEG at 1/8, an
-// embedded thumbnail) can show it from the file's own data (a JPEG whose
-// scan data cannot fill its frame is none), so that a file that would never
-// render is skipped like a truncated one. Safe to call from several threads at once.
-// Library errors are caught here: a file that is not a readable still or
-// video gives none and a message.
+// albums use (within the bounds below). Reads headers and metadata only,
+// never whole images, so that a file that would never render is skipped like
+// a truncated one:
+// - a JPEG of any size whose file is shorter than the scan data of the frame
+//   its header claims needs is none;
+// - a still whose header claims more pixels than the image decoder's limit
+//   is an asset only when a reduced decode (a JPEG at 1/8, an embedded
+//   thumbnail) can show it from the file's own data (a JPEG whose scan data
+//   cannot fill its frame is none).
+// Safe to call from several threads at once. Library errors are caught here:
+// a file that is not a readable still or video gives none and a message.
 
 #include "platform/photos/internal/PhotoRecord.h"
 
