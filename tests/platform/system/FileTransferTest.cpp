@@ -14,6 +14,8 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include "FolderContents.h"
+
 namespace vorla {
 namespace {
 
@@ -25,17 +27,8 @@ bool write(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QByteArray read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-QStringList entries(const QString& folder) {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                               QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
-}
+using test::fileBytes;
+using test::folderEntries;
 
 class FileTransferTest : public ::testing::Test {
   protected:
@@ -105,8 +98,8 @@ TEST_F(FileTransferTest, ANameAtTheLimitThatIsTakenGetsAShorterOne) {
         ASSERT_EQ(result.placed.size(), 1);
         EXPECT_EQ(result.placed[0].displayString(),
                   target(QString(249, QLatin1Char('a')) + QStringLiteral(" 2.jpg")));
-        EXPECT_EQ(read(result.placed[0].displayString()), "new photo");
-        EXPECT_EQ(read(target(name)), "old photo");
+        EXPECT_EQ(fileBytes(result.placed[0].displayString()), "new photo");
+        EXPECT_EQ(fileBytes(target(name)), "old photo");
     }
 }
 
@@ -158,21 +151,21 @@ TEST_F(FileTransferTest, NeverReplacesAFileAndFollowsNoLink) {
         EXPECT_EQ(result.placed[0].displayString(), target("IMG_0001 3.JPG"));
         EXPECT_EQ(result.placed[1].displayString(), target("clip 3.mov"));
         EXPECT_EQ(result.placed[2].displayString(), target("note 2"));
-        EXPECT_EQ(read(target("IMG_0001 3.JPG")), "new photo");
-        EXPECT_EQ(read(target("clip 3.mov")), "new video");
-        EXPECT_EQ(read(target("note 2")), "no extension");
-        EXPECT_EQ(read(target("IMG_0001.JPG")), "old photo");
-        EXPECT_EQ(read(target("IMG_0001 2.JPG")), "older photo");
-        EXPECT_EQ(read(dir.filePath("outside.mov")), "outside");
+        EXPECT_EQ(fileBytes(target("IMG_0001 3.JPG")), "new photo");
+        EXPECT_EQ(fileBytes(target("clip 3.mov")), "new video");
+        EXPECT_EQ(fileBytes(target("note 2")), "no extension");
+        EXPECT_EQ(fileBytes(target("IMG_0001.JPG")), "old photo");
+        EXPECT_EQ(fileBytes(target("IMG_0001 2.JPG")), "older photo");
+        EXPECT_EQ(fileBytes(dir.filePath("outside.mov")), "outside");
         EXPECT_TRUE(QFileInfo(target("clip.mov")).isSymLink());
         EXPECT_TRUE(QFileInfo(target("clip 2.mov")).isSymLink());
         EXPECT_EQ(lastDone, lastTotal);
         EXPECT_EQ(lastTotal, 9 + 9 + 12);
         // Nothing hidden is left behind; a move takes its sources away.
-        EXPECT_EQ(entries(destination()),
+        EXPECT_EQ(folderEntries(destination()),
                   QStringList({"IMG_0001 2.JPG", "IMG_0001 3.JPG", "IMG_0001.JPG", "clip 2.mov",
                                "clip 3.mov", "clip.mov", "note", "note 2"}));
-        EXPECT_EQ(entries(sources()).size(), way.mode == Mode::copy ? 3 : 0);
+        EXPECT_EQ(folderEntries(sources()).size(), way.mode == Mode::copy ? 3 : 0);
         // The copy is the user's file, readable like the others.
         struct stat st {};
         ASSERT_EQ(::stat(target("IMG_0001 3.JPG").toUtf8().constData(), &st), 0);
@@ -229,12 +222,12 @@ TEST_F(FileTransferTest, AFailureKeepsEverySourceAndLeavesNothingHalfWritten) {
         EXPECT_EQ(result.status, Status::failed);
         EXPECT_TRUE(result.placed.isEmpty());
         EXPECT_FALSE(result.error.isEmpty());
-        EXPECT_EQ(read(source("a.jpg")), "a");
-        EXPECT_EQ(read(source("b.jpg")), "b");
+        EXPECT_EQ(fileBytes(source("a.jpg")), "a");
+        EXPECT_EQ(fileBytes(source("b.jpg")), "b");
     }
-    EXPECT_TRUE(entries(dir.filePath("elsewhere")).isEmpty());
+    EXPECT_TRUE(folderEntries(dir.filePath("elsewhere")).isEmpty());
     ::chmod(destination().toUtf8().constData(), 0755);
-    EXPECT_TRUE(entries(destination()).isEmpty());
+    EXPECT_TRUE(folderEntries(destination()).isEmpty());
 }
 
 TEST_F(FileTransferTest, CancellingStopsAtTheNextReportAndKeepsTheRest) {
@@ -256,8 +249,8 @@ TEST_F(FileTransferTest, CancellingStopsAtTheNextReportAndKeepsTheRest) {
                                                        });
         EXPECT_EQ(result.status, Status::cancelled);
         ASSERT_EQ(result.placed.size(), 1);
-        EXPECT_EQ(entries(destination()), QStringList({"first.jpg"}));
-        EXPECT_EQ(read(source("big.mov")), big);
+        EXPECT_EQ(folderEntries(destination()), QStringList({"first.jpg"}));
+        EXPECT_EQ(fileBytes(source("big.mov")), big);
         ASSERT_TRUE(write(source("first.jpg"), "first"));
     }
 }
@@ -277,8 +270,8 @@ TEST_F(FileTransferTest, MovesBetweenRealFileSystems) {
     const FileTransferResult result =
         FileTransfer(Mode::move, destination()).run({memory.filePath("video.MOV")});
     ASSERT_EQ(result.status, Status::done) << result.error.toStdString();
-    EXPECT_EQ(read(target("video 2.MOV")), bytes);
-    EXPECT_EQ(read(target("video.MOV")), "kept");
+    EXPECT_EQ(fileBytes(target("video 2.MOV")), bytes);
+    EXPECT_EQ(fileBytes(target("video.MOV")), "kept");
     EXPECT_FALSE(QFile::exists(memory.filePath("video.MOV")));
 }
 

@@ -13,21 +13,13 @@
 #include <sys/stat.h>
 
 #include "FileSizeLimit.h"
+#include "FolderContents.h"
 
 namespace vorla {
 namespace {
 
-QByteArray read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-QStringList entries(const QString& folder) {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                               QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
-}
+using test::fileBytes;
+using test::folderEntries;
 
 mode_t permissions(const QString& path) {
     struct stat info {};
@@ -62,11 +54,11 @@ TEST(StateFile, AFailedWriteLeavesTheOldBytesAndNoTemporary) {
             written = StateFile::write(path, bytes);
         }
         EXPECT_FALSE(written);
-        EXPECT_EQ(read(path), old);
-        EXPECT_EQ(entries(dir.path()), QStringList{"state.archive"});
+        EXPECT_EQ(fileBytes(path), old);
+        EXPECT_EQ(folderEntries(dir.path()), QStringList{"state.archive"});
         // With room again the same write goes through.
         EXPECT_TRUE(StateFile::write(path, bytes));
-        EXPECT_EQ(read(path), bytes);
+        EXPECT_EQ(fileBytes(path), bytes);
     }
 }
 
@@ -80,14 +72,14 @@ TEST(StateFile, NothingIsRenamedWhenTheProducerOrTheTargetFails) {
         device.write("half of it");
         return false;
     }));
-    EXPECT_EQ(read(path), "old");
+    EXPECT_EQ(fileBytes(path), "old");
 
     // A folder in the target's place, and a folder that is not there.
     ASSERT_TRUE(QDir(dir.path()).mkdir("taken"));
     EXPECT_FALSE(StateFile::write(dir.filePath("taken"), QByteArray("x")));
     EXPECT_TRUE(QFileInfo(dir.filePath("taken")).isDir());
     EXPECT_FALSE(StateFile::write(dir.filePath("missing/history.plist"), QByteArray("x")));
-    EXPECT_EQ(entries(dir.path()), (QStringList{"history.plist", "taken"}));
+    EXPECT_EQ(folderEntries(dir.path()), (QStringList{"history.plist", "taken"}));
 }
 
 TEST(StateFile, TheTemporaryHasThePrivateForm) {
@@ -95,7 +87,7 @@ TEST(StateFile, TheTemporaryHasThePrivateForm) {
     const QString path = dir.filePath("images.archive");
     QStringList whileWriting;
     ASSERT_TRUE(StateFile::write(path, [&](QIODevice& device) {
-        whileWriting = entries(dir.path());
+        whileWriting = folderEntries(dir.path());
         return device.write("content") == 7;
     }));
     ASSERT_EQ(whileWriting.size(), 1);
@@ -103,7 +95,7 @@ TEST(StateFile, TheTemporaryHasThePrivateForm) {
         << qPrintable(whileWriting[0]);
     EXPECT_TRUE(StateFile::isTemporaryOf(whileWriting[0], "images.archive"));
     EXPECT_FALSE(StateFile::isTemporaryOf(whileWriting[0], "history.plist"));
-    EXPECT_EQ(entries(dir.path()), QStringList{"images.archive"});
+    EXPECT_EQ(folderEntries(dir.path()), QStringList{"images.archive"});
 }
 
 TEST(StateFile, PermissionsAndLinksAreKept) {
@@ -125,7 +117,7 @@ TEST(StateFile, PermissionsAndLinksAreKept) {
     ASSERT_TRUE(QFile::link(target, link));
     ASSERT_TRUE(StateFile::write(link, QByteArray("new")));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(read(target), "new");
+    EXPECT_EQ(fileBytes(target), "new");
 }
 
 }  // namespace
