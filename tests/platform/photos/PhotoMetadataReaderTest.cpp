@@ -3,6 +3,7 @@
 #include "MediaFixtures.h"
 #include "platform/media/ExifOrientation.h"
 #include "platform/photos/internal/PhotoMetadataReader.h"
+#include "platform/photos/internal/XmpPacketProbe.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -159,6 +160,8 @@ TEST(PhotoMetadataReader, FaceRegionsAreBounded) {
         QStringList expected;
     };
     const QStringList hostile = namesFrom(40'000, 40'000);
+    // Enough for a packet past the bound in every other container.
+    const QStringList pastTheBound = namesFrom(3'000, 3'000);
     const Case cases[] = {
         {"none", "n0.png", {}, {}},
         {"one", "n1.png", {"Alice"}, {"Alice"}},
@@ -171,10 +174,10 @@ TEST(PhotoMetadataReader, FaceRegionsAreBounded) {
         // in the first ones.
         {"few people in many regions", "regions.png", namesFrom(regions + 100, 3), namesFrom(3, 3)},
         {"40,000 regions", "hostile.png", hostile, {}},
-        {"40,000 regions in WebP", "hostile.webp", hostile, {}},
-        {"40,000 regions in TIFF", "hostile.tif", hostile, {}},
-        {"40,000 regions in HEIC", "hostile.heic", hostile, {}},
-        {"40,000 regions in a PNG named .webp", "disguised.webp", hostile, {}},
+        {"a packet past the bound in WebP", "large.webp", pastTheBound, {}},
+        {"a packet past the bound in TIFF", "large.tif", pastTheBound, {}},
+        {"a packet past the bound in HEIC", "large.heic", pastTheBound, {}},
+        {"a packet past the bound in a PNG named .webp", "disguised.webp", pastTheBound, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,8 +194,11 @@ TEST(PhotoMetadataReader, FaceRegionsAreBounded) {
         else
             written = MediaFixtures::writeStill(path, spec);
         ASSERT_TRUE(written);
-        if (c.faces.size() > 1000)
+        if (c.faces.size() > 1000) {
             ASSERT_GT(QFileInfo(path).size(), PhotoMetadataReader::maxXmpPacketBytes);
+            if (!name.endsWith(".heic"))
+                ASSERT_GT(XmpPacketProbe::packetSize(path), PhotoMetadataReader::maxXmpPacketBytes);
+        }
         QString error;
         const auto meta = readFile(path, &error);
         ASSERT_TRUE(meta) << error.toStdString();
