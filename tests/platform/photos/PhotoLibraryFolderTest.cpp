@@ -256,6 +256,20 @@ TEST(PhotoLibraryNames, HeaderOnlyBombsAreSkippedLikeDamagedFiles) {
     EXPECT_EQ(lib.observer.count(), 0u) << "remembered as unreadable, not tried again";
 }
 
+// `jpeg` with 120 KB of application segments before its frame header, as
+// large metadata puts it: past the first bytes a scan reads of each file.
+QByteArray behindLargeMetadata(const QByteArray& jpeg) {
+    QByteArray padding;
+    for (int i = 0; i < 2; ++i) {
+        const int payload = 60 * 1024;
+        padding += QByteArray("\xff\xeb", 2);
+        padding += char((payload + 2) >> 8);
+        padding += char((payload + 2) & 0xff);
+        padding += QByteArray(payload, 'm');
+    }
+    return jpeg.left(2) + padding + jpeg.mid(2);
+}
+
 // A JPEG header can claim a frame its file has no data for, which libjpeg
 // completes in grey at the cost of the claimed size (up to a second and
 // hundreds of megabytes per thumbnail). At any size such a file is no asset:
@@ -263,6 +277,13 @@ TEST(PhotoLibraryNames, HeaderOnlyBombsAreSkippedLikeDamagedFiles) {
 TEST(PhotoLibraryNames, HeaderOnlyJpegsOfAnySizeAreSkipped) {
     TemporaryLibrary lib;
     ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg")));
+    QFile photo(lib.path("a.jpg"));
+    ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(
+        MediaFixtures::writeBytes(lib.path("padded.jpg"), behindLargeMetadata(photo.readAll())));
+    ASSERT_TRUE(MediaFixtures::writeBytes(
+        lib.path("padded-header.jpg"),
+        behindLargeMetadata(test::jpegHeaderOnly({10000, 10000}, true, true))));
     const QSize sizes[] = {{65500, 65500}, {65500, 1500}, {10000, 10000}, {640, 480}};
     for (bool progressive : {false, true}) {
         for (bool colour : {false, true}) {
@@ -277,10 +298,11 @@ TEST(PhotoLibraryNames, HeaderOnlyJpegsOfAnySizeAreSkipped) {
             }
         }
     }
+    const QStringList kept = {"a.jpg", "padded.jpg"};
     lib.open();
-    EXPECT_EQ(namesOf(TemporaryLibrary::allAssets()), QStringList{"a.jpg"});
+    EXPECT_EQ(namesOf(TemporaryLibrary::allAssets()), kept);
     lib.open();
-    EXPECT_EQ(namesOf(TemporaryLibrary::allAssets()), QStringList{"a.jpg"});
+    EXPECT_EQ(namesOf(TemporaryLibrary::allAssets()), kept);
     EXPECT_EQ(lib.observer.count(), 0u) << "remembered as unreadable, not tried again";
 }
 

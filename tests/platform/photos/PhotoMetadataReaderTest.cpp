@@ -196,8 +196,10 @@ TEST(PhotoMetadataReader, FaceRegionsAreBounded) {
         ASSERT_TRUE(written);
         if (c.faces.size() > 1000) {
             ASSERT_GT(QFileInfo(path).size(), PhotoMetadataReader::maxXmpPacketBytes);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             if (!name.endsWith(".heic"))
-                ASSERT_GT(XmpPacketProbe::packetSize(path), PhotoMetadataReader::maxXmpPacketBytes);
+                ASSERT_GT(XmpPacketProbe::packetSize(file), PhotoMetadataReader::maxXmpPacketBytes);
         }
         QString error;
         const auto meta = readFile(path, &error);

@@ -7,6 +7,7 @@
 #include "platform/photos/internal/XmpPacketProbe.h"
 #include "platform/system/DebugLog.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -17,6 +18,7 @@
 #include <libheif/heif.h>
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -209,20 +211,42 @@ void readExifAndXmp(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, Phot
     }
 }
 
+// A still's file, opened once for the checks and Qt's reader: a scan reads
+// tens of thousands, and each open, seek and read of a few bytes counts there.
+struct OpenStill {
+    QFile file;
+    qint64 size = 0;
+    // The file's first bytes, where the headers of nearly every file lie:
+    // the checks that walk headers read them from here.
+    QByteArray head;
+
+    bool open(const FilePath& path) {
+        constexpr qint64 headBytes = 64 * 1024;
+        if (!path.open(file, QIODevice::ReadOnly))
+            return false;
+        size = file.size();
+        head = file.read(headBytes);
+        return true;
+    }
+    // The last `length` bytes (fewer for a shorter file).
+    QByteArray tail(qint64 length) {
+        length = std::min(length, size);
+        if (size <= head.size())
+            return head.right(length);
+        return file.seek(size - length) ? file.read(length) : QByteArray();
+    }
+};
+
 // A truncated JPEG or PNG is recognised cheaply by its missing end marker.
-bool hasEndMarker(const FilePath& path, const QString& ext) {
-    QFile f;
-    if (!path.open(f, QIODevice::ReadOnly) || f.size() < 16)
+bool hasEndMarker(OpenStill& still, const QString& ext) {
+    if (still.size < 16)
         return false;
     if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg")) {
         // Some writers pad after the end marker; look at the last bytes.
-        f.seek(std::max<qint64>(0, f.size() - 64));
-        return f.readAll().contains("\xFF\xD9");
+        return still.tail(64).contains("\xFF\xD9");
     }
-    if (ext == QLatin1String("png")) {
-        f.seek(f.size() - 12);
-        return f.read(12).mid(4, 4) == "IEND";
-    }
+    if (ext == QLatin1String("png"))
+        return still.tail(12).mid(4, 4) == "IEND";
     return true;
 }
 
@@ -299,8 +323,8 @@ bool renderableAtItsSize(const FilePath& path, const PhotoFileMetadata& m, QStri
     return false;
 }
 
-bool readStillHeaders(const FilePath& path, const QString& ext, PhotoFileMetadata& m,
-                      QString* error) {
+bool readStillHeaders(const FilePath& path, OpenStill& still, const QString& ext,
+                      PhotoFileMetadata& m, QString* error) {
     if (ext == QLatin1String("heic") || ext == QLatin1String("heif"))
         return readHeic(path, m, error);
 
@@ -308,7 +332,7 @@ bool readStillHeaders(const FilePath& path, const QString& ext, PhotoFileMetadat
     // The metadata library parses a file's XMP with the rest of its
     // metadata: a file whose packet is too large is read without it (its
     // size from Qt's reader, its date from the file).
-    const qint64 packet = XmpPacketProbe::packetSize(path);
+    const qint64 packet = XmpPacketProbe::packetSize(still.file, still.head);
     if (packet > Bounds::maxXmpPacketBytes) {
         logSkippedPacket(path, packet);
     } else {
@@ -326,12 +350,8 @@ bool readStillHeaders(const FilePath& path, const QString& ext, PhotoFileMetadat
             *error = QString::fromUtf8(e.what());
         }
     }
-    QFile file;
-    if (!path.open(file, QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot be opened");
-        return false;
-    }
-    QImageReader reader(&file);
+    still.file.seek(0);
+    QImageReader reader(&still.file);
     reader.setAutoTransform(false);
     if (m.pixelWidth <= 0 || m.pixelHeight <= 0) {
         const QSize size = reader.size();
@@ -364,31 +384,34 @@ bool readStillHeaders(const FilePath& path, const QString& ext, PhotoFileMetadat
 // request. The scan has the file's size, and the frame header gives the
 // least that its scan data takes; whether the data really fills the frame
 // is measured at the request, which reads the file anyway.
-bool holdsEnoughForItsFrame(const FilePath& path, const QString& ext, const PhotoFileMetadata& m,
+bool holdsEnoughForItsFrame(OpenStill& still, const QString& ext, const PhotoFileMetadata& m,
                             QString* error) {
     if (ext != QLatin1String("jpg") && ext != QLatin1String("jpeg"))
         return true;
-    QFile file;
-    if (!path.open(file, QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return true;
-    const qint64 least = JpegImageReader::leastScanDataBytes(file);
-    if (file.size() >= least)
+    QBuffer head(&still.head);
+    head.open(QIODevice::ReadOnly);
+    qint64 least = JpegImageReader::leastScanDataBytes(head);
+    // A frame header past the first bytes (behind large metadata segments).
+    if (least == 0 && still.head.size() < still.size)
+        least = JpegImageReader::leastScanDataBytes(still.file);
+    if (still.size >= least)
         return true;
     *error = QStringLiteral("%1 x %2 pixels claimed by %3 bytes, too few to hold them")
                  .arg(m.pixelWidth)
                  .arg(m.pixelHeight)
-                 .arg(file.size());
+                 .arg(still.size);
     return false;
 }
 
 bool readStill(const FilePath& path, const QString& ext, PhotoFileMetadata& m, QString* error) {
     m.mediaType = PHAssetMediaType::image;
-    if (!hasEndMarker(path, ext)) {
+    OpenStill still;
+    if (!still.open(path) || !hasEndMarker(still, ext)) {
         *error = QStringLiteral("truncated or empty file");
         return false;
     }
-    return readStillHeaders(path, ext, m, error) && holdsEnoughForItsFrame(path, ext, m, error) &&
-           renderableAtItsSize(path, m, error);
+    return readStillHeaders(path, still, ext, m, error) &&
+           holdsEnoughForItsFrame(still, ext, m, error) && renderableAtItsSize(path, m, error);
 }
 
 bool readVideo(const FilePath& path, PhotoFileMetadata& m, QString* error) {

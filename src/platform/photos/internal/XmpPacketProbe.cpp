@@ -1,7 +1,6 @@
 #include "platform/photos/internal/XmpPacketProbe.h"
 
 #include <QByteArray>
-#include <QFile>
 
 #include <algorithm>
 #include <cstring>
@@ -10,24 +9,28 @@ namespace vorla::XmpPacketProbe {
 
 namespace {
 
-// Reads without Qt's buffer: the walk jumps from header to header, and a
-// buffer would be filled for eight bytes at a time.
+// Reads at given places of the file: from the bytes of its start that the
+// caller has read already where they suffice, else through a seek.
 class Reader {
   public:
-    explicit Reader(const FilePath& path) {
-        if (path.open(file_, QIODevice::ReadOnly | QIODevice::Unbuffered))
-            size_ = file_.size();
-    }
+    Reader(QIODevice& device, const QByteArray& start)
+        : device_(device), start_(start), size_(device.size()) {}
     qint64 size() const { return size_; }
     // `length` bytes at `offset`, or fewer at the end of the file.
     QByteArray at(qint64 offset, qint64 length) {
-        if (offset < 0 || offset >= size_ || !file_.seek(offset))
+        if (offset < 0 || offset >= size_)
             return {};
-        return file_.read(std::min(length, size_ - offset));
+        length = std::min(length, size_ - offset);
+        if (offset + length <= start_.size())
+            return start_.mid(offset, length);
+        if (!device_.seek(offset))
+            return {};
+        return device_.read(length);
     }
 
   private:
-    QFile file_;
+    QIODevice& device_;
+    const QByteArray& start_;
     qint64 size_ = 0;
 };
 
@@ -116,16 +119,16 @@ qint64 tiffPacket(Reader& file) {
 
 }  // namespace
 
-qint64 packetSize(const FilePath& path) {
+qint64 packetSize(QIODevice& device, const QByteArray& start) {
     // By the file's first bytes, as the metadata library finds its format:
     // a PNG named ".jpg" is read as a PNG.
-    Reader file(path);
-    const QByteArray start = file.at(0, 12);
-    if (start.startsWith("\x89PNG"))
+    Reader file(device, start);
+    const QByteArray magic = file.at(0, 12);
+    if (magic.startsWith("\x89PNG"))
         return pngPacket(file);
-    if (start.startsWith("RIFF"))
+    if (magic.startsWith("RIFF"))
         return webpPacket(file);
-    if (start.startsWith("II*") || start.startsWith(QByteArray("MM\0*", 4)))
+    if (magic.startsWith("II*") || magic.startsWith(QByteArray("MM\0*", 4)))
         return tiffPacket(file);
     return 0;
 }

@@ -11,16 +11,18 @@
 //
 // Stateless; safe from any thread.
 
-#include "platform/system/FilePath.h"
-
-#include <QtGlobal>
+#include <QByteArray>
+#include <QIODevice>
 
 namespace vorla::XmpPacketProbe {
 
-// Bytes of the largest XMP packet of the file at `path` (its format told by
-// its first bytes, not its name); 0 when it has none, the format is not one
-// of the above, or the structure cannot be read (the reader then finds out
-// itself).
-qint64 packetSize(const FilePath& path);
+// Bytes of the largest XMP packet of the file open in `device` (its format
+// told by its first bytes, not its name); 0 when it has none, the format is
+// not one of the above, or the structure cannot be read (the reader then
+// finds out itself). `start` holds the file's first bytes as far as the
+// caller has read them (possibly none): what lies within them is not read
+// again. Other headers are read through seeks; the device is left at some
+// place within the file.
+qint64 packetSize(QIODevice& device, const QByteArray& start = {});
 
 }  // namespace vorla::XmpPacketProbe
