@@ -4,14 +4,17 @@
 // of the 10,000; the second start of the 100,000 in fresh processes (first
 // fetch answered, rescan done, peak memory); the catalog checks; the fetch
 // of all assets; change details for one changed asset in the 100,000-asset
-// fetch result; before all that, the scan of one header-only JPEG that
-// claims 65500 x 65500 pixels, of each kind, in fresh processes. Each figure
+// fetch result; before all that, in fresh processes, the scan of one
+// header-only JPEG of each kind, above the decoder's pixel limit and within
+// it, with a thumbnail request's decode of each, and the scan of one PNG with
+// 40,000 face regions. Each figure
 // comes with a baseline of the same run (a bare SELECT of every catalog row,
 // a plain walk of the folder, one pass over the assets, the scan of one
 // ordinary photo), so that the figures of a loaded machine can be read.
 
 #include "GeneratedLibraries.h"
 #include "MediaFixtures.h"
+#include "platform/media/ImageDecoder.h"
 #include "platform/photos/PHAssetChangeRequest.h"
 #include "platform/photos/PHChange.h"
 #include "platform/photos/PHPhotoLibrary.h"
@@ -23,6 +26,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QSet>
@@ -30,7 +34,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <exiv2/exiv2.hpp>
@@ -129,10 +132,19 @@ int walk(const QByteArray& folder) {
     return files;
 }
 
+// The peak resident memory of this process's own image (VmHWM), in KB.
+// getrusage's maxrss would also count the parent's resident memory at the
+// fork, which a child keeps across its exec: a parent grown by the fixtures
+// would hide what the child itself needs.
 long peakKb() {
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return 0;
 }
 
 // One second start in this (fresh) process; prints one line for the parent:
@@ -176,6 +188,35 @@ int scanOnce(const QString& folder, const QString& catalog) {
     return 0;
 }
 
+// One thumbnail decode of a file as the image manager asks for it (the
+// 256-pixel class of a 128-point cell) in this (fresh) process; prints one
+// line for the parent: "decode MS PEAK_AT_START_KB PEAK_KB STATUS".
+int decodeOnce(const QString& path) {
+    const long atStart = peakKb();
+    QElapsedTimer timer;
+    timer.start();
+    ImageDecodeOptions options;
+    options.fast = true;
+    options.minimumSize = QSize(256, 256);
+    const DecodedImage decoded = ImageDecoder::decode(FilePath(path), options);
+    std::printf("decode %.1f %ld %ld %d\n", msSince(timer), atStart, peakKb(), int(decoded.status));
+    return 0;
+}
+
+bool decodeInChild(const QString& path, double& ms, double& peakMb, int& status) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--decode-once"), path});
+    child.waitForFinished(600000);
+    const QList<QByteArray> f =
+        child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+    if (f.size() != 5 || f[0] != "decode")
+        return false;
+    ms = f[1].toDouble();
+    peakMb = (f[3].toDouble() - f[2].toDouble()) / 1024;
+    status = f[4].toInt();
+    return true;
+}
+
 // The scan of a folder holding one file, in a fresh process: its time and
 // the memory it added to the process's peak; false when the child failed.
 bool scanInChild(const QString& folder, const QString& catalog, double& ms, double& peakMb,
@@ -197,47 +238,86 @@ bool scanInChild(const QString& folder, const QString& catalog, double& ms, doub
     return true;
 }
 
-// Header-only JPEGs claiming 65500 x 65500 pixels (no scan data), each alone
-// in a folder, against one ordinary photo: what one hostile file costs a scan.
-void hostileHeaders(const QString& work) {
+// Header-only JPEGs (no scan data), each alone in a folder, above the
+// decoder's pixel limit and within it, and a PNG whose XMP holds 40,000 face
+// regions, against one ordinary photo: what one hostile file costs a scan,
+// and what a thumbnail request of it would cost.
+void hostileFiles(const QString& work) {
     const QString root = work + QStringLiteral("/hostile");
     QDir(root).removeRecursively();
     const QString ordinary = root + QStringLiteral("/ordinary");
     if (!vorla::test::MediaFixtures::writeJpeg(ordinary + QStringLiteral("/photo.jpg"))) {
-        std::printf("hostile headers: the fixtures could not be written\n");
+        std::printf("hostile files: the fixtures could not be written\n");
         return;
     }
     double baseMs = 0, baseMb = 0;
     qint64 baseAssets = 0;
+    double baseDecodeMs = 0, baseDecodeMb = 0;
+    int baseStatus = 0;
     if (!scanInChild(ordinary, root + QStringLiteral("/ordinary.sqlite"), baseMs, baseMb,
-                     baseAssets)) {
-        std::printf("hostile headers: the scan failed\n");
+                     baseAssets) ||
+        !decodeInChild(ordinary + QStringLiteral("/photo.jpg"), baseDecodeMs, baseDecodeMb,
+                       baseStatus)) {
+        std::printf("hostile files: the ordinary photo failed\n");
         return;
     }
+    std::printf("one ordinary photo: scan %.0f ms, %.1f MB; thumbnail decode %.0f ms, %.1f MB\n",
+                baseMs, baseMb, baseDecodeMs, baseDecodeMb);
     struct Kind {
         const char* name;
+        QSize claimed;
         bool progressive;
         bool colour;
     };
-    for (const Kind& k :
-         {Kind{"baseline grey", false, false}, Kind{"baseline colour", false, true},
-          Kind{"progressive grey", true, false}, Kind{"progressive colour", true, true}}) {
-        const QString folder = root + QLatin1Char('/') + QString::fromLatin1(k.name);
-        const QByteArray bytes =
-            vorla::test::jpegHeaderOnly({65500, 65500}, k.progressive, k.colour);
-        double ms = 0, mb = 0;
+    const Kind kinds[] = {
+        {"baseline grey", {65500, 65500}, false, false},
+        {"baseline colour", {65500, 65500}, false, true},
+        {"progressive grey", {65500, 65500}, true, false},
+        {"progressive colour", {65500, 65500}, true, true},
+        {"progressive colour", {65500, 1500}, true, true},
+        {"progressive grey", {10000, 10000}, true, false},
+        {"baseline colour", {10000, 10000}, false, true},
+    };
+    for (const Kind& k : kinds) {
+        const QString folder = root + QStringLiteral("/%1 %2x%3")
+                                          .arg(QString::fromLatin1(k.name))
+                                          .arg(k.claimed.width())
+                                          .arg(k.claimed.height());
+        const QString file = folder + QStringLiteral("/bomb.jpg");
+        const QByteArray bytes = vorla::test::jpegHeaderOnly(k.claimed, k.progressive, k.colour);
+        double ms = 0, mb = 0, decodeMs = 0, decodeMb = 0;
         qint64 assets = 0;
-        if (!vorla::test::MediaFixtures::writeBytes(folder + QStringLiteral("/bomb.jpg"), bytes) ||
-            !scanInChild(folder, folder + QStringLiteral(".sqlite"), ms, mb, assets)) {
-            std::printf("hostile headers: the scan of %s failed\n", k.name);
+        int status = 0;
+        if (!vorla::test::MediaFixtures::writeBytes(file, bytes) ||
+            !scanInChild(folder, folder + QStringLiteral(".sqlite"), ms, mb, assets) ||
+            !decodeInChild(file, decodeMs, decodeMb, status)) {
+            std::printf("hostile files: %s %d x %d failed\n", k.name, k.claimed.width(),
+                        k.claimed.height());
             continue;
         }
         std::printf(
-            "first scan of a %lld-byte %s JPEG header claiming 65500 x 65500: %.0f ms, %.1f MB "
-            "above the process's start, %lld assets (goal 1000 ms, 300 MB; baseline: one "
-            "ordinary photo %.0f ms, %.1f MB)\n",
-            (long long)bytes.size(), k.name, ms, mb, (long long)assets, baseMs, baseMb);
+            "a %lld-byte %s JPEG header claiming %d x %d: first scan %.0f ms, %.1f MB above "
+            "the process's start, %lld assets; thumbnail decode %.0f ms, %.1f MB, status %d "
+            "(goal 200 ms, 100 MB each)\n",
+            (long long)bytes.size(), k.name, k.claimed.width(), k.claimed.height(), ms, mb,
+            (long long)assets, decodeMs, decodeMb, status);
     }
+
+    const QString faces = root + QStringLiteral("/faces");
+    vorla::test::PhotoSpec spec;
+    for (int i = 0; i < 40000; ++i)
+        spec.faces << QStringLiteral("Person %1").arg(i);
+    double ms = 0, mb = 0;
+    qint64 assets = 0;
+    if (!vorla::test::MediaFixtures::writePng(faces + QStringLiteral("/faces.png"), spec) ||
+        !scanInChild(faces, faces + QStringLiteral(".sqlite"), ms, mb, assets)) {
+        std::printf("hostile files: the face regions failed\n");
+        return;
+    }
+    std::printf(
+        "first scan of a %.1f MB PNG with 40,000 face regions: %.0f ms, %.1f MB above the "
+        "process's start, %lld assets (goal 1000 ms, 100 MB)\n",
+        QFileInfo(faces + QStringLiteral("/faces.png")).size() / 1e6, ms, mb, (long long)assets);
 }
 
 }  // namespace
@@ -249,6 +329,8 @@ int main(int argc, char** argv) {
         return secondStart(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc == 4 && QByteArray(argv[1]) == "--scan-once")
         return scanOnce(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 3 && QByteArray(argv[1]) == "--decode-once")
+        return decodeOnce(QString::fromLocal8Bit(argv[2]));
     const QString work = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                   : QDir::homePath() + QStringLiteral("/.cache/vorla-photo-bench");
     const QString small = work + QStringLiteral("/library-10k");
@@ -256,7 +338,7 @@ int main(int argc, char** argv) {
     const QString catalogs = work + QStringLiteral("/catalogs");
     QDir().mkpath(catalogs);
 
-    hostileHeaders(work);
+    hostileFiles(work);
 
     QElapsedTimer timer;
     timer.start();
