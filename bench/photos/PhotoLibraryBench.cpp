@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -203,17 +204,30 @@ int decodeOnce(const QString& path) {
     return 0;
 }
 
-bool decodeInChild(const QString& path, double& ms, double& peakMb, int& status) {
+// Runs this program with `arguments` and answers the five fields of its last
+// line ("TAG ms start-peak-kb end-peak-kb value"), or none when the child
+// failed.
+std::optional<QList<QByteArray>> childFigures(const QStringList& arguments, const char* tag) {
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--decode-once"), path});
+    child.start(QCoreApplication::applicationFilePath(), arguments);
     child.waitForFinished(600000);
-    const QList<QByteArray> f =
-        child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-    if (f.size() != 5 || f[0] != "decode")
+    QList<QByteArray> f = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+    if (f.size() != 5 || f[0] != tag)
+        return std::nullopt;
+    return f;
+}
+
+double peakMbOf(const QList<QByteArray>& f) {
+    return (f[3].toDouble() - f[2].toDouble()) / 1024;
+}
+
+bool decodeInChild(const QString& path, double& ms, double& peakMb, int& status) {
+    const auto f = childFigures({QStringLiteral("--decode-once"), path}, "decode");
+    if (!f)
         return false;
-    ms = f[1].toDouble();
-    peakMb = (f[3].toDouble() - f[2].toDouble()) / 1024;
-    status = f[4].toInt();
+    ms = (*f)[1].toDouble();
+    peakMb = peakMbOf(*f);
+    status = (*f)[4].toInt();
     return true;
 }
 
@@ -224,17 +238,12 @@ bool scanInChild(const QString& folder, const QString& catalog, double& ms, doub
     QFile::remove(catalog);
     QFile::remove(catalog + QStringLiteral("-wal"));
     QFile::remove(catalog + QStringLiteral("-shm"));
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--scan-once"), folder, catalog});
-    child.waitForFinished(600000);
-    const QList<QByteArray> f =
-        child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-    if (f.size() != 5 || f[0] != "scan")
+    const auto f = childFigures({QStringLiteral("--scan-once"), folder, catalog}, "scan");
+    if (!f)
         return false;
-    ms = f[1].toDouble();
-    peakMb = (f[3].toDouble() - f[2].toDouble()) / 1024;
-    assets = f[4].toLongLong();
+    ms = (*f)[1].toDouble();
+    peakMb = peakMbOf(*f);
+    assets = (*f)[4].toLongLong();
     return true;
 }
 

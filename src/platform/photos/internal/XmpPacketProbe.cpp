@@ -44,26 +44,38 @@ quint32 littleEndian32(const char* p) {
     return (quint32(u[3]) << 24) | (quint32(u[2]) << 16) | (quint32(u[1]) << 8) | u[0];
 }
 
+// Walks the chunks that follow the file's signature, `at` bytes into it:
+// `step` is given each chunk's 8-byte header and its place and answers the
+// bytes to the next chunk, or 0 at the last one.
+template <class Step>
+void walkChunks(Reader& file, qint64 at, Step step) {
+    while (at + 8 <= file.size()) {
+        const QByteArray header = file.at(at, 8);
+        if (header.size() < 8)
+            return;
+        const qint64 next = step(header, at);
+        if (next <= 0)
+            return;
+        at += next;
+    }
+}
+
 qint64 pngPacket(Reader& file) {
     static const char signature[] = "\x89PNG\r\n\x1a\n";
     static const char keyword[] = "XML:com.adobe.xmp";  // with its terminating zero
     if (file.at(0, 8) != QByteArray(signature, 8))
         return 0;
     qint64 largest = 0;
-    qint64 at = 8;
-    while (at + 8 <= file.size()) {
-        const QByteArray header = file.at(at, 8);
-        if (header.size() < 8)
-            break;
+    walkChunks(file, 8, [&](const QByteArray& header, qint64 at) -> qint64 {
         const qint64 length = bigEndian32(header.constData());
         const QByteArray type = header.mid(4, 4);
         if (type == "IEND")
-            break;
+            return 0;
         if (type == "iTXt" && length >= qint64(sizeof keyword) &&
             file.at(at + 8, sizeof keyword) == QByteArray(keyword, sizeof keyword))
             largest = std::max(largest, length);
-        at += 12 + length;
-    }
+        return 12 + length;
+    });
     return largest;
 }
 
@@ -72,16 +84,12 @@ qint64 webpPacket(Reader& file) {
     if (header.size() < 12 || !header.startsWith("RIFF") || header.mid(8, 4) != "WEBP")
         return 0;
     qint64 largest = 0;
-    qint64 at = 12;
-    while (at + 8 <= file.size()) {
-        const QByteArray chunk = file.at(at, 8);
-        if (chunk.size() < 8)
-            break;
+    walkChunks(file, 12, [&](const QByteArray& chunk, qint64) -> qint64 {
         const qint64 length = littleEndian32(chunk.constData() + 4);
         if (chunk.startsWith("XMP "))
             largest = std::max(largest, length);
-        at += 8 + length + (length & 1);
-    }
+        return 8 + length + (length & 1);
+    });
     return largest;
 }
 
