@@ -137,6 +137,13 @@ void AVAssetExportSession::run(const std::function<void()>& completion) {
         out.cancelWriting();
         return done(AVAssetExportSessionStatus::cancelled);
     }
+    // The last bytes may still be in the file's buffer, and Qt's commit()
+    // renames the file even when their write fails: a full disk then left a
+    // cut-off copy reported as complete.
+    if (!out.flush()) {
+        out.cancelWriting();
+        return done(AVAssetExportSessionStatus::failed, "write error on " + target);
+    }
     if (!out.commit())
         return done(AVAssetExportSessionStatus::failed, "cannot write " + target);
     done(AVAssetExportSessionStatus::completed);

@@ -2,10 +2,13 @@
 #include "platform/media/AVPlayerItem.h"
 #include "platform/media/AVURLAsset.h"
 
+#include "FileSizeLimit.h"
+#include "FolderContents.h"
 #include "MediaFixtures.h"
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -77,6 +80,26 @@ TEST_F(AVAssetExportSessionTest, ExistingTargetFailsAndCancelLeavesNoFile) {
     const QString target = dir_.filePath("cancelled.mp4");
     EXPECT_EQ(runExport(cancelled, target, true), AVAssetExportSessionStatus::cancelled);
     EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST_F(AVAssetExportSessionTest, AFullDiskFailsTheExportAndLeavesNoFile) {
+    // The limit cuts the copy short: at once, in its middle, one byte before
+    // its end (a tail small enough to wait in a buffer until the rename).
+    const qint64 size = QFileInfo(source_).size();
+    for (const qint64 room : {qint64(0), size / 2, size - 1}) {
+        SCOPED_TRACE(room);
+        auto session = AVAssetExportSession::make(asset_, AVAssetExportPresetPassthrough);
+        const QString target = dir_.filePath(QStringLiteral("full-%1.mp4").arg(room));
+        AVAssetExportSessionStatus status;
+        {
+            test::FileSizeLimit full(static_cast<rlim_t>(room));
+            status = runExport(session, target);
+        }
+        EXPECT_EQ(status, AVAssetExportSessionStatus::failed);
+        EXPECT_FALSE(session->error().isEmpty());
+        EXPECT_FALSE(QFile::exists(target));
+    }
+    EXPECT_EQ(test::folderEntries(dir_.path()), QStringList{"clip.mov"});
 }
 
 TEST_F(AVAssetExportSessionTest, OnlyPassthroughOfAFileBackedAssetMakesASession) {
