@@ -883,29 +883,22 @@ TEST_F(FilterScreenTest, EditModesDimScrollToMyAlbumsAndCancelARename) {
     UITableView* table = filter->tableView();
     ASSERT_EQ(table->contentOffset().y(), 0);
 
-    // Edit at the top: "My Albums" comes into the middle of the view.
+    // Edit at the top: "My Albums" comes into the middle of the view. The
+    // scroll glides there and ends where it was headed, with the header in
+    // view (the rows keep their heights while it glides).
     filter->toggleEditMode();
-    const auto headerShown = [&] {
+    const QPointF target = table->glideTarget();
+    const auto headerShownAt = [&](double top) {
         const QRectF header = table->rectForHeaderInSection(2);
-        const double top = table->contentOffset().y();
         return top > 0 && header.top() >= top && header.bottom() <= top + table->bounds().height();
     };
+    EXPECT_TRUE(headerShownAt(target.y()));
     EXPECT_TRUE(test::waitUntil([&] {
         settle();
-        return headerShown();
+        return table->glideTarget() == table->contentOffset();
     }));
-    // The scroll's animation has ended once the offset holds still over
-    // several turns of the event loop.
-    double last = -1;
-    int still = 0;
-    EXPECT_TRUE(test::waitUntil([&] {
-        settle();
-        const double now = table->contentOffset().y();
-        still = now == last ? still + 1 : 0;
-        last = now;
-        return still >= 8;
-    }));
-    EXPECT_TRUE(headerShown());
+    EXPECT_EQ(table->contentOffset(), target);
+    EXPECT_TRUE(headerShownAt(table->contentOffset().y()));
     // Dimmed rows are inert: a smart album keeps its tick.
     DetailTableViewCell2* own = cell(2, 0);
     ASSERT_NE(own, nullptr);
@@ -929,10 +922,22 @@ TEST_F(FilterScreenTest, EditModesDimScrollToMyAlbumsAndCancelARename) {
     EXPECT_EQ(own->titleTextField()->text(), title);
     EXPECT_EQ(filter->presentedViewController(), nullptr);
 
+    // Done while a title is being edited: the editing ends with the edit
+    // mode, and no title keeps a caret or takes keys.
+    ASSERT_TRUE(own->titleTextField()->becomeFirstResponder());
+    ASSERT_TRUE(own->titleTextField()->isEditing());
     // Done, and Edit again while "My Albums" shows and the first row is out
     // of view: no scroll.
     filter->toggleEditMode();
     settle();
+    for (UITableViewCell* shown : table->visibleCells())
+        if (auto* row = dynamic_cast<DetailTableViewCell2*>(shown)) {
+            EXPECT_FALSE(row->titleTextField()->isEditing());
+            EXPECT_FALSE(row->titleTextField()->lineEdit()->hasFocus());
+            EXPECT_FALSE(row->titleTextField()->isFirstResponder());
+        }
+    EXPECT_EQ(own->titleTextField()->text(), title);
+    EXPECT_EQ(filter->presentedViewController(), nullptr);
     const double offset = table->contentOffset().y();
     filter->toggleEditMode();
     settle();

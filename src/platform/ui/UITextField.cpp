@@ -276,6 +276,19 @@ void UITextField::didMoveToSuperview() {
     applyLook();
 }
 
+void UITextField::stateDidChange() {
+    UIControl::stateDidChange();
+    // The line edit keeps its text when disabled: a disabled look would grey
+    // it, while only the focus (and with it the caret) has to go.
+    edit_->setFocusPolicy(isEnabled() ? Qt::StrongFocus : Qt::NoFocus);
+    if (isEnabled())
+        return;
+    if (editing_)
+        endEditing(UITextFieldDidEndEditingReason::committed);
+    else if (edit_->hasFocus())
+        edit_->clearFocus();
+}
+
 void UITextField::draw(QPainter& painter, const QRectF&) {
     applyLook();
     if (borderStyle_ == UITextBorderStyle::none)

@@ -11,7 +11,9 @@
 //     view tree, the window losing the focus, or the field leaving its tree;
 //   - cancelled (reason 1): Escape.
 // Either way the typed text stays in the field; textFieldDidEndEditing tells
-// the delegate (and editingDidEnd the actions) once.
+// the delegate (and editingDidEnd the actions) once. A field disabled while
+// editing ends it as committed, and a disabled field's line edit takes no
+// keyboard focus (no caret, no typing).
 //
 // - Every change the user makes (typing, deleting, pasting, cutting) is first
 //   offered to the delegate as the range of the old text it replaces and the
@@ -97,6 +99,7 @@ class UITextField : public UIControl {
     void layoutSubviews() override;
     void draw(QPainter& painter, const QRectF& rect) override;
     void didMoveToSuperview() override;
+    void stateDidChange() override;
     void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
 
   private:

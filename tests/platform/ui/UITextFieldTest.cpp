@@ -93,8 +93,10 @@ TEST_F(TextFields, ClickBeginsTypingGoesInAndEachEndIsReported) {
          "didEnd committed"},
         {"resign in code", [](TextFields& t) { t.field->resignFirstResponder(); },
          "didEnd committed"},
+        {"disabled", [](TextFields& t) { t.field->setEnabled(false); }, "didEnd committed"},
     };
     for (const Case& c : cases) {
+        field->setEnabled(true);
         field->setText(QStringLiteral("Summer"));
         delegate.calls.clear();
         delegate.resignOnReturn = false;
@@ -115,6 +117,31 @@ TEST_F(TextFields, ClickBeginsTypingGoesInAndEachEndIsReported) {
         EXPECT_EQ(std::count(delegate.calls.begin(), delegate.calls.end(), c.lastCall), 1)
             << c.name;
     }
+}
+
+// A field disabled while editing (a list leaving its edit mode) shows no
+// caret afterwards: its line edit has no focus, takes none from a click or
+// from the viewport, and typing reaches it no more.
+TEST_F(TextFields, ADisabledFieldTakesNoFocusAndNoKeys) {
+    click({340, 67});
+    ASSERT_TRUE(field->isEditing());
+    ASSERT_TRUE(field->lineEdit()->hasFocus());
+    field->setEnabled(false);
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_FALSE(field->lineEdit()->hasFocus());
+    type("x");
+    click({340, 67});
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_FALSE(field->lineEdit()->hasFocus());
+    field->lineEdit()->setFocus(Qt::OtherFocusReason);
+    EXPECT_FALSE(field->lineEdit()->hasFocus());
+    type("y");
+    EXPECT_EQ(field->text(), QStringLiteral("Summer"));
+
+    field->setEnabled(true);
+    click({340, 67});
+    EXPECT_TRUE(field->isEditing());
+    EXPECT_TRUE(field->lineEdit()->hasFocus());
 }
 
 TEST_F(TextFields, ReturnAloneKeepsEditing) {
