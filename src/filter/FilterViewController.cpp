@@ -12,6 +12,7 @@
 #include "model/SmartCollectionInfo.h"
 #include "model/TextOrder.h"
 #include "model/YearInfo.h"
+#include "navigation/BarStyle.h"
 #include "navigation/HelpAction.h"
 #include "navigation/MapScreenServices.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -678,19 +679,19 @@ double FilterViewController::tabBarBottom() const {
 
 void FilterViewController::viewWillAppear(bool animated) {
     setTitle(QString());
-    if (UINavigationController* navigation = navigationController())
-        navigation->setNavigationBarHidden(false, animated);
+    applyBarStyle(*this, standardBarLook(UINavigationItemLargeTitleDisplayMode::never), animated);
     if (sorted_.currentSortType() != FilterSettings::filterSortType() ||
         sorted_.currentUsePrefixSort() != FilterSettings::usePrefixSort()) {
         updateSortedInfos();
         updateFilterHeader();
         reloadTableData();
     }
-    navigationItem().setLargeTitleDisplayMode(UINavigationItemLargeTitleDisplayMode::never);
     layoutTabBar();
 }
 
-void FilterViewController::viewDidAppear(bool) {}
+void FilterViewController::viewDidAppear(bool) {
+    whiteWindow();
+}
 
 void FilterViewController::viewWillDisappear(bool) {
     // The back button of a screen pushed above names the type.

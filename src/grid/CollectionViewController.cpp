@@ -14,6 +14,7 @@
 #include "model/SmartCollectionInfo.h"
 #include "model/ViewerSettings.h"
 #include "model/YearInfo.h"
+#include "navigation/BarStyle.h"
 #include "navigation/HelpAction.h"
 #include "navigation/MapScreenServices.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIStoryboard.h"
+#include "platform/ui/UIToolbar.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -172,6 +174,7 @@ void CollectionViewController::viewWillAppear(bool animated) {
 
 void CollectionViewController::viewDidAppear(bool animated) {
     UIViewController::viewDidAppear(animated);
+    whiteWindow();
     updateToolbar();
     exporter_.gridAppeared();
     if (initialAppearance_) {
@@ -227,8 +230,10 @@ void CollectionViewController::updateColors() {
     view()->setBackgroundColor(background);
     if (collectionView_)
         collectionView_->setBackgroundColor(background);
-    if (UINavigationController* navigation = navigationController())
-        navigation->setNavigationBarHidden(false);
+    const BarLook look = gridBarLook(dark, darkStyle);
+    if (UIToolbar* bar = toolbar(); bar && bar->tintColor() != tintOn(look, *this))
+        bar->setTintColor(tintOn(look, *this));
+    applyBarStyle(*this, look);
 }
 
 std::vector<UIKeyCommand> CollectionViewController::keyCommands() const {

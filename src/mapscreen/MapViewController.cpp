@@ -6,6 +6,7 @@
 #include "model/MapViewSettings.h"
 #include "model/Settings.h"
 #include "model/ViewerSettings.h"
+#include "navigation/BarStyle.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/photos/PHAsset.h"
 #include "platform/photos/PHFetchOptions.h"
@@ -336,10 +337,7 @@ void MapViewController::followScreenSize(const QSizeF& size) {
 
 void MapViewController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
-    if (auto* navigation = navigationController()) {
-        navigation->setOverrideUserInterfaceStyle(UIUserInterfaceStyle::unspecified);
-        navigation->setNavigationBarHidden(true, animated);
-    }
+    applyBarStyle(*this, mapBarLook(), animated);
     if (selectedCollectionsHasChanged.load() || forceResortingOfMap()) {
         runInBackground([this] {
             LibraryProcessingHold hold(library_->processLibrarySemaphore());

@@ -60,7 +60,7 @@ void NoticeViewController::viewDidLayoutSubviews() {
 
 void NoticeViewController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
-    applyBarStyle(*this);
+    applyBarStyle(*this, standardBarLook());
 }
 
 void NoticeViewController::viewDidAppear(bool animated) {

@@ -71,7 +71,7 @@ void PrivacyViewController::showPrivacyPolicy() {
 
 void PrivacyViewController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
-    applyBarStyle(*this);
+    applyBarStyle(*this, standardBarLook());
 }
 
 void PrivacyViewController::viewDidAppear(bool animated) {

@@ -231,10 +231,7 @@ void SettingsViewController::resetAllMessages() {
 
 void SettingsViewController::viewWillAppear(bool animated) {
     UITableViewController::viewWillAppear(animated);
-    applyBarStyle(*this);
-    navigationItem().setLargeTitleDisplayMode(UINavigationItemLargeTitleDisplayMode::always);
-    if (UINavigationController* navigation = navigationController())
-        navigation->navigationBar()->setPrefersLargeTitles(true);
+    applyBarStyle(*this, standardBarLook(UINavigationItemLargeTitleDisplayMode::always));
 }
 
 void SettingsViewController::viewDidAppear(bool animated) {

@@ -81,13 +81,12 @@ void GeographicMapViewController::viewDidLoad() {
 void GeographicMapViewController::viewWillAppear(bool animated) {
     if (gotoMapButton_ != nullptr)
         gotoMapButton_->setEnabled(CollectionSelection::hasSelectedCollections());
-    applyBarStyle(*this);
+    applyBarStyle(*this, standardBarLook(UINavigationItemLargeTitleDisplayMode::never));
     if (UINavigationController* navigation = navigationController())
         navigation->setToolbarHidden(false, animated);
     const int type = static_cast<int>(ViewerSettings::mapType());
     mapView_->setMapType(mapTypeFromInt(type));
     mapTypeControl_->setSelectedSegmentIndex(type);
-    navigationItem().setLargeTitleDisplayMode(UINavigationItemLargeTitleDisplayMode::never);
 }
 
 void GeographicMapViewController::viewDidAppear(bool) {

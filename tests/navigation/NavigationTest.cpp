@@ -268,28 +268,97 @@ TEST_F(NavigationFixture, EveryScreenAboveTheMapFindsItsServices) {
     EXPECT_FALSE(screen->usageOverlayView()->includesIntro);
 }
 
-TEST_F(NavigationFixture, TheBarStyleAndTheWindowColourAreTheStandardOnes) {
+// Each kind of screen's bar from its own values: every row's look, put on a
+// bar that another screen left dark, black, transparent, red, hidden and
+// without large titles.
+TEST_F(NavigationFixture, EachScreensBarLookIsPutOnTheBarWhateverTheScreenBeforeLeft) {
     startOnApplicationNavigation();
-    auto* settings = new PlaceholderScreen(true);
-    push(settings);
+    auto* top = new PlaceholderScreen(true);
+    push(top);
     UINavigationBar* bar = navigation->navigationBar();
-    bar->setBarStyle(UIBarStyle::black);
-    bar->setTransparentBackground(true);
-    bar->setTintColor(Qt::red);
-    navigation->setNavigationBarHidden(true);
-    window->setBackgroundColor(Qt::black);
+    const QColor viewTint = top->view()->tintColor();
+    using Mode = UINavigationItemLargeTitleDisplayMode;
+    constexpr auto dark = UIUserInterfaceStyle::dark;
+    constexpr auto plain = UIUserInterfaceStyle::unspecified;
+    struct Case {
+        const char* name;
+        BarLook look;
+        UIUserInterfaceStyle overrideStyle;
+        QColor tint;
+        bool hidden;
+        std::optional<Mode> largeTitle;  // absent: left as it was
+    };
+    const QColor white(Qt::white);
+    const std::vector<Case> cases = {
+        {"privacy, notice", standardBarLook(), plain, viewTint, false, std::nullopt},
+        {"settings", standardBarLook(Mode::always), plain, viewTint, false, Mode::always},
+        {"filter, geographic map", standardBarLook(Mode::never), plain, viewTint, false,
+         Mode::never},
+        {"map", mapBarLook(), plain, viewTint, true, Mode::never},
+        {"grid", gridBarLook(false, false), plain, viewTint, false, Mode::always},
+        {"grid on a dark desktop", gridBarLook(false, true), plain, white, false, Mode::always},
+        {"dark search grid", gridBarLook(true, false), dark, white, false, Mode::always},
+        {"dark search grid on a dark desktop", gridBarLook(true, true), plain, white, false,
+         Mode::always},
+        {"viewer 0", viewerBarLook(0, false, false), plain, viewTint, false, Mode::never},
+        {"viewer 1", viewerBarLook(1, false, false), dark, white, false, Mode::never},
+        {"viewer 2", viewerBarLook(2, false, false), plain, viewTint, false, Mode::never},
+        {"viewer 0 on a dark desktop", viewerBarLook(0, true, false), plain, white, false,
+         Mode::never},
+        {"viewer 1 on a dark desktop", viewerBarLook(1, true, false), plain, white, false,
+         Mode::never},
+        {"viewer 2 on a dark desktop", viewerBarLook(2, true, false), plain, white, false,
+         Mode::never},
+        {"viewer with its bars hidden", viewerBarLook(1, false, true), dark, white, true,
+         Mode::never},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bar->setOverrideUserInterfaceStyle(c.overrideStyle == dark ? plain : dark);
+        bar->setBarStyle(UIBarStyle::black);
+        bar->setTransparentBackground(true);
+        bar->setTintColor(Qt::red);
+        bar->setPrefersLargeTitles(false);
+        navigation->setNavigationBarHidden(!c.hidden);
+        top->navigationItem().setLargeTitleDisplayMode(Mode::automatic);
 
-    applyBarStyle(*settings);
+        applyBarStyle(*top, c.look);
+        EXPECT_EQ(bar->overrideUserInterfaceStyle(), c.overrideStyle);
+        EXPECT_EQ(bar->tintColor(), c.tint);
+        EXPECT_EQ(bar->barStyle(), UIBarStyle::defaultStyle);
+        EXPECT_FALSE(bar->backgroundImage().has_value());
+        EXPECT_FALSE(bar->shadowImage().has_value());
+        EXPECT_EQ(navigation->isNavigationBarHidden(), c.hidden);
+        EXPECT_EQ(bar->prefersLargeTitles(), c.largeTitle.has_value());
+        EXPECT_EQ(top->navigationItem().largeTitleDisplayMode(),
+                  c.largeTitle.value_or(Mode::automatic));
+    }
+
+    // A screen below the top (told of a new desktop style, say) sets its
+    // own item, never the top's bar.
+    auto* above = new PlaceholderScreen(false);
+    push(above);
+    applyBarStyle(*above, standardBarLook(Mode::never));
+    applyBarStyle(*top, gridBarLook(true, false));
+    EXPECT_EQ(bar->overrideUserInterfaceStyle(), plain);
+    EXPECT_EQ(bar->tintColor(), above->view()->tintColor());
+    EXPECT_EQ(top->navigationItem().largeTitleDisplayMode(), Mode::always);
+
+    // The window: black behind the viewer unless its mode is 0.
+    for (const auto& [mode, colour] : std::vector<std::pair<long long, QColor>>{
+             {0, Qt::white}, {1, Qt::black}, {2, Qt::black}}) {
+        window->setBackgroundColor(Qt::red);
+        applyWindowColour(viewerWindowColour(mode));
+        EXPECT_EQ(window->backgroundColor(), colour) << "mode " << mode;
+    }
+    window->setBackgroundColor(Qt::black);
     whiteWindow();
-    EXPECT_EQ(bar->barStyle(), UIBarStyle::defaultStyle);
-    EXPECT_FALSE(bar->hasTransparentBackground());
-    EXPECT_FALSE(navigation->isNavigationBarHidden());
-    EXPECT_EQ(bar->tintColor(), settings->view()->tintColor());
     EXPECT_EQ(window->backgroundColor(), QColor(Qt::white));
 
     // Without a navigation controller there is no bar to style.
     PlaceholderScreen orphan(false);
-    applyBarStyle(orphan);
+    applyBarStyle(orphan, gridBarLook(true, false));
+    EXPECT_EQ(orphan.navigationItem().largeTitleDisplayMode(), Mode::always);
 }
 
 }  // namespace
