@@ -230,9 +230,11 @@ void MapViewController::buildViews() {
     const QRectF bounds = root->bounds();
     root->setClipsToBounds(true);
 
+    // No autoresizing: the map view gives the mini-map its bounds, centre
+    // and transform. Resizing its transformed frame with the screen (the
+    // navigation bar comes and goes above the map) turned its bounds into
+    // the inverse of a huge projection, and the map's gaps went white.
     auto* background = new UIView(bounds);
-    background->setAutoresizingMask(UIViewAutoresizing::flexibleWidth |
-                                    UIViewAutoresizing::flexibleHeight);
     root->addSubview(background);
     backgroundView_ = background;
 
