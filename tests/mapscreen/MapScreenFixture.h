@@ -83,9 +83,13 @@ class MapScreenFixture : public ::testing::Test {
         }
     }
 
-    // Opens the library, makes the screen and shows it; the start-up work
-    // begins when its view loads.
-    void start(QSize size = QSize(800, 600)) {
+    // Opens the library, makes the screen and shows it at the bottom of a
+    // navigation controller: a plain one unless `makeNavigation` makes
+    // another (the program's own); the start-up work begins when its view
+    // loads.
+    void start(
+        QSize size = QSize(800, 600),
+        const std::function<UINavigationController*(MapViewController*)>& makeNavigation = {}) {
         library.open();
         screen = new MapViewController(&delegate);
         screen->library().setFeatureComputation(
@@ -93,7 +97,7 @@ class MapScreenFixture : public ::testing::Test {
                 record.setFeatures(screenVector(asset.localIdentifier()));
                 record.setFeatureVectorValid(true);
             });
-        navigation = new UINavigationController(screen);
+        navigation = makeNavigation ? makeNavigation(screen) : new UINavigationController(screen);
         window = std::make_unique<ApplicationWindow>();
         window->resize(size);
         UIApplication::shared().setRootViewController(window.get(), navigation);

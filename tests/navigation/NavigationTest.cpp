@@ -57,21 +57,11 @@ class NavigationFixture : public MapScreenFixture {
     // The map screen as the program starts it: at the bottom of the
     // application's navigation controller.
     void startOnApplicationNavigation() {
-        library.open();
-        screen = new MapViewController(&delegate);
-        screen->library().setFeatureComputation(
-            [](ImageInfo& record, const PHAsset& asset, bool, std::atomic<bool>&) {
-                record.setFeatures(screenVector(asset.localIdentifier()));
-                record.setFeatureVectorValid(true);
-            });
-        application = new NavigationController(screen);
-        navigation = application;
-        window = std::make_unique<ApplicationWindow>();
-        window->resize(800, 600);
-        UIApplication::shared().setRootViewController(window.get(), navigation);
-        delegate.window = window.get();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        start(QSize(800, 600), [this](MapViewController* map) {
+            application = new NavigationController(map);
+            return application;
+        });
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(waitForMap(GridSize{0, 0}) || screen->isViewLoaded());
     }
 

@@ -114,20 +114,9 @@ class ScreenWalk : public MapScreenFixture, public ::testing::WithParamInterface
         placed.location = FixtureLocation{47.37, 8.54};
         ASSERT_TRUE(MediaFixtures::writeJpeg(library.path(QStringLiteral("placed.jpg")), placed));
 
-        library.open();
-        screen = new MapViewController(&delegate);
-        screen->library().setFeatureComputation(
-            [](ImageInfo& record, const PHAsset& asset, bool, std::atomic<bool>&) {
-                record.setFeatures(screenVector(asset.localIdentifier()));
-                record.setFeatureVectorValid(true);
-            });
-        navigation = new NavigationController(screen);
-        window = std::make_unique<ApplicationWindow>();
-        window->resize(900, 700);
-        UIApplication::shared().setRootViewController(window.get(), navigation);
-        delegate.window = window.get();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        start(QSize(900, 700),
+              [](MapViewController* map) { return new NavigationController(map); });
+        ASSERT_FALSE(HasFatalFailure());
         // The map is there, and so is its filter button (after the key
         // photos).
         ASSERT_TRUE(waitUntil(

@@ -50,26 +50,15 @@ class SettingsScreenFixture : public MapScreenFixture {
                                                                MapViewController::unwindAction);
         board.registerUnwindSegue<SettingsViewController>(MapViewController::unwindToMapSegue,
                                                           MapViewController::unwindAction);
-        library.open();
-        screen = new MapViewController(&delegate);
-        screen->library().setFeatureComputation(
-            [](ImageInfo& record, const PHAsset& asset, bool, std::atomic<bool>&) {
-                record.setFeatures(screenVector(asset.localIdentifier()));
-                record.setFeatureVectorValid(true);
-            });
-        navigation = new NavigationController(screen);
-        window = std::make_unique<ApplicationWindow>();
-        window->resize(800, 600);
-        UIApplication::shared().setRootViewController(window.get(), navigation);
-        delegate.window = window.get();
         delegate.rootNavigationStack = [this] {
             std::vector<QObject*> stack;
             for (UIViewController* controller : navigation->viewControllers())
                 stack.push_back(controller);
             return stack;
         };
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        start(QSize(800, 600),
+              [](MapViewController* map) { return new NavigationController(map); });
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(waitForMap(GridSize{0, 0}) || screen->isViewLoaded());
     }
 
