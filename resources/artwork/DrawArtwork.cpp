@@ -5,7 +5,9 @@
 // the viewer's button images ("Heart-filled", "Heart-outlined", "Settings",
 // "HistoryBack", "HistoryFwd" and the toolbar's "Toolbar..." icons) and the
 // settings' section icons ("Map2", "Albums", "SelectionSmall", "Faces44"),
-// all drawn in black and shown as templates in their tint, the filter's empty
+// all drawn in black and shown as templates in their tint (but for the
+// history arrows, drawn in their own colours for the viewer's black
+// background), the filter's empty
 // thumbnail ("EmptyImageGray-44") and the grid's favourite badge
 // ("Heart-white").
 // A device without a binding for a step gets no picture (the keyboard cannot
@@ -399,15 +401,19 @@ void historyArrow(QPainter& p, bool forward) {
         p.translate(28, 0);
         p.scale(-1, 1);
     }
-    QPen pen(Qt::black, 2.2);
+    // Their own colours show on the viewer's black background: a white
+    // arrow round an amber clock face's hands. On a light background only
+    // their shape counts, drawn in the tint.
+    QPen pen(Qt::white, 2.2);
     pen.setCapStyle(Qt::RoundCap);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawArc(QRectF(6, 6, 16, 16), 120 * 16, 270 * 16);
     p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
+    p.setBrush(Qt::white);
     p.drawPolygon(QPolygonF({QPointF(4, 5), QPointF(12, 6.5), QPointF(6.5, 12.5)}));
     // The hands of a clock.
+    pen.setColor(QColor(255, 196, 64));
     p.setPen(pen);
     p.drawLine(QPointF(14, 14), QPointF(14, 9.5));
     p.drawLine(QPointF(14, 14), QPointF(17, 16));

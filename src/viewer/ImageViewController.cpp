@@ -12,6 +12,7 @@
 #include "model/SmartCollectionInfo.h"
 #include "model/ViewerSettings.h"
 #include "model/YearInfo.h"
+#include "navigation/BarStyle.h"
 #include "navigation/HelpAction.h"
 #include "navigation/MapScreenServices.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -38,6 +39,7 @@
 #include "platform/ui/UIWidgetView.h"
 #include "viewer/AnchorView.h"
 #include "viewer/GeographicMapViewController.h"
+#include "viewer/LivePhotoBadge.h"
 #include "viewer/PickerViewController.h"
 #include "viewer/ViewerBars.h"
 #include "viewer/ViewerDisplay.h"
@@ -202,18 +204,7 @@ void ImageViewController::buildPlayViewAndBadge() {
     playButtonView_->setHidden(true);
     root->insertSubviewAbove(playButtonView_, containerView_);
 
-    // The badge's image takes the tint of its view.
-    static const QImage badge = UIImage::withRenderingMode(PHLivePhotoView::livePhotoBadgeImage(1),
-                                                           UIImageRenderingMode::alwaysTemplate);
-    livePhotoBadgeView_ =
-        new UIVisualEffectView(UIBlurEffect{UIBlurEffectStyle::extraLight}, QRectF(12, 56, 72, 26));
-    auto* badgeImage = new UIImageView(QRectF(4, 1, 24, 24));
-    badgeImage->setImage(badge);
-    badgeImage->setContentMode(UIViewContentMode::scaleAspectFit);
-    auto* badgeLabel = new UILabel(QRectF(30, 3, 40, 20));
-    badgeLabel->setText(NSLocalizedString(QStringLiteral("LIVE")));
-    livePhotoBadgeView_->contentView()->addSubview(badgeImage);
-    livePhotoBadgeView_->contentView()->addSubview(badgeLabel);
+    livePhotoBadgeView_ = new LivePhotoBadge(QRectF(12, 56, 72, 26));
     livePhotoBadgeView_->setHidden(true);
     root->insertSubviewAbove(livePhotoBadgeView_, containerView_);
 }
@@ -258,20 +249,31 @@ void ImageViewController::updateGotoMapButton() {
     else if (self == stack.end() && !stack.empty())
         below = stack.back();
     bars_->setGotoMapLeadsToMap(!(below && findMapScreenServices({below})));
+    // The map needs a collection to show; the settings are always there.
+    bars_->gotoMapButton->setEnabled(!bars_->gotoMapLeadsToMap() ||
+                                     CollectionSelection::hasSelectedCollections());
 }
 
 void ImageViewController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
-    // The bars come back as the viewer was left: the toolbar's alpha keeps it.
-    if (UINavigationController* navigation = navigationController(); navigation && bars_)
-        navigation->setNavigationBarHidden(bars_->toolbarHost->alpha() == 0);
     updateGotoMapButton();
+    // The settings may have cleared the history or changed the mode, and the
+    // screen before may have left the bar in its own look: the bar, the
+    // overlays and the colours come back from the current state, the bars as
+    // the viewer was left (the toolbar's alpha keeps it).
+    updateHistoryButtons();
+    applyViewerMode();
+    if (bars_)
+        bars_->overlays->applyBarsHidden(barsAreHidden());
     updateShowInMapButton();
     updateToolbarSpacing();
 }
 
 void ImageViewController::viewDidAppear(bool animated) {
     UIViewController::viewDidAppear(animated);
+    // The setting itself, not the desktop's style: mode 2 is black behind
+    // the bars even on a light desktop.
+    applyWindowColour(viewerWindowColour(imageViewerMode()));
     layoutBarsAndOverlays();
     if (containerView_)
         containerView_->setClipsToBounds(false);
@@ -375,6 +377,10 @@ bool ImageViewController::prefersStatusBarHidden() const {
     return isNavigationBarHidden() && hasNavigationController();
 }
 
+bool ImageViewController::barsAreHidden() const {
+    return bars_ && bars_->toolbarHost->alpha() == 0;
+}
+
 void ImageViewController::applyViewerMode() {
     const long long mode = imageViewerMode();
     UIView* root = view();
@@ -385,12 +391,7 @@ void ImageViewController::applyViewerMode() {
     const UIUserInterfaceStyle override =
         scheme.overrideDark ? UIUserInterfaceStyle::dark : UIUserInterfaceStyle::unspecified;
     root->setOverrideUserInterfaceStyle(override);
-    UINavigationController* navigation = navigationController();
-    if (navigation) {
-        navigation->navigationBar()->setOverrideUserInterfaceStyle(override);
-        navigation->navigationBar()->setTintColor(mode == 1 || darkStyle ? QColor(Qt::white)
-                                                                         : root->tintColor());
-    }
+    applyBarStyle(*this, viewerBarLook(mode, darkStyle, barsAreHidden()));
     const QColor background = scheme.blackBackground ? Qt::black : Qt::white;
     const QColor text = scheme.blackBackground ? Qt::white : Qt::black;
     const QColor tint = scheme.blackBackground ? QColor(Qt::white) : root->tintColor();
@@ -410,8 +411,10 @@ void ImageViewController::applyViewerMode() {
                                                            : UIBarStyle::defaultStyle);
         bars_->toolbar->setTransparentBackground(scheme.transparentToolbar);
         bars_->overlays->applyScheme(scheme.blackBackground, text, tint);
-        bars_->setTint(tint);
+        bars_->setTint(tint, scheme.blackBackground);
     }
+    if (livePhotoBadgeView_)
+        livePhotoBadgeView_->applyScheme(scheme.blackBackground);
 }
 
 // ---- The model -----------------------------------------------------------

@@ -69,6 +69,7 @@ class UIView;
 class UIWidgetView;
 class PlayButtonView;
 class UIVisualEffectView;
+class LivePhotoBadge;
 class ViewerBars;
 class ViewerLibraryEditing;
 class ViewerExport;
@@ -277,6 +278,8 @@ class ImageViewController : public UIViewController,
     MapScreenServices* mapScreen() const;
     bool currentCollectionIsEditable() const;
     void applyViewerMode();
+    // The bars were hidden when the viewer was left (the toolbar's alpha 0).
+    bool barsAreHidden() const;
     void placeCenterProgressView();
     void buildPlayViewAndBadge();
     void setUpExport();
@@ -285,14 +288,15 @@ class ImageViewController : public UIViewController,
     // The buttons, the heart, the play symbol and the badge for the photo
     // at `shown`; with none, everything off.
     void applyDisplayButtons(std::optional<qint64> shown);
-    // "Map" back to the map, or the settings when the map lies directly below.
+    // "Map" back to the map, or the settings when the map lies directly below;
+    // the way to the map is closed while no collection is selected for it.
     void updateGotoMapButton();
 
     std::unique_ptr<ViewerBars> bars_;
     ImgContainerView* containerView_ = nullptr;
     UIActivityIndicatorView* activityIndicator_ = nullptr;
     PlayButtonView* playButtonView_ = nullptr;
-    UIVisualEffectView* livePhotoBadgeView_ = nullptr;
+    LivePhotoBadge* livePhotoBadgeView_ = nullptr;
 
     std::shared_ptr<ImageInfoStorage> store_ = std::make_shared<ImageInfoStorage>();
     AppDelegate* appDelegate_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Localization.h"
 #include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIImage.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIToolbar.h"
@@ -10,6 +11,7 @@
 #include "viewer/ViewerOverlays.h"
 
 #include <QFont>
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -122,8 +124,9 @@ void ViewerBars::apply(const DisplayButtons& buttons) {
     setFavorite(buttons.isFavorite);
 }
 
-void ViewerBars::setTint(const QColor& tint) {
+void ViewerBars::setTint(const QColor& tint, bool blackBackground) {
     tint_ = tint;
+    blackBackground_ = blackBackground;
     applyImages();
 }
 
@@ -143,8 +146,23 @@ void ViewerBars::applyImages() {
     };
     show(favoritesButton,
          isFavorite_ ? QStringLiteral("Heart-filled") : QStringLiteral("Heart-outlined"));
-    show(historyBackButton, QStringLiteral("HistoryBack"));
-    show(historyFwdButton, QStringLiteral("HistoryFwd"));
+    for (const auto& [item, name] : {std::pair{historyBackButton, QStringLiteral("HistoryBack")},
+                                     std::pair{historyFwdButton, QStringLiteral("HistoryFwd")}}) {
+        if (!blackBackground_) {
+            show(item, name);
+            continue;
+        }
+        // Marked once per run, so that each later scheme hands the button
+        // the same image and its bar is not built anew.
+        static QHash<QString, QImage> marked;
+        auto own = marked.find(name);
+        if (own == marked.end())
+            own = marked.insert(name,
+                                UIImage::withRenderingMode(UIImage::named(name),
+                                                           UIImageRenderingMode::alwaysOriginal));
+        if (!own->isNull())
+            item->setImage(*own);
+    }
     const std::pair<UIBarButtonItem*, const char*> icons[] = {
         {showHistoryOverlayButton, "ToolbarHistory"},
         {previousButton, "ToolbarPrevious"},

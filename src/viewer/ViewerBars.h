@@ -80,8 +80,9 @@ class ViewerBars {
     // The buttons that follow the shown photo, and the heart; the
     // show-in-map button is left to the screen.
     void apply(const DisplayButtons& buttons);
-    // Every icon drawn in `tint`.
-    void setTint(const QColor& tint);
+    // Every icon drawn in `tint`; on the black background the history
+    // pictures show in their own colours instead.
+    void setTint(const QColor& tint, bool blackBackground = false);
     const QColor& tint() const { return tint_; }
     // The heart's title and icon: filled ("Unfavorite") or outlined.
     void setFavorite(bool isFavorite);
@@ -102,6 +103,7 @@ class ViewerBars {
 
     bool gotoMapLeadsToMap_ = true;
     bool isFavorite_ = false;
+    bool blackBackground_ = false;
     QColor tint_ = Qt::black;
 };
 

@@ -7,6 +7,7 @@
 // something shows here as the wrong bar after some other screen.
 
 #include "MapScreenFixture.h"
+#include "ViewerTestAccess.h"
 #include "app/MainStoryboard.h"
 #include "filter/DetailTableViewCell2.h"
 #include "filter/FilterViewController.h"
@@ -19,6 +20,9 @@
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UICollectionView.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UISegmentedControl.h"
@@ -30,6 +34,10 @@
 #include "settings/SettingsViewController.h"
 #include "viewer/GeographicMapViewController.h"
 #include "viewer/ImageViewController.h"
+#include "viewer/LivePhotoBadge.h"
+#include "viewer/ViewerBars.h"
+#include "viewer/ViewerDisplay.h"
+#include "viewer/ViewerInput.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -172,6 +180,9 @@ class ScreenWalk : public MapScreenFixture, public ::testing::WithParamInterface
 
     void run(Step step);
     void checkTop(const char* after);
+    void checkViewer(ImageViewController& viewer, const QColor& onBlack);
+    // Set by Clear History until the next viewer has been checked.
+    bool historyCleared = false;
 
     std::size_t depth() const { return navigation->viewControllers().size(); }
 };
@@ -236,7 +247,7 @@ void ScreenWalk::run(Step step) {
             auto* viewer = topAs<ImageViewController>();
             ASSERT_NE(viewer, nullptr);
             ASSERT_FALSE(viewer->hasGotoMapButton()) << "the gear shows above the map";
-            viewer->gotoMapButton()->trigger();
+            barsOf(viewer).gotoMapButton->trigger();
             break;
         }
         case Step::openSettingsOfFilter: {
@@ -267,24 +278,25 @@ void ScreenWalk::run(Step step) {
             settings->dismiss(false);
             clear.handler(clear);
             ASSERT_TRUE(settled(before));
+            historyCleared = true;
             return;
         }
         case Step::openGeographicMap: {
             auto* viewer = topAs<ImageViewController>();
             ASSERT_NE(viewer, nullptr);
             // The placed photo, the one with a capture place.
-            for (int i = 0; i < 20 && !viewer->locationButton()->isEnabled(); ++i) {
+            for (int i = 0; i < 20 && !barsOf(viewer).locationButton->isEnabled(); ++i) {
                 viewer->nextPhoto();
                 QCoreApplication::processEvents();
             }
-            ASSERT_TRUE(viewer->locationButton()->isEnabled());
-            viewer->locationButton()->trigger();
+            ASSERT_TRUE(barsOf(viewer).locationButton->isEnabled());
+            barsOf(viewer).locationButton->trigger();
             break;
         }
         case Step::searchSimilar: {
             auto* viewer = topAs<ImageViewController>();
             ASSERT_NE(viewer, nullptr);
-            viewer->searchSimilarButton()->trigger();
+            barsOf(viewer).searchSimilarButton->trigger();
             break;
         }
         case Step::openFilterOfViewer: {
@@ -300,6 +312,49 @@ void ScreenWalk::run(Step step) {
             return;
     }
     ASSERT_TRUE(settled(before + 1)) << "no screen came";
+}
+
+// The viewer's own buttons and colours: the way to the map open unless no
+// collection is selected for it (the gear above the map is always open),
+// the history buttons from the history as it stands, and, on the black
+// background (`onBlack` valid), the history pictures in their own colours
+// and the live badge white on a dark blur.
+void ScreenWalk::checkViewer(ImageViewController& viewer, const QColor& onBlack) {
+    const ViewerBars& bars = barsOf(&viewer);
+    const bool aboveMap = below<MapViewController>() != nullptr;
+    EXPECT_EQ(bars.gotoMapLeadsToMap(), !aboveMap);
+    EXPECT_EQ(bars.gotoMapButton->isEnabled(),
+              aboveMap || CollectionSelection::hasSelectedCollections())
+        << "the Map button";
+    const History<QString> history = delegate.store.get()->history();
+    EXPECT_EQ(bars.historyBackButton->isEnabled(), canStepBack(history)) << "Back";
+    EXPECT_EQ(bars.historyFwdButton->isEnabled(), canStepForward(history)) << "Forward";
+    if (std::exchange(historyCleared, false)) {
+        EXPECT_FALSE(bars.historyBackButton->isEnabled()) << "Back after Clear History";
+        EXPECT_FALSE(bars.historyFwdButton->isEnabled()) << "Forward after Clear History";
+    }
+    EXPECT_EQ(viewer.navigationItem().largeTitleDisplayMode(),
+              UINavigationItemLargeTitleDisplayMode::never);
+
+    const bool black = onBlack.isValid();
+    for (UIBarButtonItem* item : {bars.historyBackButton, bars.historyFwdButton}) {
+        const QImage shown = item->image().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QString name = item == bars.historyBackButton ? QStringLiteral("HistoryBack")
+                                                            : QStringLiteral("HistoryFwd");
+        const QImage expected =
+            (black ? UIImage::named(name) : tintedTemplate(UIImage::named(name), bars.tint()))
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_TRUE(shown == expected)
+            << name.toStdString() << (black ? " in its own colours" : " in the tint");
+    }
+    auto* badge = dynamic_cast<LivePhotoBadge*>(ViewerTestAccess::livePhotoBadgeView(viewer));
+    ASSERT_NE(badge, nullptr);
+    const QColor badgeColour = black ? white : QColor(Qt::darkGray);
+    EXPECT_EQ(badge->mark()->tintColor().name(), badgeColour.name()) << "the badge's mark";
+    EXPECT_EQ(badge->label()->textColor().name(), badgeColour.name()) << "the badge's label";
+    ASSERT_TRUE(badge->effect().has_value());
+    EXPECT_EQ(badge->effect()->style,
+              black ? UIBlurEffectStyle::dark : UIBlurEffectStyle::extraLight);
 }
 
 // The screen on top against its own rule.
@@ -342,8 +397,12 @@ void ScreenWalk::checkTop(const char* after) {
     } else if (topAs<GeographicMapViewController>()) {
         rule.screen = "geographic map";
         rule.tint = systemTint;
-    } else if (topAs<ImageViewController>()) {
-        return;
+    } else if (auto* viewer = topAs<ImageViewController>()) {
+        rule.screen = "viewer";
+        rule.darkOverride = mode == 1 && !darkDesktop;
+        rule.tint = mode == 1 || darkDesktop ? white : systemTint;
+        rule.window = mode != 0 ? black : white;
+        checkViewer(*viewer, mode == 0 && !darkDesktop ? QColor() : white);
     } else {
         FAIL() << "an unknown screen on top";
     }

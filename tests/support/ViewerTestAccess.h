@@ -4,6 +4,7 @@
 // a public getter for each. Valid once the viewer's view has loaded.
 
 #include "viewer/ImageViewController.h"
+#include "viewer/LivePhotoBadge.h"
 #include "viewer/ViewerBars.h"
 
 namespace vorla {
