@@ -82,7 +82,7 @@ class ViewerBars {
     void apply(const DisplayButtons& buttons);
     // Every icon drawn in `tint`; on the black background the history
     // pictures show in their own colours instead.
-    void setTint(const QColor& tint, bool blackBackground = false);
+    void setTint(const QColor& tint, bool blackBackground);
     const QColor& tint() const { return tint_; }
     // The heart's title and icon: filled ("Unfavorite") or outlined.
     void setFavorite(bool isFavorite);
