@@ -2,7 +2,10 @@
 
 #include <QFile>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <limits>
 
 namespace vorla {
 
@@ -102,11 +105,23 @@ ArchiveValue KeyedUnarchiver::decodeRootFromFile(const QString& path) {
     // decoded value copies its bytes, and the reader goes before the mapping.
     // The program replaces its archives by renaming, so a mapped file is never
     // cut short under the reader.
+    //
+    // The pages read count as this process's memory as long as they stay
+    // mapped, and a 100,000-photo archive is about 70 MB of them at the end
+    // of its decoding, beside the records it gave: they are let go every so
+    // many entries. The file's contents stay in the system's cache, and a
+    // page needed again (the offset table, a class entry) is mapped again on
+    // its next read, from that cache.
     if (uchar* mapped = file.map(0, file.size())) {
+        mapped_ = mapped;
+        mappedSize_ = file.size();
+        entriesSinceRelease_ = 0;
         ArchiveValue root = decodeRoot(QByteArray::fromRawData(
             reinterpret_cast<const char*>(mapped), static_cast<qsizetype>(file.size())));
         objects_.reset();
         reader_.reset();
+        mapped_ = nullptr;
+        mappedSize_ = 0;
         return root;
     }
     const QByteArray bytes = file.readAll();
@@ -141,12 +156,18 @@ ArchiveValue KeyedUnarchiver::decodeRoot(const QByteArray& data) {
     if (!rootIndex)
         return {};
     // Four bytes per entry (the array holds at most one entry per byte of
-    // the file); decoded values are kept only for the entries reached.
-    if (!spend(objects_->count() * sizeof(std::uint32_t)))
+    // the file); decoded values are kept only for the entries reached. And
+    // four per object of the file, for the references it holds: the sorted
+    // map's cells refer to every record again, through references that lie
+    // beside the records all over the file, and reading them again would
+    // bring the whole file back into memory at the end of the decoding.
+    if (!spend((objects_->count() + reader_->objectCount()) * sizeof(std::uint32_t)))
         return {};
     slots_.assign(objects_->count(), unseen);
+    uidOfRef_.assign(reader_->objectCount(), 0);
     ArchiveValue root = objectAt(*rootIndex, 0);
     slots_.clear();
+    uidOfRef_ = {};
     decoded_.clear();
     archivedClasses_.clear();
     if (overBudget_)
@@ -165,11 +186,9 @@ bool KeyedUnarchiver::spend(std::uint64_t bytes) {
 
 ArchiveValue KeyedUnarchiver::valueOf(Ref ref, int depth) {
     using Type = BinaryPropertyListReader::Type;
+    if (const auto index = uidOf(ref))
+        return objectAt(*index, depth);
     switch (reader_->type(ref)) {
-        case Type::uid:
-            if (const auto index = reader_->uid(ref))
-                return objectAt(*index, depth);
-            return {};
         case Type::boolean:
         case Type::integer:
         case Type::real:
@@ -179,12 +198,22 @@ ArchiveValue KeyedUnarchiver::valueOf(Ref ref, int depth) {
     }
 }
 
-std::optional<QByteArrayView> KeyedUnarchiver::dataInPlace(Ref ref, int depth) {
-    // The checks of valueOf and objectAt, in their order, up to the entry's
-    // own decoding.
+std::optional<std::uint64_t> KeyedUnarchiver::uidOf(Ref ref) {
+    std::uint32_t* known = ref < uidOfRef_.size() ? &uidOfRef_[ref] : nullptr;
+    if (known && *known != 0)
+        return *known - 1;
     if (reader_->type(ref) != BinaryPropertyListReader::Type::uid)
         return std::nullopt;
     const auto index = reader_->uid(ref);
+    if (known && index && *index < std::numeric_limits<std::uint32_t>::max())
+        *known = static_cast<std::uint32_t>(*index + 1);
+    return index;
+}
+
+std::optional<QByteArrayView> KeyedUnarchiver::dataInPlace(Ref ref, int depth) {
+    // The checks of valueOf and objectAt, in their order, up to the entry's
+    // own decoding.
+    const auto index = uidOf(ref);
     if (!index || *index == 0 || !objects_ || *index >= objects_->count() || depth > maximumDepth ||
         overBudget_ || slots_[*index] != unseen) {
         return std::nullopt;
@@ -216,6 +245,7 @@ ArchiveValue KeyedUnarchiver::objectAt(std::uint64_t index, int depth) {
         return {};
     slots_[index] = decoding;
     ArchiveValue value = decodeEntry(*ref, depth);
+    countMappedEntry();
     // Texts, data and dates have no identity to keep: they are made again
     // (and paid for again) at each reference, so the table does not hold a
     // copy of every one until the run ends. Everything else, also what did
@@ -231,6 +261,15 @@ ArchiveValue KeyedUnarchiver::objectAt(std::uint64_t index, int depth) {
         slots_[index] = unseen;
     }
     return value;
+}
+
+void KeyedUnarchiver::countMappedEntry() {
+    if (mapped_ == nullptr || ++entriesSinceRelease_ < releaseEvery)
+        return;
+    entriesSinceRelease_ = 0;
+    // A shared mapping of a file opened for reading: its pages go back to the
+    // cache unchanged, and what the reader holds into them stays valid.
+    madvise(mapped_, static_cast<std::size_t>(mappedSize_), MADV_DONTNEED);
 }
 
 std::optional<BinaryPropertyListReader::Collection> KeyedUnarchiver::uidArray(

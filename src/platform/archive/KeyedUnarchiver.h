@@ -122,6 +122,9 @@ class KeyedUnarchiver {
     // The value a field or container entry refers to: a UID is resolved, an
     // inline scalar is taken as it is.
     ArchiveValue valueOf(Ref ref, int depth);
+    // The "$objects" index a reference to a UID names; none for any other
+    // reference. Read from the file once per reference (uidOfRef_).
+    std::optional<std::uint64_t> uidOf(Ref ref);
     // The bytes of the data object that valueOf would copy, read in place and
     // paid for as valueOf pays for them; none (with nothing decoded) when the
     // reference is anything else or decoding already holds a value for it.
@@ -141,15 +144,25 @@ class KeyedUnarchiver {
         Factory factory;  // for `registered`
     };
     const ArchivedClass& archivedClass(std::uint64_t classIndex);
+    // Counts one decoded entry of a mapped file; every releaseEvery entries
+    // the file's pages leave this process's memory (see decodeRootFromFile).
+    void countMappedEntry();
+    static constexpr std::uint32_t releaseEvery = 1 << 16;
 
     QHash<QString, Factory> classes_;
     std::unique_ptr<BinaryPropertyListReader> reader_;
     std::optional<BinaryPropertyListReader::Collection> objects_;
     std::vector<std::uint32_t> slots_;
+    // Per object of the file: 1 + the UID it holds, once read; else 0.
+    std::vector<std::uint32_t> uidOfRef_;
     std::vector<ArchiveValue> decoded_;
     std::unordered_map<std::uint64_t, ArchivedClass> archivedClasses_;  // of the archive decoded
     std::uint64_t budget_ = 0;
     bool overBudget_ = false;
+    // The file decodeRootFromFile maps, while it decodes it.
+    uchar* mapped_ = nullptr;
+    qint64 mappedSize_ = 0;
+    std::uint32_t entriesSinceRelease_ = 0;
 };
 
 }  // namespace vorla

@@ -252,5 +252,40 @@ TEST(KeyedArchiver, FileWritesAreAllOrNothing) {
     EXPECT_TRUE(u.decodeRootFromFile(dir.filePath("missing.archive")).isAbsent());
 }
 
+// A large archive read from its file: the decoding lets the file's pages go
+// as it goes (every 65,536 entries), and what it reads after each such
+// release, the offset table and the shared class entries among it, is read
+// from the file again. Every node comes back as it was written.
+TEST(KeyedArchiver, ALargeFileDecodesWholeAcrossTheReleaseOfItsPages) {
+    constexpr int count = 50000;  // three entries each: node, name, data
+    ArchiveArray nodes;
+    for (int i = 0; i < count; ++i) {
+        auto n = node(QStringLiteral("node %1").arg(i),
+                      ArchiveValue::data(QByteArray(i % 97 + 1, char('a' + i % 26))));
+        n->count = i;
+        n->flag = i % 3 == 0;
+        nodes.push_back(ArchiveValue::object(n));
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("large.archive");
+    ASSERT_TRUE(KeyedArchiver::archiveRootObject(ArchiveValue::array(std::move(nodes)), path));
+
+    KeyedUnarchiver u;
+    const ArchiveValue root = withNodes(u).decodeRootFromFile(path);
+    const ArchiveArray* decoded = root.toArray();
+    ASSERT_NE(decoded, nullptr);
+    ASSERT_EQ(decoded->size(), std::size_t(count));
+    int wrong = 0;
+    for (int i = 0; i < count; ++i) {
+        const auto n = (*decoded)[std::size_t(i)].objectAs<Node>();
+        const QByteArray* data = n ? n->children.toData() : nullptr;
+        const QString* name = n ? n->name.toString() : nullptr;
+        if (!n || !name || *name != QStringLiteral("node %1").arg(i) || n->count != i ||
+            n->flag != (i % 3 == 0) || !data || *data != QByteArray(i % 97 + 1, char('a' + i % 26)))
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace
 }  // namespace vorla
