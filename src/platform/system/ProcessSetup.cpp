@@ -47,6 +47,9 @@ void setUpProcess() {
     mallopt(M_MMAP_THRESHOLD, mmapThresholdBytes);
     mallopt(M_TRIM_THRESHOLD, trimThresholdBytes);
     mallopt(M_TOP_PAD, heapGrowthBytes);
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (tunables == nullptr || std::strstr(tunables, "glibc.malloc.arena_max=") == nullptr)
+        mallopt(M_ARENA_MAX, heapArenaCount);
 }
 
 std::optional<std::string> tunablesWithHugePageHeap(const char* current) {

@@ -27,6 +27,18 @@
 //   made tens of thousands of page faults and protection changes, each of
 //   which holds up the other thread's faults.
 //
+// - One heap for every thread (heapArenaCount): the start's loads run on the
+//   library's and the pool's threads and hand what they made to the main
+//   thread, and by default each thread that allocates at once with another
+//   gets a heap of its own. What one thread frees (the archive's decoding
+//   tables, the scan's lists) then serves only that thread, each heap keeps
+//   its own free top of up to trimThresholdBytes, and the others grow into
+//   fresh memory, which the kernel zeroes page by page: a 100,000-photo start
+//   peaked 14 MB higher and spent more time in the kernel. glibc's per-thread
+//   caches still serve the small allocations without the heap's lock. A
+//   choice of the user's own (glibc.malloc.arena_max in GLIBC_TUNABLES) is
+//   kept.
+//
 // - Qt's own messages (routeQtMessages): its warnings, information and debug
 //   output go to the diagnostic log (DebugLog.h), so that an ordinary start
 //   prints nothing Qt noted on the way (a missing XDG_RUNTIME_DIR, say)
@@ -50,6 +62,7 @@ inline constexpr int trimThresholdBytes = 2 * mmapThresholdBytes;
 // back: a thread's whole heap region at once (glibc's region size on 64
 // bits), no more than the free top it keeps anyway below the trim threshold.
 inline constexpr int heapGrowthBytes = 64 << 20;
+inline constexpr int heapArenaCount = 1;
 
 void setUpProcess();
 
