@@ -7,7 +7,8 @@
 // A live photo is one asset made of a still (filePath) and its short video
 // (pairedVideoFilePath); a video's filePath is the video file. Paths keep the
 // file system's bytes (FilePath); originalFilename is the file's name for
-// display only.
+// display only, made from filePath when asked for (a library of 100,000
+// assets would hold as many names that are mostly never shown).
 
 #include "platform/photos/GeoLocation.h"
 #include "platform/photos/PHFetchResult.h"
@@ -38,7 +39,6 @@ struct PHAssetData {
     double duration = 0;  // seconds; 0 for stills
     bool isFavorite = false;
     bool isHidden = false;
-    QString originalFilename;
     FilePath filePath;             // absolute path of the still or the video
     FilePath pairedVideoFilePath;  // live photos only
 };
@@ -61,7 +61,7 @@ class PHAsset {
     double duration() const { return d_->duration; }
     bool isFavorite() const { return d_->isFavorite; }
     bool isHidden() const { return d_->isHidden; }
-    const QString& originalFilename() const { return d_->originalFilename; }
+    QString originalFilename() const { return d_->filePath.fileName(); }
     const FilePath& filePath() const { return d_->filePath; }
     const FilePath& pairedVideoFilePath() const { return d_->pairedVideoFilePath; }
     const PHAssetData& data() const { return *d_; }

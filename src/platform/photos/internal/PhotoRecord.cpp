@@ -27,7 +27,6 @@ PHAsset makePhotoAsset(const PhotoRecord& record, const QString& localIdentifier
     d->duration = p.mediaType == PHAssetMediaType::video ? p.duration : 0;
     d->isFavorite = isFavorite;
     d->isHidden = isHidden;
-    d->originalFilename = p.file.path.fileName();
     d->filePath = p.file.path;
     if (record.paired)
         d->pairedVideoFilePath = record.paired->file.path;
@@ -40,8 +39,7 @@ bool sameAssetContent(const PHAssetData& a, const PHAssetData& b) {
            a.creationDate == b.creationDate && a.location == b.location &&
            a.pixelWidth == b.pixelWidth && a.pixelHeight == b.pixelHeight &&
            a.duration == b.duration && a.isFavorite == b.isFavorite && a.isHidden == b.isHidden &&
-           a.originalFilename == b.originalFilename && a.filePath == b.filePath &&
-           a.pairedVideoFilePath == b.pairedVideoFilePath;
+           a.filePath == b.filePath && a.pairedVideoFilePath == b.pairedVideoFilePath;
 }
 
 }  // namespace vorla
