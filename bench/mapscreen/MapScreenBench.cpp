@@ -160,6 +160,42 @@ struct PresentationWatch : QObject {
     }
 };
 
+// What the settled start holds, by part: the heap each part gives back when
+// it goes, one after the other (parts that share an object count it where
+// its last holder goes: the assets' data with the library), beside the
+// process and Qt as they stood before the screen was made. Ends the screen.
+void printMemoryBreakdown(const MemoryFigures& atSetUp, std::unique_ptr<Screen>& screen) {
+    const auto heapNow = [] { return memoryFigures().heapMb; };
+    const double settled = heapNow();
+    std::printf("  memory breakdown (MB of heap in use, settled %.0f):\n", settled);
+    std::printf("    %-52s %6.0f (%.0f MB resident)\n", "process, Qt and fonts before the screen",
+                atSetUp.heapMb, atSetUp.residentMb);
+    MapView* view = screen->map->mapView();
+    double backing = 0;
+    if (const std::optional<QImage> image = view->backingImage())
+        backing = double(image->sizeInBytes()) / (1024 * 1024);
+    std::printf("    %-52s %6.0f\n", "map view's backing image", backing);
+    long long cached = 0;
+    for (const auto& [width, cache] : view->imageCache())
+        cached += cache->count();
+    double before = heapNow();
+    clearImageCache(view->imageCache());
+    std::printf("    %-52s %6.0f (%lld thumbnails)\n", "thumbnail caches", before - heapNow(),
+                cached);
+    const qsizetype records =
+        screen->delegate.store.get() ? screen->delegate.store.get()->imageInfos().size() : 0;
+    before = heapNow();
+    screen.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    std::printf("    %-52s %6.0f (%lld records)\n",
+                "screen, records, features, sorted map, fetches", before - heapNow(),
+                (long long)records);
+    before = heapNow();
+    PHPhotoLibrary::setShared(nullptr);
+    std::printf("    %-52s %6.0f\n", "library: catalog state, assets' data", before - heapNow());
+    std::printf("    %-52s %6.0f\n", "left (Qt's later caches, freed lists)", heapNow());
+}
+
 int firstMap(int count) {
     const StartFixture fixture = startFixture(count);
     generate(fixture.source, std::min(count, 2000));
@@ -197,12 +233,15 @@ int firstMap(int count) {
     double built = -1, drawn = -1;
     ResidentPeakWatch residentPeak(sinceStart);
     const double setUp = sinceStart();
-    Screen screen(true, [&](LibraryProcessor::PassStep step) {
+    const MemoryFigures atSetUp = memoryFigures();
+    // Held apart, so that the breakdown below can let it go.
+    auto held = std::make_unique<Screen>(true, [&](LibraryProcessor::PassStep step) {
         if (step == LibraryProcessor::PassStep::started && passStarted.load() < 0)
             passStarted = sinceStart();
         if (step == LibraryProcessor::PassStep::photosFetched && photosFetched.load() < 0)
             photosFetched = sinceStart();
     });
+    Screen& screen = *held;
     PresentationWatch watch;
     watch.ready = [&] {
         if (drawn < 0 && screen.mapShown())
@@ -267,8 +306,9 @@ int firstMap(int count) {
         memory.residentMb, memory.anonymousMb, memory.filesMb, memory.peakMb, memory.heapMb);
     // The library's check and rescan follow the map; the program's memory
     // is its peak over the whole start, theirs included.
-    const std::shared_ptr<PHPhotoLibrary> library = PHPhotoLibrary::shared();
+    std::shared_ptr<PHPhotoLibrary> library = PHPhotoLibrary::shared();
     const bool settled = library && library->waitUntilIdle(600000);
+    library.reset();
     const double settledAt = sinceStart();
     residentPeak.stop();
     std::printf(
@@ -276,6 +316,10 @@ int firstMap(int count) {
         "(%.0f MB of it mapped files), %.0f MB by the kernel's count (goal 250)\n",
         settled ? "done" : "NOT DONE", settledAt, residentPeak.peakMb(), residentPeak.peakAt(),
         residentPeak.peakFilesMb(), memoryFigures().peakMb);
+    const MemoryFigures settledMemory = memoryFigures();
+    std::printf("  settled: %.0f MB resident (%.0f MB anonymous), heap in use %.0f MB\n",
+                settledMemory.residentMb, settledMemory.anonymousMb, settledMemory.heapMb);
+    printMemoryBreakdown(atSetUp, held);
     const double firstMapMs = shown ? watch.presented : -1;
     std::printf("goal: first map from the program's start: %.0f ms, goal under 1000 ms: %s\n",
                 firstMapMs, shown && firstMapMs < 1000 ? "met" : "missed");
