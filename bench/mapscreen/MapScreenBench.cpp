@@ -26,6 +26,7 @@
 #include "FrameContent.h"
 #include "GeneratedLibraries.h"
 #include "MainLoop.h"
+#include "MapScreenTestSeam.h"
 #include "ProcessFigures.h"
 #include "ProgramStart.h"
 
@@ -82,9 +83,9 @@ struct Screen {
     // The hook is set before the view loads, which starts the pass.
     explicit Screen(bool syntheticFeatures, LibraryProcessor::StepHook hook = {}) {
         map = new MapViewController(&delegate);
-        map->library().setStepHook(std::move(hook));
+        test::seam(*map).library().setStepHook(std::move(hook));
         if (syntheticFeatures)
-            map->library().setFeatureComputation(
+            test::seam(*map).library().setFeatureComputation(
                 [](ImageInfo& record, const PHAsset& asset, bool, std::atomic<bool>&) {
                     record.setFeatures(syntheticVector(asset.localIdentifier()));
                     record.setFeatureVectorValid(true);
@@ -96,7 +97,7 @@ struct Screen {
     }
     ~Screen() {
         map->waitForNormalizingQueue();
-        runMainLoopUntil([&] { return map->library().isIdle(); }, 120);
+        runMainLoopUntil([&] { return test::seam(*map).library().isIdle(); }, 120);
         delegate.window = nullptr;
     }
     bool mapShown() {
@@ -377,7 +378,7 @@ MovementFigures moveMap(Screen& screen, int distance, int step, int intervalMs, 
     FrameLog log;
     const auto turn = [&] {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        if (!screen.map->mouseEnabled())
+        if (!test::seam(*screen.map).mouseEnabled())
             ++figures.blockedSteps;
         if (judge && log.painted) {
             log.painted = false;
@@ -389,7 +390,7 @@ MovementFigures moveMap(Screen& screen, int distance, int step, int intervalMs, 
     };
     log.clock.start();
     surface->installEventFilter(&log);
-    UIPanGestureRecognizer* drag = screen.map->panGestureRecognizer();
+    UIPanGestureRecognizer* drag = test::seam(*screen.map).panGestureRecognizer();
     // The rests: from the release to the first move of the new drag that
     // moves the map (the drag recogniser reports a change).
     std::vector<std::pair<qint64, qint64>> rests;
@@ -433,10 +434,10 @@ MovementFigures moveMap(Screen& screen, int distance, int step, int intervalMs, 
         qint64 glideEnd = -1;
         while (timer.elapsed() < 20000 && still.elapsed() < 300) {
             turn();
-            if (glideEnd < 0 && !screen.map->isInertiaRunning())
+            if (glideEnd < 0 && !test::seam(*screen.map).isInertiaRunning())
                 glideEnd = log.clock.nsecsElapsed();
             const QPointF now = screen.map->mapView()->offset();
-            if (now != last || screen.map->pendingNormalizations() > 0) {
+            if (now != last || test::seam(*screen.map).pendingNormalizations() > 0) {
                 last = now;
                 still.restart();
             }
@@ -510,7 +511,7 @@ int pan() {
     view->setAngle(25);
     view->limitAngle();
     screen.map->normalizeMapView(false, false);
-    runMainLoopUntil([&] { return screen.map->pendingNormalizations() == 0; }, 60);
+    runMainLoopUntil([&] { return test::seam(*screen.map).pendingNormalizations() == 0; }, 60);
     QWidget* surface = screen.map->viewport()->viewport();
 
     // The backing image alone: repaints without movement.
@@ -556,7 +557,7 @@ int newPhotos(int count) {
     const double appeared = double(timer.elapsed());
     screen.map->viewport()->viewport()->removeEventFilter(&watch);
     // The progress box: when it first shows, and the gaps between its texts.
-    MapInfoView* box = screen.map->mapInfoView();
+    MapInfoView* box = test::seam(*screen.map).mapInfoView();
     double firstBox = -1;
     QString lastText;
     double lastChange = 0;

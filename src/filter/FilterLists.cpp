@@ -218,7 +218,7 @@ void FilterLists::rebuild(const FilterRecords& records, FilterSortType sortType,
             continue;
         const PHAssetCollection asset = record->asset();
         const Subtype subtype = asset.assetCollectionSubtype();
-        if (subtype == Subtype::albumSyncedFaces)
+        if (record->isFaceAlbum())
             faces_.push_back(record);
         else if (subtype == Subtype::albumCloudShared)
             sharedAlbums_.push_back(record);

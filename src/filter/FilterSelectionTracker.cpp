@@ -16,10 +16,6 @@ bool entryDiffers(const QHash<Key, bool>& snapshot, const Key& key, bool enabled
     return it == snapshot.cend() || it.value() != enabled;
 }
 
-bool isPeopleAlbum(const CollectionInfo& record) {
-    return record.asset().assetCollectionSubtype() == PHAssetCollectionSubtype::albumSyncedFaces;
-}
-
 }  // namespace
 
 void FilterSelectionTracker::take(const FilterRecords& records, bool selectedAll,
@@ -52,7 +48,7 @@ bool FilterSelectionTracker::differs(const FilterRecords& records, CollectionTyp
             for (auto it = records.collectionInfos.cbegin(); it != records.collectionInfos.cend();
                  ++it) {
                 const auto& record = it.value();
-                if (record && isPeopleAlbum(*record) == people &&
+                if (record && record->isFaceAlbum() == people &&
                     entryDiffers(collections_, it.key(), record->isEnabled()))
                     return true;
             }

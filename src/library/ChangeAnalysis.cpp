@@ -102,13 +102,9 @@ void LibraryProcessor::applyConsequences(LibraryChangeAnalysis& a, bool processN
         createYearInfos();
     if (a.mapChanges())
         pruneSmartCollectionInfos();
-    runQueued(DispatchQueue::main(),
-              [this, filter = a.hasFilterViewChanges, keys = a.hasKeyAssetChanges,
-               map = a.hasMapViewChanges, viewer = a.hasImageViewChanges,
-               viewed = a.hasImageViewViewedImageChanges, grids = a.hasCollectionViewChanges,
-               searches = a.hasSmartCollectionViewChanges] {
-                  notifyViewsOfLibraryChange(filter, keys, map, viewer, viewed, grids, searches);
-              });
+    runQueued(DispatchQueue::main(), [this, changes = static_cast<const LibraryViewChanges&>(a)] {
+        notifyViewsOfLibraryChange(changes);
+    });
     if (a.imagesToAnalyse > 0 || a.mapChanges()) {
         calculateMissingFeatureVectors(a.imagesToAnalyse);
         // A replay inside a pass leaves the map to the pass, which rebuilds

@@ -1,8 +1,10 @@
 #pragma once
 // The working values of one change analysis (LibraryProcessor's own; they
-// live for one run of processLibraryChange, except the two shared cells,
-// which the screen refresh holds until it has run on the main queue).
+// live for one run of processLibraryChange, except what it asks of the
+// screens, which the screen refresh takes as a copy that shares the two
+// cells until it has run on the main queue).
 
+#include "library/LibraryViewChanges.h"
 #include "model/ImageInfoStorage.h"
 
 #include <QSet>
@@ -14,25 +16,14 @@
 
 namespace vorla {
 
-struct LibraryChangeAnalysis {
+struct LibraryChangeAnalysis : LibraryViewChanges {
     // The identifiers of the enabled collections of the current type.
     QSet<QString> selectedIds;
     bool selectedAll = false;
     QStringList viewedImageIds;
     QStringList shownCollectionIds;
 
-    // Shared with the refresh block.
-    std::shared_ptr<std::atomic<bool>> hasMapViewChanges =
-        std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<std::atomic<bool>> hasKeyAssetChanges =
-        std::make_shared<std::atomic<bool>>(false);
-
     bool forceMapViewRedraw = false;
-    bool hasFilterViewChanges = false;
-    bool hasImageViewChanges = false;
-    bool hasImageViewViewedImageChanges = false;
-    bool hasCollectionViewChanges = false;
-    bool hasSmartCollectionViewChanges = false;
     bool hasYearChanges = false;
     bool imagesRemovedOrReanalysed = false;
     long long imagesToAnalyse = 0;

@@ -3,6 +3,7 @@
 
 #include "library/LibraryChangeScreens.h"
 #include "library/LibraryProcessor.h"
+#include "library/LibraryViewChanges.h"
 #include "model/AppDelegate.h"
 #include "platform/system/DebugLog.h"
 
@@ -95,27 +96,23 @@ bool LibraryProcessor::isInSelectedCollections(const ImageInfo& record,
     return false;
 }
 
-void LibraryProcessor::notifyViewsOfLibraryChange(
-    bool hasFilterViewChanges, const std::shared_ptr<std::atomic<bool>>& hasKeyAssetChanges,
-    const std::shared_ptr<std::atomic<bool>>& hasMapViewChanges, bool hasImageViewChanges,
-    bool hasImageViewViewedImageChanges, bool hasCollectionViewChanges,
-    bool hasSmartCollectionViewChanges) {
+void LibraryProcessor::notifyViewsOfLibraryChange(const LibraryViewChanges& changes) {
     for (QObject* controller : screen_.navigationStack()) {
         if (auto* filter = dynamic_cast<LibraryFilterScreen*>(controller)) {
-            if (hasFilterViewChanges || *hasKeyAssetChanges) {
+            if (changes.hasFilterViewChanges || *changes.hasKeyAssetChanges) {
                 filter->updateSortedInfos();
-                if (*hasMapViewChanges)
+                if (*changes.hasMapViewChanges)
                     filter->saveOriginalSelection();
                 filter->updateFilterHeader();
                 filter->reloadTableData();
             }
         } else if (auto* viewer = dynamic_cast<LibraryViewerScreen*>(controller)) {
-            if (hasImageViewChanges)
-                viewer->reloadCurrentCollection(!hasImageViewViewedImageChanges);
+            if (changes.hasImageViewChanges)
+                viewer->reloadCurrentCollection(!changes.hasImageViewViewedImageChanges);
         } else if (auto* grid = dynamic_cast<LibraryGridScreen*>(controller)) {
-            if (!grid->showSimilarImages() && hasCollectionViewChanges)
+            if (!grid->showSimilarImages() && changes.hasCollectionViewChanges)
                 grid->reloadCollection();
-            else if (grid->showSimilarImages() && hasSmartCollectionViewChanges)
+            else if (grid->showSimilarImages() && changes.hasSmartCollectionViewChanges)
                 grid->reloadSimilarImages();
         }
     }

@@ -68,7 +68,7 @@ void LibraryProcessor::fetchKeyAssets() {
     }
     const double start = now();
     for (const std::shared_ptr<CollectionInfo>& record : appDelegate_->collectionInfos.get()) {
-        if (record->asset().assetCollectionSubtype() != peopleSubtype)
+        if (!record->isFaceAlbum())
             fetchKeyAsset(record);
     }
     appDelegate_->collectionInfosHasKeyAssets = true;

@@ -56,6 +56,7 @@
 
 #include "library/LibraryProcessingSemaphore.h"
 #include "library/LibraryScreen.h"
+#include "library/LibraryViewChanges.h"
 #include "model/Guarded.h"
 #include "model/ImageInfoStorage.h"
 #include "platform/photos/PHChange.h"
@@ -92,7 +93,6 @@ class LibraryProcessor : public PHPhotoLibraryChangeObserver {
     static constexpr auto favoritesSubtype = PHAssetCollectionSubtype::smartAlbumFavorites;
     static constexpr auto hiddenSubtype = PHAssetCollectionSubtype::smartAlbumAllHidden;
     static constexpr auto userLibrarySubtype = PHAssetCollectionSubtype::smartAlbumUserLibrary;
-    static constexpr auto peopleSubtype = PHAssetCollectionSubtype::albumSyncedFaces;
     // User library, iTunes synced and cloud shared: the set 7.
     static constexpr quint32 fetchedSourceTypes = PHAssetSourceType::userLibrary |
                                                   PHAssetSourceType::iTunesSynced |
@@ -210,12 +210,7 @@ class LibraryProcessor : public PHPhotoLibraryChangeObserver {
     bool isInSelectedCollections(const ImageInfo& record, const QSet<QString>& selectedIds,
                                  bool selectedAll);
     // Main queue; reads the two shared cells when it runs.
-    void notifyViewsOfLibraryChange(bool hasFilterViewChanges,
-                                    const std::shared_ptr<std::atomic<bool>>& hasKeyAssetChanges,
-                                    const std::shared_ptr<std::atomic<bool>>& hasMapViewChanges,
-                                    bool hasImageViewChanges, bool hasImageViewViewedImageChanges,
-                                    bool hasCollectionViewChanges,
-                                    bool hasSmartCollectionViewChanges);
+    void notifyViewsOfLibraryChange(const LibraryViewChanges& changes);
 
     // --- the map screen's fields that the processing uses ---
     LibraryProcessingSemaphore& processLibrarySemaphore() { return processLibrarySemaphore_; }

@@ -2,16 +2,13 @@
 
 #include "mapview/MapGeometry.h"
 #include "mapview/MapView.h"
+#include "platform/system/PlaneGeometry.h"
 
 #include <cmath>
 
 namespace vorla {
 
 namespace {
-
-bool isFinite(QPointF p) {
-    return std::isfinite(p.x()) && std::isfinite(p.y());
-}
 
 bool glides(QPointF velocity) {
     return std::abs(velocity.x()) > MapInput::inertiaStopSpeed ||
@@ -56,7 +53,7 @@ bool MapInput::beyondNormalization() const {
 
 void MapInput::zoomTo(double zoom) {
     view_.isZooming.store(true);
-    view_.setZoom(zoom);
+    view_.setFlooredZoom(zoom);
     view_.isZooming.store(false);
 }
 
@@ -67,9 +64,8 @@ void MapInput::zoomIn() {
 }
 
 void MapInput::zoomOut() {
-    const double zoom = screen_.flooredZoom(view_.zoom() / zoomStep);
     view_.setZoomCenterInSuperview({0, 0});
-    zoomTo(zoom);
+    zoomTo(view_.zoom() / zoomStep);
     screen_.normalize();
 }
 
@@ -88,7 +84,7 @@ void MapInput::wheel(const AppEvent& event) {
             break;
         case AppEvent::flagControl:
             // The zoom centre is where the pointer last was.
-            zoomTo(screen_.flooredZoom(view_.zoom() + static_cast<float>(dy) / 50));
+            zoomTo(view_.zoom() + static_cast<float>(dy) / 50);
             screen_.normalize();
             break;
         case AppEvent::flagAlt:
@@ -193,7 +189,7 @@ void MapInput::pinch(UIGestureRecognizerState state, double scale, long long tou
                 }
             }
             if (std::isfinite(scale) && scale > 0)
-                view_.setZoom(screen_.flooredZoom(scale * view_.zoom()));
+                view_.setFlooredZoom(scale * view_.zoom());
             break;
         default:
             break;

@@ -3,8 +3,9 @@
 // the wheel (as the event adapter reports it) and the zoom and tilt keys into
 // the map view's offset, zoom and tilt, and asks the screen for a
 // normalisation when a movement has covered more than a few cells or ended.
-// Every zoom goes through the screen's zoom floor. It keeps the glide (its
-// timer and velocity) and the pinch's last zoom centre and touch count.
+// Every zoom goes through the map view's zoom floor (MapView::setFlooredZoom).
+// It keeps the glide (its timer and velocity) and the pinch's last zoom centre
+// and touch count.
 //
 // The screen decides whether input is taken at all (the message box, a
 // blocked normalisation); MapInput acts on what it is handed.
@@ -40,8 +41,6 @@ class MapInput {
     struct Screen {
         // A normalisation of the window (the screen's normalizeMapView).
         std::function<void()> normalize;
-        // The zoom floor: `zoom`, or the least zoom when it is below that.
-        std::function<double(double zoom)> flooredZoom;
     };
 
     // Cells a movement may cover before it asks for a normalisation.

@@ -1,49 +1,67 @@
 #include "mapscreen/MapViewController.h"
 
+#include "mapscreen/GlobalMapRebuild.h"
+#include "mapscreen/GlobalMapSelection.h"
+#include "mapscreen/MapFilterButton.h"
+#include "mapscreen/MapInput.h"
+#include "mapscreen/MapNormalization.h"
 #include "mapscreen/UsageOverlayView.h"
+
 #include "mapview/MapView.h"
+#include "model/AppController.h"
 #include "model/AppDelegate.h"
+#include "model/CollectionSelection.h"
+#include "model/ImageInfo.h"
+#include "model/ImageInfoStorage.h"
 #include "model/MapViewSettings.h"
+#include "model/ScreenEntries.h"
 #include "model/Settings.h"
 #include "model/ViewerSettings.h"
 #include "navigation/BarStyle.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/photos/PHAsset.h"
-#include "platform/photos/PHFetchOptions.h"
 #include "platform/photos/PHPhotoLibrary.h"
 #include "platform/system/DebugLog.h"
+#include "platform/system/PlaneGeometry.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIApplication.h"
-#include "platform/ui/UIButton.h"
+#include "platform/ui/UIHoverGestureRecognizer.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/UILongPressGestureRecognizer.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIPanGestureRecognizer.h"
+#include "platform/ui/UIPinchGestureRecognizer.h"
 #include "platform/ui/UIScreen.h"
+#include "platform/ui/UIStoryboard.h"
+#include "platform/ui/UITapGestureRecognizer.h"
 #include "platform/ui/UIView.h"
-#include "platform/ui/UIVisualEffectView.h"
 
 #include <QCoreApplication>
 #include <QDir>
-
-#include <cmath>
+#include <QTimer>
 
 namespace vorla {
 
 namespace {
-
-// The filter button's plate in the top-right corner, centred in the ring
-// by which the tutorial points at it.
-constexpr double filterButtonSize = 44;
-constexpr double filterButtonMargin = UsageOverlayView::selectionRingMargin +
-                                      UsageOverlayView::selectionRingSize / 2 -
-                                      filterButtonSize / 2;
 
 // The stacking of the views over the tilted map.
 constexpr double overlayControlsZ = 2000;
 constexpr double usageOverlayZ = 2001;
 constexpr double mapInfoViewZ = 2002;
 constexpr double activityIndicatorZ = 10000;
+
+// A press held this long without moving resets the view.
+constexpr double longPressDuration = 0.5;
+
+// A view that follows its superview's size.
+template <class View>
+View* filling(View* view) {
+    view->setAutoresizingMask(UIViewAutoresizing::flexibleWidth |
+                              UIViewAutoresizing::flexibleHeight);
+    return view;
+}
 
 // A Linux desktop has no privacy panel to grant access in: the library is
 // a folder, and what the user can do is name one that can be read.
@@ -59,51 +77,9 @@ QString accessDeniedMessage() {
 
 }  // namespace
 
-// Forwards to the screen's message box once its view has loaded; before that
-// there is nothing to show and the box counts as hidden. The box is made on
-// the main thread before any background work starts and lives as long as
-// the screen's view.
-class MapViewController::MessageBox final : public LibraryMessageBox {
-  public:
-    explicit MessageBox(const MapViewController& screen) : screen_(screen) {}
-
-    void show(const QString& message, ButtonMode buttonMode, BackgroundMode backgroundMode,
-              const QString& title, bool resize, bool animated) override {
-        if (MapInfoView* box = screen_.mapInfoView_)
-            box->show(message, buttonMode, backgroundMode, title, resize, animated);
-        else
-            debugLog(QStringLiteral("Message box before the view: %1: %2").arg(title, message));
-    }
-    void setMessage(const QString& text, bool displayOnly) override {
-        if (MapInfoView* box = screen_.mapInfoView_)
-            box->setMessage(text, displayOnly);
-    }
-    void dismiss(bool force, bool immediately) override {
-        if (MapInfoView* box = screen_.mapInfoView_)
-            box->dismiss(force, immediately);
-    }
-    ButtonMode buttonMode() const override {
-        const MapInfoView* box = screen_.mapInfoView_;
-        return box ? box->buttonMode() : ButtonMode::none;
-    }
-    void setButtonMode(ButtonMode mode) override {
-        if (MapInfoView* box = screen_.mapInfoView_)
-            box->setButtonMode(mode);
-    }
-    bool isShowingWaitingInfo() const override {
-        const MapInfoView* box = screen_.mapInfoView_;
-        return box && box->isShowingWaitingInfo.load();
-    }
-    bool isHidden() const override { return screen_.isMessageBoxHidden(); }
-
-  private:
-    const MapViewController& screen_;
-};
-
 MapViewController::MapViewController(AppDelegate* appDelegate)
     : appDelegate_(appDelegate),
       library_(std::make_unique<LibraryProcessor>(appDelegate, *this)),
-      messageBox_(std::make_unique<MessageBox>(*this)),
       hostReference_(static_cast<MapViewHost*>(this), [](MapViewHost*) {}) {
     const QRectF screen = UIScreen::main().bounds();
     screenWidth_.store(screen.width());
@@ -154,7 +130,7 @@ std::shared_ptr<ImageInfoStorage> MapViewController::store() const {
 }
 
 LibraryMessageBox& MapViewController::messageBox() {
-    return *messageBox_;
+    return messageBox_;
 }
 
 void MapViewController::viewDidLoad() {
@@ -169,14 +145,13 @@ void MapViewController::viewDidLoad() {
         [this](const Notification& notification) { appEventScrollWheel(notification); });
 
     buildViews();
-    makeNormalization();
+    makeCollaborators();
     addGestureRecognizers();
     checkPhotoLibraryAuthorization();
 
     // The views over the map stay in front of it, however it is tilted.
     launchView_->layer()->setZPosition(overlayControlsZ);
-    filterButtonEffectView_->layer()->setZPosition(overlayControlsZ);
-    filterButtonTransparent_->layer()->setZPosition(overlayControlsZ);
+    filterButton_->setZPosition(overlayControlsZ);
     usageOverlayView_->layer()->setZPosition(usageOverlayZ);
     mapInfoView_->layer()->setZPosition(mapInfoViewZ);
 
@@ -190,7 +165,6 @@ void MapViewController::viewDidLoad() {
     view()->setBackgroundColor(MapViewSettings::isDarkMapMode() ? Qt::black : Qt::white);
 
     mapView_->setViewController(hostReference_);
-    mapView_->setAppDelegate(appDelegate_);
     mapView_->setBackgroundView(backgroundView_);
     mapView_->setAngle(25);
     mapView_->limitAngle();
@@ -238,12 +212,10 @@ void MapViewController::buildViews() {
     root->addSubview(background);
     backgroundView_ = background;
 
-    mapView_ = new MapView();
+    mapView_ = new MapView(appDelegate_);
     root->addSubview(mapView_);
 
-    launchView_ = new UIView(bounds);
-    launchView_->setAutoresizingMask(UIViewAutoresizing::flexibleWidth |
-                                     UIViewAutoresizing::flexibleHeight);
+    launchView_ = filling(new UIView(bounds));
     launchView_->setBackgroundColor(MapViewSettings::isDarkMapMode() ? Qt::black : Qt::white);
     auto* emblem = new UIImageView(UIImage::named(QStringLiteral("LaunchView")));
     emblem->sizeToFit();
@@ -254,41 +226,45 @@ void MapViewController::buildViews() {
     launchView_->addSubview(emblem);
     root->addSubview(launchView_);
 
-    const QRectF plate(bounds.width() - filterButtonMargin - filterButtonSize, filterButtonMargin,
-                       filterButtonSize, filterButtonSize);
-    filterButtonEffectView_ = new UIVisualEffectView(UIBlurEffect{UIBlurEffectStyle::regular});
-    filterButtonEffectView_->setFrame(plate);
-    filterButtonEffectView_->setAutoresizingMask(UIViewAutoresizing::flexibleLeftMargin);
-    filterButtonEffectView_->layer()->setCornerRadius(filterButtonSize / 2);
-    filterButtonEffectView_->setClipsToBounds(true);
-    filterButton_ = new UIButton(UIButtonType::custom, {0, 0, filterButtonSize, filterButtonSize});
-    filterButtonEffectView_->contentView()->addSubview(filterButton_);
-    root->addSubview(filterButtonEffectView_);
+    filterButton_ = std::make_unique<MapFilterButton>(
+        *root, [this] { performSegue(QStringLiteral("Filter"), this); });
 
-    filterButtonTransparent_ = new UIButton(UIButtonType::custom, plate);
-    filterButtonTransparent_->setAutoresizingMask(UIViewAutoresizing::flexibleLeftMargin);
-    filterButtonTransparent_->setImage(UIImage::named(QStringLiteral("SelectionWhite")),
-                                       UIControlState::normal);
-    root->addSubview(filterButtonTransparent_);
-    const auto openFilter = [this](QObject*) { performSegue(QStringLiteral("Filter"), this); };
-    filterButton_->addAction(UIControlEvents::touchUpInside, openFilter);
-    filterButtonTransparent_->addAction(UIControlEvents::touchUpInside, openFilter);
-
-    usageOverlayView_ = new UsageOverlayView(bounds);
-    usageOverlayView_->setAutoresizingMask(UIViewAutoresizing::flexibleWidth |
-                                           UIViewAutoresizing::flexibleHeight);
+    usageOverlayView_ = filling(new UsageOverlayView(bounds));
     root->addSubview(usageOverlayView_);
-
-    mapInfoView_ = new MapInfoView(bounds);
-    mapInfoView_->setAutoresizingMask(UIViewAutoresizing::flexibleWidth |
-                                      UIViewAutoresizing::flexibleHeight);
+    mapInfoView_ = filling(new MapInfoView(bounds));
     root->addSubview(mapInfoView_);
+    messageBox_.setBox(mapInfoView_);
 
     activityIndicator_ = new UIActivityIndicatorView();
     activityIndicator_->setHidesWhenStopped(true);
     activityIndicator_->setColor(MapViewSettings::isDarkMapMode() ? Qt::white : Qt::darkGray);
     root->addSubview(activityIndicator_);
     layoutOverlayViews();
+}
+
+void MapViewController::makeCollaborators() {
+    normalization_ = std::make_unique<MapNormalization>(
+        *mapView_, mapWindow_,
+        MapNormalization::Screen{[this] { return viewMapSizeForScreen(); },
+                                 [this] { return QSizeF(screenWidth(), screenHeight()); },
+                                 [this](MapWindow::Edit& window) { fillViewMap(window); },
+                                 [this](bool blocked) { setInputBlocked(blocked); },
+                                 [this] { return isMessageBoxHidden(); },
+                                 [this] {
+                                     if (activityIndicator_)
+                                         activityIndicator_->startAnimating();
+                                 }});
+    rebuild_ = std::make_unique<GlobalMapRebuild>(
+        appDelegate_, *library_, *mapView_, mapWindow_,
+        GlobalMapRebuild::Screen{[this]() -> LibraryMessageBox& { return messageBox(); },
+                                 [this] { return selectedCollectionsHasChanged.exchange(false); },
+                                 [this] { return selectedAll(); },
+                                 [this](bool all) { return updateGlobalMapLocalIdentifiers(all); },
+                                 [this] { storeImageShownInMapCenter(); },
+                                 [this] { resetMapViewLayout(); },
+                                 [this] { return viewMapSizeForScreen(); },
+                                 [this](MapWindow::Edit& window) { fillViewMap(window); },
+                                 [this] { showIntroOrUsage(); }, [this] { showLibraryMissing(); }});
 }
 
 void MapViewController::layoutOverlayViews() {
@@ -333,7 +309,7 @@ void MapViewController::followScreenSize(const QSizeF& size) {
     mapView_->applyTransform();
     if (window().globalSize.isEmpty())
         return;
-    raiseZoomToFloor();
+    mapView_->raiseZoomToFloor();
     normalizeMapView(false, false);
 }
 
@@ -366,10 +342,8 @@ void MapViewController::viewWillDisappear(bool animated) {
 }
 
 void MapViewController::setOverlayControlsAlpha(double alpha) {
-    if (filterButtonEffectView_)
-        filterButtonEffectView_->setAlpha(alpha);
-    if (filterButtonTransparent_)
-        filterButtonTransparent_->setAlpha(alpha);
+    if (filterButton_)
+        filterButton_->setAlpha(alpha);
     if (usageOverlayView_)
         usageOverlayView_->setAlpha(alpha);
 }
@@ -410,10 +384,7 @@ void MapViewController::showAccessDeniedMessage() {
 }
 
 void MapViewController::requestReviewIfAppropriate() {
-    const bool transparent = Settings::filterButtonMode.value() == 2;
-    UIView* control = transparent ? static_cast<UIView*>(filterButtonTransparent_)
-                                  : static_cast<UIView*>(filterButtonEffectView_);
-    if (!control || control->isHidden())
+    if (!filterButton_ || filterButton_->currentControl()->isHidden())
         return;
     if (Settings::userHasBeenAskedForReview.read())
         return;
@@ -426,39 +397,10 @@ void MapViewController::requestReviewIfAppropriate() {
 }
 
 void MapViewController::updateFilterButton(bool hidden) {
-    if (!filterButtonEffectView_ || !filterButtonTransparent_)
+    if (!filterButton_)
         return;
-    const long long mode = Settings::filterButtonMode.value();
-    UIView* current = mode == 2 ? static_cast<UIView*>(filterButtonTransparent_)
-                                : static_cast<UIView*>(filterButtonEffectView_);
-    const bool fadeIn = current->isHidden() && !hidden;
-    if (fadeIn) {
-        filterButtonEffectView_->setAlpha(0);
-        filterButtonTransparent_->setAlpha(0);
-    }
-    switch (mode) {
-        case 2:
-            filterButtonEffectView_->setHidden(true);
-            filterButtonTransparent_->setHidden(hidden);
-            break;
-        case 1:
-        case 0:
-            filterButton_->setImage(UIImage::named(mode == 1 ? QStringLiteral("SelectionWhite")
-                                                             : QStringLiteral("SelectionBlack")),
-                                    UIControlState::normal);
-            filterButtonEffectView_->setHidden(hidden);
-            filterButtonTransparent_->setHidden(true);
-            break;
-        default:
-            break;
-    }
     auto* navigation = navigationController();
-    if (fadeIn && navigation && navigation->topViewController() == this) {
-        UIView::animate(0.3, [this] {
-            filterButtonEffectView_->setAlpha(1);
-            filterButtonTransparent_->setAlpha(1);
-        });
-    }
+    filterButton_->update(hidden, navigation && navigation->topViewController() == this);
 }
 
 void MapViewController::didReceiveMemoryWarning() {
@@ -498,7 +440,7 @@ void MapViewController::viewWillTransitionToSize(
         [this] {
             if (!mapView_ || window().globalSize.isEmpty())
                 return;
-            raiseZoomToFloor();
+            mapView_->raiseZoomToFloor();
             normalizeMapView(false, false);
         });
 }
@@ -566,6 +508,295 @@ bool MapViewController::isLaunchViewHidden() const {
 QPointF MapViewController::mapViewCenter() const {
     const double offsetY = mapView_ ? mapView_->fixedOffestY() : 0;
     return viewCenter() + QPointF(0, offsetY);
+}
+
+bool MapViewController::selectedAll() const {
+    const AppDelegate* d = appDelegate_;
+    return d &&
+           selectedCollections(CollectionSelection::selectedCollectionType(), d->yearInfos.get(),
+                               d->collectionInfos.get(), d->smartCollectionInfos.get())
+               .all;
+}
+
+bool MapViewController::updateGlobalMapLocalIdentifiers(bool all) {
+    if (!appDelegate_)
+        return true;
+    const GlobalMapIdentifiers ids =
+        updatedGlobalMapIdentifiers(globalMapRecords(*appDelegate_, store()->imageInfos()), all,
+                                    library_->globalMapLocalIdentifiers.get());
+    if (ids.changed)
+        library_->globalMapLocalIdentifiers.set(ids.shown);
+    debugLog(QStringLiteral("updateGlobalMapLocalIdentifiers: %1 identifiers, changed %2")
+                 .arg(ids.shown.size())
+                 .arg(ids.changed));
+    return ids.changed;
+}
+
+void MapViewController::updateGlobalMap(bool animated) {
+    if (rebuild_)
+        rebuild_->run(animated);
+}
+
+void MapViewController::resetMapViewLayout() {
+    const QSizeF size = mapView_->mapSize();
+    mapView_->setBounds({0, 0, size.width(), size.height()});
+    mapView_->setCenter(mapViewCenter());
+    mapView_->setOffset({0, 0});
+    mapView_->drawBackground();
+}
+
+void MapViewController::showIntroOrUsage() {
+    if (launchView_)
+        launchView_->setHidden(true);
+    if (!Settings::userHasSeenIntro.read()) {
+        Settings::userHasSeenIntro.write(true);
+        Settings::userHasSeenUsage.write(false);
+        usageOverlayView_->show(UsageOverlayView::GestureInfo::intro, true);
+    } else if (!Settings::userHasSeenUsage.read()) {
+        usageOverlayView_->show(usageOverlayView_->currentInfo);
+    }
+}
+
+GridSize MapViewController::viewMapSizeForScreen() const {
+    return viewMapSize(screenWidth(), screenHeight(), mapView_->imageSize(), mapView_->zoom());
+}
+
+MapWindowSnapshot MapViewController::window() const {
+    return mapWindow_.snapshot();
+}
+
+void MapViewController::fillViewMap(MapWindow::Edit& window) {
+    const bool cut = window.cut(
+        [this](const Map& cells, GridPosition origin) { mapView_->setMap(cells, origin); });
+    if (cut)
+        window.publish();
+}
+
+void MapViewController::showImageInMap(const PHAsset& asset) {
+    const auto record = store()->imageInfos().value(asset.localIdentifier());
+    if (!record)
+        return;
+    MapWindow::Edit edit = mapWindow_.edit();
+    const GridSize global = edit.globalSize();
+    const ImageMapPosition position = record->mapPosition();
+    if (global.isEmpty() || position.x < 0 || position.x >= global.width || position.y < 0 ||
+        position.y >= global.height)
+        return;
+    edit.setCentre({position.x, position.y});
+    fillViewMap(edit);
+    mapView_->setOffset({0, 0});
+    mapView_->drawMap();
+}
+
+void MapViewController::storeImageShownInMapCenter() {
+    if (!appDelegate_ || !mapView_)
+        return;
+    const auto projected =
+        viewToMapPoint({0, 0}, mapView_->usedAngle(), mapView_->zoom(), mapView_->fixedOffestY());
+    if (!projected)
+        return;
+    mapView_->selectedPosition = mapViewPoint(*projected, mapView_->mapSize(), mapView_->offset());
+    const auto record = mapView_->infoOfSelectedImage();
+    if (!record)
+        return;
+    if (const auto asset = record->asset())
+        appDelegate_->localIdentifierShownInMapCenter.set(asset->localIdentifier());
+}
+
+GridSize MapViewController::globalMapSize() const {
+    return mapWindow_.snapshot().globalSize;
+}
+
+Map MapViewController::globalMap() const {
+    return *mapWindow_.snapshot().globalMap;
+}
+
+double MapViewController::minimumZoom(double pitch) const {
+    return vorla::minimumZoom(Settings::limitZoom.value(), globalMapSize(), screenWidth(),
+                              screenHeight(), pitch);
+}
+
+void MapViewController::normalizeMapView(bool redraw, bool reapplyTransform) {
+    if (normalization_)
+        normalization_->request(redraw, reapplyTransform);
+}
+
+void MapViewController::setInputBlocked(bool blocked) {
+    for (UIGestureRecognizer* recognizer :
+         {static_cast<UIGestureRecognizer*>(panGestureRecognizer_),
+          static_cast<UIGestureRecognizer*>(doublePanGestureRecognizer_),
+          static_cast<UIGestureRecognizer*>(pinchGestureRecognizer_)}) {
+        if (recognizer)
+            recognizer->setEnabled(!blocked);
+    }
+    keyBoardCommandsEnabled_.store(!blocked);
+    mouseEnabled_.store(!blocked);
+}
+
+void MapViewController::waitForNormalizingQueue() {
+    if (normalization_)
+        normalization_->waitUntilRun();
+}
+
+void MapViewController::fetchKeyAsset(const std::shared_ptr<CollectionInfo>& record) {
+    library_->fetchKeyAsset(record);
+}
+
+void MapViewController::showTutorialAtPan() {
+    usageOverlayView_->show(UsageOverlayView::GestureInfo::pan, false);
+}
+
+// Before the view loads neither form exists, which shows as hidden.
+bool MapViewController::filterButtonsHidden() const {
+    return !filterButton_ || filterButton_->isHidden();
+}
+
+void MapViewController::addGestureRecognizers() {
+    input_ = std::make_unique<MapInput>(
+        *mapView_, MapInput::Screen{[this] { normalizeMapView(false, false); }});
+    const auto add = [root = view()](auto* recognizer) {
+        root->addGestureRecognizer(recognizer);
+        return recognizer;
+    };
+    using Action = void (MapViewController::*)(UIGestureRecognizer*);
+    const auto to = [this](Action action) {
+        return [this, action](UIGestureRecognizer* r) { (this->*action)(r); };
+    };
+    panGestureRecognizer_ = add(new UIPanGestureRecognizer(to(&MapViewController::pan)));
+    panGestureRecognizer_->setMaximumNumberOfTouches(1);
+    doublePanGestureRecognizer_ =
+        add(new UIPanGestureRecognizer(to(&MapViewController::doubleTouchPan)));
+    doublePanGestureRecognizer_->setMinimumNumberOfTouches(2);
+    doublePanGestureRecognizer_->setMaximumNumberOfTouches(2);
+    pinchGestureRecognizer_ = add(new UIPinchGestureRecognizer(to(&MapViewController::pinch)));
+    tapGestureRecognizer_ = add(new UITapGestureRecognizer(to(&MapViewController::singleTap)));
+    longPressGestureRecognizer_ =
+        add(new UILongPressGestureRecognizer(to(&MapViewController::longPress)));
+    longPressGestureRecognizer_->setMinimumPressDuration(longPressDuration);
+    hoverGestureRecognizer_ =
+        add(new UIHoverGestureRecognizer(to(&MapViewController::mouseDidMove)));
+}
+
+bool MapViewController::mapInputAllowed() const {
+    return keyBoardCommandsEnabled_.load() && isMessageBoxHidden();
+}
+
+std::vector<UIKeyCommand> MapViewController::keyCommands() const {
+    return {
+        {UIKeyInput::upArrow, UIKeyModifierFlags::shift, QStringLiteral("zoomIn:"), QString()},
+        {UIKeyInput::downArrow, UIKeyModifierFlags::shift, QStringLiteral("zoomOut:"), QString()},
+    };
+}
+
+void MapViewController::zoomIn() {
+    if (mapInputAllowed())
+        input_->zoomIn();
+}
+
+void MapViewController::zoomOut() {
+    if (mapInputAllowed())
+        input_->zoomOut();
+}
+
+void MapViewController::increaseTiltAngle() {
+    if (mapInputAllowed())
+        input_->tilt(MapInput::tiltStep);
+}
+
+void MapViewController::decreaseTiltAngle() {
+    if (mapInputAllowed())
+        input_->tilt(-MapInput::tiltStep);
+}
+
+void MapViewController::resetZoom() {
+    if (!mapInputAllowed())
+        return;
+    mapView_->resetView(true, false, true);
+}
+
+void MapViewController::showHelp() {
+    placeTutorialForHelp();
+    usageOverlayView_->show(UsageOverlayView::GestureInfo::pan, false);
+    Settings::userHasSeenUsage.write(false);
+    Settings::userHasSeenIntro.write(true);
+}
+
+void MapViewController::appEventScrollWheel(const Notification& notification) {
+    if (!mouseEnabled_.load() || !isMessageBoxHidden() || !isViewLoaded())
+        return;
+    // Covered by another screen, the map is not in the window.
+    if (!isShown() || !view()->window())
+        return;
+    if (const std::optional<AppEvent> event =
+            AppController::scrollWheelEvent(notification.userInfo))
+        input_->wheel(*event);
+}
+
+void MapViewController::mouseDidMove(UIGestureRecognizer* recognizer) {
+    const QPointF p = recognizer->locationInView(view());
+    if (!isFinite(p))
+        return;
+    if (p.x() > 0 || p.y() > 0) {
+        const QRectF bounds = view()->bounds();
+        mapView_->setZoomCenterInSuperview(p - QPointF(bounds.width() / 2, bounds.height() / 2));
+    }
+}
+
+void MapViewController::touchesBegan(const UITouchSet&, UIEvent*) {
+    if (!input_ || !input_->stopGlide())
+        return;
+    normalizeMapView(false, false);
+    // The touch that stops the glide must not open the image under it.
+    tapGestureRecognizer_->setEnabled(false);
+    tapGestureRecognizer_->setEnabled(true);
+}
+
+void MapViewController::pan(UIGestureRecognizer* recognizer) {
+    auto* panRecognizer = static_cast<UIPanGestureRecognizer*>(recognizer);
+    input_->pan(recognizer->state(), panRecognizer->translationInView(mapView_),
+                panRecognizer->velocityInView(view()), panRecognizer->velocityInView(mapView_));
+    panRecognizer->setTranslation({0, 0}, mapView_);
+}
+
+void MapViewController::doubleTouchPan(UIGestureRecognizer* recognizer) {
+    auto* panRecognizer = static_cast<UIPanGestureRecognizer*>(recognizer);
+    input_->doubleTouchPan(recognizer->state(), panRecognizer->translationInView(view()).y());
+    panRecognizer->setTranslation({0, 0}, view());
+}
+
+void MapViewController::pinch(UIGestureRecognizer* recognizer) {
+    auto* pinchRecognizer = static_cast<UIPinchGestureRecognizer*>(recognizer);
+    input_->pinch(recognizer->state(), pinchRecognizer->scale(), recognizer->numberOfTouches());
+    pinchRecognizer->setScale(1);
+}
+
+void MapViewController::singleTap(UIGestureRecognizer* recognizer) {
+    if (recognizer->state() != UIGestureRecognizerState::ended)
+        return;
+    debugLog("singleTap");
+    mapView_->selectedPosition = recognizer->locationInView(mapView_);
+    if (mapView_->infoOfSelectedImage()) {
+        debugLog("singleTap: opening the viewer");
+        performSegue(imageViewSegue, this);
+    }
+}
+
+void MapViewController::longPress(UIGestureRecognizer* recognizer) {
+    if (recognizer->state() == UIGestureRecognizerState::began)
+        mapView_->resetView(true, false, true);
+}
+
+void MapViewController::prepare(UIStoryboardSegue& segue, QObject* sender) {
+    UIViewController::prepare(segue, sender);
+    auto* viewer = dynamic_cast<ImageViewerEntry*>(segue.destination());
+    if (!viewer)
+        return;
+    const auto record = mapView_->infoOfSelectedImage();
+    if (!record)
+        return;
+    debugLog("prepare: the viewer opens the selected image");
+    if (const auto asset = record->asset())
+        viewer->setInitialAsset(*asset);
 }
 
 }  // namespace vorla

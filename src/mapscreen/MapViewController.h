@@ -7,17 +7,18 @@
 // message box and the tutorial. It keeps the names the design gives it; the
 // work of a part lives in a collaborator it owns, or in free functions over
 // plain values:
-//   MapWindow                          the view-map window and its snapshot
-//   MapInput                           drag and glide, pinch, wheel, zoom and tilt keys
-//   MapNormalization                   the window following the pan and the zoom band
-//   GlobalMapCells                     the unsorted global map of a rebuild (a free function)
-//   MapScreenGeometry                  window sizes, cuts, zoom band and floor (free functions)
-//   MapViewController.cpp              construction, view life cycle, access, filter button
-//   MapViewControllerGlobalMap.cpp     the global map's rebuild and its selection
-//   MapViewControllerWindow.cpp        the window's cut for the map view, centring, the host calls
-//   MapViewControllerNormalization.cpp the normalising queue
-//   MapViewControllerInput.cpp         gestures, wheel, keys and menu actions
-//   MapViewControllerServices.cpp      what the screens above the map use of it
+//   LibraryProcessor     the library pass, the feature passes, the change analysis
+//   MapWindow            the view-map window and its snapshot
+//   MapInput             drag and glide, pinch, wheel, zoom and tilt keys
+//   MapNormalization     the window following the pan and the zoom band, on its queue
+//   GlobalMapRebuild     the global map's rebuild, from the request to the drawing
+//   GlobalMapSelection   which records the rebuild puts on the map (free functions)
+//   GlobalMapCells       the unsorted global map of a rebuild (a free function)
+//   MapScreenGeometry    window sizes, cuts, zoom band, minimum zoom (free functions)
+//   MapFilterButton      the filter button's two forms
+//   MapScreenMessageBox  the library's way to the message box
+// Every zoom change goes through the map view's zoom floor
+// (MapView::setFlooredZoom), which asks this screen's minimumZoom.
 //
 // Threading contract:
 // - Views, recognisers, the life-cycle hooks, the input handlers and the
@@ -36,14 +37,12 @@
 #include "library/LibraryProcessor.h"
 #include "library/LibraryScreen.h"
 #include "mapscreen/MapInfoView.h"
-#include "mapscreen/MapInput.h"
-#include "mapscreen/MapNormalization.h"
 #include "mapscreen/MapScreenGeometry.h"
+#include "mapscreen/MapScreenMessageBox.h"
 #include "mapscreen/MapWindow.h"
 #include "mapview/MapViewHost.h"
 #include "model/DelegateScreens.h"
 #include "navigation/MapScreenServices.h"
-#include "platform/dispatch/DispatchWorkItem.h"
 #include "platform/photos/PHAsset.h"
 #include "platform/system/NotificationCenter.h"
 #include "platform/ui/UIViewController.h"
@@ -52,20 +51,22 @@
 #include <QPointF>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace vorla {
 
 class AppDelegate;
-class DispatchQueue;
+class GlobalMapRebuild;
 class ImageInfoStorage;
+class MapFilterButton;
+class MapInput;
+class MapNormalization;
 class MapView;
 class UIActivityIndicatorView;
-class UIButton;
 class UIGestureRecognizer;
 class UIHoverGestureRecognizer;
 class UILongPressGestureRecognizer;
@@ -73,8 +74,11 @@ class UIPanGestureRecognizer;
 class UIPinchGestureRecognizer;
 class UITapGestureRecognizer;
 class UIView;
-class UIVisualEffectView;
 class UsageOverlayView;
+
+namespace test {
+class MapScreenTestSeam;
+}  // namespace test
 
 class MapViewController : public UIViewController,
                           public LibraryScreen,
@@ -91,7 +95,8 @@ class MapViewController : public UIViewController,
         QStringLiteral("unwindToMapViewControllerWithSegue:");
     static inline const QString unwindShowAssetAction =
         QStringLiteral("unwindToMapViewControllerShowAssetWithSegue:");
-    static constexpr long long minMovementForNormalization = MapInput::minMovementForNormalization;
+    // The pause between dropping the map's memory and drawing it again.
+    static constexpr double releaseMapMemoryPause = 2.0;
 
     // `appDelegate` may be none: the screen then stays empty and starts no
     // work. The delegate outlives the screen.
@@ -121,8 +126,11 @@ class MapViewController : public UIViewController,
     // --- the global map ---
     // LibraryScreen: background queue, under processLibrarySemaphore.
     void updateGlobalMap(bool animated) override;
+    // The identifiers the map shows for all records or the selection
+    // (GlobalMapSelection.h); whether they changed. The rebuild's thread.
     bool updateGlobalMapLocalIdentifiers(bool all);
     bool selectedAll() const override;
+    // Main queue, after a rebuild.
     void resetMapViewLayout();
     void showIntroOrUsage();
 
@@ -175,13 +183,15 @@ class MapViewController : public UIViewController,
     bool isLaunchViewHidden() const override;
 
     // --- MapScreenServices (the rest are above) ---
-    bool selectedCollectionsChanged() const override;
-    void setSelectedCollectionsChanged(bool changed) override;
+    bool selectedCollectionsChanged() const override {
+        return selectedCollectionsHasChanged.load();
+    }
+    void setSelectedCollectionsChanged(bool changed) override {
+        selectedCollectionsHasChanged.store(changed);
+    }
     void fetchKeyAsset(const std::shared_ptr<CollectionInfo>& record) override;
     void showTutorialAtPan() override;
     bool filterButtonsHidden() const override;
-
-    // --- what the screens above the map use, through MapScreenServices ---
     MapView* mapView() const override { return mapView_; }
     QSet<QString> globalMapLocalIdentifiers() const override {
         return library_->globalMapLocalIdentifiers.get();
@@ -203,31 +213,9 @@ class MapViewController : public UIViewController,
     // the tests.
     bool isIdle() const;
 
-    // --- for the screen's tests and benchmark only: no other screen includes
-    // this header (the application uses its constructor, segue names and
-    // unwind actions) ---
-    LibraryProcessor& library() { return *library_; }
-    MapInfoView* mapInfoView() const { return mapInfoView_; }
-    UsageOverlayView* usageOverlayView() const { return usageOverlayView_; }
-    UIView* launchView() const { return launchView_; }
-    UIVisualEffectView* filterButtonEffectView() const { return filterButtonEffectView_; }
-    UIButton* filterButtonTransparent() const { return filterButtonTransparent_; }
-    UIActivityIndicatorView* activityIndicator() const { return activityIndicator_; }
-    bool keyBoardCommandsEnabled() const { return keyBoardCommandsEnabled_.load(); }
-    bool mouseEnabled() const { return mouseEnabled_.load(); }
-    bool isInertiaRunning() const { return input_ && input_->isGliding(); }
-    UIPanGestureRecognizer* panGestureRecognizer() const { return panGestureRecognizer_; }
-    UIPinchGestureRecognizer* pinchGestureRecognizer() const { return pinchGestureRecognizer_; }
-    UITapGestureRecognizer* tapGestureRecognizer() const { return tapGestureRecognizer_; }
-    // The normalisations queued and not known to be finished (main thread).
-    std::size_t pendingNormalizations() const;
-
-    // The pause between dropping the map's memory and drawing it again.
-    static constexpr double releaseMapMemoryPause = 2.0;
-
   private:
-    // The library's way to the message box (any thread).
-    class MessageBox;
+    // The screen's parts as its tests and benchmark look at them.
+    friend class test::MapScreenTestSeam;
 
     // Runs `work` on the global user-initiated queue, counted for isIdle
     // and the destructor (the work refers to this screen).
@@ -235,6 +223,7 @@ class MapViewController : public UIViewController,
 
     // Set-up steps of viewDidLoad.
     void buildViews();
+    void makeCollaborators();
     void addGestureRecognizers();
     void layoutOverlayViews();
     // The screen's new size: geometry at once, then the zoom floor and a
@@ -242,33 +231,13 @@ class MapViewController : public UIViewController,
     void followScreenSize(const QSizeF& size);
     // The message box's start-up shift for the current screen size.
     void applyMessageBoxShift();
-
-    // Cuts the window around its centre for the map view, and publishes it.
-    void fillViewMap(MapWindow::Edit& window);
-
-    // Normalisation.
-    // Made once the map view exists.
-    void makeNormalization();
-    void setInputBlocked(bool blocked);
     // The tutorial's place in the stack for the help action: in front of a
     // message box that is up, else behind it.
     void placeTutorialForHelp();
 
-    // The stages of updateGlobalMap, in their order: the request, the
-    // records and the progress box; the selection and the grid (false: the
-    // map stays, the box is dismissed); the sorted map, the stored one when
-    // it fits; the window on the new map, drawn; the box's end and the key
-    // photos.
-    struct Rebuild;
-    std::optional<Rebuild> beginRebuild(bool animated);
-    bool chooseRebuildSelection(Rebuild& rebuild);
-    std::shared_ptr<Map> sortedGlobalMap(const Rebuild& rebuild);
-    void showGlobalMap(const std::shared_ptr<Map>& map, const Rebuild& rebuild);
-    void endRebuild();
-    // Rebuild steps.
-    void updateGlobalMapForEmptyLibrary();
-    void widenSelection(bool& sourceIsAll);
-    void refreshFilterViewControllers();
+    // Cuts the window around its centre for the map view, and publishes it.
+    void fillViewMap(MapWindow::Edit& window);
+    void setInputBlocked(bool blocked);
 
     // Input.
     void pan(UIGestureRecognizer* recognizer);
@@ -279,21 +248,14 @@ class MapViewController : public UIViewController,
     void mouseDidMove(UIGestureRecognizer* recognizer);
     bool mapInputAllowed() const;
     // Any thread: no message box over the map.
-    bool isMessageBoxHidden() const { return !mapInfoView_ || mapInfoView_->isBoxHidden(); }
+    bool isMessageBoxHidden() const { return messageBox_.isHidden(); }
     // Where the map view's centre goes: the view's centre moved down by the
     // horizon shift.
     QPointF mapViewCenter() const;
-    double pitch() const;
-    // The zoom floor, the one rule every zoom input and every change of the
-    // screen or the map goes through: `zoom`, or the minimum zoom for the
-    // current cells when it is below that (any thread).
-    double flooredZoom(double zoom) const;
-    // Raises the map view's zoom to the floor; whether it was below.
-    bool raiseZoomToFloor();
 
     AppDelegate* const appDelegate_;
     std::unique_ptr<LibraryProcessor> library_;
-    std::unique_ptr<MessageBox> messageBox_;
+    MapScreenMessageBox messageBox_;
     // The map view's weak reference to this screen as its host.
     std::shared_ptr<MapViewHost> hostReference_;
 
@@ -302,9 +264,6 @@ class MapViewController : public UIViewController,
     MapView* mapView_ = nullptr;
     UIActivityIndicatorView* activityIndicator_ = nullptr;
     UIView* launchView_ = nullptr;
-    UIButton* filterButton_ = nullptr;
-    UIVisualEffectView* filterButtonEffectView_ = nullptr;
-    UIButton* filterButtonTransparent_ = nullptr;
     UsageOverlayView* usageOverlayView_ = nullptr;
     MapInfoView* mapInfoView_ = nullptr;
     UIPanGestureRecognizer* panGestureRecognizer_ = nullptr;
@@ -314,18 +273,20 @@ class MapViewController : public UIViewController,
     UILongPressGestureRecognizer* longPressGestureRecognizer_ = nullptr;
     UIHoverGestureRecognizer* hoverGestureRecognizer_ = nullptr;
 
-    // The view-map window (MapWindow.h holds its threading contract), and its
-    // normalisation once the view has loaded (gone before the window).
+    // The view-map window (MapWindow.h holds its threading contract); the
+    // collaborators made once the view has loaded (main thread), the
+    // normalisation and the rebuild gone before the window.
     MapWindow mapWindow_;
+    std::unique_ptr<MapFilterButton> filterButton_;
+    std::unique_ptr<MapInput> input_;
     std::unique_ptr<MapNormalization> normalization_;
+    std::unique_ptr<GlobalMapRebuild> rebuild_;
 
     std::atomic<double> screenWidth_{0};
     std::atomic<double> screenHeight_{0};
     std::atomic<bool> keyBoardCommandsEnabled_{true};
     std::atomic<bool> mouseEnabled_{true};
     bool statusBarHidden_ = true;
-    // The map's input, once the view has loaded (main thread).
-    std::unique_ptr<MapInput> input_;
     NotificationCenter::ObserverToken scrollWheelObserver_;
     std::atomic<int> backgroundWork_{0};
 };

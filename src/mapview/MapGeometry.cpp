@@ -1,16 +1,13 @@
 #include "mapview/MapGeometry.h"
 
+#include "platform/system/PlaneGeometry.h"
+
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace vorla {
 
 namespace {
-
-double radians(double degrees) {
-    return degrees / 180.0 * std::numbers::pi;
-}
 
 // Truncation towards zero of a quotient that fits a grid coordinate; none
 // for NaN, infinities and values no grid reaches.

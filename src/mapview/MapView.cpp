@@ -9,21 +9,13 @@
 #include "model/MapViewSettings.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/system/DebugLog.h"
+#include "platform/system/PlaneGeometry.h"
 
 #include <cmath>
-#include <numbers>
 
 namespace vorla {
 
-namespace {
-
-double radians(double degrees) {
-    return degrees / 180.0 * std::numbers::pi;
-}
-
-}  // namespace
-
-MapView::MapView() {
+MapView::MapView(AppDelegate* delegate) : appDelegate_(delegate) {
     // The sizes that stand now, before this view reads the resolution
     // setting: with "highResolution" on at launch the first normalization
     // brings the zoom into the new band.
@@ -33,7 +25,6 @@ MapView::MapView() {
     border_ = sizes.defaultBorder;
     zoom_ = sizes.initialZoom;
     MapViewSettings::applyDrawingScaleLimits();
-    appDelegate_ = AppDelegate::shared();
     MapViewSettings::reloadHighResolution();
     MapViewSettings::applyResolutionSettings();
     updateTransform();
@@ -173,6 +164,32 @@ double MapView::zoom() const {
     return zoom_;
 }
 
+double MapView::zoomFloor() const {
+    const auto host = viewController();
+    if (!host)
+        return 0;
+    QSizeF size;
+    double gap = 0;
+    {
+        std::lock_guard lock(geometryMutex_);
+        size = imageSize_;
+        gap = border_;
+    }
+    return host->minimumZoom(size.width() + gap);
+}
+
+void MapView::setFlooredZoom(double zoom) {
+    setZoom(std::max(zoom, zoomFloor()));
+}
+
+bool MapView::raiseZoomToFloor() {
+    const double current = zoom();
+    if (current >= zoomFloor())
+        return false;
+    setFlooredZoom(current);
+    return true;
+}
+
 void MapView::limitAngle() {
     {
         std::lock_guard lock(geometryMutex_);
@@ -189,15 +206,16 @@ void MapView::resetView(bool normalizeAfterReset, bool resetOffset, bool animate
     if (!host)
         return;
     const MapResolutionSizes sizes = MapViewSettings::sizes();
-    const double target = std::max(
-        sizes.initialZoom, host->minimumZoom(sizes.defaultImageSize.width() + sizes.defaultBorder));
     // Undoes the scale adjustments: the displayed cell becomes
-    // defaultImageSize x target wide.
+    // defaultImageSize x initialZoom wide, or wider by the floor. The cells
+    // keep the default set's proportion of image to border through every
+    // adjustment, so the floor of the current cells is the default cells'
+    // floor scaled by the same factor.
     const double factor = sizes.defaultBorder / border();
     suppressRendering = true;
     setAngle(25);
     limitAngle();
-    setZoom(factor * target);
+    setFlooredZoom(factor * sizes.initialZoom);
     if (resetOffset)
         setOffset(QPointF(0, 0));
     suppressRendering = false;

@@ -74,8 +74,9 @@ class MapView : public UIView {
   public:
     // The map screen's storyboard entry: every field at its initial value,
     // the drawing scale limited, the resolution setting read again and its
-    // size set applied, the transform computed.
-    MapView();
+    // size set applied, the transform computed. `delegate` (the map screen's,
+    // or none) holds the records the image caches are made from.
+    explicit MapView(AppDelegate* delegate = nullptr);
     ~MapView() override;
 
     // Geometry. The cell rectangles and the map size follow imageSize and
@@ -97,8 +98,8 @@ class MapView : public UIView {
     void moveOffsetBy(QPointF delta);
     // usedAngle (the tilt faded out for large cells) and mapTransform3D.
     virtual void updateTransform();
-    // Tilt 25 (limited), zoom max(initialZoom, the minimum zoom) undoing the
-    // scale adjustments, offset (0, 0) when `resetOffset`; shown over 0.5 s
+    // Tilt 25 (limited), zoom initialZoom undoing the scale adjustments and
+    // floored (setFlooredZoom), offset (0, 0) when `resetOffset`; shown over 0.5 s
     // (at once when not `animated`); then, with `normalizeAfterReset`, the map
     // screen normalizes and the mini-map shows again. Main thread; nothing
     // without the map screen.
@@ -157,8 +158,6 @@ class MapView : public UIView {
     void setBackgroundView(UIView* view) { backgroundView_ = view; }
     QPointF backgroundMapOffset() const { return backgroundMapOffset_; }
     ImageCacheDictionary imageCache() const;
-    AppDelegate* appDelegate() const { return appDelegate_; }
-    void setAppDelegate(AppDelegate* delegate) { appDelegate_ = delegate; }
 
     QSizeF imageSize() const;
     void setImageSize(QSizeF size);
@@ -191,6 +190,17 @@ class MapView : public UIView {
     double zoom() const;
     // Stores the zoom and runs the zoom observer with the previous value.
     void setZoom(double zoom);
+    // The zoom floor, the one rule every zoom change of the map screen goes
+    // through (its keys, wheel and pinch, a new map or screen size, the
+    // reset): the least zoom at which the map still covers the screen, the
+    // map screen's minimumZoom for the current cells (imageSize width +
+    // border); 0 without the map screen. Any thread.
+    double zoomFloor() const;
+    // setZoom with `zoom` raised to the floor when it is below it.
+    void setFlooredZoom(double zoom);
+    // Raises the zoom to the floor when it is below it (after the map or the
+    // screen changed); whether it did.
+    bool raiseZoomToFloor();
     QPointF selectedPosition{-1, -1};
     double usedAngle() const;
     static constexpr double perspectiveDistortion = vorla::perspectiveDistortion;

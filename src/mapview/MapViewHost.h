@@ -2,9 +2,9 @@
 // What the map view needs of the map screen that shows it. The map screen
 // implements it; the map view holds it weakly (the screen owns the view).
 //
-// Threading contract: viewHeight, globalMapSize and globalMap answer on any
-// thread (the zoom observer and the drawings run on workers); the rest is
-// called on the main thread only.
+// Threading contract: viewHeight, globalMapSize, globalMap and minimumZoom
+// answer on any thread (the zoom observer, the drawings and the map's
+// rebuild run on workers); the rest is called on the main thread only.
 
 #include "mapview/MapGeometry.h"
 #include "sorting/Map.h"
@@ -25,14 +25,14 @@ class MapViewHost {
     virtual GridSize globalMapSize() const = 0;
     // The global map: its rows copied, the records shared.
     virtual Map globalMap() const = 0;
+    // The least zoom at which the map covers the screen for cells of `pitch`
+    // points (0 when the zoom is not limited); the map view's zoom floor.
+    virtual double minimumZoom(double pitch) const = 0;
 
     // Main thread.
     // The centre of the map screen's view, in the coordinates of the map
     // view's superview.
     virtual QPointF viewCenter() const = 0;
-    // The least zoom at which the map covers the screen for cells of `pitch`
-    // points (0 when the zoom is not limited).
-    virtual double minimumZoom(double pitch) const = 0;
     virtual double screenWidth() const = 0;
     virtual double screenHeight() const = 0;
     virtual void stopActivityIndicator() = 0;

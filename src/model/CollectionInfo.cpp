@@ -13,8 +13,12 @@ CollectionInfo::CollectionInfo(PHAssetCollection asset, bool isEnabled,
       keyAsset_(std::move(keyAsset)),
       keyAssetFetchResult_(std::move(keyAssetFetchResult)) {}
 
+bool CollectionInfo::isFaceAlbum() const {
+    return asset().assetCollectionSubtype() == PHAssetCollectionSubtype::albumSyncedFaces;
+}
+
 void CollectionInfo::updateTitleDate() {
-    if (asset().assetCollectionSubtype() == PHAssetCollectionSubtype::albumSyncedFaces)
+    if (isFaceAlbum())
         return;
     const std::optional<QString> t = title();
     if (!t)

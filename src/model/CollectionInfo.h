@@ -61,6 +61,11 @@ class CollectionInfo : public KeyedCodable {
         assetsFetchResult_.set(std::move(result));
     }
 
+    // Whether the album holds a person's photos (a people album: an album of
+    // subtype 4). The one test the map, the filter, the selection and the
+    // library's passes share.
+    bool isFaceAlbum() const;
+
     // Sets titleDate to the title's leading "dddd-dd-dd" (digits of any
     // script) when it has one; never clears it; nothing for people albums.
     void updateTitleDate();

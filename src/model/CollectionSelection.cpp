@@ -21,10 +21,6 @@ CollectionType collectionTypeFromRawValue(long long rawValue) {
                                           : CollectionType::years;
 }
 
-bool isFaceAlbum(const CollectionInfo& album) {
-    return album.asset().assetCollectionSubtype() == PHAssetCollectionSubtype::albumSyncedFaces;
-}
-
 SelectedCollections selectedCollections(CollectionType type, const YearInfoDictionary& years,
                                         const CollectionInfoDictionary& albums,
                                         const SmartCollectionInfoDictionary& searches) {
@@ -42,7 +38,7 @@ SelectedCollections selectedCollections(CollectionType type, const YearInfoDicti
         case CollectionType::albums:
             selected.all = true;
             for (const std::shared_ptr<CollectionInfo>& album : albums) {
-                if (isFaceAlbum(*album))
+                if (album->isFaceAlbum())
                     continue;
                 if (album->isEnabled())
                     selected.albums.push_back(album);
@@ -56,7 +52,7 @@ SelectedCollections selectedCollections(CollectionType type, const YearInfoDicti
             break;
         case CollectionType::faces:
             for (const std::shared_ptr<CollectionInfo>& album : albums) {
-                if (isFaceAlbum(*album) && album->isEnabled())
+                if (album->isFaceAlbum() && album->isEnabled())
                     selected.albums.push_back(album);
             }
             break;

@@ -26,9 +26,6 @@ enum class CollectionType : long long { years = 0, albums = 1, faces = 2 };
 // The type of a raw value; years for anything outside 0 to 2.
 CollectionType collectionTypeFromRawValue(long long rawValue);
 
-// Whether an album is a face album (a person's photos).
-bool isFaceAlbum(const CollectionInfo& album);
-
 // The collections that count as selected for a collection type, and whether
 // all of the type are: for years the enabled years, all when every year is
 // enabled; for albums the enabled albums other than face albums and the

@@ -1,46 +1,36 @@
 #include "model/LocalFavorites.h"
 
-#include <mutex>
+#include "model/GuardedSet.h"
 
 namespace vorla::LocalFavorites {
 
 namespace {
 
-struct Store {
-    std::mutex mutex;
-    QSet<QString> identifiers;
-};
-
-Store& store() {
-    static Store s;
-    return s;
+GuardedSet<QString>& identifiers() {
+    static GuardedSet<QString> set;
+    return set;
 }
 
 }  // namespace
 
 QSet<QString> snapshot() {
-    std::lock_guard lock(store().mutex);
-    return store().identifiers;
+    return identifiers().snapshot();
 }
 
 bool contains(const QString& localIdentifier) {
-    std::lock_guard lock(store().mutex);
-    return store().identifiers.contains(localIdentifier);
+    return identifiers().contains(localIdentifier);
 }
 
 void insert(const QString& localIdentifier) {
-    std::lock_guard lock(store().mutex);
-    store().identifiers.insert(localIdentifier);
+    identifiers().insert(localIdentifier);
 }
 
 void remove(const QString& localIdentifier) {
-    std::lock_guard lock(store().mutex);
-    store().identifiers.remove(localIdentifier);
+    identifiers().remove(localIdentifier);
 }
 
 void replace(QSet<QString> localIdentifiers) {
-    std::lock_guard lock(store().mutex);
-    store().identifiers = std::move(localIdentifiers);
+    identifiers().replace(std::move(localIdentifiers));
 }
 
 }  // namespace vorla::LocalFavorites

@@ -2,9 +2,6 @@
 
 #include "platform/system/DateOrder.h"
 
-#include <QCollator>
-#include <QLocale>
-
 #include <algorithm>
 
 namespace vorla {
@@ -21,36 +18,7 @@ QString composed(const QString& text) {
     return isAscii(text) ? text : text.normalized(QString::NormalizationForm_C);
 }
 
-// QCollator may not be shared between threads: one per thread, made again
-// when the default locale changed. Set up as localizedStandardCompare's.
-QCollator& localizedCollator() {
-    thread_local QCollator made;
-    thread_local QLocale madeFor(QLocale::c());
-    thread_local bool ready = false;
-    QLocale now;
-    if (!ready || madeFor != now) {
-        made = QCollator(now);
-        made.setNumericMode(true);
-        made.setCaseSensitivity(Qt::CaseInsensitive);
-        madeFor = now;
-        ready = true;
-    }
-    return made;
-}
-
 }  // namespace
-
-LocalizedSortKey::LocalizedSortKey(const QString& text)
-    : text_(text), key_(localizedCollator().sortKey(text)) {}
-
-int LocalizedSortKey::compare(const LocalizedSortKey& other) const {
-    const int order = key_.compare(other.key_);
-    if (order != 0)
-        return order;
-    // Texts the collation takes as equal ("a" and "A") still get one order,
-    // so that a sort gives the same list every time.
-    return text_.compare(other.text_);
-}
 
 int plainCompare(const QString& a, const QString& b) {
     // UTF-16 code units order the characters above U+FFFF (surrogates,

@@ -1,48 +1,40 @@
 #include "model/UsedExportFileNames.h"
 
-#include <mutex>
+#include "model/GuardedSet.h"
 
 namespace vorla::UsedExportFileNames {
 
 namespace {
 
-struct Store {
-    std::mutex mutex;
-    QSet<QString> names;
-};
-
-Store& store() {
-    static Store s;
-    return s;
+GuardedSet<QString>& names() {
+    static GuardedSet<QString> set;
+    return set;
 }
 
 }  // namespace
 
 QSet<QString> snapshot() {
-    std::lock_guard lock(store().mutex);
-    return store().names;
+    return names().snapshot();
 }
 
 bool contains(const QString& fileName) {
-    std::lock_guard lock(store().mutex);
-    return store().names.contains(fileName);
+    return names().contains(fileName);
 }
 
 void clear() {
-    std::lock_guard lock(store().mutex);
-    store().names.clear();
+    names().clear();
 }
 
 QString reserve(const ProposedExportName& name) {
-    std::lock_guard lock(store().mutex);
-    QString fileName = freeExportFileName(name, store().names);
-    store().names.insert(fileName);
-    return fileName;
+    return names().update([&](QSet<QString>& used) {
+        QString fileName = freeExportFileName(name, used);
+        used.insert(fileName);
+        return fileName;
+    });
 }
 
 void release(const QString& fileName) {
-    std::lock_guard lock(store().mutex);
-    store().names.remove(fileName);
+    names().remove(fileName);
 }
 
 }  // namespace vorla::UsedExportFileNames

@@ -9,7 +9,7 @@
 #include "model/YearInfo.h"
 #include "platform/photos/PHFetchOptions.h"
 #include "platform/system/DateOrder.h"
-#include "platform/ui/LocalizedCompare.h"
+#include "platform/system/LocalizedCompare.h"
 
 #include <QRegularExpression>
 

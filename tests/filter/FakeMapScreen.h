@@ -32,9 +32,7 @@ class FakeMapScreen : public UIViewController, public MapScreenServices {
                 return true;
             case CollectionType::albums:
                 for (const auto& album : delegate_.collectionInfos.get())
-                    if (album->asset().assetCollectionSubtype() !=
-                            PHAssetCollectionSubtype::albumSyncedFaces &&
-                        !album->isEnabled())
+                    if (!album->isFaceAlbum() && !album->isEnabled())
                         return false;
                 return true;
             case CollectionType::faces:

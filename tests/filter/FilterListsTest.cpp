@@ -1,6 +1,6 @@
 #include "FilterRecordsFixture.h"
 #include "filter/FilterLists.h"
-#include "platform/ui/LocalizedCompare.h"
+#include "platform/system/LocalizedCompare.h"
 
 #include <QLocale>
 

@@ -100,32 +100,57 @@ TEST_F(DisplayedItems, TheSnapshotNamesTheViewedImagesAndTheShownCollections) {
 }
 
 TEST_F(DisplayedItems, TheRefreshReachesEachKindOfScreenByItsFlag) {
-    test::FakeFilter filter;
-    test::FakeViewer viewer;
-    test::FakeGrid album, similar;
-    similar.similar = true;
-    screen.stack = {&filter, &viewer, &album, &similar};
+    using Calls = std::vector<std::string>;
     auto cell = [](bool value) { return std::make_shared<std::atomic<bool>>(value); };
-
-    // Only the similar-image grid follows a change of the search results.
-    processor.notifyViewsOfLibraryChange(false, cell(false), cell(false), false, false, false,
-                                         true);
-    EXPECT_EQ(similar.similarReloads, 1);
-    EXPECT_EQ(album.collectionReloads, 0);
-    EXPECT_TRUE(filter.calls.empty());
-    EXPECT_TRUE(viewer.reloads.empty());
-
-    // A key photo changed, the map did not: the filter keeps its reference selection.
-    processor.notifyViewsOfLibraryChange(false, cell(true), cell(false), true, true, true, false);
-    EXPECT_EQ(filter.calls, (std::vector<std::string>{"lists", "header", "table"}));
-    EXPECT_EQ(viewer.reloads, std::vector<bool>{false});  // its own image changed
-    EXPECT_EQ(album.collectionReloads, 1);
-    EXPECT_EQ(similar.similarReloads, 1);
-
-    filter.calls.clear();
-    processor.notifyViewsOfLibraryChange(true, cell(false), cell(true), true, false, false, false);
-    EXPECT_EQ(filter.calls, (std::vector<std::string>{"lists", "snapshot", "header", "table"}));
-    EXPECT_EQ(viewer.reloads, (std::vector<bool>{false, true}));
+    struct Row {
+        const char* name;
+        LibraryViewChanges changes;
+        Calls filter;
+        std::vector<bool> viewer;  // keepCenterImage of each reload
+        int albumReloads;
+        int similarReloads;
+    };
+    const std::vector<Row> rows = {
+        {"nothing", {}, {}, {}, 0, 0},
+        // Only the similar-image grid follows a change of the search results.
+        {"search results", {.hasSmartCollectionViewChanges = true}, {}, {}, 0, 1},
+        // A key photo changed, the map did not: the filter keeps its
+        // reference selection; the viewer's own image changed.
+        {"key photo",
+         {.hasKeyAssetChanges = cell(true),
+          .hasImageViewChanges = true,
+          .hasImageViewViewedImageChanges = true,
+          .hasCollectionViewChanges = true},
+         {"lists", "header", "table"},
+         {false},
+         1,
+         0},
+        {"lists and map",
+         {.hasFilterViewChanges = true,
+          .hasMapViewChanges = cell(true),
+          .hasImageViewChanges = true},
+         {"lists", "snapshot", "header", "table"},
+         {true},
+         0,
+         0},
+        // The map alone does not reach the filter.
+        {"map only", {.hasMapViewChanges = cell(true)}, {}, {}, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::FakeFilter filter;
+        test::FakeViewer viewer;
+        test::FakeGrid album, similar;
+        similar.similar = true;
+        screen.stack = {&filter, &viewer, &album, &similar};
+        processor.notifyViewsOfLibraryChange(row.changes);
+        EXPECT_EQ(filter.calls, row.filter);
+        EXPECT_EQ(viewer.reloads, row.viewer);
+        EXPECT_EQ(album.collectionReloads, row.albumReloads);
+        EXPECT_EQ(album.similarReloads, 0);
+        EXPECT_EQ(similar.similarReloads, row.similarReloads);
+        EXPECT_EQ(similar.collectionReloads, 0);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "mapscreen/MapInput.h"
 
 #include "mapview/MapView.h"
+#include "mapview/MapViewHost.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -19,11 +20,30 @@
 namespace vorla {
 namespace {
 
+// The map screen as the map view sees it: only its zoom floor matters here.
+class FloorHost : public MapViewHost {
+  public:
+    explicit FloorHost(const double& floor) : floor_(floor) {}
+    double viewHeight() const override { return 600; }
+    GridSize globalMapSize() const override { return {}; }
+    Map globalMap() const override { return {}; }
+    double minimumZoom(double) const override { return floor_; }
+    QPointF viewCenter() const override { return {400, 300}; }
+    double screenWidth() const override { return 800; }
+    double screenHeight() const override { return 600; }
+    void stopActivityIndicator() override {}
+    void setViewBackgroundColor(const QColor&) override {}
+    void normalizeMapView(bool, bool) override {}
+
+  private:
+    const double& floor_;
+};
+
 class Input : public ::testing::Test {
   protected:
+    void SetUp() override { view.setViewController(host); }
     MapInput::Screen screen() {
-        return {[this] { ++normalizations; },
-                [this](double zoom) { return std::max(zoom, floor); }};
+        return {[this] { ++normalizations; }};
     }
     AppEvent wheelEvent(int32_t flags, int32_t dx, int32_t dy) {
         AppEvent event;
@@ -37,6 +57,7 @@ class Input : public ::testing::Test {
 
     MapView view;
     double floor = 1.0;
+    std::shared_ptr<FloorHost> host = std::make_shared<FloorHost>(floor);
     int normalizations = 0;
     MapInput input{view, screen()};
 };
@@ -66,10 +87,14 @@ TEST_F(Input, EveryWayOfZoomingOutStopsAtTheFloor) {
         EXPECT_GE(normalizations, 1);
         EXPECT_FALSE(view.isZooming.load());
     }
-    // Zooming in leaves the floor behind.
+    // Zooming in leaves the floor behind; from below a floor that rose
+    // meanwhile (a new map) it lands on the floor at least.
     view.setZoom(floor);
     input.zoomIn();
     EXPECT_DOUBLE_EQ(view.zoom(), floor * MapInput::zoomStep);
+    floor = view.zoom() * 2;
+    input.zoomIn();
+    EXPECT_DOUBLE_EQ(view.zoom(), floor);
 }
 
 TEST_F(Input, ADragAsksForANormalisationBeyondFourCellsAndAtItsEnd) {

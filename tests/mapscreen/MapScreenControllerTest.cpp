@@ -63,11 +63,11 @@ TEST_F(MapScreen, StartUpShowsTheSortedMapOfTheFolderCentredOnTheNewest) {
         for (const auto& cell : row)
             copies += static_cast<ImageInfo&>(*cell).isCloneOfLocalIdentifier().has_value();
     EXPECT_EQ(copies, 1);
-    ASSERT_TRUE(waitUntil([&] { return screen->launchView()->isHidden(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return test::seam(*screen).launchView()->isHidden(); }, 60000));
     // The first launch starts the tutorial with its introduction.
     EXPECT_TRUE(Settings::userHasSeenIntro.read());
     EXPECT_FALSE(Settings::userHasSeenUsage.read());
-    UsageOverlayView* tutorial = screen->usageOverlayView();
+    UsageOverlayView* tutorial = test::seam(*screen).usageOverlayView();
     EXPECT_FALSE(tutorial->isHidden());
     EXPECT_EQ(tutorial->currentInfo, UsageOverlayView::GestureInfo::intro);
     EXPECT_TRUE(tutorial->includesIntro);
@@ -77,9 +77,9 @@ TEST_F(MapScreen, StartUpShowsTheSortedMapOfTheFolderCentredOnTheNewest) {
 
 TEST_F(MapScreen, AnAuthorisedEmptyLibraryShowsNoMapButTheNoImagesBox) {
     start();
-    ASSERT_TRUE(waitUntil([&] { return screen->library().accessIsDenied.load(); }));
+    ASSERT_TRUE(waitUntil([&] { return test::seam(*screen).library().accessIsDenied.load(); }));
     EXPECT_TRUE(screen->window().globalSize.isEmpty());
-    MapInfoView* box = screen->mapInfoView();
+    MapInfoView* box = test::seam(*screen).mapInfoView();
     ASSERT_TRUE(waitUntil([&] { return !box->isBoxHidden(); }));
     EXPECT_EQ(box->title, QStringLiteral("No Images"));
     EXPECT_EQ(
@@ -99,7 +99,7 @@ TEST_F(MapScreen, AFolderThatGoesAwayShowsTheDeniedBoxAndItsReturnKeepsEveryReco
     writePhotos(6);
     start();
     ASSERT_TRUE(waitUntil([&] { return !screen->window().globalSize.isEmpty(); }, 60000));
-    MapInfoView* box = screen->mapInfoView();
+    MapInfoView* box = test::seam(*screen).mapInfoView();
     ASSERT_TRUE(waitUntil([&] { return box->isBoxHidden() && screen->isIdle(); }, 60000));
     const ImageInfoDictionary before = screen->store()->imageInfos();
     ASSERT_EQ(before.size(), 6);
@@ -114,7 +114,7 @@ TEST_F(MapScreen, AFolderThatGoesAwayShowsTheDeniedBoxAndItsReturnKeepsEveryReco
                    !box->isBoxHidden() && box->title == QStringLiteral("Access to Images Denied");
         },
         60000));
-    EXPECT_FALSE(screen->tapGestureRecognizer()->isEnabled());
+    EXPECT_FALSE(test::seam(*screen).tapGestureRecognizer()->isEnabled());
     EXPECT_TRUE(screen->filterButtonsHidden());
     EXPECT_EQ(screen->store()->imageInfos(), before);
 
@@ -126,7 +126,7 @@ TEST_F(MapScreen, AFolderThatGoesAwayShowsTheDeniedBoxAndItsReturnKeepsEveryReco
     EXPECT_EQ(after, before);
     for (const auto& record : after)
         EXPECT_TRUE(record->isFeatureVectorValid());
-    EXPECT_TRUE(screen->tapGestureRecognizer()->isEnabled());
+    EXPECT_TRUE(test::seam(*screen).tapGestureRecognizer()->isEnabled());
     EXPECT_FALSE(screen->window().globalSize.isEmpty());
 }
 
@@ -135,9 +135,9 @@ TEST_F(MapScreen, AFolderThatGoesAwayShowsTheDeniedBoxAndItsReturnKeepsEveryReco
 // launch view has gone, the next box is centred.
 TEST_F(MapScreen, TheMessageBoxSitsLowerOnlyWhileTheLaunchViewShows) {
     start(QSize(1440, 900));
-    MapInfoView* box = screen->mapInfoView();
+    MapInfoView* box = test::seam(*screen).mapInfoView();
     ASSERT_TRUE(waitUntil([&] { return !box->isBoxHidden(); }));
-    ASSERT_FALSE(screen->launchView()->isHidden());
+    ASSERT_FALSE(test::seam(*screen).launchView()->isHidden());
     const auto shiftOfBox = [&] {
         QCoreApplication::processEvents();
         return box->effectView->frame().center().y() - box->bounds().height() / 2;
@@ -156,7 +156,7 @@ TEST_F(MapScreen, TheMessageBoxSitsLowerOnlyWhileTheLaunchViewShows) {
     window->resize(568, 320);
     ASSERT_TRUE(waitUntil([&] { return shiftOfBox() == 19; }));
     screen->showIntroOrUsage();
-    ASSERT_TRUE(screen->launchView()->isHidden());
+    ASSERT_TRUE(test::seam(*screen).launchView()->isHidden());
     box->show(QStringLiteral("after the launch view"), MapInfoView::ButtonMode::none,
               MapInfoView::BackgroundMode::clear, QStringLiteral("Title"), false, false);
     EXPECT_TRUE(waitUntil([&] { return shiftOfBox() == 0; })) << shiftOfBox();
@@ -173,7 +173,7 @@ class MapRebuild : public MapScreenFixture {
     void SetUp() override {
         MapScreenFixture::SetUp();
         start();
-        ASSERT_TRUE(waitUntil([&] { return screen->library().accessIsDenied.load(); }));
+        ASSERT_TRUE(waitUntil([&] { return test::seam(*screen).library().accessIsDenied.load(); }));
     }
     void setRecords(int count) {
         ImageInfoDictionary records;
@@ -208,7 +208,7 @@ class MapRebuild : public MapScreenFixture {
 TEST_F(MapRebuild, TheAccessDeniedBoxNamesTheFolderAndHowToNameAnother) {
     const QString folder = PHPhotoLibrary::shared()->libraryFolder();
     ASSERT_FALSE(folder.isEmpty());
-    MapInfoView* box = screen->mapInfoView();
+    MapInfoView* box = test::seam(*screen).mapInfoView();
     const struct {
         const char* language;
         const char* title;
@@ -244,7 +244,7 @@ TEST_F(MapRebuild, AStoredMapThatFitsIsKeptAndOneThatDoesNotIsSortedAgain) {
         screen->store()->setSortedMap(stored);
         delegate.imageInfosAndSortedMapNeedSave = false;
         screen->setForceResortingOfMap(false);
-        screen->library().globalMapLocalIdentifiers.set({});
+        test::seam(*screen).library().globalMapLocalIdentifiers.set({});
         rebuild();
         EXPECT_EQ(screen->window().globalSize, c.grid);
         EXPECT_EQ(screen->store()->sortedMap() == stored, c.kept);
@@ -409,32 +409,32 @@ TEST_F(MapRebuild, TheProgressTextFormatsOnlyTheCountAndKeepsItsTails) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
         setRecords(c.count);
-        screen->library().infoTextRemainingMessage.set(QString::fromUtf8(c.remaining));
-        screen->library().infoTextExtraSpace.set(QString::fromUtf8(c.extra));
+        test::seam(*screen).library().infoTextRemainingMessage.set(QString::fromUtf8(c.remaining));
+        test::seam(*screen).library().infoTextExtraSpace.set(QString::fromUtf8(c.extra));
         rebuild();
-        MapInfoView* box = screen->mapInfoView();
+        MapInfoView* box = test::seam(*screen).mapInfoView();
         EXPECT_EQ(box->title, QStringLiteral("Map Update"));
         EXPECT_EQ(box->message, QString::fromUtf8(c.message));
         // The tails belong to one rebuild.
-        EXPECT_TRUE(screen->library().infoTextRemainingMessage.get().isEmpty());
-        EXPECT_TRUE(screen->library().infoTextExtraSpace.get().isEmpty());
+        EXPECT_TRUE(test::seam(*screen).library().infoTextRemainingMessage.get().isEmpty());
+        EXPECT_TRUE(test::seam(*screen).library().infoTextExtraSpace.get().isEmpty());
         // The box goes when the map is there, and the map's gestures return.
         waitForMessageBoxHidden();
-        EXPECT_TRUE(screen->panGestureRecognizer()->isEnabled());
-        EXPECT_TRUE(screen->pinchGestureRecognizer()->isEnabled());
+        EXPECT_TRUE(test::seam(*screen).panGestureRecognizer()->isEnabled());
+        EXPECT_TRUE(test::seam(*screen).pinchGestureRecognizer()->isEnabled());
     }
 }
 
 TEST_F(MapRebuild, WhileTheMessageBoxShowsTheMapIgnoresInputButHelpOpensTheTutorial) {
     showMap(400);
     MapView* view = screen->mapView();
-    MapInfoView* box = screen->mapInfoView();
+    MapInfoView* box = test::seam(*screen).mapInfoView();
     screen->messageBox().show(QStringLiteral("Some images could not be analysed."),
                               MapInfoView::ButtonMode::ok, MapInfoView::BackgroundMode::automatic,
                               QStringLiteral("Could not analyze all images"), true, true);
     EXPECT_FALSE(box->isBoxHidden());
-    EXPECT_FALSE(screen->panGestureRecognizer()->isEnabled());
-    EXPECT_FALSE(screen->tapGestureRecognizer()->isEnabled());
+    EXPECT_FALSE(test::seam(*screen).panGestureRecognizer()->isEnabled());
+    EXPECT_FALSE(test::seam(*screen).tapGestureRecognizer()->isEnabled());
     const QPointF offset = view->offset();
     const double zoom = view->zoom();
     const double angle = view->angle();
@@ -455,7 +455,7 @@ TEST_F(MapRebuild, WhileTheMessageBoxShowsTheMapIgnoresInputButHelpOpensTheTutor
     EXPECT_FALSE(box->isBoxHidden());
 
     screen->showHelp();
-    UsageOverlayView* tutorial = screen->usageOverlayView();
+    UsageOverlayView* tutorial = test::seam(*screen).usageOverlayView();
     EXPECT_FALSE(tutorial->isHidden());
     EXPECT_EQ(tutorial->currentInfo, UsageOverlayView::GestureInfo::pan);
     EXPECT_FALSE(tutorial->includesIntro);
@@ -478,8 +478,8 @@ TEST_F(MapRebuild, WhileTheMessageBoxShowsTheMapIgnoresInputButHelpOpensTheTutor
     waitForMessageBoxHidden();
     screen->showHelp();
     EXPECT_LT(tutorial->layer()->zPosition(), box->layer()->zPosition());
-    EXPECT_TRUE(screen->panGestureRecognizer()->isEnabled());
-    EXPECT_TRUE(screen->tapGestureRecognizer()->isEnabled());
+    EXPECT_TRUE(test::seam(*screen).panGestureRecognizer()->isEnabled());
+    EXPECT_TRUE(test::seam(*screen).tapGestureRecognizer()->isEnabled());
     wheel(0, 10, -4);
     EXPECT_NE(view->offset(), offset);
     settleNormalizations();
@@ -494,7 +494,7 @@ TEST_F(MapRebuild, AClickOnTheTutorialPanelStaysWithItAndItsButtonsWork) {
                                            [this] { return new ImageViewController(&delegate); });
     showMap(400);
     screen->showHelp();
-    UsageOverlayView* tutorial = screen->usageOverlayView();
+    UsageOverlayView* tutorial = test::seam(*screen).usageOverlayView();
     ASSERT_FALSE(tutorial->isHidden());
     QWidget* surface = screen->viewport()->viewport();
     const auto click = [&](UIView* view, QPointF at) {
@@ -620,15 +620,15 @@ TEST_F(MapRebuild, APanFarAheadBlocksInputUntilTheNormalisationHasRun) {
     MapView* view = screen->mapView();
     view->setOffset({screen->screenWidth() * 2 + 1, 0});
     screen->normalizeMapView(false, false);
-    EXPECT_FALSE(screen->keyBoardCommandsEnabled());
-    EXPECT_FALSE(screen->mouseEnabled());
-    EXPECT_FALSE(screen->panGestureRecognizer()->isEnabled());
-    EXPECT_TRUE(screen->tapGestureRecognizer()->isEnabled());
-    EXPECT_TRUE(screen->activityIndicator()->isAnimating());
+    EXPECT_FALSE(test::seam(*screen).keyBoardCommandsEnabled());
+    EXPECT_FALSE(test::seam(*screen).mouseEnabled());
+    EXPECT_FALSE(test::seam(*screen).panGestureRecognizer()->isEnabled());
+    EXPECT_TRUE(test::seam(*screen).tapGestureRecognizer()->isEnabled());
+    EXPECT_TRUE(test::seam(*screen).activityIndicator()->isAnimating());
     settleNormalizations();
-    EXPECT_TRUE(screen->keyBoardCommandsEnabled());
-    EXPECT_TRUE(screen->mouseEnabled());
-    EXPECT_TRUE(screen->panGestureRecognizer()->isEnabled());
+    EXPECT_TRUE(test::seam(*screen).keyBoardCommandsEnabled());
+    EXPECT_TRUE(test::seam(*screen).mouseEnabled());
+    EXPECT_TRUE(test::seam(*screen).panGestureRecognizer()->isEnabled());
     // The window followed the offset by whole cells.
     EXPECT_LT(std::abs(view->offset().x()), screen->screenWidth());
 }
@@ -703,12 +703,12 @@ TEST_F(MapRebuild, DragsAndAFlickNeverShowAnEmptyMap) {
         QTest::mouseRelease(surface, Qt::LeftButton, {}, at);
         if (flick) {
             setMediaTimeSourceForTesting({});
-            EXPECT_TRUE(screen->isInertiaRunning()) << "the flick did not glide";
+            EXPECT_TRUE(test::seam(*screen).isInertiaRunning()) << "the flick did not glide";
         }
         QElapsedTimer settling;
         settling.start();
-        while (settling.elapsed() < 20000 &&
-               (screen->isInertiaRunning() || screen->pendingNormalizations() > 0)) {
+        while (settling.elapsed() < 20000 && (test::seam(*screen).isInertiaRunning() ||
+                                              test::seam(*screen).pendingNormalizations() > 0)) {
             QTest::qWait(30);
             judge();
         }
@@ -804,11 +804,11 @@ TEST_F(MapRebuild, QuickRequestsCollapseAndAMemoryWarningRedrawsAfterItsPause) {
     screen->normalizeMapView(false, false);
     screen->normalizeMapView(false, false);
     screen->normalizeMapView(false, false);
-    EXPECT_EQ(screen->pendingNormalizations(), 1u);
+    EXPECT_EQ(test::seam(*screen).pendingNormalizations(), 1u);
     settleNormalizations();
 
     UIApplication::shared().postMemoryWarning();
-    EXPECT_TRUE(screen->activityIndicator()->isAnimating());
+    EXPECT_TRUE(test::seam(*screen).activityIndicator()->isAnimating());
     EXPECT_FALSE(view->backingImage());
     // The window keeps running during the pause, and the map comes back.
     ASSERT_TRUE(waitUntil([&] { return view->backingImage().has_value(); }, 10000));
@@ -838,11 +838,11 @@ TEST_F(MapRebuild, TheFilterButtonModes) {
         SCOPED_TRACE(c.mode);
         Settings::filterButtonMode.set(c.mode);
         screen->updateFilterButton(false);
-        EXPECT_EQ(!screen->filterButtonEffectView()->isHidden(), c.effectShown);
-        EXPECT_EQ(!screen->filterButtonTransparent()->isHidden(), c.transparentShown);
+        EXPECT_EQ(!test::seam(*screen).filterButtonEffectView()->isHidden(), c.effectShown);
+        EXPECT_EQ(!test::seam(*screen).filterButtonTransparent()->isHidden(), c.transparentShown);
         screen->updateFilterButton(true);
-        EXPECT_TRUE(screen->filterButtonEffectView()->isHidden());
-        EXPECT_TRUE(screen->filterButtonTransparent()->isHidden());
+        EXPECT_TRUE(test::seam(*screen).filterButtonEffectView()->isHidden());
+        EXPECT_TRUE(test::seam(*screen).filterButtonTransparent()->isHidden());
     }
 }
 

@@ -4,6 +4,7 @@
 // screen's tests and benchmark.
 
 #include "LibraryTestSupport.h"
+#include "MapScreenTestSeam.h"
 #include "PhotoLibraryTestSupport.h"
 #include "TestSupport.h"
 #include "features/FeatureVector.h"
@@ -92,7 +93,7 @@ class MapScreenFixture : public ::testing::Test {
         const std::function<UINavigationController*(MapViewController*)>& makeNavigation = {}) {
         library.open();
         screen = new MapViewController(&delegate);
-        screen->library().setFeatureComputation(
+        test::seam(*screen).library().setFeatureComputation(
             [](ImageInfo& record, const PHAsset& asset, bool, std::atomic<bool>&) {
                 record.setFeatures(screenVector(asset.localIdentifier()));
                 record.setFeatureVectorValid(true);
@@ -115,21 +116,21 @@ class MapScreenFixture : public ::testing::Test {
     // the semaphore.
     void rebuild(bool animated = false) {
         ASSERT_TRUE(runOffMain([&] {
-            LibraryProcessingHold hold(screen->library().processLibrarySemaphore());
+            LibraryProcessingHold hold(test::seam(*screen).library().processLibrarySemaphore());
             screen->updateGlobalMap(animated);
         }));
     }
 
     // The message box a rebuild showed has faded out.
     void waitForMessageBoxHidden() {
-        ASSERT_TRUE(waitUntil([&] { return screen->mapInfoView()->isBoxHidden(); }));
+        ASSERT_TRUE(waitUntil([&] { return test::seam(*screen).mapInfoView()->isBoxHidden(); }));
     }
 
     void settleNormalizations() {
         ASSERT_TRUE(waitUntil([&] {
             screen->waitForNormalizingQueue();
             QCoreApplication::processEvents();
-            return screen->pendingNormalizations() == 0;
+            return test::seam(*screen).pendingNormalizations() == 0;
         }));
     }
 

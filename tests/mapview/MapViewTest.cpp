@@ -18,6 +18,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -263,6 +265,49 @@ TEST_F(MapViewScreen, AnimatedResetEndsInANormalization) {
     drainMainQueue();
     EXPECT_EQ(host->normalizations.size(), 1u);
     EXPECT_TRUE(background->isHidden());
+}
+
+// The floor is the map screen's minimum zoom for the current cells, whichever
+// way the zoom changes: the floored setter, the raise after a new map or
+// screen size, and the reset.
+TEST_F(MapViewScreen, EveryZoomChangeKeepsTheFloor) {
+    const double pitch = mapView->imageSize().width() + mapView->border();
+    const double infinite = std::numeric_limits<double>::infinity();
+    struct Row {
+        const char* name;
+        double floor;  // for the current cells
+        double before;
+        std::function<void(MapView&)> change;
+        double after;
+    };
+    const Row rows[] = {
+        {"set below the floor", 2, 3, [](MapView& v) { v.setFlooredZoom(1.5); }, 2},
+        {"set above it", 2, 3, [](MapView& v) { v.setFlooredZoom(2.5); }, 2.5},
+        {"no limit", 0, 3, [](MapView& v) { v.setFlooredZoom(0.5); }, 0.5},
+        // An empty map's floor is infinite; the observer's largest cell caps it.
+        {"empty map", infinite, 3, [](MapView& v) { v.setFlooredZoom(1); }, 16},
+        {"raised after a change", 2.2, 1.5, [](MapView& v) { EXPECT_TRUE(v.raiseZoomToFloor()); },
+         2.2},
+        {"already above", 2.2, 2.5, [](MapView& v) { EXPECT_FALSE(v.raiseZoomToFloor()); }, 2.5},
+        {"reset to the initial zoom", 1, 3, [](MapView& v) { v.resetView(false, false, false); },
+         2},
+        {"reset stops at the floor", 3.5, 1.5, [](MapView& v) { v.resetView(false, false, false); },
+         3.5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        host->minimum = [](double) { return 0.0; };
+        mapView->setZoom(row.before);
+        host->minimum = [floor = row.floor, pitch](double p) { return floor * pitch / p; };
+        EXPECT_EQ(mapView->zoomFloor(), row.floor);
+        row.change(*mapView);
+        EXPECT_DOUBLE_EQ(mapView->zoom(), row.after);
+    }
+    // Without the map screen there is no floor.
+    mapView->setViewController({});
+    EXPECT_EQ(mapView->zoomFloor(), 0);
+    mapView->setFlooredZoom(0.5);
+    EXPECT_DOUBLE_EQ(mapView->zoom(), 0.5);
 }
 
 TEST_F(MapViewScreen, ZoomClampsAroundTheZoomCentreAndNotBeyondTheHorizon) {

@@ -1,6 +1,7 @@
 // Which collections count as selected, the one rule the map's rebuild and
 // the library's change analysis share: per collection type, with a disabled
-// collection of each kind that decides "all" and one that does not.
+// collection of each kind that decides "all" and one that does not; and
+// which albums are face albums.
 
 #include "model/CollectionSelection.h"
 
@@ -29,6 +30,30 @@ std::shared_ptr<SmartCollectionInfo> search(bool enabled) {
         std::make_shared<SmartCollectionInfo>(SmartCollectionType::lastSimilaritySearchResult, 0);
     record->setEnabled(enabled);
     return record;
+}
+
+// The one test of a face album, which the selection, the filter's lists and
+// snapshot, the map's fallback and the key-photo pass all ask; a face album's
+// title is a name and never carries a date.
+TEST(CollectionSelection, OnlyAnAlbumOfPeopleIsAFaceAlbum) {
+    using Subtype = PHAssetCollectionSubtype;
+    struct Row {
+        Subtype subtype;
+        bool face;
+    };
+    const Row rows[] = {
+        {Subtype::albumRegular, false},          {Subtype::albumCloudShared, false},
+        {Subtype::albumMyPhotoStream, false},    {Subtype::smartAlbumFavorites, false},
+        {Subtype::smartAlbumUserLibrary, false}, {Subtype::albumSyncedFaces, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(static_cast<long long>(row.subtype));
+        const auto record = album(QStringLiteral("2019-05-01 Anna"), row.subtype, true);
+        EXPECT_EQ(record->isFaceAlbum(), row.face);
+        record->updateTitleDate();
+        EXPECT_EQ(record->titleDate().has_value(), !row.face);
+    }
+    EXPECT_FALSE(CollectionInfo().isFaceAlbum());
 }
 
 TEST(CollectionSelection, SelectedCollectionsPerTypeAndWhenAllAre) {
@@ -70,7 +95,7 @@ TEST(CollectionSelection, SelectedCollectionsPerTypeAndWhenAllAre) {
         EXPECT_EQ(selected.all, c.all);
         for (const auto& record : selected.albums) {
             EXPECT_TRUE(record->isEnabled());
-            EXPECT_EQ(isFaceAlbum(*record), c.type == CollectionType::faces);
+            EXPECT_EQ(record->isFaceAlbum(), c.type == CollectionType::faces);
         }
     }
     // Nothing to select: all, for the kinds that can be all.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QLocale>
 #include <QStringList>
 #include <QTimeZone>
 
@@ -93,33 +92,6 @@ TEST(TextOrder, UndatedRecordsComeAfterDatedOnesAndKeepTheirOrder) {
     for (const Photo& photo : photos)
         order << photo.name;
     EXPECT_EQ(order, (QStringList{"early", "late", "undated1", "undated2"}));
-}
-
-TEST(TextOrder, LocalizedSortKeysOrderDigitRunsByValueAndIgnoreCase) {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    struct Case {
-        QString first;
-        QString second;
-    };
-    const std::vector<Case> cases = {
-        {QStringLiteral("Album 2"), QStringLiteral("Album 10")},
-        {QStringLiteral("anna"), QStringLiteral("Zoe")},
-        {QStringLiteral("apple"), QStringLiteral("Banana")},
-        {QString(), QStringLiteral("a")},
-        {QStringLiteral("Caf") + composedE, QStringLiteral("Cafez")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.first.toStdString() + " < " + c.second.toStdString());
-        EXPECT_LT(LocalizedSortKey(c.first).compare(LocalizedSortKey(c.second)), 0);
-        EXPECT_GT(LocalizedSortKey(c.second).compare(LocalizedSortKey(c.first)), 0);
-    }
-    // Equal under the collation but different texts still have one order,
-    // the same both ways round; only equal texts compare as 0.
-    const LocalizedSortKey upper(QStringLiteral("Trip")), lower(QStringLiteral("trip"));
-    EXPECT_NE(upper.compare(lower), 0);
-    EXPECT_EQ(upper.compare(lower) < 0, lower.compare(upper) > 0);
-    EXPECT_EQ(upper.compare(LocalizedSortKey(QStringLiteral("Trip"))), 0);
-    QLocale::setDefault(QLocale::c());
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ class MapBackground : public MapScreenFixture,
         MapViewSettings::setFillHoles(false);
         registerMainStoryboard(delegate);
         start(QSize(900, 700));
-        ASSERT_TRUE(waitUntil([&] { return screen->library().accessIsDenied.load(); }));
+        ASSERT_TRUE(waitUntil([&] { return test::seam(*screen).library().accessIsDenied.load(); }));
         // Records without files: every drawn cell is the missing
         // thumbnail's grey, every gap and empty cell what lies behind. A
         // small map (its cells shown large, at the zoom that still covers
@@ -60,7 +60,7 @@ class MapBackground : public MapScreenFixture,
         }
         screen->store()->setImageInfos(records);
         ASSERT_TRUE(runOffMain([&] {
-            LibraryProcessingHold hold(screen->library().processLibrarySemaphore());
+            LibraryProcessingHold hold(test::seam(*screen).library().processLibrarySemaphore());
             screen->updateGlobalMap(false);
         }));
         waitForMessageBoxHidden();

@@ -110,7 +110,7 @@ TEST_F(NavigationFixture, HelpFromTwoScreensAboveTheMapPopsToItsTutorialAtOnce) 
     EXPECT_TRUE(defaults.hasObjectForKey("userHasSeenUsage"));
     EXPECT_FALSE(defaults.boolForKey("userHasSeenUsage"));
     EXPECT_TRUE(defaults.boolForKey("userHasSeenIntro"));
-    UsageOverlayView* overlay = screen->usageOverlayView();
+    UsageOverlayView* overlay = test::seam(*screen).usageOverlayView();
     EXPECT_FALSE(overlay->isHidden());
     EXPECT_EQ(overlay->currentInfo, UsageOverlayView::GestureInfo::pan);
     EXPECT_FALSE(overlay->includesIntro);
@@ -254,8 +254,8 @@ TEST_F(NavigationFixture, EveryScreenAboveTheMapFindsItsServices) {
     services->updateFilterButton(false);
     EXPECT_FALSE(services->filterButtonsHidden());
     services->showTutorialAtPan();
-    EXPECT_FALSE(screen->usageOverlayView()->isHidden());
-    EXPECT_FALSE(screen->usageOverlayView()->includesIntro);
+    EXPECT_FALSE(test::seam(*screen).usageOverlayView()->isHidden());
+    EXPECT_FALSE(test::seam(*screen).usageOverlayView()->includesIntro);
 }
 
 // Each kind of screen's bar from its own values: every row's look, put on a

@@ -317,7 +317,7 @@ TEST_F(SettingsScreenFixture, HelpFromEachSettingsScreenReturnsToTheMapsTutorial
     };
     for (std::size_t i = 0; i <= screens.size(); ++i) {
         defaults.setBool("userHasSeenUsage", true);
-        screen->usageOverlayView()->setHidden(true);
+        test::seam(*screen).usageOverlayView()->setHidden(true);
         push(new UIViewController);
         UIViewController* top = nullptr;
         if (i < screens.size()) {
@@ -333,7 +333,7 @@ TEST_F(SettingsScreenFixture, HelpFromEachSettingsScreenReturnsToTheMapsTutorial
         ASSERT_TRUE(settled(1)) << i << ": both screens above the map leave";
         EXPECT_FALSE(defaults.boolForKey("userHasSeenUsage")) << i;
         EXPECT_TRUE(defaults.boolForKey("userHasSeenIntro")) << i;
-        UsageOverlayView* overlay = screen->usageOverlayView();
+        UsageOverlayView* overlay = test::seam(*screen).usageOverlayView();
         EXPECT_FALSE(overlay->isHidden()) << i;
         EXPECT_EQ(overlay->currentInfo, UsageOverlayView::GestureInfo::pan) << i;
         EXPECT_FALSE(overlay->includesIntro) << i;

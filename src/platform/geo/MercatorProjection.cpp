@@ -1,5 +1,7 @@
 #include "platform/geo/MercatorProjection.h"
 
+#include "platform/system/PlaneGeometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -9,14 +11,6 @@ namespace vorla {
 namespace {
 
 constexpr double pi = std::numbers::pi;
-
-double degrees(double radians) {
-    return radians * 180 / pi;
-}
-
-double radians(double degrees) {
-    return degrees * pi / 180;
-}
 
 // The latitude span that a world rectangle of `height` centred at `y` covers,
 // with the rectangle cut at the square's edges.

@@ -3,13 +3,15 @@
 #include "platform/system/DebugLog.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/UITouch.h"
+#include "platform/ui/internal/ReusePool.h"
 
 #include <algorithm>
 #include <set>
 
 namespace vorla {
 
-UICollectionView::UICollectionView(const QRectF& frame) : UIScrollView(frame) {
+UICollectionView::UICollectionView(const QRectF& frame)
+    : UIScrollView(frame), cells_(std::make_unique<internal::ReusePool<UICollectionViewCell>>()) {
     layout_.invalidateLayout();
 }
 
@@ -27,24 +29,17 @@ void UICollectionView::setDelegate(UICollectionViewDelegate* delegate) {
 }
 
 void UICollectionView::registerClass(const QString& identifier, CellFactory factory) {
-    factories_[identifier] = std::move(factory);
+    cells_->registerFactory(identifier, std::move(factory));
 }
 
 UICollectionViewCell* UICollectionView::dequeueReusableCell(const QString& identifier,
                                                             const IndexPath&) {
     VORLA_UI_ASSERT_MAIN_THREAD();
-    auto& pool = pool_[identifier];
-    if (!pool.empty()) {
-        UICollectionViewCell* cell = pool.back();
-        pool.pop_back();
+    auto [cell, made] = cells_->dequeue(identifier);
+    if (cell != nullptr && !made) {
         cell->inUse_ = true;
-        cell->prepareForReuse();
         return cell;
     }
-    UICollectionViewCell* cell = nullptr;
-    auto factory = factories_.find(identifier);
-    if (factory != factories_.end() && factory->second)
-        cell = factory->second();
     if (cell == nullptr) {
         if (std::find(loggedIdentifiers_.begin(), loggedIdentifiers_.end(), identifier) ==
             loggedIdentifiers_.end()) {
@@ -77,7 +72,7 @@ qint64 UICollectionView::numberOfItemsInSection(qint64 section) {
 void UICollectionView::recycle(UICollectionViewCell* cell) {
     cell->inUse_ = false;
     cell->setHidden(true);
-    pool_[cell->reuseIdentifier_].push_back(cell);
+    cells_->putBack(cell, cell->reuseIdentifier_);
 }
 
 void UICollectionView::reloadData() {

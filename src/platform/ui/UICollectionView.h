@@ -39,6 +39,11 @@ namespace vorla {
 
 class UICollectionView;
 
+namespace internal {
+template <class View>
+class ReusePool;
+}  // namespace internal
+
 class UICollectionViewDataSource {
   public:
     virtual ~UICollectionViewDataSource() = default;
@@ -135,8 +140,7 @@ class UICollectionView : public UIScrollView {
     UICollectionViewFlowLayout layout_;
     UICollectionViewDataSource* dataSource_ = nullptr;
     UICollectionViewDelegate* delegate_ = nullptr;
-    std::map<QString, CellFactory> factories_;
-    std::map<QString, std::vector<UICollectionViewCell*>> pool_;
+    std::unique_ptr<internal::ReusePool<UICollectionViewCell>> cells_;
     std::map<IndexPath, UICollectionViewCell*> live_;
     std::size_t made_ = 0;
     bool loggedNoCell_ = false;

@@ -1,19 +1,12 @@
 #include "platform/ui/UIPanGestureRecognizer.h"
 
+#include "platform/system/PlaneGeometry.h"
 #include "platform/ui/MediaTime.h"
 #include "platform/ui/UIView.h"
 
 #include <cmath>
 
 namespace vorla {
-
-namespace {
-
-bool isFinite(const QPointF& p) {
-    return std::isfinite(p.x()) && std::isfinite(p.y());
-}
-
-}  // namespace
 
 QPointF UIPanGestureRecognizer::translationInView(const UIView* view) const {
     if (!tracking_)

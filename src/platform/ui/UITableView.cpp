@@ -9,6 +9,7 @@
 #include "platform/ui/UITouch.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIViewport.h"
+#include "platform/ui/internal/ReusePool.h"
 #include "platform/ui/internal/TableGeometry.h"
 #include "platform/ui/internal/TableSectionViews.h"
 
@@ -33,6 +34,7 @@ constexpr double swipeStart = 10;
 UITableView::UITableView(const QRectF& frame, UITableViewStyle style)
     : UIScrollView(frame),
       style_(style),
+      cells_(std::make_unique<internal::ReusePool<UITableViewCell>>()),
       geometry_(std::make_unique<internal::TableGeometry>()),
       sectionViews_(std::make_unique<internal::TableSectionViews>(*this)) {
     setAlwaysBounceVertical(true);
@@ -78,27 +80,17 @@ void UITableView::setSeparatorStyle(UITableViewCellSeparatorStyle style) {
 
 void UITableView::registerClass(const QString& identifier, CellFactory factory,
                                 const QString& segue) {
-    factories_[identifier] = Registration{std::move(factory), segue};
+    cells_->registerFactory(identifier, std::move(factory));
+    cellSegues_[identifier] = segue;
 }
 
 UITableViewCell* UITableView::dequeueReusableCell(const QString& identifier) {
     VORLA_UI_ASSERT_MAIN_THREAD();
-    auto& pool = pool_[identifier];
-    if (!pool.empty()) {
-        UITableViewCell* cell = pool.back();
-        pool.pop_back();
-        cell->prepareForReuse();
+    auto [cell, made] = cells_->dequeue(identifier);
+    if (cell == nullptr || !made)
         return cell;
-    }
-    UITableViewCell* cell = nullptr;
-    auto found = factories_.find(identifier);
-    if (found != factories_.end() && found->second.factory) {
-        cell = found->second.factory();
-        if (cell != nullptr && cell->segueIdentifier().isEmpty())
-            cell->setSegueIdentifier(found->second.segue);
-    }
-    if (cell == nullptr)
-        return nullptr;
+    if (cell->segueIdentifier().isEmpty())
+        cell->setSegueIdentifier(cellSegues_[identifier]);
     cell->reuseIdentifier_ = identifier;
     addSubview(cell);
     return cell;
@@ -123,7 +115,7 @@ void UITableView::recycle(UITableViewCell* cell) {
     // Cells without an identifier are the screen's own (static rows): they
     // wait hidden for their row to come back.
     if (!cell->reuseIdentifier_.isEmpty())
-        pool_[cell->reuseIdentifier_].push_back(cell);
+        cells_->putBack(cell, cell->reuseIdentifier_);
 }
 
 // Data ------------------------------------------------------------------------

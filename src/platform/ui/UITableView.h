@@ -62,6 +62,8 @@ class UIViewController;
 namespace internal {
 class TableGeometry;
 class TableSectionViews;
+template <class View>
+class ReusePool;
 }  // namespace internal
 
 enum class UITableViewStyle { plain = 0, grouped = 1 };
@@ -208,12 +210,9 @@ class UITableView : public UIScrollView {
     bool allowsSelection_ = true;
     bool allowsSelectionDuringEditing_ = false;
 
-    struct Registration {
-        CellFactory factory;
-        QString segue;
-    };
-    std::map<QString, Registration> factories_;
-    std::map<QString, std::vector<UITableViewCell*>> pool_;
+    std::unique_ptr<internal::ReusePool<UITableViewCell>> cells_;
+    // The segue a registered cell's selection performs, by its identifier.
+    std::map<QString, QString> cellSegues_;
     std::map<IndexPath, UITableViewCell*> live_;
     std::unique_ptr<internal::TableGeometry> geometry_;
     std::unique_ptr<internal::TableSectionViews> sectionViews_;

@@ -1,6 +1,7 @@
 #include "platform/ui/UIView.h"
 
 #include "platform/system/DebugLog.h"
+#include "platform/system/PlaneGeometry.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIViewController.h"
@@ -21,15 +22,6 @@
 namespace vorla {
 
 namespace {
-
-bool isFinite(const QPointF& p) {
-    return std::isfinite(p.x()) && std::isfinite(p.y());
-}
-
-bool isFinite(const QRectF& r) {
-    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) &&
-           std::isfinite(r.height());
-}
 
 QPointF notAPoint() {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();

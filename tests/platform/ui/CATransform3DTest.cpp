@@ -2,6 +2,7 @@
 // reduction to a projective QTransform, the tilted map plane against the map
 // screen's own projection formulas, and points behind the eye or above the
 // horizon.
+#include "platform/system/PlaneGeometry.h"
 #include "platform/ui/CATransform3D.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,6 @@ namespace vorla {
 namespace {
 
 constexpr double pi = std::numbers::pi;
-
-double radians(double degrees) {
-    return degrees / 180 * pi;
-}
 
 // The 4 x 4 matrix applied to (x, y, 0, 1) in full, for comparison.
 struct Homogeneous {

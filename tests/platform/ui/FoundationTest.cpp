@@ -1,9 +1,7 @@
 // The small Foundation pieces: which addresses the application opens, the
-// bundle's version strings, the desktop's text order and the literal filler of
-// localised formats.
+// bundle's version strings and the literal filler of localised formats.
 #include "platform/ui/Bundle.h"
 #include "platform/ui/Localization.h"
-#include "platform/ui/LocalizedCompare.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/URLOpening.h"
 
@@ -11,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -107,38 +104,6 @@ TEST(Bundle, VersionStringsFromTheBuild) {
         << build->toStdString();
     EXPECT_FALSE(Bundle::infoString(QStringLiteral("CFBundleName")));
     EXPECT_FALSE(Bundle::infoString(QString()));
-}
-
-TEST(LocalizedStandardCompare, NumbersByValueCaseIgnored) {
-    struct Case {
-        const char* a;
-        const char* b;
-        ComparisonResult result;
-    };
-    const std::vector<Case> cases = {
-        {"Album 2", "Album 10", ComparisonResult::orderedAscending},
-        {"Album 10", "Album 2", ComparisonResult::orderedDescending},
-        {"album 3", "Album 20", ComparisonResult::orderedAscending},
-        {"beach", "Birthday", ComparisonResult::orderedAscending},
-        {"Zoo", "apple", ComparisonResult::orderedDescending},
-        {"2019-05-01 Trip", "2019-12-24 Christmas", ComparisonResult::orderedAscending},
-        {"", "A", ComparisonResult::orderedAscending},
-        {"Same", "Same", ComparisonResult::orderedSame},
-    };
-    QLocale before;
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    for (const Case& c : cases)
-        EXPECT_EQ(localizedStandardCompare(QString::fromUtf8(c.a), QString::fromUtf8(c.b)),
-                  c.result)
-            << c.a << " / " << c.b;
-    // Texts that differ only in case still have one order, the same both ways.
-    ComparisonResult forth =
-        localizedStandardCompare(QStringLiteral("album"), QStringLiteral("Album"));
-    ComparisonResult back =
-        localizedStandardCompare(QStringLiteral("Album"), QStringLiteral("album"));
-    EXPECT_NE(forth, ComparisonResult::orderedSame);
-    EXPECT_EQ(int(forth), -int(back));
-    QLocale::setDefault(before);
 }
 
 TEST(FormatLocalized, FillsPlaceholdersLiterallyInOrder) {

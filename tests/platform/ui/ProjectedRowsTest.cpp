@@ -4,6 +4,7 @@
 // above the horizon are absent), transforms that keep no rows refused, and
 // the picture against the raster engine's own one-call drawing through the
 // projection, with linear and with nearest filtering.
+#include "platform/system/PlaneGeometry.h"
 #include "platform/ui/CATransform3D.h"
 #include "platform/ui/internal/ProjectedRows.h"
 
@@ -12,15 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <string>
 
 namespace vorla::internal {
 namespace {
-
-double radians(double degrees) {
-    return degrees * std::numbers::pi / 180;
-}
 
 // An image of `size` in a layer at `centre`, zoomed and tilted as the map is,
 // with perspective, moved by `offset` first; image pixels are layer points.

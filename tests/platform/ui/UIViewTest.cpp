@@ -1,6 +1,7 @@
 // The view tree: geometry, autoresizing, layout passes, order, hit tests and
 // conversions through tilted layers, drawing (masks, clipping behind the eye),
 // window membership.
+#include "platform/system/PlaneGeometry.h"
 #include "platform/ui/ApplicationWindow.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
@@ -19,14 +20,9 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <numbers>
 
 namespace vorla {
 namespace {
-
-double radians(double degrees) {
-    return degrees / 180 * std::numbers::pi;
-}
 
 CATransform3D mapTransform(double zoom, double tiltDegrees) {
     CATransform3D t = CATransform3DIdentity;

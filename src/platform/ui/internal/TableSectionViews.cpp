@@ -18,24 +18,17 @@ constexpr double headerZ = 10;
 }  // namespace
 
 void TableSectionViews::registerFactory(const QString& identifier, Factory factory) {
-    factories_[identifier] = std::move(factory);
+    views_.registerFactory(identifier, std::move(factory));
 }
 
 UITableViewHeaderFooterView* TableSectionViews::dequeue(const QString& identifier) {
-    auto& pool = pool_[identifier];
-    if (!pool.empty()) {
-        UITableViewHeaderFooterView* view = pool.back();
-        pool.pop_back();
-        view->prepareForReuse();
+    auto [view, made] = views_.dequeue(identifier);
+    if (view == nullptr)
+        return nullptr;
+    if (!made) {
         view->setHidden(false);
         return view;
     }
-    auto found = factories_.find(identifier);
-    if (found == factories_.end() || !found->second)
-        return nullptr;
-    UITableViewHeaderFooterView* view = found->second();
-    if (view == nullptr)
-        return nullptr;
     view->reuseIdentifier_ = identifier;
     table_.addSubview(view);
     return view;
@@ -49,7 +42,7 @@ void TableSectionViews::drop(Place& place) {
     } else {
         place.view->setHidden(true);
         auto* header = static_cast<UITableViewHeaderFooterView*>(place.view);
-        pool_[header->reuseIdentifier_].push_back(header);
+        views_.putBack(header, header->reuseIdentifier_);
     }
     place.view = nullptr;
 }
@@ -76,7 +69,7 @@ UIView* TableSectionViews::make(qint64 section, bool header, bool& owned) {
                       : delegate->viewForFooterInSection(table_, section);
     if (view != nullptr) {
         auto* pooled = dynamic_cast<UITableViewHeaderFooterView*>(view);
-        owned = pooled == nullptr || factories_.count(pooled->reuseIdentifier_) == 0;
+        owned = pooled == nullptr || !views_.isRegistered(pooled->reuseIdentifier_);
         if (view->superview() != &table_)
             table_.addSubview(view);
         return view;
@@ -89,11 +82,8 @@ UIView* TableSectionViews::make(qint64 section, bool header, bool& owned) {
     if (title.isEmpty())
         return nullptr;
     // The table's own title headers wait in the pool without an identifier.
-    auto& pool = pool_[QString()];
-    UITableViewHeaderFooterView* titled = nullptr;
-    if (!pool.empty()) {
-        titled = pool.back();
-        pool.pop_back();
+    UITableViewHeaderFooterView* titled = views_.takeWaiting(QString());
+    if (titled != nullptr) {
         titled->setHidden(false);
     } else {
         titled = new UITableViewHeaderFooterView;

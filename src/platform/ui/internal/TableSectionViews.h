@@ -10,6 +10,8 @@
 //
 // Main thread only.
 
+#include "platform/ui/internal/ReusePool.h"
+
 #include <QRectF>
 #include <QString>
 
@@ -53,8 +55,9 @@ class TableSectionViews {
     UIView* make(qint64 section, bool header, bool& owned);
 
     UITableView& table_;
-    std::map<QString, Factory> factories_;
-    std::map<QString, std::vector<UITableViewHeaderFooterView*>> pool_;
+    // The delegate's registered views by identifier; the table's own title
+    // headers wait under the empty identifier.
+    ReusePool<UITableViewHeaderFooterView> views_;
     std::map<qint64, Place> headers_;
     std::map<qint64, Place> footers_;
 };
