@@ -67,14 +67,11 @@ void LibraryProcessor::applyChangedImageRule(const PHAsset& asset, LibraryChange
         debugLog(QStringLiteral("processLibraryChange: changed %1 has no record").arg(id));
         return;
     }
-    auto record =
-        std::make_shared<ImageInfo>(asset, asset.creationDate(), asset.modificationDate());
-    record->setLocalFavorite(stored->isLocalFavorite());
+    const std::shared_ptr<ImageInfo> record = stored->replacementFor(asset);
 
     // A file that cannot be decoded has the only features it will get.
     if (stored->hasSameDates(*record) &&
         (stored->isFeatureVectorValid() || isUndecodable(*stored))) {
-        record->calculateYear();
         if (selectionTestRuns(a)) {
             const bool inSelection = isInSelectedCollections(*record, a.selectedIds, a.selectedAll);
             const bool inMap = isInGlobalMap(asset);
@@ -103,7 +100,6 @@ void LibraryProcessor::applyChangedImageRule(const PHAsset& asset, LibraryChange
     }
 
     // A relevant change: the vector is computed again.
-    record->calculateYear();
     a.records.insert(id, record);
     a.recordsChanged = true;
     ++a.imagesToAnalyse;

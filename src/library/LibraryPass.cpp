@@ -5,7 +5,6 @@
 
 #include "features/FeatureVector.h"
 #include "model/AppDelegate.h"
-#include "model/GregorianCalendar.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/photos/PHAssetCollection.h"
 #include "platform/photos/PHFetchOptions.h"
@@ -191,18 +190,17 @@ std::shared_ptr<ImageInfo> LibraryProcessor::applyRecordRule(const PHAsset& asse
         }
         return existing;
     }
-    auto record =
-        std::make_shared<ImageInfo>(asset, asset.creationDate(), asset.modificationDate());
     ++missing;
-    if (asset.creationDate())
-        record->setYear(gregorianYear(*asset.creationDate()));
     if (existing) {
-        record->setLocalFavorite(existing->isLocalFavorite());
         debugLog(
             QStringLiteral("fetchPhotos: %1 changed (%2)").arg(id, dateText(asset.creationDate())));
-    } else if (fromPhotoStream) {
-        debugLog(QStringLiteral("fetchPhotos: %1 added from My Photo Stream").arg(id));
+        return existing->replacementFor(asset);
     }
+    auto record =
+        std::make_shared<ImageInfo>(asset, asset.creationDate(), asset.modificationDate());
+    record->calculateYear();
+    if (fromPhotoStream)
+        debugLog(QStringLiteral("fetchPhotos: %1 added from My Photo Stream").arg(id));
     return record;
 }
 

@@ -79,6 +79,14 @@ std::shared_ptr<ImageInfo> ImageInfo::clone() const {
     return copy;
 }
 
+std::shared_ptr<ImageInfo> ImageInfo::replacementFor(const PHAsset& changed) const {
+    auto record =
+        std::make_shared<ImageInfo>(changed, changed.creationDate(), changed.modificationDate());
+    record->calculateYear();
+    record->setLocalFavorite(isLocalFavorite());
+    return record;
+}
+
 void ImageInfo::calculateYear() {
     if (creationDate_)
         setYear(gregorianYear(*creationDate_));

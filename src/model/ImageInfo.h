@@ -125,6 +125,12 @@ class ImageInfo final : public KeyedCodable, public MapPlace {
     // and favourite mark, with isCloneOfLocalIdentifier set to the asset's
     // identifier. Never writes to the photo library.
     std::shared_ptr<ImageInfo> clone() const;
+    // The record that replaces this one when the library changed its photo:
+    // `changed` with its dates and the year they give (0 without a creation
+    // date); of this record only the program's favourite mark carries over.
+    // The vector (none, not valid), the map position, the clone mark and
+    // movability start anew. Never writes to the photo library.
+    std::shared_ptr<ImageInfo> replacementFor(const PHAsset& changed) const;
     // Sets `year` from creationDate; unchanged without one.
     void calculateYear();
     bool hasSameDates(const ImageInfo& other) const;

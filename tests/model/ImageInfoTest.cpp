@@ -1,6 +1,6 @@
 // The image record: its archived form (dates, vectors, filler copies, the old
 // vector key, year fallbacks), favourites with the local fallback, dates and
-// years.
+// years, and what a changed photo's record carries over.
 
 #include "ModelFixtures.h"
 #include "RawKeyedArchive.h"
@@ -19,6 +19,7 @@
 #include <limits>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace vorla {
 namespace {
@@ -366,6 +367,66 @@ TEST(ImageInfoFavorites, LocalFallbackAndAssetFlag) {
     auto copy = editable.clone();
     EXPECT_TRUE(copy->isFavorite());
     EXPECT_FALSE(copy->isLocalFavorite());
+    EXPECT_TRUE(LocalFavorites::snapshot().isEmpty());
+}
+
+TEST(ImageInfoReplacement, AChangedPhotosRecordCarriesOnlyTheFavouriteMark) {
+    LocalFavorites::replace({});
+    auto stored = std::make_shared<ImageInfo>(
+        makeAsset("R/L0/001", false), utc("2019-06-01T12:00:00"), utc("2019-06-02T12:00:00"));
+    stored->calculateYear();
+    stored->setFeatures(vector117());
+    stored->setFeatureVectorValid(true);
+    stored->setMovable(false);
+    stored->setMapPosition({4, 5});
+    stored->setCloneOfLocalIdentifier(QStringLiteral("R/L0/000"));
+    stored->setLocalFavorite(true);
+
+    struct Case {
+        const char* name;
+        std::optional<QDateTime> created;
+        long long year;
+    };
+    const std::vector<Case> cases = {
+        {"edited and redated", utc("2021-03-04T05:06:07"), 2021},
+        {"its creation date removed", std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto data = std::make_shared<PHAssetData>(makeAsset("R/L0/001", false).data());
+        data->creationDate = c.created;
+        data->modificationDate = utc("2022-01-01T00:00:00");
+        const PHAsset changed(data);
+        const std::shared_ptr<ImageInfo> record = stored->replacementFor(changed);
+        ASSERT_NE(record, stored);
+
+        struct Field {
+            const char* name;
+            bool holds;
+        };
+        const std::vector<Field> fields = {
+            // From the changed photo.
+            {"its asset", record->asset() && &record->asset()->data() == data.get()},
+            {"its creation date", record->creationDate() == c.created},
+            {"its modification date", record->modificationDate() == utc("2022-01-01T00:00:00")},
+            {"the year of its date", record->year() == c.year},
+            // Carried over from the record it replaces.
+            {"the favourite mark", record->isLocalFavorite()},
+            // Started anew: the change may have made them wrong.
+            {"no vector", record->featuresSnapshot().empty()},
+            {"not valid", !record->isFeatureVectorValid()},
+            {"movable", record->movable()},
+            {"no map place", record->mapPosition() == ImageMapPosition{-1, -1}},
+            {"no filler copy", !record->isCloneOfLocalIdentifier()},
+            {"another lock", &record->lockSemaphore() != &stored->lockSemaphore()},
+        };
+        for (const Field& field : fields)
+            EXPECT_TRUE(field.holds) << field.name;
+    }
+    // The replaced record stays as it was, and nothing went to the favourites.
+    EXPECT_EQ(stored->year(), 2019);
+    EXPECT_TRUE(stored->isFeatureVectorValid());
+    EXPECT_EQ(stored->mapPosition(), (ImageMapPosition{4, 5}));
     EXPECT_TRUE(LocalFavorites::snapshot().isEmpty());
 }
 

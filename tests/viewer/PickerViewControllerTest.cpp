@@ -220,11 +220,18 @@ TEST_F(PickerDialog, DarkeningCutOutStaysOnThePanelAcrossAResize) {
     present(dialog);
     const auto holeInRoot = [&] {
         const std::optional<CAShapeLayer>& mask = dialog->darkenView()->layer()->mask();
-        EXPECT_TRUE(mask.has_value());
+        // Without a mask of two subpaths there is no hole to measure: the
+        // failure says so instead of reading past what is there.
+        const QList<QPolygonF> subpaths =
+            mask ? mask->path.toSubpathPolygons() : QList<QPolygonF>();
+        if (subpaths.size() < 2) {
+            ADD_FAILURE() << "the darkening has no mask with a hole";
+            return QRectF();
+        }
         EXPECT_EQ(mask->fillRule, Qt::OddEvenFill);
         // The outer rectangle first, then the rounded panel.
-        const QRectF outer = mask->path.toSubpathPolygons().front().boundingRect();
-        const QRectF hole = mask->path.toSubpathPolygons().back().boundingRect();
+        const QRectF outer = subpaths.front().boundingRect();
+        const QRectF hole = subpaths.back().boundingRect();
         EXPECT_EQ(outer.size(), dialog->darkenView()->bounds().size());
         return hole.translated(dialog->darkenView()->frame().topLeft());
     };

@@ -16,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -249,6 +252,50 @@ TEST_F(Table, EditingShowsDeleteControlsOnTheRowsThatMayBeEdited) {
     EXPECT_FALSE(table->indexPathForSelectedRow());
     table->setEditing(false, false);
     EXPECT_FALSE(table->cellForRow({0, 0})->isEditing());
+}
+
+TEST_F(Table, AReusedCellKeepsItsKindAndLosesItsRowsState) {
+    UITableViewCell* cell = table->cellForRow({0, 0});
+    ASSERT_NE(cell, nullptr);
+    cell->setSegueIdentifier(QStringLiteral("Open"));
+    cell->setAccessoryType(UITableViewCellAccessoryType::checkmark);
+    cell->setSelected(true, false);
+    cell->setHighlighted(true, false);
+    cell->setAlpha(0.3);
+    swipe({0, 0}, 120);
+    ASSERT_TRUE(cell->showsDeleteConfirmation());
+
+    // Every row is made again; this cell comes back from the pool.
+    rows.counts = {20, 20, 20};
+    table->reloadData();
+    table->layoutIfNeeded();
+    const std::vector<UITableViewCell*> shown = table->visibleCells();
+    ASSERT_NE(std::find(shown.begin(), shown.end(), cell), shown.end());
+    const std::optional<IndexPath> row = table->indexPathForCell(cell);
+    ASSERT_TRUE(row);
+
+    struct Field {
+        const char* name;
+        std::function<bool()> holds;
+    };
+    const std::vector<Field> fields = {
+        // Carried over: what the kind of cell is.
+        {"reuse identifier", [&] { return cell->reuseIdentifier() == QStringLiteral("Cell"); }},
+        {"segue", [&] { return cell->segueIdentifier() == QStringLiteral("Open"); }},
+        {"accessory",
+         [&] { return cell->accessoryType() == UITableViewCellAccessoryType::checkmark; }},
+        // Reset: what belonged to the row it showed.
+        {"not selected", [&] { return !cell->isSelected(); }},
+        {"not highlighted", [&] { return !cell->isHighlighted(); }},
+        {"opaque", [&] { return cell->alpha() == 1.0; }},
+        {"no confirmation", [&] { return !cell->showsDeleteConfirmation(); }},
+        {"no delete button", [&] { return cell->deleteConfirmationButton()->isHidden(); }},
+        {"content back in place", [&] { return cell->contentView()->frame().x() == 0; }},
+        {"its new row's text",
+         [&] { return cell->textLabel()->text() == QString::fromStdString(name(*row)); }},
+    };
+    for (const Field& field : fields)
+        EXPECT_TRUE(field.holds()) << field.name;
 }
 
 TEST_F(Table, SwipeMenuAndEscapeCallInOrder) {

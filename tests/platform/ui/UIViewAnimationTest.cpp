@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -109,6 +110,77 @@ TEST_F(Animations, RemovalJumpsToTheModelAndCompletesWithFalse) {
     driver.advanceBy(2000);
     turn();
     EXPECT_EQ(completions, (Strings{"a:false"}));
+}
+
+TEST_F(Animations, AGroupPartlyRemovedAnimatesTheRestAndCompletesOnceWithFalse) {
+    struct Case {
+        const char* name;
+        std::vector<int> removed;  // 0: view, 1: other, 2: third
+        // When the one completion comes: right after the removal, or at the
+        // group's end; and with what.
+        bool completesAtOnce;
+        const char* completion;
+    };
+    const std::vector<Case> cases = {
+        {"none removed", {}, false, "g:true"},
+        {"one of three", {0}, false, "g:false"},
+        {"two of three", {2, 0}, false, "g:false"},
+        {"one twice", {1, 1}, false, "g:false"},
+        // Last: a group that ends early leaves the stepped clock running
+        // without animations, which would shift the next case's start.
+        {"all three", {1, 0, 2}, true, "g:false"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        completions.clear();
+        UIView other(QRectF(0, 0, 10, 10));
+        UIView third(QRectF(0, 0, 10, 10));
+        UIView* views[] = {&view, &other, &third};
+        for (UIView* v : views) {
+            v->setCenter(QPointF(0, 0));
+            v->setAlpha(1);
+        }
+        UIView::animate(
+            1.0, 0, UIViewAnimationOptions::curveLinear,
+            [&] {
+                for (UIView* v : views) {
+                    v->setCenter(QPointF(100, 0));
+                    v->setAlpha(0);
+                }
+            },
+            record("g"));
+        turn();
+        driver.advanceBy(400);
+        for (int index : c.removed)
+            views[index]->layer()->removeAllAnimations();
+        turn();
+        EXPECT_EQ(completions, c.completesAtOnce ? Strings{c.completion} : Strings{});
+        for (int i = 0; i < 3; ++i) {
+            const bool removed =
+                std::find(c.removed.begin(), c.removed.end(), i) != c.removed.end();
+            SCOPED_TRACE(i);
+            // A removed view shows its model at once; the others go on.
+            if (removed) {
+                EXPECT_EQ(views[i]->presentationCenter(), QPointF(100, 0));
+                EXPECT_EQ(views[i]->presentationAlpha(), 0);
+            } else {
+                EXPECT_NEAR(views[i]->presentationCenter().x(), 40, 1e-9);
+                EXPECT_NEAR(views[i]->presentationAlpha(), 0.6, 1e-9);
+            }
+        }
+        driver.advanceBy(300);
+        for (int i = 0; i < 3; ++i)
+            if (std::find(c.removed.begin(), c.removed.end(), i) == c.removed.end())
+                EXPECT_NEAR(views[i]->presentationCenter().x(), 70, 1e-9) << i;
+        driver.advanceBy(400);
+        turn();
+        for (UIView* v : views) {
+            EXPECT_EQ(v->presentationCenter(), QPointF(100, 0));
+            EXPECT_EQ(v->presentationAlpha(), 0);
+        }
+        EXPECT_EQ(completions, Strings{c.completion}) << "exactly one completion";
+        view.layer()->removeAllAnimations();
+    }
 }
 
 TEST_F(Animations, ASecondAnimationStartsFromThePresentation) {
