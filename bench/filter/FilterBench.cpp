@@ -132,7 +132,7 @@ struct Screen {
         UIApplication::shared().setRootViewController(&window, navigation);
         window.show();
         (void)QTest::qWaitForWindowExposed(&window);
-        filter = new FilterViewController;
+        filter = new FilterViewController(&delegate);
         navigation->pushViewController(filter, false);
         settle();
     }

@@ -80,7 +80,7 @@ int run() {
     for (int i = 0; i < 30; ++i) {
         QElapsedTimer timer;
         timer.start();
-        auto* container = new SettingsContainerController;
+        auto* container = new SettingsContainerController(nullptr);
         navigation->pushViewController(container, false);
         container->settingsScreen()->tableView()->layoutIfNeeded();
         opens.push_back(double(timer.nsecsElapsed()) / 1e6);
@@ -88,7 +88,7 @@ int run() {
         QCoreApplication::processEvents();
     }
 
-    auto* container = new SettingsContainerController;
+    auto* container = new SettingsContainerController(nullptr);
     navigation->pushViewController(container, false);
     SettingsViewController* settings = container->settingsScreen();
     settings->loadViewIfNeeded();

@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
     }
 
     // The heart of the shared album's photo.
-    auto* filter = new FilterViewController;
+    auto* filter = new FilterViewController(&delegate);
     push(filter);
     auto* grid = new CollectionViewController;
     static_cast<CollectionGridEntry*>(grid)->setCollectionInfo(favorites);

@@ -31,34 +31,35 @@ void registerMainStoryboard(AppDelegate& delegate) {
                                  [] { return new PickerViewController; });
     board.registerSegue<MapViewController>(MapViewController::imageViewSegue,
                                            UIStoryboardSegueKind::show, viewer);
-    board.registerSegue<MapViewController>(filterSegue, UIStoryboardSegueKind::show,
-                                           [] { return new FilterViewController; });
+    board.registerSegue<MapViewController>(filterSegue, UIStoryboardSegueKind::show, [&delegate] {
+        return new FilterViewController(&delegate);
+    });
     // The filter's three row sizes each open the grid.
     for (const QString& segue :
          {FilterViewController::showCollectionSegue, FilterViewController::showCollectionSegue3,
           FilterViewController::showCollectionSegue4})
         board.registerSegue<FilterViewController>(segue, UIStoryboardSegueKind::show, grid);
     // "settings" leads to the container, which holds the settings screen.
-    const auto settings = [] { return new SettingsContainerController; };
+    const auto settings = [&delegate] { return new SettingsContainerController(&delegate); };
     board.registerSegue<ImageViewController>(ImageViewController::settingsSegue,
                                              UIStoryboardSegueKind::show, settings);
     board.registerSegue<FilterViewController>(FilterViewController::settingsSegue,
                                               UIStoryboardSegueKind::show, settings);
-    board.registerSegue<SettingsViewController>(SettingsTable::privacySegue,
-                                                UIStoryboardSegueKind::show,
-                                                [] { return new PrivacyViewController; });
-    board.registerSegue<SettingsViewController>(SettingsTable::noticeSegue,
-                                                UIStoryboardSegueKind::show,
-                                                [] { return new NoticeViewController; });
+    board.registerSegue<SettingsViewController>(
+        SettingsTable::privacySegue, UIStoryboardSegueKind::show,
+        [&delegate] { return new PrivacyViewController(&delegate); });
+    board.registerSegue<SettingsViewController>(
+        SettingsTable::noticeSegue, UIStoryboardSegueKind::show,
+        [&delegate] { return new NoticeViewController(&delegate); });
     board.registerSegue<ImageViewController>(GeographicMapViewController::storyboardIdentifier,
                                              UIStoryboardSegueKind::show,
                                              [] { return new GeographicMapViewController; });
     // The viewer's searches lead to a result grid, its filter button to the filter.
     board.registerSegue<ImageViewController>(ImageViewController::searchSimilarSegue,
                                              UIStoryboardSegueKind::show, grid);
-    board.registerSegue<ImageViewController>(ImageViewController::filterSegue,
-                                             UIStoryboardSegueKind::show,
-                                             [] { return new FilterViewController; });
+    board.registerSegue<ImageViewController>(
+        ImageViewController::filterSegue, UIStoryboardSegueKind::show,
+        [&delegate] { return new FilterViewController(&delegate); });
     const QString& unwind = MapViewController::unwindToMapSegue;
     board.registerUnwindSegue<ImageViewController>(unwind, MapViewController::unwindAction);
     board.registerUnwindSegue<FilterViewController>(unwind, MapViewController::unwindAction);

@@ -2,41 +2,33 @@
 
 #include "filter/DetailTableViewCell2.h"
 #include "filter/FilterHeaderView.h"
+#include "filter/FilterRowCell.h"
+#include "filter/SortHeaderView.h"
 #include "model/AppDelegate.h"
 #include "model/CollectionInfo.h"
 #include "model/CollectionSelection.h"
 #include "model/FilterSettings.h"
-#include "model/ImageInfo.h"
 #include "model/ImageInfoStorage.h"
 #include "model/LocalFavorites.h"
 #include "model/SmartCollectionInfo.h"
-#include "model/TextOrder.h"
 #include "model/YearInfo.h"
 #include "navigation/BarStyle.h"
 #include "navigation/HelpAction.h"
 #include "navigation/MapScreenServices.h"
-#include "platform/dispatch/DispatchQueue.h"
-#include "platform/dispatch/ThreadHandOver.h"
-#include "platform/photos/PHAssetCollectionChangeRequest.h"
-#include "platform/photos/PHPhotoLibrary.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIGestureRecognizer.h"
-#include "platform/ui/UIImageView.h"
 #include "platform/ui/UIKeyboard.h"
-#include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UISearchBar.h"
 #include "platform/ui/UISegmentedControl.h"
 #include "platform/ui/UIStoryboard.h"
 #include "platform/ui/UITabBar.h"
-#include "platform/ui/UITableViewHeaderFooterView.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWidgetView.h"
 
-#include <QDebug>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -46,31 +38,10 @@ namespace vorla {
 namespace {
 
 const QString plainCellIdentifier = QStringLiteral("Plain");
-const QString sortHeaderIdentifier = QStringLiteral("SortHeader");
 
 CollectionType currentType() {
     return CollectionSelection::selectedCollectionType();
 }
-
-// Section 0's header: the sort control in the middle.
-class SortHeaderView : public UITableViewHeaderFooterView {
-  public:
-    SortHeaderView() : UITableViewHeaderFooterView(sortHeaderIdentifier) {
-        control = new UISegmentedControl({NSLocalizedString(QStringLiteral("By Name")),
-                                          NSLocalizedString(QStringLiteral("Newest First")),
-                                          NSLocalizedString(QStringLiteral("Oldest First"))});
-        contentView()->addSubview(control);
-    }
-    void layoutSubviews() override {
-        UITableViewHeaderFooterView::layoutSubviews();
-        const QSizeF size = control->intrinsicContentSize();
-        const QRectF bounds = contentView()->bounds();
-        control->setFrame(QRectF((bounds.width() - size.width()) / 2,
-                                 (bounds.height() - size.height()) / 2, size.width(),
-                                 size.height()));
-    }
-    UISegmentedControl* control;
-};
 
 std::vector<UITabBarItem> allTabBarItems(const std::optional<QImage>& yearsImage) {
     UITabBarItem years{NSLocalizedString(QStringLiteral("Years")), {}, {}, 0};
@@ -85,7 +56,8 @@ std::vector<UITabBarItem> allTabBarItems(const std::optional<QImage>& yearsImage
 
 }  // namespace
 
-FilterViewController::FilterViewController() : tracker_(currentType()) {
+FilterViewController::FilterViewController(AppDelegate* appDelegate)
+    : appDelegate_(appDelegate), tracker_(currentType()) {
     registerAction(showHelpAction, [this](QObject*) { helpAction(*this); });
     registerAction(toggleEditModeAction, [this](QObject*) { toggleEditMode(); });
     registerAction(searchAction, [this](QObject*) {
@@ -482,93 +454,37 @@ void FilterViewController::deleteAlbum(const IndexPath& indexPath) {
     if (currentType() != CollectionType::albums)
         return;
     rows_.show(&shownLists(), currentType());
-    const std::shared_ptr<CollectionInfo> item = rows_.item(indexPath).collectionInfo;
-    if (!item)
-        return;
-    const PHAssetCollection collection = item->asset();
-    // The library deletes albums without asking; the photos stay, but the
-    // album is gone for good, so the user confirms first.
-    auto* alert = new UIAlertController(
-        QString(),
-        formatLocalized(NSLocalizedString(QStringLiteral(
-                            "Delete the album \"%@\"? Its photos stay in your library.")),
-                        {collection.localizedTitle().value_or(QString())}),
-        UIAlertControllerStyle::alert);
-    const QPointer self(this);
-    alert->addAction({NSLocalizedString(QStringLiteral("Cancel")), UIAlertActionStyle::cancel,
-                      [self](const UIAlertAction&) {
-                          if (self && self->tableView_ && self->tableView_->isEditing() &&
-                              !self->isEditingAllCells_)
-                              self->setEditMode(false);
-                      }});
-    alert->addAction(
-        {NSLocalizedString(QStringLiteral("Delete")), UIAlertActionStyle::destructive,
-         [self, item, collection, indexPath](const UIAlertAction&) {
-             PHPhotoLibrary::shared()->performChanges(
-                 [collection] {
-                     PHAssetCollectionChangeRequest::deleteAssetCollections({collection});
-                 },
-                 [self, item, indexPath](bool success, const QString&) {
-                     DispatchQueue::main().async(handedOver([self, item, indexPath, success] {
-                         if (!self || !success || indexPath.section != 2 ||
-                             currentType() != CollectionType::albums || !self->tableView_)
-                             return;
-                         self->rows_.show(&self->shownLists(), currentType());
-                         if (self->rows_.item(indexPath).collectionInfo != item)
-                             return;
-                         self->filtered_.removeAlbum(item);
-                         self->sorted_.removeAlbum(item);
-                         self->tableView_->deleteRows({indexPath}, UITableViewRowAnimation::fade);
-                     }));
-                 });
-         }});
-    present(alert, true);
+    albumEditing_.confirmDeletion(rows_.item(indexPath).collectionInfo, indexPath);
 }
 
 void FilterViewController::renameAlbum(DetailTableViewCell2& cell, const QString& title) {
-    const std::shared_ptr<CollectionInfo> record = cell.collectionInfo;
-    if (!record)
-        return;
-    if (!appDelegate_ || title.isEmpty() || title == record->title().value_or(QString())) {
-        cell.resetTitle();
-        return;
-    }
-    const CollectionInfoDictionary all = appDelegate_->collectionInfos.get();
-    for (const auto& other : all) {
-        if (other && canonicallyEqual(other->title().value_or(QString()), title)) {
-            auto* alert = new UIAlertController(
-                QString(),
-                formatLocalized(
-                    NSLocalizedString(QStringLiteral(
-                        "An album \"%@\" does already exist. Please enter a different name.")),
-                    {title}),
-                UIAlertControllerStyle::alert);
-            alert->setPreferredAction(alert->addAction(
-                {NSLocalizedString(QStringLiteral("OK")), UIAlertActionStyle::defaultStyle, {}}));
-            present(alert, true);
+    if (!appDelegate_) {
+        if (cell.collectionInfo)
             cell.resetTitle();
-            return;
-        }
+        return;
     }
-    const PHAssetCollection collection = record->asset();
-    // The title is data: it goes to the library as a value and nowhere else.
-    PHPhotoLibrary::shared()->performChanges(
-        [collection, title] {
-            if (auto request =
-                    PHAssetCollectionChangeRequest::changeRequestForAssetCollection(collection))
-                request->setTitle(title);
-        },
-        [cellPointer = QPointer<UIView>(&cell), record](bool success, const QString& error) {
-            if (!error.isEmpty())
-                qDebug() << "cannot rename album:" << error;
-            if (success)
-                return;
-            DispatchQueue::main().async(handedOver([cellPointer, record] {
-                auto* shown = dynamic_cast<DetailTableViewCell2*>(cellPointer.data());
-                if (shown && shown->collectionInfo == record)
-                    shown->resetTitle();
-            }));
-        });
+    albumEditing_.rename(cell, title, appDelegate_->collectionInfos.get());
+}
+
+void FilterViewController::presentAlert(UIAlertController* alert) {
+    present(alert, true);
+}
+
+void FilterViewController::albumDeletionCancelled() {
+    if (tableView_ && tableView_->isEditing() && !isEditingAllCells_)
+        setEditMode(false);
+}
+
+void FilterViewController::albumDeleted(const std::shared_ptr<CollectionInfo>& album,
+                                        const IndexPath& indexPath) {
+    if (indexPath.section != 2 || currentType() != CollectionType::albums || !tableView_)
+        return;
+    rows_.show(&shownLists(), currentType());
+    if (rows_.item(indexPath).collectionInfo != album)
+        return;
+    filtered_.removeAlbum(album);
+    sorted_.removeAlbum(album);
+    tableView_->deleteRows({indexPath}, UITableViewRowAnimation::fade);
 }
 
 // --- Life cycle --------------------------------------------------------------
@@ -607,7 +523,8 @@ void FilterViewController::viewDidLoad() {
             segues[step]);
     }
     tableView_->registerClass<UITableViewCell>(plainCellIdentifier);
-    tableView_->registerHeaderFooter(sortHeaderIdentifier, [] { return new SortHeaderView; });
+    tableView_->registerHeaderFooter(SortHeaderView::reuseIdentifier,
+                                     [] { return new SortHeaderView; });
 
     tabBar_ = new UITabBar;
     tabBarView_ = new UIWidgetView(tabBar_);
@@ -619,7 +536,6 @@ void FilterViewController::viewDidLoad() {
     view()->addSubview(tabBarView_);
     view()->setBackgroundColor(Qt::white);
 
-    appDelegate_ = AppDelegate::shared();
     mapViewController_ = findMapScreenServices(*this);
 
     std::vector<UITabBarItem> items =
@@ -690,7 +606,7 @@ void FilterViewController::viewWillAppear(bool animated) {
 }
 
 void FilterViewController::viewDidAppear(bool) {
-    whiteWindow();
+    whiteWindow(appDelegate_);
 }
 
 void FilterViewController::viewWillDisappear(bool) {
@@ -786,17 +702,17 @@ UIView* FilterViewController::viewForHeaderInSection(UITableView& tableView, qin
     if (section != 0)
         return nullptr;
     auto* header = dynamic_cast<SortHeaderView*>(
-        tableView.dequeueReusableHeaderFooterView(sortHeaderIdentifier));
+        tableView.dequeueReusableHeaderFooterView(SortHeaderView::reuseIdentifier));
     if (!header)
         return nullptr;
-    sortControl_ = header->control;
-    header->control->setSelectedSegmentIndex(int(FilterSettings::filterSortType()));
-    header->control->removeAllActions();
-    header->control->addAction(UIControlEvents::valueChanged,
-                               [self = QPointer(this), control = header->control](QObject*) {
-                                   if (self)
-                                       self->changeSorting(control->selectedSegmentIndex());
-                               });
+    sortControl_ = header->control();
+    header->control()->setSelectedSegmentIndex(int(FilterSettings::filterSortType()));
+    header->control()->removeAllActions();
+    header->control()->addAction(UIControlEvents::valueChanged,
+                                 [self = QPointer(this), control = header->control()](QObject*) {
+                                     if (self)
+                                         self->changeSorting(control->selectedSegmentIndex());
+                                 });
     return header;
 }
 
@@ -829,51 +745,18 @@ void FilterViewController::configureCell(DetailTableViewCell2& cell, const Index
             row.resetTitle();
     };
     cell.indexPath = indexPath;
-    const FilterRowItem item = rows_.item(indexPath);
-    cell.collectionInfo = item.collectionInfo;
-    cell.smartCollectionInfo = item.smartCollectionInfo;
-    cell.yearInfo = item.yearInfo;
+    const std::shared_ptr<ImageInfoStorage> store =
+        appDelegate_ ? appDelegate_->store.get() : nullptr;
     const double side =
         std::max(0.0, FilterTableRows::rowHeight(FilterSettings::selectionIconSizeStep()) - 8);
-    if (item.smartCollectionInfo) {
-        const SmartCollectionInfo& record = *item.smartCollectionInfo;
-        cell.titleTextField()->setText(record.title());
-        QString subtitle = FilterTableRows::countText(record.photos().size());
-        std::optional<PHAsset> key;
-        if (appDelegate_) {
-            const std::shared_ptr<ImageInfoStorage> store = appDelegate_->store.get();
-            const std::shared_ptr<ImageInfo> info =
-                store ? store->imageInfos().value(record.keyAssetLocalizedIdentifier()) : nullptr;
-            if (info) {
-                key = info->asset();
-                subtitle = FilterTableRows::withMonth(subtitle, info->creationDate());
-            }
-        }
-        cell.subtitleLabel()->setText(subtitle);
-        cell.isChecked = record.isEnabled();
-        cell.collectionImageView()->setImage(thumbnails_.image(key, side));
-        cell.isEnabled = !isEditingAllCells_;
-    } else if (item.collectionInfo) {
-        const CollectionInfo& record = *item.collectionInfo;
-        cell.titleTextField()->setText(record.asset().localizedTitle().value_or(QString()));
-        cell.subtitleLabel()->setText(FilterTableRows::collectionSubtitle(
-            record, LocalFavorites::snapshot().size(), currentType() == CollectionType::albums));
-        cell.isChecked = record.isEnabled();
-        cell.collectionImageView()->setImage(
-            thumbnails_.image(item.collectionInfo, side, mapViewController_));
-        cell.isEnabled = !isEditingAllCells_ ||
-                         record.asset().canPerformEditOperation(PHCollectionEditOperation::rename);
-    } else if (item.yearInfo) {
-        const YearInfo& record = *item.yearInfo;
-        cell.titleTextField()->setText(FilterTableRows::yearTitle(record.year()));
-        cell.subtitleLabel()->setText(
-            FilterTableRows::countText(qint64(record.imageInfos().size()), false));
-        cell.isChecked = record.isEnabled();
-        cell.collectionImageView()->setImage(thumbnails_.image(record.keyAsset(), side));
-        cell.isEnabled = true;
-    }
-    cell.updateSelectionButton();
-    cell.updateEnabledState();
+    fillFilterRowCell(cell, rows_.item(indexPath),
+                      {.thumbnails = thumbnails_,
+                       .store = store.get(),
+                       .map = mapViewController_,
+                       .localFavorites = qint64(LocalFavorites::snapshot().size()),
+                       .showsAlbums = currentType() == CollectionType::albums,
+                       .editingAllCells = isEditingAllCells_,
+                       .side = side});
 }
 
 bool FilterViewController::canEditRowAt(UITableView&, const IndexPath& indexPath) {

@@ -9,7 +9,8 @@
 // The screen keeps the design's names and hands the work to its parts:
 // FilterLists (the lists and their orders, the search's lists),
 // FilterSelectionTracker (snapshot and comparison), FilterTableRows
-// (sections, rows, texts), FilterThumbnails, FilterHeaderView and
+// (sections, rows, texts), FilterAlbumEditing (deleting and renaming
+// albums), FilterThumbnails, FilterHeaderView, SortHeaderView and
 // DetailTableViewCell2 rows.
 //
 // - Types switch by the header's control, the tab bar (Years, Albums and,
@@ -23,6 +24,7 @@
 // - Keys: Ctrl+F searches; Escape ends a search, else the editing.
 // Main thread only.
 
+#include "filter/FilterAlbumEditing.h"
 #include "filter/FilterLists.h"
 #include "filter/FilterSelectionTracker.h"
 #include "filter/FilterTableRows.h"
@@ -45,6 +47,7 @@ class AppDelegate;
 class DetailTableViewCell2;
 class FilterHeaderView;
 class MapScreenServices;
+class UIAlertController;
 class UIBarButtonItem;
 class UISearchController;
 class UISegmentedControl;
@@ -57,7 +60,8 @@ class FilterViewController : public UIViewController,
                              public NavigationBackButtonProtocol,
                              public CollectionFilterEntry,
                              public UITableViewDataSource,
-                             public UITableViewDelegate {
+                             public UITableViewDelegate,
+                             private FilterAlbumScreen {
   public:
     static inline const QString showCollectionSegue = QStringLiteral("ShowCollection2");
     static inline const QString showCollectionSegue3 = QStringLiteral("ShowCollection3");
@@ -69,7 +73,9 @@ class FilterViewController : public UIViewController,
     static inline const QString escapeAction = QStringLiteral("escapePressed:");
     static constexpr double tabBarHeight = 49;
 
-    FilterViewController();
+    // `appDelegate` is the program's (the records the lists are made of), or
+    // none.
+    explicit FilterViewController(AppDelegate* appDelegate);
     ~FilterViewController() override;
 
     // FilterSelectionScreen, LibraryFilterScreen.
@@ -149,6 +155,12 @@ class FilterViewController : public UIViewController,
     void didEndEditingRowAt(UITableView&, const std::optional<IndexPath>&) override;
 
   private:
+    // FilterAlbumScreen
+    void presentAlert(UIAlertController* alert) override;
+    void albumDeletionCancelled() override;
+    void albumDeleted(const std::shared_ptr<CollectionInfo>& album,
+                      const IndexPath& indexPath) override;
+
     FilterRecords records() const;
     void refresh();
     void updateTabItems();
@@ -166,6 +178,7 @@ class FilterViewController : public UIViewController,
     FilterSelectionTracker tracker_;
     FilterTableRows rows_;
     FilterThumbnails thumbnails_;
+    FilterAlbumEditing albumEditing_{*this};
 
     UITableView* tableView_ = nullptr;
     UITabBar* tabBar_ = nullptr;

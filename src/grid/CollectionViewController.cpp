@@ -174,7 +174,7 @@ void CollectionViewController::viewWillAppear(bool animated) {
 
 void CollectionViewController::viewDidAppear(bool animated) {
     UIViewController::viewDidAppear(animated);
-    whiteWindow();
+    whiteWindow(AppDelegate::shared());
     updateToolbar();
     exporter_.gridAppeared();
     if (initialAppearance_) {

@@ -90,14 +90,13 @@ void applyBarStyle(UIViewController& screen, const BarLook& look, bool animated)
     navigation->setNavigationBarHidden(look.hidden, animated);
 }
 
-void applyWindowColour(const QColor& colour) {
-    AppDelegate* delegate = AppDelegate::shared();
+void applyWindowColour(const AppDelegate* delegate, const QColor& colour) {
     if (delegate && delegate->window)
         delegate->window->setBackgroundColor(colour);
 }
 
-void whiteWindow() {
-    applyWindowColour(Qt::white);
+void whiteWindow(const AppDelegate* delegate) {
+    applyWindowColour(delegate, Qt::white);
 }
 
 }  // namespace vorla

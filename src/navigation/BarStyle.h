@@ -19,6 +19,7 @@
 
 namespace vorla {
 
+class AppDelegate;
 class UIViewController;
 
 // What a screen sets of the navigation bar and of its own navigation item.
@@ -75,8 +76,8 @@ QColor tintOn(const BarLook& look, UIViewController& screen);
 void applyBarStyle(UIViewController& screen, const BarLook& look, bool animated = false);
 
 // In viewDidAppear: the application's window takes `colour` (nothing
-// without the application delegate or its window).
-void applyWindowColour(const QColor& colour);
-void whiteWindow();
+// without the screen's application delegate or its window).
+void applyWindowColour(const AppDelegate* delegate, const QColor& colour);
+void whiteWindow(const AppDelegate* delegate);
 
 }  // namespace vorla

@@ -30,7 +30,7 @@ const char* const notices =
 
 }  // namespace
 
-NoticeViewController::NoticeViewController() {
+NoticeViewController::NoticeViewController(AppDelegate* appDelegate) : appDelegate_(appDelegate) {
     setTitle(NSLocalizedString(QStringLiteral("Notice")));
     registerAction(showHelpAction, [this](QObject*) { helpAction(*this); });
 }
@@ -65,7 +65,7 @@ void NoticeViewController::viewWillAppear(bool animated) {
 
 void NoticeViewController::viewDidAppear(bool animated) {
     UIViewController::viewDidAppear(animated);
-    whiteWindow();
+    whiteWindow(appDelegate_);
 }
 
 }  // namespace vorla

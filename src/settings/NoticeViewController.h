@@ -7,12 +7,14 @@
 
 namespace vorla {
 
+class AppDelegate;
 class UIScrollView;
 class UITextView;
 
 class NoticeViewController : public UIViewController {
   public:
-    NoticeViewController();
+    // `appDelegate` is the program's (its window turns white), or none.
+    explicit NoticeViewController(AppDelegate* appDelegate);
 
     UITextView* textView() const { return textView_; }
     UIScrollView* scrollView() const { return scrollView_; }
@@ -23,6 +25,7 @@ class NoticeViewController : public UIViewController {
     void viewDidLayoutSubviews() override;
 
   private:
+    AppDelegate* appDelegate_ = nullptr;
     UIScrollView* scrollView_ = nullptr;
     UITextView* textView_ = nullptr;
 };

@@ -24,7 +24,7 @@ const char* const statement =
 
 }  // namespace
 
-PrivacyViewController::PrivacyViewController() {
+PrivacyViewController::PrivacyViewController(AppDelegate* appDelegate) : appDelegate_(appDelegate) {
     setTitle(NSLocalizedString(QStringLiteral("Privacy")));
     registerAction(showHelpAction, [this](QObject*) { helpAction(*this); });
 }
@@ -76,7 +76,7 @@ void PrivacyViewController::viewWillAppear(bool animated) {
 
 void PrivacyViewController::viewDidAppear(bool animated) {
     UIViewController::viewDidAppear(animated);
-    whiteWindow();
+    whiteWindow(appDelegate_);
 }
 
 }  // namespace vorla

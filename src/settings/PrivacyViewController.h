@@ -12,6 +12,7 @@
 
 namespace vorla {
 
+class AppDelegate;
 class UIButton;
 class UITextView;
 
@@ -19,7 +20,8 @@ class PrivacyViewController : public UIViewController {
   public:
     static inline const QString privaryTextIdentifier = QStringLiteral("PrivacyText");
 
-    PrivacyViewController();
+    // `appDelegate` is the program's (its window turns white), or none.
+    explicit PrivacyViewController(AppDelegate* appDelegate);
 
     // The spelling is the design's.
     UITextView* privaryTextField() const { return privaryTextField_; }
@@ -33,6 +35,7 @@ class PrivacyViewController : public UIViewController {
     void viewDidLayoutSubviews() override;
 
   private:
+    AppDelegate* appDelegate_ = nullptr;
     UITextView* privaryTextField_ = nullptr;
     UIButton* policyButton_ = nullptr;
 };

@@ -12,12 +12,12 @@
 
 namespace vorla {
 
-SettingsContainerController::SettingsContainerController() {
+SettingsContainerController::SettingsContainerController(AppDelegate* appDelegate) {
     setTitle(NSLocalizedString(QStringLiteral("Settings")));
     registerAction(showHelpAction, [this](QObject*) { helpAction(*this); });
     // The embedded screen exists with the container, as the storyboard's
     // embed segue makes it.
-    addChild(new SettingsViewController);
+    addChild(new SettingsViewController(appDelegate));
 }
 
 std::vector<QObject*> SettingsContainerController::childScreens() const {

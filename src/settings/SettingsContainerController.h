@@ -14,12 +14,14 @@
 
 namespace vorla {
 
+class AppDelegate;
 class UIBarButtonItem;
 class SettingsViewController;
 
 class SettingsContainerController : public UIViewController, public ScreenContainer {
   public:
-    SettingsContainerController();
+    // The settings screen inside is handed `appDelegate` (the program's, or none).
+    explicit SettingsContainerController(AppDelegate* appDelegate);
 
     std::vector<QObject*> childScreens() const override;
 

@@ -25,8 +25,9 @@ std::vector<QObject*> stackScreens(UIViewController* screen) {
 
 }  // namespace
 
-ScreenSettingsEffects::ScreenSettingsEffects(UIViewController& screen, UIViewController* map)
-    : screen_(&screen), map_(map) {}
+ScreenSettingsEffects::ScreenSettingsEffects(UIViewController& screen, UIViewController* map,
+                                             AppDelegate* delegate)
+    : screen_(&screen), map_(map), delegate_(delegate) {}
 
 MapScreenServices* ScreenSettingsEffects::services() const {
     return dynamic_cast<MapScreenServices*>(map_.data());
@@ -111,13 +112,13 @@ void ScreenSettingsEffects::reloadGridCollectionViews() {
 }
 
 void ScreenSettingsEffects::dropSortedMap() {
-    if (AppDelegate* delegate = AppDelegate::shared())
-        delegate->store.get()->setSortedMap(nullptr);
+    if (delegate_)
+        delegate_->store.get()->setSortedMap(nullptr);
 }
 
 void ScreenSettingsEffects::clearHistory() {
-    if (AppDelegate* delegate = AppDelegate::shared())
-        delegate->store.get()->updateHistory([](History<QString>& history) {
+    if (delegate_)
+        delegate_->store.get()->updateHistory([](History<QString>& history) {
             history.items.clear();
             history.nextIndex = 0;
         });

@@ -5,7 +5,7 @@
 //
 // ScreenSettingsEffects is the program's: the map screen's map view and
 // services, the filter and grid screens on the navigation stack (also inside
-// containers), the application delegate's store. The map-screen calls do
+// containers), the store of the application delegate it is handed. The map-screen calls do
 // nothing without the map screen (hasMapScreen); the stack calls nothing
 // without a navigation controller; the store calls nothing without the
 // application delegate. Main thread only.
@@ -14,6 +14,7 @@
 
 namespace vorla {
 
+class AppDelegate;
 class MapScreenServices;
 class MapView;
 class UIViewController;
@@ -51,8 +52,8 @@ class SettingsEffects {
 class ScreenSettingsEffects : public SettingsEffects {
   public:
     // `screen` is the settings screen (its stack is searched); `map` the map
-    // screen, or none.
-    ScreenSettingsEffects(UIViewController& screen, UIViewController* map);
+    // screen, or none; `delegate` the screen's application delegate, or none.
+    ScreenSettingsEffects(UIViewController& screen, UIViewController* map, AppDelegate* delegate);
 
     bool hasMapScreen() const override;
     void clearImageCache() override;
@@ -78,6 +79,7 @@ class ScreenSettingsEffects : public SettingsEffects {
 
     QPointer<UIViewController> screen_;
     QPointer<UIViewController> map_;
+    AppDelegate* delegate_ = nullptr;
 };
 
 }  // namespace vorla

@@ -33,8 +33,8 @@
 
 namespace vorla {
 
-SettingsViewController::SettingsViewController()
-    : UITableViewController(UITableViewStyle::grouped) {
+SettingsViewController::SettingsViewController(AppDelegate* appDelegate)
+    : UITableViewController(UITableViewStyle::grouped), appDelegate_(appDelegate) {
     setTitle(NSLocalizedString(QStringLiteral("Settings")));
     registerAction(showHelpAction, [this](QObject*) { helpAction(*this); });
 }
@@ -52,7 +52,7 @@ void SettingsViewController::setEffects(std::unique_ptr<SettingsEffects> effects
 
 SettingsEffects& SettingsViewController::effects() {
     if (!effects_)
-        effects_ = std::make_unique<ScreenSettingsEffects>(*this, mapViewController_);
+        effects_ = std::make_unique<ScreenSettingsEffects>(*this, mapViewController_, appDelegate_);
     return *effects_;
 }
 
@@ -236,7 +236,7 @@ void SettingsViewController::viewWillAppear(bool animated) {
 
 void SettingsViewController::viewDidAppear(bool animated) {
     UITableViewController::viewDidAppear(animated);
-    whiteWindow();
+    whiteWindow(appDelegate_);
 }
 
 void SettingsViewController::viewWillDisappear(bool animated) {

@@ -15,7 +15,8 @@
 // ("unwindToMap", through the container when it stands in one).
 //
 // The effects go through a SettingsEffects (ScreenSettingsEffects over the
-// map screen, the stack and the application delegate unless one was set).
+// map screen, the stack and the application delegate it was handed, unless
+// one was set).
 // Main thread only.
 
 #include "model/DelegateScreens.h"
@@ -28,13 +29,15 @@
 
 namespace vorla {
 
+class AppDelegate;
 class SettingsEffects;
 
 class SettingsViewController : public UITableViewController, public ExpertSettingsScreen {
   public:
     static inline const QString unwindToMapSegue = QStringLiteral("unwindToMap");
 
-    SettingsViewController();
+    // `appDelegate` is the program's (its store and window), or none.
+    explicit SettingsViewController(AppDelegate* appDelegate);
     ~SettingsViewController() override;
 
     // ExpertSettingsScreen
@@ -82,6 +85,7 @@ class SettingsViewController : public UITableViewController, public ExpertSettin
     SettingsEffects& effects();
     void unwindToMap();
 
+    AppDelegate* appDelegate_ = nullptr;
     SettingsTable table_;
     QPointer<UIViewController> mapViewController_;
     bool showExpertSettings_ = false;

@@ -1,5 +1,6 @@
 #include "viewer/GeographicMapViewController.h"
 
+#include "model/AppDelegate.h"
 #include "model/CollectionSelection.h"
 #include "model/ViewerSettings.h"
 #include "navigation/BarStyle.h"
@@ -90,7 +91,7 @@ void GeographicMapViewController::viewWillAppear(bool animated) {
 }
 
 void GeographicMapViewController::viewDidAppear(bool) {
-    whiteWindow();
+    whiteWindow(AppDelegate::shared());
 }
 
 void GeographicMapViewController::viewWillDisappear(bool animated) {

@@ -273,7 +273,7 @@ void ImageViewController::viewDidAppear(bool animated) {
     UIViewController::viewDidAppear(animated);
     // The setting itself, not the desktop's style: mode 2 is black behind
     // the bars even on a light desktop.
-    applyWindowColour(viewerWindowColour(imageViewerMode()));
+    applyWindowColour(appDelegate_, viewerWindowColour(imageViewerMode()));
     layoutBarsAndOverlays();
     if (containerView_)
         containerView_->setClipsToBounds(false);

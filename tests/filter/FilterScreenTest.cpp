@@ -107,7 +107,7 @@ class FilterScreenTest : public ::testing::Test {
         board.registerViewController(QStringLiteral("Map"),
                                      [this] { return new FakeMapScreen(delegate); });
         board.registerSegue<FakeMapScreen>(QStringLiteral("Filter"), UIStoryboardSegueKind::show,
-                                           [] { return new FilterViewController; });
+                                           [this] { return new FilterViewController(&delegate); });
         board.registerUnwindSegue<FilterViewController>(FilterViewController::unwindToMapSegue,
                                                         FakeMapScreen::unwindAction);
         for (const QString& segue :

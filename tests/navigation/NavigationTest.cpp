@@ -155,11 +155,11 @@ TEST_F(NavigationFixture, TheHelpCommandIsEnabledExactlyOnScreensWithHelp) {
     const std::vector<Case> cases = {
         {"map", nullptr, true},
         {"viewer", new ImageViewController(nullptr), true},
-        {"settings", new SettingsViewController, true},
-        {"settings container", new SettingsContainerController, true},
-        {"privacy", new PrivacyViewController, true},
-        {"notice", new NoticeViewController, true},
-        {"filter", new FilterViewController, true},
+        {"settings", new SettingsViewController(&delegate), true},
+        {"settings container", new SettingsContainerController(&delegate), true},
+        {"privacy", new PrivacyViewController(&delegate), true},
+        {"notice", new NoticeViewController(&delegate), true},
+        {"filter", new FilterViewController(&delegate), true},
         {"grid", new CollectionViewController, true},
         {"without help", new PlaceholderScreen(false), false},
         {"with help", new PlaceholderScreen(true), true},
@@ -338,11 +338,11 @@ TEST_F(NavigationFixture, EachScreensBarLookIsPutOnTheBarWhateverTheScreenBefore
     for (const auto& [mode, colour] : std::vector<std::pair<long long, QColor>>{
              {0, Qt::white}, {1, Qt::black}, {2, Qt::black}}) {
         window->setBackgroundColor(Qt::red);
-        applyWindowColour(viewerWindowColour(mode));
+        applyWindowColour(&delegate, viewerWindowColour(mode));
         EXPECT_EQ(window->backgroundColor(), colour) << "mode " << mode;
     }
     window->setBackgroundColor(Qt::black);
-    whiteWindow();
+    whiteWindow(&delegate);
     EXPECT_EQ(window->backgroundColor(), QColor(Qt::white));
 
     // Without a navigation controller there is no bar to style.

@@ -77,11 +77,11 @@ class SettingsScreenFixture : public MapScreenFixture {
     // The container above the map, its settings screen's effects counted on
     // their way to the real ones.
     SettingsViewController* pushContainer() {
-        auto* container = new SettingsContainerController;
+        auto* container = new SettingsContainerController(&delegate);
         SettingsViewController* settings = container->settingsScreen();
         push(container);
         auto counting = std::make_unique<CountingSettingsEffects>(
-            std::make_unique<ScreenSettingsEffects>(*settings, screen));
+            std::make_unique<ScreenSettingsEffects>(*settings, screen, &delegate));
         calls = counting->calls;
         settings->setEffects(std::move(counting));
         return settings;
@@ -177,7 +177,7 @@ TEST_F(SettingsScreenFixture,
        TheContainersButtonIsDisabledWithoutASelectionAndSavesLikeTheScreens) {
     startOnMap();
     CollectionSelection::setHasSelectedCollections(false);
-    auto* disabled = new SettingsContainerController;
+    auto* disabled = new SettingsContainerController(&delegate);
     push(disabled);
     EXPECT_FALSE(disabled->gotoMapButton()->isEnabled());
     navigation->popViewController(false);
@@ -264,7 +264,7 @@ TEST_F(SettingsScreenFixture, ThePrivacyTextIsGermanOnlyInGerman) {
     for (const Case& c : {Case{"de_DE", true}, Case{"en_US", false}, Case{"fr_FR", false}}) {
         QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
         installTranslations(preferredLanguageCode());
-        auto* privacy = new PrivacyViewController;
+        auto* privacy = new PrivacyViewController(&delegate);
         push(privacy);
         const QString text = privacy->privaryTextField()->text();
         EXPECT_EQ(text.contains(QStringLiteral("Rechner")), c.german) << c.locale;
@@ -283,7 +283,7 @@ TEST_F(SettingsScreenFixture, ThePrivacyPolicyOpensTheShippedStatementOnly) {
         opened.push_back(url);
         return true;
     });
-    auto* privacy = new PrivacyViewController;
+    auto* privacy = new PrivacyViewController(&delegate);
     push(privacy);
     privacy->showPrivacyPolicy();
     ASSERT_EQ(opened.size(), 1u);
@@ -296,7 +296,7 @@ TEST_F(SettingsScreenFixture, ThePrivacyPolicyOpensTheShippedStatementOnly) {
 
 TEST_F(SettingsScreenFixture, TheNoticeStartsAtItsFirstLineAfterEveryLayout) {
     startOnMap();
-    auto* notice = new NoticeViewController;
+    auto* notice = new NoticeViewController(&delegate);
     push(notice);
     EXPECT_TRUE(notice->textView()->text().contains(QStringLiteral("nsfwjs")));
     EXPECT_TRUE(notice->textView()->text().contains(QStringLiteral("Natural Earth")));
@@ -311,9 +311,9 @@ TEST_F(SettingsScreenFixture, HelpFromEachSettingsScreenReturnsToTheMapsTutorial
     startOnMap();
     UserDefaults& defaults = UserDefaults::standard();
     const std::vector<std::function<UIViewController*()>> screens = {
-        [] { return new SettingsContainerController; },
-        [] { return new PrivacyViewController; },
-        [] { return new NoticeViewController; },
+        [this] { return new SettingsContainerController(&delegate); },
+        [this] { return new PrivacyViewController(&delegate); },
+        [this] { return new NoticeViewController(&delegate); },
     };
     for (std::size_t i = 0; i <= screens.size(); ++i) {
         defaults.setBool("userHasSeenUsage", true);
@@ -325,7 +325,7 @@ TEST_F(SettingsScreenFixture, HelpFromEachSettingsScreenReturnsToTheMapsTutorial
             push(top);
         } else {
             // The settings screen inside its container answers for itself.
-            auto* container = new SettingsContainerController;
+            auto* container = new SettingsContainerController(&delegate);
             push(container);
             top = container->settingsScreen();
         }
