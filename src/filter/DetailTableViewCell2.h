@@ -39,8 +39,6 @@ class DetailTableViewCell2 : public UITableViewCell, public UITextFieldDelegate 
     UIImageView* collectionImageView() const { return imageView_; }
     UITextField* titleTextField() const { return titleField_; }
     UILabel* subtitleLabel() const { return subtitle_; }
-    UIButton* selectionButton() const { return button_; }
-    MaskedView* thumbnailView() const { return thumbnail_; }
 
     std::shared_ptr<CollectionInfo> collectionInfo;
     std::shared_ptr<SmartCollectionInfo> smartCollectionInfo;

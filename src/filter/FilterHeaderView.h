@@ -69,7 +69,6 @@ class FilterHeaderView : public UIView {
   public:
     explicit FilterHeaderView(const QRectF& frame = QRectF());
 
-    UISegmentedControl* collectionTypeControl() const { return typeControl_; }
     UILabel* titleLabel() const { return title_; }
     UILabel* instructionLabel() const { return instruction_; }
     UILabel* messageLabel() const { return message_; }

@@ -39,7 +39,6 @@ class FilterSelectionTracker {
 
     bool originalIsAllSelected() const { return allSelected_; }
     CollectionType originalSelectedCollectionType() const { return type_; }
-    const QHash<QString, bool>& originalEnabledCollections() const { return collections_; }
     const QHash<long long, bool>& originalEnabledSmartCollections() const {
         return smartCollections_;
     }

@@ -115,7 +115,6 @@ class FilterViewController : public UIViewController,
     const FilterTableRows& rows() const { return rows_; }
     const FilterSelectionTracker& tracker() const { return tracker_; }
     bool isEditingAllCells() const { return isEditingAllCells_; }
-    QString currentHiddenTitle() const { return currentHiddenTitle_; }
 
     UITableView* tableView() const { return tableView_; }
     UITabBar* tabBar() const { return tabBar_; }

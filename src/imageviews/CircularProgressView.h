@@ -33,9 +33,7 @@ class CircularProgressView : public UIView {
     void setMinimumValue(double value);
     double maximumValue() const { return max; }
     void setMaximumValue(double value);
-    double currentValue() const { return current; }
     void setCurrentValue(double value);
-    bool isProgressSuspended() const { return isSuspended; }
     void setProgressSuspended(bool suspended);
 
     // What a draw of the view now shows.

@@ -291,10 +291,6 @@ QSizeF MapView::imageSize() const {
     std::lock_guard lock(geometryMutex_);
     return imageSize_;
 }
-void MapView::setImageSize(QSizeF size) {
-    std::lock_guard lock(geometryMutex_);
-    imageSize_ = size;
-}
 QSizeF MapView::imageFetchSize() const {
     std::lock_guard lock(geometryMutex_);
     return imageFetchSize_;
@@ -306,10 +302,6 @@ void MapView::setImageFetchSize(QSizeF size) {
 double MapView::border() const {
     std::lock_guard lock(geometryMutex_);
     return border_;
-}
-void MapView::setBorder(double border) {
-    std::lock_guard lock(geometryMutex_);
-    border_ = border;
 }
 CATransform3D MapView::mapTransform3D() const {
     std::lock_guard lock(geometryMutex_);

@@ -154,17 +154,14 @@ class MapView : public UIView {
     // The fields (see the threading contract).
     std::shared_ptr<MapViewHost> viewController() const;
     void setViewController(std::weak_ptr<MapViewHost> host);
-    UIView* backgroundView() const { return backgroundView_; }
     void setBackgroundView(UIView* view) { backgroundView_ = view; }
     QPointF backgroundMapOffset() const { return backgroundMapOffset_; }
     ImageCacheDictionary imageCache() const;
 
     QSizeF imageSize() const;
-    void setImageSize(QSizeF size);
     QSizeF imageFetchSize() const;
     void setImageFetchSize(QSizeF size);
     double border() const;
-    void setBorder(double border);
     CATransform3D mapTransform3D() const;
     DispatchSemaphore drawingSemaphore{1};
     std::atomic<bool> abortImageFetching{false};

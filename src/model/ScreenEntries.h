@@ -93,8 +93,7 @@ class PickerDialogEntry {
     virtual ~PickerDialogEntry() = default;
     virtual void setAlertTitle(const QString&) {}
     virtual void setAlertMessage(const QString&) {}
-    // Empty titles keep the localised "Cancel" and "Apply".
-    virtual void setCancelButtonTitle(const QString&) {}
+    // An empty title keeps the localised "Apply".
     virtual void setApplyButtonTitle(const QString&) {}
     virtual void setPickerTitles(const QStringList&) {}
     // The row selected when the dialog opens (0 unless set).

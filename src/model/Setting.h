@@ -56,7 +56,6 @@ class SettingDescription {
     SettingDescription& operator=(const SettingDescription&) = delete;
 
     QString key() const { return QString::fromLatin1(key_); }
-    virtual bool readOnce() const = 0;
     virtual bool defaultPassesCheck() const = 0;
 
     // Every setting object that exists now: the table's rows, for the whole
@@ -137,7 +136,6 @@ class LiveSetting final : public SettingKey<T> {
   public:
     using SettingKey<T>::SettingKey;
 
-    bool readOnce() const override { return false; }
     T read(const UserDefaults& defaults = UserDefaults::standard()) const {
         return this->stored(defaults).value_or(this->fallback());
     }
@@ -188,8 +186,6 @@ template <typename T>
 class OnceSetting final : public SettingKey<T> {
   public:
     using SettingKey<T>::SettingKey;
-
-    bool readOnce() const override { return true; }
 
     T value() const { return valueOr(this->fallback()); }
     // The value, with `fallback` standing in for the table's default when the

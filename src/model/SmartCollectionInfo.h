@@ -37,7 +37,6 @@ class SmartCollectionInfo : public KeyedCodable {
 
     SmartCollectionType type() const { return type_; }
     long long tempCount() const { return tempCount_.load(); }
-    void setTempCount(long long count) { tempCount_.store(count); }
     bool isEnabled() const { return isEnabled_.load(); }
     void setEnabled(bool enabled) { isEnabled_.store(enabled); }
     QStringList photos() const { return photos_.get().list; }

@@ -25,7 +25,6 @@ class PrivacyViewController : public UIViewController {
 
     // The spelling is the design's.
     UITextView* privaryTextField() const { return privaryTextField_; }
-    UIButton* policyButton() const { return policyButton_; }
 
     void showPrivacyPolicy();
 

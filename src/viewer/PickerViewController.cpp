@@ -71,11 +71,6 @@ void PickerViewController::setAlertMessage(const QString& message) {
     applyTexts();
 }
 
-void PickerViewController::setCancelButtonTitle(const QString& title) {
-    cancelButtonTitle_ = title;
-    applyTexts();
-}
-
 void PickerViewController::setApplyButtonTitle(const QString& title) {
     applyButtonTitle_ = title;
     applyTexts();

@@ -52,7 +52,6 @@ class PickerViewController : public UIViewController,
     // PickerDialogEntry. Set before presenting; texts set later show too.
     void setAlertTitle(const QString& title) override;
     void setAlertMessage(const QString& message) override;
-    void setCancelButtonTitle(const QString& title) override;
     void setApplyButtonTitle(const QString& title) override;
     void setPickerTitles(const QStringList& titles) override;
     void setInitialSelectedRow(int row) override { initialSelectedRow_ = row; }
@@ -76,7 +75,6 @@ class PickerViewController : public UIViewController,
     UILabel* titleLabel() const { return titleLabel_; }
     UITextView* messageView() const { return messageView_; }
     UIPickerView* albumPickerView() const { return albumPickerView_; }
-    NSLayoutConstraint* effectViewWidthConstraint() const { return effectViewWidth_.get(); }
     NSLayoutConstraint* effectViewHeightConstraint() const { return effectViewHeight_.get(); }
     NSLayoutConstraint* darkenViewWidthConstraint() const { return darkenViewWidth_.get(); }
     NSLayoutConstraint* darkenViewHeightConstraint() const { return darkenViewHeight_.get(); }

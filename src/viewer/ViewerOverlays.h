@@ -39,10 +39,6 @@ class ViewerOverlays : public QObject {
 
     UIVisualEffectView* historyOverlay() const { return historyOverlay_; }
     UIVisualEffectView* moreOverlay() const { return moreOverlay_; }
-    AnchorView* historyAnchorView() const { return historyAnchor_; }
-    AnchorView* moreAnchorView() const { return moreAnchor_; }
-    UILabel* historyLabel() const { return historyLabel_; }
-    UIToolbar* moreToolbar1() const { return moreToolbar1_; }
     UIToolbar* moreToolbar2() const { return moreToolbar2_; }
 
     bool historyOverlayIsVisible() const { return historyVisible_; }

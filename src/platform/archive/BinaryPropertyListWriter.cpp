@@ -88,12 +88,6 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addReal(double value) {
     return addScalar(encoded);
 }
 
-BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addDate(double secondsSinceReferenceDate) {
-    std::string encoded(1, '\x33');
-    appendBigEndian(encoded, std::bit_cast<std::uint64_t>(secondsSinceReferenceDate), 8);
-    return addScalar(encoded);
-}
-
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addAsciiString(std::string_view text) {
     auto found = asciiStrings_.find(text);
     if (found != asciiStrings_.end())

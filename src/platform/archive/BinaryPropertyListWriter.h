@@ -26,7 +26,6 @@ class BinaryPropertyListWriter {
     Ref addBool(bool value);
     Ref addInteger(std::int64_t value);
     Ref addReal(double value);
-    Ref addDate(double secondsSinceReferenceDate);
     Ref addString(const QString& text);
     // A text known to be plain ASCII (keys, class names).
     Ref addAsciiString(std::string_view text);

@@ -68,11 +68,6 @@ DispatchPool::Statistics DispatchPool::statistics() const {
     return s;
 }
 
-void DispatchPool::setIdleTimeout(double seconds) {
-    std::lock_guard lock(mutex_);
-    idleTimeout_ = std::max(0.0, seconds);
-}
-
 DispatchPool* DispatchPool::current() {
     return currentPool;
 }

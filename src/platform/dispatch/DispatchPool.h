@@ -53,7 +53,6 @@ class DispatchPool {
     Statistics statistics() const;
     int targetThreads() const { return targetThreads_; }
     int maxThreads() const { return maxThreads_; }
-    void setIdleTimeout(double seconds);
 
     // The pool whose task the calling thread runs, or null off every pool.
     static DispatchPool* current();

@@ -13,11 +13,6 @@ MKPinAnnotationView::MKPinAnnotationView(std::shared_ptr<MKAnnotation> annotatio
     setCenterOffset(QPointF(0, -size / 2));
 }
 
-void MKPinAnnotationView::setPinTintColor(const QColor& color) {
-    pinTintColor_ = color;
-    setNeedsDisplay();
-}
-
 void MKPinAnnotationView::draw(QPainter& painter, const QRectF&) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);

@@ -17,9 +17,6 @@ class MKPinAnnotationView : public MKAnnotationView {
 
     MKPinAnnotationView(std::shared_ptr<MKAnnotation> annotation, const QString& reuseIdentifier);
 
-    QColor pinTintColor() const { return pinTintColor_; }
-    void setPinTintColor(const QColor& color);
-
     void draw(QPainter& painter, const QRectF& rect) override;
 
   private:

@@ -33,9 +33,6 @@ class PHFetchResult {
     std::optional<T> firstObject() const {
         return isEmpty() ? std::nullopt : std::optional<T>(d_->objects.first());
     }
-    std::optional<T> lastObject() const {
-        return isEmpty() ? std::nullopt : std::optional<T>(d_->objects.last());
-    }
     bool contains(const T& object) const { return indexOfObject(object) != PHNotFound; }
     // Index of the object, or PHNotFound.
     qint64 indexOfObject(const T& object) const {
@@ -53,9 +50,6 @@ class PHFetchResult {
     const PHFetchQuery& query() const { return d_->query; }
     auto begin() const { return d_->objects.cbegin(); }
     auto end() const { return d_->objects.cend(); }
-
-    // True when both are the same result object (copies of one fetch).
-    bool isSameResult(const PHFetchResult& other) const { return d_ == other.d_; }
 
   private:
     struct Data {

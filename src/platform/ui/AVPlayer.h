@@ -32,7 +32,6 @@ class AVPlayer : public QObject {
     explicit AVPlayer(std::shared_ptr<const AVPlayerItem> item);
     ~AVPlayer() override;
 
-    const std::shared_ptr<const AVPlayerItem>& currentItem() const { return item_; }
     AVPlayerStatus status() const { return status_; }
 
     void play();

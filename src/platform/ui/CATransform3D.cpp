@@ -141,10 +141,6 @@ bool CATransform3DIsIdentity(const CATransform3D& t) {
     return t == CATransform3DIdentity;
 }
 
-bool CATransform3DEqualToTransform(const CATransform3D& a, const CATransform3D& b) {
-    return a == b;
-}
-
 bool CATransform3DIsFinite(const CATransform3D& t) {
     Matrix m;
     toArray(t, m);

@@ -53,7 +53,6 @@ CATransform3D CATransform3DConcat(const CATransform3D& a, const CATransform3D& b
 CATransform3D CATransform3DInvert(const CATransform3D& t);
 
 bool CATransform3DIsIdentity(const CATransform3D& t);
-bool CATransform3DEqualToTransform(const CATransform3D& a, const CATransform3D& b);
 // True when every element is finite.
 bool CATransform3DIsFinite(const CATransform3D& t);
 

@@ -64,10 +64,6 @@ void UIApplication::setRootViewController(QWidget* window, UIViewController* con
     emit visibleViewControllerChanged();
 }
 
-UIViewController* UIApplication::rootViewController() const {
-    return root_;
-}
-
 QWidget* UIApplication::window() const {
     return window_;
 }

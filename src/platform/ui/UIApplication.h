@@ -55,7 +55,6 @@ class UIApplication : public QObject, public UIResponder {
     static UIApplication& shared();
 
     void setRootViewController(QWidget* window, UIViewController* controller);
-    UIViewController* rootViewController() const;
     QWidget* window() const;
     // The controller on top: the root's visible controller.
     UIViewController* visibleViewController() const;

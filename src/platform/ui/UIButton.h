@@ -24,8 +24,6 @@ class UIButton : public UIControl {
   public:
     explicit UIButton(UIButtonType type = UIButtonType::system, const QRectF& frame = QRectF());
 
-    UIButtonType buttonType() const { return type_; }
-
     QString title(unsigned state) const;
     void setTitle(const QString& title, unsigned state);
     QString currentTitle() const { return title(state()); }
@@ -33,7 +31,6 @@ class UIButton : public UIControl {
     void setTitleColor(const QColor& colour, unsigned state);
     QImage image(unsigned state) const;
     void setImage(const QImage& image, unsigned state);
-    QImage currentImage() const { return image(state()); }
 
     UILabel* titleLabel() const { return titleLabel_; }
     UIImageView* imageView() const { return imageView_; }

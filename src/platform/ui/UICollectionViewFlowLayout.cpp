@@ -27,21 +27,6 @@ QMarginsF sane(const QMarginsF& m) {
 
 }  // namespace
 
-void UICollectionViewFlowLayout::setItemSize(const QSizeF& size) {
-    itemSize_ = sane(size);
-    invalidateLayout();
-}
-
-void UICollectionViewFlowLayout::setMinimumLineSpacing(double spacing) {
-    lineSpacing_ = sane(spacing);
-    invalidateLayout();
-}
-
-void UICollectionViewFlowLayout::setMinimumInteritemSpacing(double spacing) {
-    interitemSpacing_ = sane(spacing);
-    invalidateLayout();
-}
-
 void UICollectionViewFlowLayout::setSectionInset(const QMarginsF& inset) {
     sectionInset_ = sane(inset);
     invalidateLayout();
@@ -136,12 +121,6 @@ qint64 UICollectionViewFlowLayout::numberOfLines(qint64 section) const {
     if (section < 0 || section >= qint64(sections_.size()))
         return 0;
     return sections_[std::size_t(section)].lines;
-}
-
-qint64 UICollectionViewFlowLayout::numberOfItems(qint64 section) const {
-    if (section < 0 || section >= qint64(sections_.size()))
-        return 0;
-    return sections_[std::size_t(section)].items;
 }
 
 double UICollectionViewFlowLayout::lineTop(const Section& section, qint64 line) const {

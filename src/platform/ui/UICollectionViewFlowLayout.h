@@ -35,11 +35,8 @@ class UICollectionView;
 class UICollectionViewFlowLayout {
   public:
     QSizeF itemSize() const { return itemSize_; }
-    void setItemSize(const QSizeF& size);
     double minimumLineSpacing() const { return lineSpacing_; }
-    void setMinimumLineSpacing(double spacing);
     double minimumInteritemSpacing() const { return interitemSpacing_; }
-    void setMinimumInteritemSpacing(double spacing);
     QMarginsF sectionInset() const { return sectionInset_; }
     void setSectionInset(const QMarginsF& inset);
 
@@ -59,7 +56,6 @@ class UICollectionViewFlowLayout {
                      const std::function<void(const IndexPath&, const QRectF&)>& visit) const;
     // Lines of a section (for tests and the benchmark).
     qint64 numberOfLines(qint64 section) const;
-    qint64 numberOfItems(qint64 section) const;
 
   private:
     struct Line {

@@ -20,10 +20,6 @@ QColor label(UIUserInterfaceStyle style) {
     return dark(style) ? QColor(Qt::white) : QColor(Qt::black);
 }
 
-QColor secondaryLabel(UIUserInterfaceStyle style) {
-    return dark(style) ? rgba(235, 235, 245, 0.6) : rgba(60, 60, 67, 0.6);
-}
-
 QColor placeholderText(UIUserInterfaceStyle style) {
     return dark(style) ? rgba(235, 235, 245, 0.3) : rgba(60, 60, 67, 0.3);
 }
@@ -34,10 +30,6 @@ QColor systemBackground(UIUserInterfaceStyle style) {
 
 QColor secondarySystemBackground(UIUserInterfaceStyle style) {
     return dark(style) ? QColor(28, 28, 30) : QColor(242, 242, 247);
-}
-
-QColor systemFill(UIUserInterfaceStyle style) {
-    return dark(style) ? rgba(120, 120, 128, 0.36) : rgba(120, 120, 128, 0.2);
 }
 
 QColor tertiarySystemFill(UIUserInterfaceStyle style) {
@@ -54,10 +46,6 @@ QColor systemBlue(UIUserInterfaceStyle style) {
 
 QColor systemGreen(UIUserInterfaceStyle style) {
     return dark(style) ? QColor(48, 209, 88) : QColor(52, 199, 89);
-}
-
-QColor systemGray(UIUserInterfaceStyle) {
-    return QColor(142, 142, 147);
 }
 
 }  // namespace vorla::UIColor

@@ -13,17 +13,14 @@ namespace vorla::UIColor {
 
 // Text.
 QColor label(UIUserInterfaceStyle style);
-QColor secondaryLabel(UIUserInterfaceStyle style);
 QColor placeholderText(UIUserInterfaceStyle style);
 // Backgrounds and fills.
 QColor systemBackground(UIUserInterfaceStyle style);
 QColor secondarySystemBackground(UIUserInterfaceStyle style);
-QColor systemFill(UIUserInterfaceStyle style);
 QColor tertiarySystemFill(UIUserInterfaceStyle style);
 QColor separator(UIUserInterfaceStyle style);
 // Tints.
 QColor systemBlue(UIUserInterfaceStyle style);
 QColor systemGreen(UIUserInterfaceStyle style);
-QColor systemGray(UIUserInterfaceStyle style);
 
 }  // namespace vorla::UIColor

@@ -338,8 +338,4 @@ QFileDialog* UIDocumentPickerViewController::folderDialog() const {
     return folderDialog_;
 }
 
-QProgressDialog* UIDocumentPickerViewController::progressDialog() const {
-    return progressDialog_;
-}
-
 }  // namespace vorla

@@ -85,11 +85,9 @@ class UIDocumentPickerViewController : public UIViewController {
     void chooseFolder(const QString& folder);
     void cancelFolderChoice();
     QFileDialog* folderDialog() const;
-    QProgressDialog* progressDialog() const;
     void setTransferSeam(FileTransfer::Seam seam) { seam_ = seam; }
     // Cancels a running transfer as the progress dialog's button does.
     void cancelTransfer();
-    bool isTransferring() const { return transfer_ != nullptr; }
 
   private:
     struct Transfer;

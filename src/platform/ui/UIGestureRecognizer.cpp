@@ -74,12 +74,6 @@ QPointF UIGestureRecognizer::locationInView(const UIView* view) const {
     return viewportPointInView(centroid(), view);
 }
 
-QPointF UIGestureRecognizer::locationOfTouch(int index, const UIView* view) const {
-    if (index < 0 || index >= int(touches_.size()))
-        return locationInView(view);
-    return touches_[std::size_t(index)]->locationInView(view);
-}
-
 void UIGestureRecognizer::touchesBegan(const UITouchSet&, UIEvent*) {}
 void UIGestureRecognizer::touchesMoved(const UITouchSet&, UIEvent*) {}
 void UIGestureRecognizer::touchesEnded(const UITouchSet&, UIEvent*) {}

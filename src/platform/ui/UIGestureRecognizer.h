@@ -68,7 +68,6 @@ class UIGestureRecognizer : public QObject {
     // The touches the gesture is made of now.
     virtual int numberOfTouches() const;
     virtual QPointF locationInView(const UIView* view) const;
-    QPointF locationOfTouch(int index, const UIView* view) const;
 
   protected:
     virtual void touchesBegan(const UITouchSet& touches, UIEvent* event);

@@ -73,7 +73,7 @@ QImage blurredAlpha(const QImage& image, double radius) {
 }
 
 UIGraphicsImageContext::UIGraphicsImageContext(const QSizeF& points, bool opaque, double scale)
-    : points_(points), opaque_(opaque) {
+    : points_(points) {
     scale_ = scale > 0 && std::isfinite(scale) ? scale : UIScreen::main().scale();
     double w = std::isfinite(points.width()) ? std::max(0.0, points.width()) : 0;
     double h = std::isfinite(points.height()) ? std::max(0.0, points.height()) : 0;

@@ -29,7 +29,6 @@ class UIGraphicsImageContext {
 
     QSizeF size() const { return points_; }
     double scale() const { return scale_; }
-    bool isOpaque() const { return opaque_; }
 
     void setShadow(const QPointF& offset, double blur, const QColor& colour = QColor(0, 0, 0, 85));
     void clearShadow();
@@ -39,7 +38,6 @@ class UIGraphicsImageContext {
 
   private:
     QSizeF points_;
-    bool opaque_;
     double scale_;
     QImage image_;
     QPointF shadowOffset_;

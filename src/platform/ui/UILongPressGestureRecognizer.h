@@ -18,10 +18,6 @@ class UILongPressGestureRecognizer : public UIGestureRecognizer {
 
     double minimumPressDuration() const { return minimumPressDuration_; }
     void setMinimumPressDuration(double seconds) { minimumPressDuration_ = seconds; }
-    double allowableMovement() const { return allowableMovement_; }
-    void setAllowableMovement(double points) { allowableMovement_ = points; }
-    int numberOfTouchesRequired() const { return touchesRequired_; }
-    void setNumberOfTouchesRequired(int touches) { touchesRequired_ = std::max(1, touches); }
 
   protected:
     void touchesBegan(const UITouchSet& touches, UIEvent* event) override;

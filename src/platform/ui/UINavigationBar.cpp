@@ -128,8 +128,7 @@ void UINavigationBar::rebuild() {
     bool showBack = top != nullptr && below != nullptr && !top->hidesBackButton();
     backButton_->setVisible(showBack);
     if (showBack) {
-        QString title =
-            below->backButtonTitle().isEmpty() ? below->title() : below->backButtonTitle();
+        QString title = below->title();
         backButton_->setText(
             QStringLiteral("\u2039 ") +
             (title.isEmpty() ? QCoreApplication::translate("Main", "Back") : title));

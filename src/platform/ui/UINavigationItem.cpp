@@ -88,10 +88,4 @@ void UINavigationItem::setHidesBackButton(bool hides) {
     emit changed();
 }
 
-void UINavigationItem::setBackButtonTitle(const QString& title) {
-    VORLA_UI_ASSERT_MAIN_THREAD();
-    backButtonTitle_ = title;
-    emit changed();
-}
-
 }  // namespace vorla

@@ -45,8 +45,6 @@ class UINavigationItem : public QObject {
     void setHidesBackButton(bool hides);
     // The back button's title when this item lies below the top (empty: the
     // title).
-    QString backButtonTitle() const { return backButtonTitle_; }
-    void setBackButtonTitle(const QString& title);
     // A search field the bar shows below the title while the item is on top.
     UISearchController* searchController() const;
     void setSearchController(UISearchController* controller);
@@ -63,7 +61,6 @@ class UINavigationItem : public QObject {
     std::vector<UIBarButtonItem*> left_;
     std::vector<UIBarButtonItem*> right_;
     bool hidesBackButton_ = false;
-    QString backButtonTitle_;
     QPointer<UISearchController> searchController_;
     UINavigationItemLargeTitleDisplayMode largeTitle_ =
         UINavigationItemLargeTitleDisplayMode::automatic;

@@ -134,7 +134,7 @@ void UIPickerView::didSettle() {
 }
 
 bool UIPickerView::scrollWheel(const QWheelEvent& event) {
-    if (!isScrollEnabled() || rows_ == 0 || isDragging())
+    if (rows_ == 0 || isDragging())
         return false;
     if (!event.pixelDelta().isNull()) {
         QPointF target = contentOffset() - QPointF(0, event.pixelDelta().y());

@@ -58,8 +58,6 @@ class UIScrollView::Pan : public UIPanGestureRecognizer {
             scrollView_.pressEndedWithoutDrag();
     }
     bool mayBeginAt(const QPointF&) const override {
-        if (!scrollView_.isScrollEnabled())
-            return false;
         // A drag along an axis the view cannot move on is left to the views
         // around it (a sideways strip inside a list).
         QPointF moved = translationSinceStart();
@@ -218,11 +216,6 @@ void UIScrollView::scrollRectToVisible(const QRectF& rect, bool animated) {
     setContentOffset(clampedContentOffset(target), animated);
 }
 
-void UIScrollView::setScrollEnabled(bool enabled) {
-    scrollEnabled_ = enabled;
-    pan_->setEnabled(enabled);
-}
-
 void UIScrollView::setShowsVerticalScrollIndicator(bool shows) {
     showsVertical_ = shows;
     updateIndicators();
@@ -234,7 +227,7 @@ void UIScrollView::setShowsHorizontalScrollIndicator(bool shows) {
 }
 
 bool UIScrollView::canScrollHorizontally() const {
-    return alwaysBounceHorizontal_ || maximumContentOffset().x() > minimumContentOffset().x();
+    return maximumContentOffset().x() > minimumContentOffset().x();
 }
 
 bool UIScrollView::canScrollVertically() const {
@@ -425,7 +418,7 @@ QPointF UIScrollView::glideTarget() const {
 }
 
 bool UIScrollView::scrollWheel(const QWheelEvent& event) {
-    if (!scrollEnabled_ || dragging_)
+    if (dragging_)
         return false;
     bool pixels = !event.pixelDelta().isNull();
     QPointF delta;
@@ -442,7 +435,7 @@ bool UIScrollView::scrollWheel(const QWheelEvent& event) {
 }
 
 bool UIScrollView::scrollKey(const QKeyEvent& event) {
-    if (!scrollEnabled_ || dragging_)
+    if (dragging_)
         return false;
     Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
     bool shift = modifiers == Qt::ShiftModifier;

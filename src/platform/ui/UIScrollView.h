@@ -105,17 +105,10 @@ class UIScrollView : public UIView {
     // Scrolls the least that shows `rect` (content coordinates), clamped.
     void scrollRectToVisible(const QRectF& rect, bool animated);
 
-    bool isScrollEnabled() const { return scrollEnabled_; }
-    void setScrollEnabled(bool enabled);
     bool bounces() const { return bounces_; }
     void setBounces(bool bounces) { bounces_ = bounces; }
-    bool alwaysBounceVertical() const { return alwaysBounceVertical_; }
     void setAlwaysBounceVertical(bool bounce) { alwaysBounceVertical_ = bounce; }
-    bool alwaysBounceHorizontal() const { return alwaysBounceHorizontal_; }
-    void setAlwaysBounceHorizontal(bool bounce) { alwaysBounceHorizontal_ = bounce; }
-    bool showsVerticalScrollIndicator() const { return showsVertical_; }
     void setShowsVerticalScrollIndicator(bool shows);
-    bool showsHorizontalScrollIndicator() const { return showsHorizontal_; }
     void setShowsHorizontalScrollIndicator(bool shows);
     // Shows the indicators for a moment.
     void flashScrollIndicators();
@@ -191,10 +184,8 @@ class UIScrollView : public UIView {
     QMarginsF indicatorInsets_;
     UIScrollViewContentInsetAdjustmentBehavior insetBehavior_ =
         UIScrollViewContentInsetAdjustmentBehavior::automatic;
-    bool scrollEnabled_ = true;
     bool bounces_ = true;
     bool alwaysBounceVertical_ = false;
-    bool alwaysBounceHorizontal_ = false;
     bool showsVertical_ = true;
     bool showsHorizontal_ = true;
     bool dragging_ = false;

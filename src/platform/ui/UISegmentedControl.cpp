@@ -52,14 +52,6 @@ void UISegmentedControl::removeSegment(int index, bool) {
     setNeedsDisplay();
 }
 
-void UISegmentedControl::removeAllSegments() {
-    VORLA_UI_ASSERT_MAIN_THREAD();
-    segments_.clear();
-    selected_ = noSegment;
-    pressed_ = noSegment;
-    setNeedsDisplay();
-}
-
 QString UISegmentedControl::titleForSegment(int index) const {
     return validIndex(index) ? segments_[std::size_t(index)].title : QString();
 }
@@ -69,10 +61,6 @@ void UISegmentedControl::setTitle(const QString& title, int index) {
         return;
     segments_[std::size_t(index)].title = title;
     setNeedsDisplay();
-}
-
-QImage UISegmentedControl::imageForSegment(int index) const {
-    return validIndex(index) ? segments_[std::size_t(index)].image : QImage();
 }
 
 void UISegmentedControl::setImage(const QImage& image, int index) {
@@ -104,11 +92,6 @@ bool UISegmentedControl::setSelectedSegmentIndex(int index) {
     selected_ = index;
     setNeedsDisplay();
     return true;
-}
-
-void UISegmentedControl::setSelectedSegmentTintColor(const QColor& colour) {
-    selectedTint_ = colour;
-    setNeedsDisplay();
 }
 
 QRectF UISegmentedControl::segmentRect(int index) const {

@@ -34,10 +34,8 @@ class UISegmentedControl : public UIControl {
     // `index` is clamped into 0 to count.
     void insertSegment(const QString& title, int index, bool animated = false);
     void removeSegment(int index, bool animated = false);
-    void removeAllSegments();
     QString titleForSegment(int index) const;
     void setTitle(const QString& title, int index);
-    QImage imageForSegment(int index) const;
     void setImage(const QImage& image, int index);
     bool isEnabledForSegment(int index) const;
     void setEnabled(bool enabled, int index);
@@ -48,8 +46,6 @@ class UISegmentedControl : public UIControl {
     bool setSelectedSegmentIndex(int index);
 
     // Invalid: white (dark: grey).
-    QColor selectedSegmentTintColor() const { return selectedTint_; }
-    void setSelectedSegmentTintColor(const QColor& colour);
 
     // The segment at a point of the bounds, or -1.
     int segmentAt(const QPointF& point) const;

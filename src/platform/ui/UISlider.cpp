@@ -57,16 +57,6 @@ void UISlider::setMaximumValue(float value) {
     setNeedsDisplay();
 }
 
-void UISlider::setMinimumTrackTintColor(const QColor& colour) {
-    minimumTint_ = colour;
-    setNeedsDisplay();
-}
-
-void UISlider::setMaximumTrackTintColor(const QColor& colour) {
-    maximumTint_ = colour;
-    setNeedsDisplay();
-}
-
 QRectF UISlider::thumbRect() const {
     QRectF b = bounds();
     double travel = std::max(0.0, b.width() - thumbDiameter);
@@ -150,12 +140,11 @@ void UISlider::draw(QPainter& painter, const QRectF&) {
     if (!isEnabled())
         painter.setOpacity(painter.opacity() * 0.5);
     painter.setPen(Qt::NoPen);
-    QColor maximum = maximumTint_.isValid()                ? maximumTint_
-                     : style == UIUserInterfaceStyle::dark ? QColor(57, 57, 61)
-                                                           : QColor(229, 229, 234);
+    QColor maximum =
+        style == UIUserInterfaceStyle::dark ? QColor(57, 57, 61) : QColor(229, 229, 234);
     painter.setBrush(maximum);
     painter.drawRoundedRect(QRectF(left, y, std::max(0.0, right - left), trackHeight), 2, 2);
-    painter.setBrush(minimumTint_.isValid() ? minimumTint_ : tintColor());
+    painter.setBrush(tintColor());
     painter.drawRoundedRect(QRectF(left, y, std::max(0.0, thumb.center().x() - left), trackHeight),
                             2, 2);
     painter.setBrush(QColor(0, 0, 0, 45));

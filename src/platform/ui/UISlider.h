@@ -1,7 +1,7 @@
 #pragma once
 // A horizontal slider in the platform's look: a 4-point track, the part
-// left of the thumb in the tint colour (or `minimumTrackTintColor`), a white
-// 28-point round thumb; light and dark.
+// left of the thumb in the tint colour, a white 28-point round thumb; light
+// and dark.
 //
 // - The value lies between `minimumValue` and `maximumValue` (0 and 1 unless
 //   set); a value outside is clamped. Non-finite values and limits are
@@ -35,13 +35,6 @@ class UISlider : public UIControl {
     bool isContinuous() const { return continuous_; }
     void setContinuous(bool continuous) { continuous_ = continuous; }
 
-    // Invalid: the view's tint colour.
-    QColor minimumTrackTintColor() const { return minimumTint_; }
-    void setMinimumTrackTintColor(const QColor& colour);
-    // Invalid: the platform's grey fill.
-    QColor maximumTrackTintColor() const { return maximumTint_; }
-    void setMaximumTrackTintColor(const QColor& colour);
-
     // The thumb's rectangle in the slider's bounds, for the current value.
     QRectF thumbRect() const;
     static constexpr double thumbDiameter = 28;
@@ -65,8 +58,6 @@ class UISlider : public UIControl {
     float minimum_ = 0;
     float maximum_ = 1;
     bool continuous_ = true;
-    QColor minimumTint_;
-    QColor maximumTint_;
     bool touching_ = false;
     double grabOffset_ = 0;
     float valueAtStart_ = 0;

@@ -42,10 +42,6 @@ void UIStoryboard::registerViewController(const QString& identifier, Factory fac
     controllers_[identifier] = std::move(factory);
 }
 
-void UIStoryboard::setInitialViewController(Factory factory) {
-    initial_ = std::move(factory);
-}
-
 UIViewController* UIStoryboard::adopt(UIViewController* controller) {
     if (controller != nullptr)
         controller->storyboard_ = this;
@@ -61,15 +57,6 @@ UIViewController* UIStoryboard::instantiateViewController(const QString& identif
         return nullptr;
     }
     return adopt(found->second());
-}
-
-UIViewController* UIStoryboard::instantiateInitialViewController() {
-    VORLA_UI_ASSERT_MAIN_THREAD();
-    if (!initial_) {
-        debugLog(QStringLiteral("UIStoryboard: \"%1\" has no initial controller").arg(name_));
-        return nullptr;
-    }
-    return adopt(initial_());
 }
 
 void UIStoryboard::registerSegue(SourceTest isSource, const QString& identifier,
@@ -141,7 +128,6 @@ bool UIStoryboard::performSegue(UIViewController& source, const QString& identif
 
 void UIStoryboard::clear() {
     controllers_.clear();
-    initial_ = {};
     segues_.clear();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The storyboard "Main" as a registry filled in code by each screen: its
-// controllers by identifier, the initial controller (the navigation
-// controller), segues by source controller type and identifier, and unwind
-// segues to an action of a controller further down the stack.
+// controllers by identifier, segues by source controller type and
+// identifier, and unwind segues to an action of a controller further down
+// the stack.
 //
 // - instantiateViewController(identifier): a new controller, or none for an
 //   unknown identifier (logged).
@@ -64,9 +64,7 @@ class UIStoryboard {
     const QString& name() const { return name_; }
 
     void registerViewController(const QString& identifier, Factory factory);
-    void setInitialViewController(Factory factory);
     UIViewController* instantiateViewController(const QString& identifier);
-    UIViewController* instantiateInitialViewController();
 
     void registerSegue(SourceTest isSource, const QString& identifier, UIStoryboardSegueKind kind,
                        Factory destination);
@@ -106,7 +104,6 @@ class UIStoryboard {
 
     QString name_;
     std::map<QString, Factory> controllers_;
-    Factory initial_;
     std::vector<Segue> segues_;
 };
 

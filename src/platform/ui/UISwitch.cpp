@@ -35,16 +35,6 @@ void UISwitch::setOn(bool on, bool animated) {
     moveKnob(on ? 1 : 0, animated);
 }
 
-void UISwitch::setOnTintColor(const QColor& colour) {
-    onTint_ = colour;
-    setNeedsDisplay();
-}
-
-void UISwitch::setThumbTintColor(const QColor& colour) {
-    thumbTint_ = colour;
-    setNeedsDisplay();
-}
-
 void UISwitch::moveKnob(double position, bool animated) {
     if (slide_ != nullptr) {
         slide_->stop();
@@ -130,7 +120,7 @@ void UISwitch::touchesCancelled(const UITouchSet& touches, UIEvent* event) {
 void UISwitch::draw(QPainter& painter, const QRectF&) {
     UIUserInterfaceStyle style = traitCollection().userInterfaceStyle;
     QRectF track(0, 0, width, height);
-    QColor onColour = onTint_.isValid() ? onTint_ : UIColor::systemGreen(style);
+    QColor onColour = UIColor::systemGreen(style);
     QColor offColour =
         style == UIUserInterfaceStyle::dark ? QColor(57, 57, 61) : QColor(233, 233, 234);
     // The track's colour follows the knob, so a drag or a slide blends.
@@ -153,7 +143,7 @@ void UISwitch::draw(QPainter& painter, const QRectF&) {
     QRectF knob(knobInset + travel * knob_, knobInset, diameter + stretch, diameter);
     painter.setBrush(QColor(0, 0, 0, 40));
     painter.drawRoundedRect(knob.translated(0, 1.5), diameter / 2, diameter / 2);
-    painter.setBrush(thumbTint_.isValid() ? thumbTint_ : QColor(Qt::white));
+    painter.setBrush(QColor(Qt::white));
     painter.drawRoundedRect(knob, diameter / 2, diameter / 2);
     painter.restore();
 }

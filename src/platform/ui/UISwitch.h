@@ -1,6 +1,6 @@
 #pragma once
-// An on/off switch in the platform's look: a 51 x 31 point pill, green (or
-// `onTintColor`) when on, grey when off, with a white knob; light and dark.
+// An on/off switch in the platform's look: a 51 x 31 point pill, green when
+// on, grey when off, with a white knob; light and dark.
 //
 // - A click (a touch down and up inside) flips it; a drag moves the knob, and
 //   where the knob is let go decides (past the middle: on). Either sends
@@ -25,15 +25,6 @@ class UISwitch : public UIControl {
     bool isOn() const { return on_; }
     void setOn(bool on, bool animated = false);
 
-    // Invalid: the system green.
-    QColor onTintColor() const { return onTint_; }
-    void setOnTintColor(const QColor& colour);
-    QColor thumbTintColor() const { return thumbTint_; }
-    void setThumbTintColor(const QColor& colour);
-
-    // Where the knob is drawn: 0 off, 1 on (in between while it moves).
-    double knobPosition() const { return knob_; }
-
     static constexpr double width = 51;
     static constexpr double height = 31;
 
@@ -51,9 +42,7 @@ class UISwitch : public UIControl {
     void moveKnob(double position, bool animated);
 
     bool on_ = false;
-    double knob_ = 0;
-    QColor onTint_;
-    QColor thumbTint_;
+    double knob_ = 0;  // where the knob is drawn: 0 off, 1 on, in between while it moves
     QVariantAnimation* slide_ = nullptr;
     // The touch: where it began, where the knob was then, whether it moved
     // far enough to count as a drag.

@@ -42,14 +42,6 @@ void UITabBar::setSelectedIndex(int index) {
     refreshImages();
 }
 
-void UITabBar::setItemImages(int index, const QImage& image, const QImage& selectedImage) {
-    if (index < 0 || index >= int(items_.size()))
-        return;
-    items_[std::size_t(index)].image = image;
-    items_[std::size_t(index)].selectedImage = selectedImage;
-    refreshImages();
-}
-
 void UITabBar::rebuild() {
     for (QAbstractButton* button : group_->buttons()) {
         group_->removeButton(button);

@@ -33,7 +33,6 @@ class UITabBar : public QWidget {
     // The selected item's index, or -1.
     int selectedIndex() const { return selected_; }
     void setSelectedIndex(int index);
-    void setItemImages(int index, const QImage& image, const QImage& selectedImage);
 
     std::function<void(int index)> didSelectItem;
 

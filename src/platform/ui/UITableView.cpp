@@ -56,26 +56,6 @@ void UITableView::setDelegate(UITableViewDelegate* delegate) {
     reloadData();
 }
 
-void UITableView::setRowHeight(double height) {
-    rowHeight_ = internal::TableGeometry::roomFor(height);
-    reloadData();
-}
-
-void UITableView::setSectionHeaderHeight(double height) {
-    sectionHeaderHeight_ = std::isfinite(height) ? height : automaticDimension;
-    reloadData();
-}
-
-void UITableView::setSectionFooterHeight(double height) {
-    sectionFooterHeight_ = std::isfinite(height) ? height : automaticDimension;
-    reloadData();
-}
-
-void UITableView::setSeparatorStyle(UITableViewCellSeparatorStyle style) {
-    separatorStyle_ = style;
-    setNeedsLayout();
-}
-
 // Reuse ---------------------------------------------------------------------
 
 void UITableView::registerClass(const QString& identifier, CellFactory factory,
@@ -222,8 +202,7 @@ bool UITableView::canEdit(const IndexPath& path) {
 void UITableView::configure(UITableViewCell& cell, const IndexPath& path) {
     cell.inUse_ = true;
     cell.setHidden(false);
-    cell.setTableStyle(style_ == UITableViewStyle::grouped,
-                       separatorStyle_ != UITableViewCellSeparatorStyle::none);
+    cell.setTableStyle(style_ == UITableViewStyle::grouped);
     cell.setSelected(selected_ == path, false);
     cell.setEditing(editing_ && canEdit(path), false);
 }
@@ -287,12 +266,6 @@ QRectF UITableView::rectForSection(qint64 section) {
 QRectF UITableView::rectForHeaderInSection(qint64 section) {
     measureIfNeeded();
     auto span = geometry_->header(section);
-    return QRectF(0, span.top, bounds().width(), span.height);
-}
-
-QRectF UITableView::rectForFooterInSection(qint64 section) {
-    measureIfNeeded();
-    auto span = geometry_->footer(section);
     return QRectF(0, span.top, bounds().width(), span.height);
 }
 
@@ -419,8 +392,7 @@ void UITableView::touchesBegan(const UITouchSet& touches, UIEvent*) {
     pressed_ = indexPathForRowAt(pressPoint_);
     swiping_ = false;
     pressMoved_ = false;
-    bool selectable = allowsSelection_ && (!editing_ || allowsSelectionDuringEditing_);
-    if (pressed_ && selectable) {
+    if (pressed_ && !editing_) {
         if (auto found = live_.find(*pressed_); found != live_.end())
             found->second->setHighlighted(true, false);
     }
@@ -470,8 +442,7 @@ void UITableView::touchesEnded(const UITouchSet& touches, UIEvent*) {
     }
     if (found != live_.end())
         found->second->setHighlighted(false, false);
-    bool selectable = allowsSelection_ && (!editing_ || allowsSelectionDuringEditing_);
-    if (selectable && !pressMoved_ &&
+    if (!editing_ && !pressMoved_ &&
         indexPathForRowAt(touches.front()->locationInView(this)) == pressed)
         select(*pressed);
 }

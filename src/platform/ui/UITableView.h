@@ -18,7 +18,7 @@
 //   row) selects it (`indexPathForSelectedRow`), tells the delegate
 //   (`didSelectRowAt`) and performs the cell's segue from the table's
 //   controller (the controller of the table or of a view around it), the cell
-//   as sender. Not while editing, unless `allowsSelectionDuringEditing`.
+//   as sender. Not while editing.
 // - Editing: `setEditing` shows delete controls on the rows the data source
 //   lets edit (`canEditRowAt`, default none); a control opens the row's
 //   "Delete" button, which commits the delete (style 1) to the data source.
@@ -69,7 +69,6 @@ class ReusePool;
 enum class UITableViewStyle { plain = 0, grouped = 1 };
 enum class UITableViewScrollPosition { none = 0, top = 1, middle = 2, bottom = 3 };
 enum class UITableViewRowAnimation { fade = 0, right = 1, left = 2, top = 3, bottom = 4, none = 5 };
-enum class UITableViewCellSeparatorStyle { none = 0, singleLine = 1 };
 
 class UITableViewDataSource {
   public:
@@ -113,17 +112,8 @@ class UITableView : public UIScrollView {
     void setDelegate(UITableViewDelegate* delegate);
 
     double rowHeight() const { return rowHeight_; }
-    void setRowHeight(double height);
     double sectionHeaderHeight() const { return sectionHeaderHeight_; }
-    void setSectionHeaderHeight(double height);
     double sectionFooterHeight() const { return sectionFooterHeight_; }
-    void setSectionFooterHeight(double height);
-    UITableViewCellSeparatorStyle separatorStyle() const { return separatorStyle_; }
-    void setSeparatorStyle(UITableViewCellSeparatorStyle style);
-    bool allowsSelection() const { return allowsSelection_; }
-    void setAllowsSelection(bool allows) { allowsSelection_ = allows; }
-    bool allowsSelectionDuringEditing() const { return allowsSelectionDuringEditing_; }
-    void setAllowsSelectionDuringEditing(bool allows) { allowsSelectionDuringEditing_ = allows; }
 
     void registerClass(const QString& identifier, CellFactory factory,
                        const QString& segue = QString());
@@ -146,7 +136,6 @@ class UITableView : public UIScrollView {
 
     QRectF rectForSection(qint64 section);
     QRectF rectForHeaderInSection(qint64 section);
-    QRectF rectForFooterInSection(qint64 section);
     QRectF rectForRow(const IndexPath& indexPath);
 
     UITableViewCell* cellForRow(const IndexPath& indexPath);
@@ -206,9 +195,6 @@ class UITableView : public UIScrollView {
     double rowHeight_ = 44;
     double sectionHeaderHeight_ = automaticDimension;
     double sectionFooterHeight_ = automaticDimension;
-    UITableViewCellSeparatorStyle separatorStyle_ = UITableViewCellSeparatorStyle::singleLine;
-    bool allowsSelection_ = true;
-    bool allowsSelectionDuringEditing_ = false;
 
     std::unique_ptr<internal::ReusePool<UITableViewCell>> cells_;
     // The segue a registered cell's selection performs, by its identifier.

@@ -109,11 +109,6 @@ void UITableViewCell::setAccessoryType(UITableViewCellAccessoryType type) {
     setNeedsDisplay();
 }
 
-void UITableViewCell::setSeparatorInset(double inset) {
-    separatorInset_ = std::max(0.0, inset);
-    setNeedsDisplay();
-}
-
 void UITableViewCell::setSelected(bool selected, bool) {
     selected_ = selected;
     setNeedsDisplay();
@@ -150,11 +145,10 @@ void UITableViewCell::setSwipeOffset(double offset) {
     layoutSubviews();
 }
 
-void UITableViewCell::setTableStyle(bool grouped, bool separators) {
-    if (grouped == grouped_ && separators == separators_)
+void UITableViewCell::setTableStyle(bool grouped) {
+    if (grouped == grouped_)
         return;
     grouped_ = grouped;
-    separators_ = separators;
     setNeedsDisplay();
 }
 
@@ -215,13 +209,11 @@ void UITableViewCell::draw(QPainter& painter, const QRectF&) {
         (selected_ || highlighted_) && selectionStyle_ != UITableViewCellSelectionStyle::none;
     if (marked)
         painter.fillRect(area, dark ? QColor(58, 58, 60) : QColor(209, 209, 214));
-    if (separators_) {
-        double left = separatorInset_ + (editing_ ? editingIndent : 0);
-        // One device pixel, whatever the scale.
-        double hairline = 1 / std::max(1.0, painter.device()->devicePixelRatioF());
-        painter.fillRect(QRectF(left, area.height() - hairline, area.width() - left, hairline),
-                         dark ? QColor(56, 56, 58) : QColor(198, 198, 200));
-    }
+    double left = separatorInset + (editing_ ? editingIndent : 0);
+    // One device pixel, whatever the scale.
+    double hairline = 1 / std::max(1.0, painter.device()->devicePixelRatioF());
+    painter.fillRect(QRectF(left, area.height() - hairline, area.width() - left, hairline),
+                     dark ? QColor(56, 56, 58) : QColor(198, 198, 200));
     if (accessory_ == UITableViewCellAccessoryType::none)
         return;
     painter.setRenderHint(QPainter::Antialiasing);

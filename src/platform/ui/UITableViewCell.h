@@ -56,13 +56,9 @@ class UITableViewCell : public UIView {
 
     UITableViewCellAccessoryType accessoryType() const { return accessory_; }
     void setAccessoryType(UITableViewCellAccessoryType type);
-    UITableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
     void setSelectionStyle(UITableViewCellSelectionStyle style) { selectionStyle_ = style; }
     QString segueIdentifier() const { return segueIdentifier_; }
     void setSegueIdentifier(const QString& identifier) { segueIdentifier_ = identifier; }
-    // Left inset of the separator line.
-    double separatorInset() const { return separatorInset_; }
-    void setSeparatorInset(double inset);
 
     bool isSelected() const { return selected_; }
     virtual void setSelected(bool selected, bool animated);
@@ -84,6 +80,8 @@ class UITableViewCell : public UIView {
 
     static constexpr double deleteButtonWidth = 80;
     static constexpr double editingIndent = 38;
+    // Left inset of the separator line.
+    static constexpr double separatorInset = 16;
 
   private:
     friend class UITableView;
@@ -92,7 +90,7 @@ class UITableViewCell : public UIView {
     // the button's width and a little more), and the confirmation state.
     void setSwipeOffset(double offset);
     void setShowsDeleteConfirmation(bool shows, bool animated);
-    void setTableStyle(bool grouped, bool separators);
+    void setTableStyle(bool grouped);
 
     UITableViewCellStyle style_;
     QString reuseIdentifier_;
@@ -105,14 +103,12 @@ class UITableViewCell : public UIView {
     UITableViewCellAccessoryType accessory_ = UITableViewCellAccessoryType::none;
     UITableViewCellSelectionStyle selectionStyle_ = UITableViewCellSelectionStyle::defaultStyle;
     QString segueIdentifier_;
-    double separatorInset_ = 16;
     bool selected_ = false;
     bool highlighted_ = false;
     bool editing_ = false;
     bool confirming_ = false;
     double swipeOffset_ = 0;
     bool grouped_ = false;
-    bool separators_ = true;
     bool inUse_ = false;
     bool fading_ = false;
 };

@@ -38,7 +38,6 @@ class UITableViewController : public UIViewController,
 
     // Loads the view.
     UITableView* tableView();
-    UITableViewStyle tableViewStyle() const { return style_; }
 
     // Takes the cells.
     void addStaticSection(const QString& headerTitle, const std::vector<UITableViewCell*>& cells,

@@ -21,7 +21,6 @@ class UITapGestureRecognizer : public UIGestureRecognizer {
     int numberOfTapsRequired() const { return tapsRequired_; }
     void setNumberOfTapsRequired(int taps) { tapsRequired_ = std::max(1, taps); }
     int numberOfTouchesRequired() const { return touchesRequired_; }
-    void setNumberOfTouchesRequired(int touches) { touchesRequired_ = std::max(1, touches); }
 
     QPointF locationInView(const UIView* view) const override;
 

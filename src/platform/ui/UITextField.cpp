@@ -191,8 +191,6 @@ bool UITextField::becomeFirstResponder() {
     if (!UIControl::becomeFirstResponder())
         return false;
     editing_ = true;
-    if (clearsOnBegin_)
-        setText(QString());
     accepted_ = edit_->text();
     acceptedCursor_ = edit_->cursorPosition();
     if (UIViewport* port = viewport()) {

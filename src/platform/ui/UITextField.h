@@ -76,10 +76,7 @@ class UITextField : public UIControl {
     // Invalid: the label colour of the interface style.
     QColor textColor() const { return textColor_; }
     void setTextColor(const QColor& colour);
-    UITextBorderStyle borderStyle() const { return borderStyle_; }
     void setBorderStyle(UITextBorderStyle style);
-    bool clearsOnBeginEditing() const { return clearsOnBegin_; }
-    void setClearsOnBeginEditing(bool clears) { clearsOnBegin_ = clears; }
 
     UITextFieldDelegate* delegate() const { return delegate_; }
     void setDelegate(UITextFieldDelegate* delegate) { delegate_ = delegate; }
@@ -116,7 +113,6 @@ class UITextField : public UIControl {
     QFont font_;
     QColor textColor_;
     UITextBorderStyle borderStyle_ = UITextBorderStyle::none;
-    bool clearsOnBegin_ = false;
     UITextFieldDelegate* delegate_ = nullptr;
     bool editing_ = false;
     bool ending_ = false;

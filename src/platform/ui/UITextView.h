@@ -33,7 +33,6 @@ class UITextView : public UIScrollView {
     void setBackgroundColor(const QColor& colour);
     NSTextAlignment textAlignment() const { return alignment_; }
     void setTextAlignment(NSTextAlignment alignment);
-    QMarginsF textContainerInset() const { return inset_; }
     void setTextContainerInset(const QMarginsF& inset);
     static constexpr double lineFragmentPadding = 5;
 

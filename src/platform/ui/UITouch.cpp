@@ -18,12 +18,6 @@ QPointF UITouch::locationInView(const UIView* view) const {
     return view->convertPointFromView(location_, nullptr);
 }
 
-QPointF UITouch::previousLocationInView(const UIView* view) const {
-    if (view == nullptr)
-        return previousLocation_;
-    return view->convertPointFromView(previousLocation_, nullptr);
-}
-
 std::vector<UITouch*> UIEvent::touchesForView(const UIView* view) const {
     std::vector<UITouch*> result;
     for (UITouch* touch : touches_)

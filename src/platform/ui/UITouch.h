@@ -49,7 +49,6 @@ class UITouch {
     UIWindow* window() const;
 
     QPointF locationInView(const UIView* view) const;
-    QPointF previousLocationInView(const UIView* view) const;
 
   private:
     friend class internal::TouchDispatcher;
@@ -69,7 +68,6 @@ class UITouch {
 
 class UIEvent {
   public:
-    const std::vector<UITouch*>& allTouches() const { return touches_; }
     // The touches whose view is `view`.
     std::vector<UITouch*> touchesForView(const UIView* view) const;
     double timestamp() const { return timestamp_; }

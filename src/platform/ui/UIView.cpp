@@ -212,18 +212,6 @@ QRectF UIView::frame() const {
     return localToSuperview().mapRect(bounds_);
 }
 
-QRectF UIView::presentationFrame() const {
-    if (CATransform3DIsIdentity(presentedTransform_))
-        return QRectF(
-            presentedCenter_ - QPointF(presentedBounds_.width() / 2, presentedBounds_.height() / 2),
-            presentedBounds_.size());
-    QPointF middle = presentedBounds_.center();
-    QTransform t = QTransform::fromTranslate(-middle.x(), -middle.y()) *
-                   CATransform3DToQTransform(presentedTransform_) *
-                   QTransform::fromTranslate(presentedCenter_.x(), presentedCenter_.y());
-    return t.mapRect(presentedBounds_);
-}
-
 void UIView::setFrame(const QRectF& frame) {
     VORLA_UI_ASSERT_MAIN_THREAD();
     if (!isFinite(frame)) {
@@ -606,11 +594,6 @@ void UIView::draw(QPainter&, const QRectF&) {}
 void UIView::setNeedsDisplay() {
     VORLA_UI_ASSERT_MAIN_THREAD();
     repaintArea();
-}
-
-void UIView::setNeedsDisplayInRect(const QRectF& rect) {
-    VORLA_UI_ASSERT_MAIN_THREAD();
-    repaintArea(rect);
 }
 
 QRectF UIView::boundingRect() const {

@@ -167,7 +167,6 @@ class UIView : public QGraphicsObject, public UIResponder {
     static void performWithoutAnimation(const AnimationBlock& block);
 
     // What is drawn now (during an animation, the interpolated values).
-    QRectF presentationFrame() const;
     QRectF presentationBounds() const { return presentedBounds_; }
     QPointF presentationCenter() const { return presentedCenter_; }
     double presentationAlpha() const;
@@ -244,13 +243,10 @@ class UIView : public QGraphicsObject, public UIResponder {
     virtual QSizeF intrinsicContentSize() const { return {-1, -1}; }
     // A desktop window has no unsafe edges: the insets are 0 and the safe
     // area is the bounds.
-    QMarginsF safeAreaInsets() const { return {}; }
-    QRectF safeAreaLayoutFrame() const { return bounds_; }
 
     // Drawing.
     virtual void draw(QPainter& painter, const QRectF& rect);
     void setNeedsDisplay();
-    void setNeedsDisplayInRect(const QRectF& rect);
 
     // Coordinates. A null view means the viewport (the window's coordinates).
     QPointF convertPointToView(const QPointF& point, const UIView* view) const;

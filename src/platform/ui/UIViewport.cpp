@@ -180,10 +180,6 @@ void UIViewport::paintEvent(QPaintEvent* event) {
     QGraphicsView::paintEvent(event);
 }
 
-UIScrollView* UIViewport::keyScrollView() const {
-    return keyScrollView_.data();
-}
-
 void UIViewport::setKeyScrollView(UIScrollView* scrollView) {
     keyScrollView_ = scrollView;
 }

@@ -61,7 +61,6 @@ class UIViewport : public QGraphicsView {
     void setRootView(UIView* view);
     Kind kind() const { return kind_; }
     // The scroll view the keys go to (scroll views set themselves when used).
-    UIScrollView* keyScrollView() const;
     void setKeyScrollView(UIScrollView* scrollView);
     // See-through: no background of its own (the window colour otherwise),
     // so what lies behind the viewport shows where the views leave it clear.

@@ -21,9 +21,6 @@ struct PhotoFileIdentity {
     qint64 inode = 0;
     qint64 size = 0;
     qint64 mtimeNs = 0;
-    bool sameFile(const PhotoFileIdentity& o) const {
-        return inode == o.inode && size == o.size && mtimeNs == o.mtimeNs;
-    }
     bool operator==(const PhotoFileIdentity&) const = default;
 };
 
