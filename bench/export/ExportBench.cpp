@@ -20,6 +20,7 @@
 #include "imageviews/ImgViewProtocol.h"
 #include "model/ActivityImageProvider.h"
 #include "model/AppDelegate.h"
+#include "model/ExportFolderWrites.h"
 #include "model/UsedExportFileNames.h"
 #include "platform/imagemanager/PHImageManager.h"
 #include "platform/photos/FakePhotoLibrary.h"
@@ -31,7 +32,6 @@
 #include "platform/ui/UINavigationController.h"
 #include "viewer/ImageViewController.h"
 #include "viewer/ViewerExport.h"
-#include "viewer/ViewerExportFiles.h"
 
 #include "HeicGridWriter.h"
 #include "MediaFixtures.h"
@@ -442,7 +442,7 @@ void benchVideoCopy(const QString& folder, int mib, int runs) {
         QElapsedTimer timer;
         timer.start();
         QString error;
-        if (!copyFileReplacing(FilePath(source), exportFolder, "video.MOV", {}, &error))
+        if (!copyIntoExportFolder(FilePath(source), exportFolder, "video.MOV", {}, &error))
             std::fprintf(stderr, "copy failed: %s\n", qPrintable(error));
         ours.push_back(msSince(timer));
         QFile::remove(QDir(exportFolder).filePath("video.MOV"));

@@ -1,13 +1,9 @@
 #include "grid/GridExport.h"
 
 #include "model/AppDelegate.h"
-#include "model/ExportFileNaming.h"
-#include "model/UsedExportFileNames.h"
 #include "platform/dispatch/DispatchQueue.h"
-#include "platform/dispatch/DispatchSemaphore.h"
 #include "platform/media/AVAssetExportSession.h"
 #include "platform/media/AVURLAsset.h"
-#include "platform/photos/PHAssetResource.h"
 #include "platform/system/DebugLog.h"
 #include "platform/system/FilePath.h"
 #include "platform/ui/CALayer.h"
@@ -20,9 +16,7 @@
 #include "platform/ui/UIVisualEffectView.h"
 
 #include <QDir>
-#include <QFile>
 
-#include <atomic>
 #include <mutex>
 
 namespace vorla {
@@ -31,155 +25,19 @@ namespace {
 
 constexpr QSizeF overlaySize(220, 120);
 
-// One request's result on its way from its handler to the waiting thread.
-// The handler holds it, so a result that comes after its export was stopped
-// lands here and nowhere else.
-struct Delivery {
-    const std::shared_ptr<DispatchSemaphore> semaphore = std::make_shared<DispatchSemaphore>(0);
-    std::mutex mutex;  // guards the fields below
-    QByteArray data;
-    QString dataUTI;
-    QVariantMap info;
-    std::shared_ptr<AVAsset> asset;
-    std::shared_ptr<AVAssetExportSession> session;
-
-    void deliver(const std::function<void(Delivery&)>& fill) {
-        {
-            std::lock_guard lock(mutex);
-            fill(*this);
-        }
-        semaphore->signal();
-    }
-};
-
-// The last component's extension as written ("MOV" of "clip.MOV"); a
-// leading dot starts none.
-QString pathExtension(const QString& name) {
-    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > slash + 1 ? name.mid(dot + 1) : QString();
-}
-
-// Copies `source` as `destination` chunk by chunk, so that a stop ends a long
-// copy; a failed or stopped copy leaves no file.
-bool copyFile(const FilePath& source, const QString& destination, const std::atomic<bool>& stop) {
-    QFile in;
-    if (!source.open(in, QIODevice::ReadOnly))
-        return false;
-    QFile out(destination);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
-    constexpr qint64 chunk = qint64(1) << 20;
-    bool ok = true;
-    while (ok && !in.atEnd()) {
-        const QByteArray bytes = in.read(chunk);
-        ok = !stop.load() && !bytes.isEmpty() && out.write(bytes) == bytes.size();
-    }
-    ok = ok && in.error() == QFileDevice::NoError && out.flush();
-    out.close();
-    if (!ok)
-        QFile::remove(destination);
-    return ok;
-}
-
 }  // namespace
-
-// --- Library -----------------------------------------------------------------
-
-PHImageRequestID GridExportLibrary::requestImageData(
-    const PHAsset& asset, const PHImageRequestOptions& options,
-    PHImageManager::ImageDataResultHandler handler) {
-    return PHImageManager::defaultManager().requestImageDataAndOrientation(asset, options,
-                                                                           std::move(handler));
-}
-
-PHImageRequestID GridExportLibrary::requestAVAsset(const PHAsset& asset,
-                                                   const PHVideoRequestOptions& options,
-                                                   PHImageManager::AVAssetResultHandler handler) {
-    return PHImageManager::defaultManager().requestAVAsset(asset, options, std::move(handler));
-}
-
-PHImageRequestID GridExportLibrary::requestExportSession(
-    const PHAsset& asset, const PHVideoRequestOptions& options, const QString& preset,
-    PHImageManager::ExportSessionResultHandler handler) {
-    return PHImageManager::defaultManager().requestExportSession(asset, options, preset,
-                                                                 std::move(handler));
-}
-
-void GridExportLibrary::cancelImageRequest(PHImageRequestID requestId) {
-    PHImageManager::defaultManager().cancelImageRequest(requestId);
-}
-
-std::optional<QString> GridExportLibrary::firstResourceName(const PHAsset& asset) {
-    const QVector<PHAssetResource> resources = PHAssetResource::assetResources(asset);
-    if (resources.isEmpty())
-        return std::nullopt;
-    return resources.front().originalFilename();
-}
-
-// --- Names -------------------------------------------------------------------
-
-QString extensionForDataType(const QString& dataUTI) {
-    return pathExtension(dataUTI.isEmpty() ? QStringLiteral("image.jpg") : dataUTI);
-}
-
-QString exportImageName(const std::optional<QString>& firstResourceName, bool livePhoto,
-                        const QString& dataUTI, int imageCounter) {
-    const QString ext = extensionForDataType(dataUTI);
-    if (!firstResourceName)
-        return QStringLiteral("image%1.%2").arg(imageCounter).arg(ext);
-    if (!livePhoto)
-        return *firstResourceName;
-    // A live photo's still may come in another format than its file's.
-    const QString& name = *firstResourceName;
-    const QString old = pathExtension(name);
-    const QString base = old.isEmpty() ? name : name.left(name.size() - old.size() - 1);
-    return base + QLatin1Char('.') + ext;
-}
 
 // --- Shared state ------------------------------------------------------------
 
-struct GridExport::Run {
-    std::atomic<bool> abort{false};
-    std::atomic<bool> collecting{true};
-};
-
 struct GridExport::Shared {
-    mutable std::mutex mutex;  // guards the fields up to `collecting`
-    std::shared_ptr<Run> run;  // the current or last export
-    PHImageRequestID imageRequestID = 0;
-    std::shared_ptr<AVAssetExportSession> videoExportSession;
-    std::shared_ptr<DispatchSemaphore> exportSemaphore;
+    mutable std::mutex mutex;        // guards `job`
+    std::shared_ptr<ExportJob> job;  // the current or last export
 
     // Held by a collecting thread for its whole export, so that a stopped
     // export has let go of the folder before the next one empties it.
     std::mutex collecting;
-
     // Main thread only: the export, until it is destroyed.
     GridExport* owner = nullptr;
-
-    // Notes the request in flight, unless its export was stopped: a stop
-    // takes the lock after setting the flag, so it either finds the request
-    // here or the collecting thread finds the flag.
-    bool track(const Run& export_, PHImageRequestID id,
-               const std::shared_ptr<DispatchSemaphore>& semaphore) {
-        std::lock_guard lock(mutex);
-        if (export_.abort.load())
-            return false;
-        imageRequestID = id;
-        exportSemaphore = semaphore;
-        return true;
-    }
-    void untrack(PHImageRequestID id) {
-        std::lock_guard lock(mutex);
-        if (imageRequestID == id)
-            imageRequestID = 0;
-    }
-    bool setSession(const Run& export_, std::shared_ptr<AVAssetExportSession> session) {
-        std::lock_guard lock(mutex);
-        videoExportSession = std::move(session);
-        return !export_.abort.load();
-    }
 };
 
 struct GridExport::Collected {
@@ -187,216 +45,76 @@ struct GridExport::Collected {
     bool success = true;
 };
 
-namespace {
-
-// Makes the request, notes it and waits for its result; false when the
-// export was stopped meanwhile.
-template <class Shared, class Run, class Library, class Request>
-bool await(Shared& shared, const Run& run, Library& library, const Delivery& delivery,
-           const Request& request, bool keepTracked = false) {
-    const PHImageRequestID id = request();
-    if (!shared.track(run, id, delivery.semaphore)) {
-        library.cancelImageRequest(id);
-        return false;
-    }
-    delivery.semaphore->wait();
-    if (!keepTracked)
-        shared.untrack(id);
-    return !run.abort.load();
-}
-
-}  // namespace
-
 // --- Collecting (the collecting thread) --------------------------------------
 
-GridExport::Collected GridExport::collect(const std::shared_ptr<Shared>& shared,
-                                          GridExportLibrary& library,
-                                          const std::shared_ptr<Run>& run,
-                                          const QVector<PHAsset>& order, AppDelegate* delegate,
-                                          const QString& exportFolder) {
+GridExport::Collected GridExport::collectExportItems(const std::shared_ptr<Shared>& shared,
+                                                     ExportJob& job, const QVector<PHAsset>& order,
+                                                     AppDelegate* delegate) {
     std::lock_guard collecting(shared->collecting);
     Collected result;
-    const auto stopWhenAborted = [run](double, const std::optional<QString>&, bool* stop,
-                                       const QVariantMap&) {
-        if (run->abort.load())
-            *stop = true;
-    };
-    PHImageRequestOptions imageOptions;
-    imageOptions.version = PHImageRequestOptionsVersion::current;
-    imageOptions.networkAccessAllowed = true;
-    imageOptions.synchronous = false;
-    imageOptions.progressHandler = stopWhenAborted;
-    PHVideoRequestOptions videoOptions;
-    videoOptions.deliveryMode = PHVideoRequestOptionsDeliveryMode::automatic;
-    videoOptions.networkAccessAllowed = true;
-    videoOptions.progressHandler = stopWhenAborted;
-
-    if (run->abort.load() || delegate == nullptr || exportFolder.isEmpty())
+    if (job.isAborted() || delegate == nullptr || job.folder().isEmpty())
         return result;
     delegate->emptyExportDirectory();
-    QDir().mkpath(exportFolder);
-    UsedExportFileNames::clear();
+    QDir().mkpath(job.folder());
+    job.start();
 
-    int imageCounter = 1;
-    int videoCounter = 1;
     for (const PHAsset& asset : order) {
-        if (run->abort.load())
+        if (job.isAborted())
             break;
-        const QString identifier = asset.localIdentifier();
         if (asset.mediaType() == PHAssetMediaType::image) {
-            debugLog(QStringLiteral("requesting image ") + identifier);
-            auto delivery = std::make_shared<Delivery>();
-            const bool delivered = await(*shared, *run, library, *delivery, [&] {
-                return library.requestImageData(
-                    asset, imageOptions,
-                    [delivery](const QByteArray& data, const QString& uti, int,
-                               const QVariantMap& info) {
-                        // The main thread only hands the bytes over: naming,
-                        // converting and writing happen on the waiting one.
-                        delivery->deliver([&](Delivery& d) {
-                            d.data = data;
-                            d.dataUTI = uti;
-                            d.info = info;
-                        });
-                    });
-            });
-            if (!delivered)
+            const std::optional<ExportImageData> image = job.awaitImageData(asset);
+            if (!image)
                 break;
-            std::lock_guard lock(delivery->mutex);
-            if (delivery->info.contains(PHImageErrorKey))
+            if (image->failed || image->data.isEmpty())
                 result.success = false;
-            if (delivery->data.isEmpty()) {
-                result.success = false;
-            } else {
+            if (!image->data.isEmpty()) {
                 debugLog(QStringLiteral("fetched image data %1 (%2 bytes)")
-                             .arg(identifier)
-                             .arg(delivery->data.size()));
-                auto provider = std::make_shared<ActivityImageProvider>(QVariant(delivery->data));
-                delivery->data.clear();
-                const bool live = (asset.mediaSubtypes() & PHAssetMediaSubtype::photoLive) != 0;
-                provider->writeExportFile(exportImageName(library.firstResourceName(asset), live,
-                                                          delivery->dataUTI, imageCounter),
-                                          exportFolder);
-                ++imageCounter;
+                             .arg(asset.localIdentifier())
+                             .arg(image->data.size()));
+                std::shared_ptr<ActivityImageProvider> provider =
+                    job.writeImage(asset, image->data, image->dataUTI);
                 // A full or read-only folder: what could not be written is
                 // not exported, and the user is told.
-                if (!provider->url())
+                if (!provider || !provider->url())
                     result.success = false;
-                result.items.push_back(provider);
+                if (provider)
+                    result.items.push_back(provider);
             }
         } else {
-            debugLog(QStringLiteral("requesting video as AVURLAsset ") + identifier);
-            auto delivery = std::make_shared<Delivery>();
-            const bool delivered = await(*shared, *run, library, *delivery, [&] {
-                return library.requestAVAsset(
-                    asset, videoOptions,
-                    [delivery](const std::shared_ptr<AVAsset>& video,
-                               const std::shared_ptr<AVAudioMix>&, const QVariantMap& info) {
-                        delivery->deliver([&](Delivery& d) {
-                            d.asset = video;
-                            d.info = info;
-                        });
-                    });
-            });
-            if (!delivered)
+            const std::optional<ExportVideo> video = job.awaitVideo(asset);
+            if (!video)
                 break;
-            std::shared_ptr<AVAsset> video;
-            {
-                std::lock_guard lock(delivery->mutex);
-                video = delivery->asset;
-                if (delivery->info.contains(PHImageErrorKey))
+            if (video->failed)
+                result.success = false;
+            if (auto file = std::dynamic_pointer_cast<AVURLAsset>(video->video)) {
+                if (const std::optional<QString> copy =
+                        job.copyVideo(FilePath::fromFileUrl(file->url())))
+                    result.items.push_back(QUrl::fromLocalFile(*copy));
+                else
                     result.success = false;
-            }
-            if (auto file = std::dynamic_pointer_cast<AVURLAsset>(video)) {
-                const FilePath source = FilePath::fromFileUrl(file->url());
-                const QString fileName = UsedExportFileNames::reserve(proposeExportName(
-                    QStringLiteral("video%1.%2")
-                        .arg(videoCounter)
-                        .arg(pathExtension(QString::fromUtf8(source.fileNameBytes()))),
-                    std::nullopt));
-                ++videoCounter;
-                // The name is this export's own, so whatever lies there is a
-                // leftover, never a file of this export.
-                const QString destination = QDir(exportFolder).filePath(fileName);
-                QFile::remove(destination);
-                debugLog(QStringLiteral("export video ") + fileName);
-                if (copyFile(source, destination, run->abort)) {
-                    result.items.push_back(QUrl::fromLocalFile(destination));
-                } else {
-                    UsedExportFileNames::release(fileName);
-                    result.success = false;
-                }
             } else if (result.success) {
                 // Not a file: a passthrough export session re-wraps it.
-                auto sessionDelivery = std::make_shared<Delivery>();
-                PHImageRequestID sessionRequest = 0;
-                const bool got = await(
-                    *shared, *run, library, *sessionDelivery,
-                    [&] {
-                        sessionRequest = library.requestExportSession(
-                            asset, videoOptions, AVAssetExportPresetPassthrough,
-                            [sessionDelivery](const std::shared_ptr<AVAssetExportSession>& session,
-                                              const QVariantMap& info) {
-                                sessionDelivery->deliver([&](Delivery& d) {
-                                    d.session = session;
-                                    d.info = info;
-                                });
-                            });
-                        return sessionRequest;
-                    },
-                    true);
-                if (!got) {
-                    shared->untrack(sessionRequest);
+                const std::optional<std::shared_ptr<AVAssetExportSession>> session =
+                    job.awaitExportSession(asset);
+                if (!session)
                     break;
-                }
-                std::shared_ptr<AVAssetExportSession> session;
-                {
-                    std::lock_guard lock(sessionDelivery->mutex);
-                    session = sessionDelivery->session;
-                }
-                if (!session) {
-                    shared->untrack(sessionRequest);
+                if (!*session) {
                     result.success = false;
                 } else {
-                    const QString fileName = UsedExportFileNames::reserve(proposeExportName(
-                        QStringLiteral("video%1.mp4").arg(videoCounter), std::nullopt));
-                    ++videoCounter;
-                    const QString destination = QDir(exportFolder).filePath(fileName);
-                    QFile::remove(destination);
-                    session->setOutputURL(QUrl::fromLocalFile(destination));
-                    session->setOutputFileType(AVFileTypeMPEG4);
-                    debugLog(QStringLiteral("export video ") + fileName);
-                    // A fresh semaphore for the session's completion; the
-                    // session request's id stays noted, so a stop finds it.
-                    auto completion = std::make_shared<Delivery>();
-                    {
-                        std::lock_guard lock(shared->mutex);
-                        shared->exportSemaphore = completion->semaphore;
-                    }
-                    if (!shared->setSession(*run, session)) {
-                        shared->setSession(*run, nullptr);
-                        shared->untrack(sessionRequest);
-                        UsedExportFileNames::release(fileName);
-                        break;
-                    }
-                    session->exportAsynchronously(
-                        [completion] { completion->deliver([](Delivery&) {}); });
-                    completion->semaphore->wait();
-                    shared->setSession(*run, nullptr);
-                    shared->untrack(sessionRequest);
-                    if (session->status() == AVAssetExportSessionStatus::completed) {
-                        result.items.push_back(QUrl::fromLocalFile(destination));
+                    const QString target = job.prepareSession(**session);
+                    if (job.runSession(*session)) {
+                        result.items.push_back(QUrl::fromLocalFile(target));
                     } else {
-                        UsedExportFileNames::release(fileName);
+                        job.releaseFile(target);
                         result.success = false;
                     }
                 }
             }
         }
-        if (!result.success || run->abort.load())
+        if (!result.success || job.isAborted())
             break;
     }
-    if (run->abort.load()) {
+    if (job.isAborted()) {
         debugLog("abort export");
         result.items.clear();
     }
@@ -409,7 +127,7 @@ GridExport::Collected GridExport::collect(const std::shared_ptr<Shared>& shared,
 
 // --- The export (main thread) ------------------------------------------------
 
-GridExport::GridExport(std::shared_ptr<GridExportLibrary> library)
+GridExport::GridExport(std::shared_ptr<ExportLibrary> library)
     : library_(std::move(library)), shared_(std::make_shared<Shared>()) {
     shared_->owner = this;
 }
@@ -468,12 +186,13 @@ void GridExport::exportImages(const QVector<PHAsset>& order) {
     // and its results go nowhere.
     if (isCollecting())
         stopExport();
-    auto run = std::make_shared<Run>();
+    auto job =
+        std::make_shared<ExportJob>(library_, ExportNaming::numbered, delegate->exportDirURL.get());
     {
         std::lock_guard lock(shared_->mutex);
-        shared_->run = run;
-        shared_->videoExportSession.reset();
+        shared_->job = job;
     }
+    collecting_ = std::make_shared<std::atomic<bool>>(true);
     showActivityView(true);
     // Normally the dialog was built while the grid sat idle; when it was
     // not, it is built now, in an event of its own, while the files are
@@ -483,23 +202,21 @@ void GridExport::exportImages(const QVector<PHAsset>& order) {
             UIDocumentPickerViewController::prepareFolderDialog(*presenter);
     });
     std::shared_ptr<Shared> shared = shared_;
-    std::shared_ptr<GridExportLibrary> library = library_;
-    const QString exportFolder = delegate->exportDirURL.get();
     DispatchQueue::global(DispatchQoS::userInitiated)
-        .async([shared, library, run, order, delegate, exportFolder] {
-            Collected collected = collect(shared, *library, run, order, delegate, exportFolder);
-            run->collecting.store(false);
-            DispatchQueue::main().async([shared, run, collected = std::move(collected)] {
+        .async([shared, job, collecting = collecting_, order, delegate] {
+            Collected collected = collectExportItems(shared, *job, order, delegate);
+            collecting->store(false);
+            DispatchQueue::main().async([shared, job, collected = std::move(collected)] {
                 if (shared->owner)
-                    shared->owner->handOver(run, collected.items, collected.success);
+                    shared->owner->handOver(job, collected.items, collected.success);
             });
         });
 }
 
-void GridExport::handOver(const std::shared_ptr<Run>& run, const QVector<Item>& items,
+void GridExport::handOver(const std::shared_ptr<ExportJob>& job, const QVector<Item>& items,
                           bool success) {
     // A stop that came after the collecting ended still keeps the picker away.
-    if (run->abort.load()) {
+    if (job->isAborted()) {
         applyActivityView(false);
         return;
     }
@@ -522,14 +239,14 @@ void GridExport::handOver(const std::shared_ptr<Run>& run, const QVector<Item>& 
         UIAlertControllerStyle::alert);
     std::weak_ptr<Shared> weak = shared_;
     alert->addAction({NSLocalizedString(QStringLiteral("OK")), UIAlertActionStyle::cancel,
-                      [weak, run, urls](const UIAlertAction&) {
+                      [weak, job, urls](const UIAlertAction&) {
                           // The picker follows the alert, for what was
                           // written before the failure.
                           const std::shared_ptr<Shared> shared = weak.lock();
                           if (!shared || !shared->owner)
                               return;
                           shared->owner->alert_ = nullptr;
-                          if (urls.isEmpty() || run->abort.load())
+                          if (urls.isEmpty() || job->isAborted())
                               shared->owner->applyActivityView(false);
                           else
                               shared->owner->presentPicker(urls);
@@ -571,63 +288,45 @@ QVector<QUrl> GridExport::fileURLs(const QVector<Item>& items) {
 }
 
 void GridExport::cancelExport() {
-    setAbortExport(true);
-    cancelImageDataRequest();
+    stopExport();
 }
 
 void GridExport::stopExport() {
-    setAbortExport(true);
+    if (const std::shared_ptr<ExportJob> job = currentJob())
+        job->abort();
     cancelImageDataRequest();
 }
 
-bool GridExport::abortExport() const {
+std::shared_ptr<ExportJob> GridExport::currentJob() const {
     std::lock_guard lock(shared_->mutex);
-    return shared_->run && shared_->run->abort.load();
+    return shared_->job;
 }
 
-void GridExport::setAbortExport(bool abort) {
-    std::lock_guard lock(shared_->mutex);
-    if (shared_->run)
-        shared_->run->abort.store(abort);
+bool GridExport::abortExport() const {
+    const std::shared_ptr<ExportJob> job = currentJob();
+    return job && job->isAborted();
 }
 
 void GridExport::cancelImageDataRequest() {
     if (!abortExport())
         return;
     showActivityView(false);
-    PHImageRequestID id = 0;
-    std::shared_ptr<AVAssetExportSession> session;
-    std::shared_ptr<DispatchSemaphore> semaphore;
-    {
-        std::lock_guard lock(shared_->mutex);
-        id = shared_->imageRequestID;
-        session = shared_->videoExportSession;
-        semaphore = shared_->exportSemaphore;
-    }
-    if (id == 0)
-        return;
-    debugLog(QStringLiteral("cancel image data request %1").arg(id));
-    library_->cancelImageRequest(id);
-    if (session)
-        session->cancelExport();
     // The waiting thread goes on, sees the flag and ends with nothing.
-    if (semaphore)
-        semaphore->signal();
+    currentJob()->cancelRequestInFlight();
 }
 
 bool GridExport::isCollecting() const {
-    std::lock_guard lock(shared_->mutex);
-    return shared_->run && shared_->run->collecting.load();
+    return collecting_ && collecting_->load();
 }
 
 PHImageRequestID GridExport::imageRequestID() const {
-    std::lock_guard lock(shared_->mutex);
-    return shared_->imageRequestID;
+    const std::shared_ptr<ExportJob> job = currentJob();
+    return job ? job->requestInFlight() : 0;
 }
 
 std::shared_ptr<AVAssetExportSession> GridExport::videoExportSession() const {
-    std::lock_guard lock(shared_->mutex);
-    return shared_->videoExportSession;
+    const std::shared_ptr<ExportJob> job = currentJob();
+    return job ? job->sessionInFlight() : nullptr;
 }
 
 void GridExport::showActivityView(bool show) {

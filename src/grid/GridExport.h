@@ -8,16 +8,13 @@
 // - `exportImages(order)`: starts an export of `order` (the selection in the
 //   grid's order). A grid without the application delegate exports nothing.
 // - The collecting runs on the global queue of user-initiated quality and
-//   waits for each request on a fresh semaphore of value 0, so the library
-//   is never asked for two items at once. An image's bytes arrive on the main
-//   queue; that handler only hands them over, and the collecting thread names
-//   the file (the asset's first resource, a live photo taking the data's
-//   extension, else "imageN"), converts HEIC and HEIF and writes it
-//   (ActivityImageProvider). A video that comes as a file (AVURLAsset) is
-//   copied as "videoN.<its extension>"; any other is re-wrapped by a
-//   passthrough export session as "videoN.mp4". Video names are reserved in
-//   UsedExportFileNames like the images', so no file of the export replaces
-//   another.
+//   drives a numbered ExportJob: each request is waited for on a fresh
+//   semaphore of value 0, so the library is never asked for two items at
+//   once. Images are named after the asset's first resource (a live photo
+//   taking the data's extension), else "imageN", converted from HEIC and
+//   HEIF and written; a video that comes as a file (AVURLAsset) is copied as
+//   "videoN.<its extension>", any other re-wrapped by a passthrough export
+//   session as "videoN.mp4". No file of the export replaces another.
 // - A request that gives nothing, an error, a failed copy or write, or an
 //   export session that does not complete ends the export after that item;
 //   the alert "Failed to Access Data of Selected Items" comes first, and the
@@ -34,12 +31,12 @@
 //   stops a running one without waiting for it.
 //
 // Threads: everything here is called on the main thread, except
-// `showActivityView`, which may be called from any thread. The state that the
-// collecting thread, the handlers and the main thread share (the current
-// export's stop flag, `imageRequestID`, `videoExportSession`,
-// `exportSemaphore`) lies under one lock.
+// `showActivityView`, which may be called from any thread. The collecting
+// thread, the handlers and the main thread share the current job (its stop
+// flag and request in flight are its own, ExportJob.h) under one lock.
 
 #include "model/ActivityImageProvider.h"
+#include "model/ExportJob.h"
 #include "platform/imagemanager/PHImageManager.h"
 #include "platform/photos/PHAsset.h"
 #include "platform/ui/UIActivityIndicatorView.h"
@@ -55,6 +52,7 @@
 #include <QUrl>
 #include <QVector>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -62,43 +60,13 @@
 namespace vorla {
 
 class AppDelegate;
-class DispatchSemaphore;
-
-// What an export asks of the photo library. By default the default image
-// manager's requests and the asset's first resource; tests replace parts.
-// Called on the collecting thread.
-class GridExportLibrary {
-  public:
-    virtual ~GridExportLibrary() = default;
-    virtual PHImageRequestID requestImageData(const PHAsset& asset,
-                                              const PHImageRequestOptions& options,
-                                              PHImageManager::ImageDataResultHandler handler);
-    virtual PHImageRequestID requestAVAsset(const PHAsset& asset,
-                                            const PHVideoRequestOptions& options,
-                                            PHImageManager::AVAssetResultHandler handler);
-    virtual PHImageRequestID requestExportSession(
-        const PHAsset& asset, const PHVideoRequestOptions& options, const QString& preset,
-        PHImageManager::ExportSessionResultHandler handler);
-    virtual void cancelImageRequest(PHImageRequestID requestId);
-    // The library's name of the asset's first file; none without files.
-    virtual std::optional<QString> firstResourceName(const PHAsset& asset);
-};
-
-// The extension of an image's data type ("public.jpeg" gives "jpeg"); "jpg"
-// without a type.
-QString extensionForDataType(const QString& dataUTI);
-// The proposed name of an exported image: the first resource's name (a live
-// photo's with the data type's extension), else "image<counter>.<ext>".
-QString exportImageName(const std::optional<QString>& firstResourceName, bool livePhoto,
-                        const QString& dataUTI, int imageCounter);
 
 class GridExport : public UIDocumentPickerDelegate {
   public:
     // A written image, or a video's file.
     using Item = std::variant<std::shared_ptr<ActivityImageProvider>, QUrl>;
 
-    explicit GridExport(
-        std::shared_ptr<GridExportLibrary> library = std::make_shared<GridExportLibrary>());
+    explicit GridExport(std::shared_ptr<ExportLibrary> library = std::make_shared<ExportLibrary>());
     ~GridExport() override;
     GridExport(const GridExport&) = delete;
     GridExport& operator=(const GridExport&) = delete;
@@ -108,7 +76,7 @@ class GridExport : public UIDocumentPickerDelegate {
     void setUp(UIViewController& presenter, UIView& parent);
 
     // Replaces the library's side (tests); only while no export runs.
-    void setLibrary(std::shared_ptr<GridExportLibrary> library) { library_ = std::move(library); }
+    void setLibrary(std::shared_ptr<ExportLibrary> library) { library_ = std::move(library); }
 
     // The grid is on screen: the chooser's folder dialog is built once the
     // main thread is idle, so that handing files to it later is quick.
@@ -119,7 +87,6 @@ class GridExport : public UIDocumentPickerDelegate {
     // Sets the stop flag and cancels what is in flight.
     void stopExport();
     bool abortExport() const;
-    void setAbortExport(bool abort);
     // Cancels the request in flight when the stop flag is set.
     void cancelImageDataRequest();
     // Fades the overlay in or out; any thread.
@@ -148,17 +115,18 @@ class GridExport : public UIDocumentPickerDelegate {
 
   private:
     struct Shared;
-    struct Run;
     struct Collected;
-    static Collected collect(const std::shared_ptr<Shared>& shared, GridExportLibrary& library,
-                             const std::shared_ptr<Run>& run, const QVector<PHAsset>& order,
-                             AppDelegate* delegate, const QString& exportFolder);
-    void handOver(const std::shared_ptr<Run>& run, const QVector<Item>& items, bool success);
+    static Collected collectExportItems(const std::shared_ptr<Shared>& shared, ExportJob& job,
+                                        const QVector<PHAsset>& order, AppDelegate* delegate);
+    std::shared_ptr<ExportJob> currentJob() const;
+    void handOver(const std::shared_ptr<ExportJob>& job, const QVector<Item>& items, bool success);
     void presentPicker(const QVector<QUrl>& urls);
     void applyActivityView(bool show);
 
-    std::shared_ptr<GridExportLibrary> library_;
+    std::shared_ptr<ExportLibrary> library_;
     std::shared_ptr<Shared> shared_;
+    // Set by the collecting thread when the export's collecting has ended.
+    std::shared_ptr<std::atomic<bool>> collecting_;
     QPointer<UIViewController> presenter_;
     QPointer<UIVisualEffectView> activityView_;
     QPointer<UIActivityIndicatorView> activityIndicatorView_;

@@ -63,10 +63,15 @@ QString cutToBytes(const QString& text, qsizetype budget) {
     return text.left(length);
 }
 
+// The last component of a name read as a path.
+QString lastComponent(const QString& name) {
+    return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 }  // namespace
 
 ProposedExportName proposeExportName(const QString& name, std::optional<qint64> number) {
-    const QString component = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString component = lastComponent(name);
     const qsizetype dot = component.lastIndexOf(QLatin1Char('.'));
     ProposedExportName proposed;
     if (dot > 0) {
@@ -98,6 +103,46 @@ QString freeExportFileName(const ProposedExportName& name, const QSet<QString>& 
         if (!used.contains(candidate))
             return candidate;
     }
+}
+
+// A leading dot starts no extension: ".profile" is a name without one.
+QString pathExtension(const QString& name) {
+    const QString component = lastComponent(name);
+    const qsizetype dot = component.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? component.mid(dot + 1) : QString();
+}
+
+QString withoutPathExtension(const QString& name) {
+    const QString component = lastComponent(name);
+    const qsizetype dot = component.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.chopped(component.size() - dot) : name;
+}
+
+QString exportTypeExtension(const std::optional<QString>& dataUTI) {
+    if (!dataUTI || dataUTI->isEmpty())
+        return QStringLiteral("jpg");
+    return pathExtension(*dataUTI);
+}
+
+QString proposedImageExportName(ExportNaming naming, const std::optional<QString>& resourceName,
+                                bool livePhoto, const std::optional<QString>& dataUTI,
+                                int counter) {
+    const QString extension = exportTypeExtension(dataUTI);
+    const bool none = !resourceName || (naming == ExportNaming::single && resourceName->isEmpty());
+    if (none) {
+        return naming == ExportNaming::single
+                   ? QStringLiteral("image.") + extension
+                   : QStringLiteral("image%1.%2").arg(counter).arg(extension);
+    }
+    if (!livePhoto)
+        return *resourceName;
+    return withoutPathExtension(*resourceName) + QLatin1Char('.') + extension;
+}
+
+QString proposedVideoExportName(ExportNaming naming, const QString& extension, int counter) {
+    return naming == ExportNaming::single
+               ? QStringLiteral("video.") + extension
+               : QStringLiteral("video%1.%2").arg(counter).arg(extension);
 }
 
 }  // namespace vorla

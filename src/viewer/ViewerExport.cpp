@@ -5,40 +5,35 @@
 #include "imageviews/ImgViewProtocol.h"
 #include "model/ActivityImageProvider.h"
 #include "model/AppDelegate.h"
-#include "model/UsedExportFileNames.h"
+#include "model/ExportJob.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/ThreadHandOver.h"
 #include "platform/imagemanager/PHCachingImageManager.h"
-#include "platform/imagemanager/PHImageManager.h"
 #include "platform/media/AVURLAsset.h"
-#include "platform/photos/PHAssetResource.h"
 #include "platform/system/DebugLog.h"
 #include "platform/system/FilePath.h"
 #include "platform/ui/AVPlayerViewController.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIAlertController.h"
-#include "viewer/ViewerExportFiles.h"
 
 #include <QDialog>
-#include <QDir>
 #include <QMenu>
-
-#include <unistd.h>
 
 namespace vorla {
 
-// One export (or one playback): its number, its stop flag and its viewer.
-// Made on the main thread; the handlers on other threads read only the
-// atomics, and reach `owner` only on the main queue.
+// One export (or one playback): its number, its job (with its stop flag)
+// and its viewer. Made on the main thread; the handlers on other threads
+// read only the atomics and the job, and reach `owner` only on the main
+// queue.
 struct ViewerExport::Run {
     quint64 number = 0;
-    std::atomic<bool> aborted{false};
+    std::shared_ptr<ExportJob> job;
     std::shared_ptr<std::atomic<quint64>> latest;
     QPointer<ViewerExport> owner;
 
     // Neither stopped nor followed by a newer export.
-    bool isLive() const { return !aborted.load() && latest->load() == number; }
+    bool isLive() const { return !job->isAborted() && latest->load() == number; }
     bool isNewest() const { return latest->load() == number; }
 };
 
@@ -59,18 +54,12 @@ void onMain(std::function<void()> block) {
 }
 
 // The download's report on the image manager's worker: the view changes go
-// to the main queue; an export that was stopped abandons its request.
-PHAssetImageProgressHandler progressHandler(std::shared_ptr<RequestProgress> progress,
-                                            std::shared_ptr<const ViewerExport::Run> run,
-                                            bool showErrors) {
-    return [progress = std::move(progress), run = std::move(run), showErrors](
-               double value, const std::optional<QString>& error, bool* stop, const QVariantMap&) {
+// to the main queue. (The export job's own handler has abandoned the request
+// of a stopped export before.)
+ExportJob::Progress showProgress(std::shared_ptr<RequestProgress> progress, bool showErrors) {
+    return [progress = std::move(progress), showErrors](double value,
+                                                        const std::optional<QString>& error) {
         debugLog(QStringLiteral("export: download progress %1").arg(value));
-        if (run && !run->isLive()) {
-            if (stop)
-                *stop = true;
-            return;
-        }
         if (showErrors && error) {
             onMain([progress] {
                 if (CircularProgressView* view = progress->view) {
@@ -97,10 +86,6 @@ void resetShownProgress(const std::shared_ptr<RequestProgress>& progress) {
             view->setAlpha(0);
         }
     });
-}
-
-bool isLivePhoto(const PHAsset& asset) {
-    return (asset.mediaSubtypes() & PHAssetMediaSubtype::photoLive) != 0;
 }
 
 QString exportFolder() {
@@ -158,7 +143,7 @@ ViewerExport::ViewerExport(UIViewController& viewer, UIDocumentPickerDelegate& p
 
 ViewerExport::~ViewerExport() {
     if (current_)
-        current_->aborted = true;
+        current_->job->abort();
     if (videoExportSession_)
         videoExportSession_->cancelExport();
 }
@@ -168,7 +153,7 @@ void ViewerExport::setContainerView(ImgContainerView* container) {
 }
 
 bool ViewerExport::isExportAborted() const {
-    return !current_ || current_->aborted.load();
+    return !current_ || current_->job->isAborted();
 }
 
 quint64 ViewerExport::exportNumber() const {
@@ -178,6 +163,8 @@ quint64 ViewerExport::exportNumber() const {
 std::shared_ptr<ViewerExport::Run> ViewerExport::newRun() {
     auto run = std::make_shared<Run>();
     run->number = latest_->load() + 1;
+    run->job = std::make_shared<ExportJob>(std::make_shared<ExportLibrary>(), ExportNaming::single,
+                                           exportFolder());
     run->latest = latest_;
     run->owner = this;
     latest_->store(run->number);
@@ -194,7 +181,7 @@ QPointer<CircularProgressView> ViewerExport::takeProgressView() const {
 
 void ViewerExport::abortExport() {
     if (current_)
-        current_->aborted = true;
+        current_->job->abort();
     if (videoExportSession_)
         videoExportSession_->cancelExport();
 }
@@ -240,17 +227,12 @@ void ViewerExport::requestImageDataForExport(const PHAsset& asset) {
     std::shared_ptr<Run> run = current_;
     auto progress = std::make_shared<RequestProgress>();
     progress->view = takeProgressView();
-    PHImageRequestOptions options;
-    options.version = PHImageRequestOptionsVersion::current;
-    options.networkAccessAllowed = true;
-    options.synchronous = false;
-    options.progressHandler = progressHandler(progress, run, true);
-    const QString folder = exportFolder();
+    ExportJob& job = *run->job;
     // The result comes on the main queue.
-    PHImageManager::defaultManager().requestImageDataAndOrientation(
-        asset, options,
-        [run, progress, asset, folder](const QByteArray& data, const QString& dataUTI, int,
-                                       const QVariantMap& info) {
+    job.library().requestImageData(
+        asset, job.imageOptions(showProgress(progress, true)),
+        [run, progress, asset](const QByteArray& data, const QString& dataUTI, int,
+                               const QVariantMap& info) {
             ViewerExport* self = run->owner;
             if (!self)
                 return;
@@ -269,30 +251,16 @@ void ViewerExport::requestImageDataForExport(const PHAsset& asset) {
                 debugLog(QStringLiteral("export %1: stopped").arg(run->number));
                 return;
             }
-            const std::optional<QString> type =
-                dataUTI.isEmpty() ? std::nullopt : std::optional<QString>(dataUTI);
             // Decoding a 12-megapixel HEIC takes a second: not on the main thread.
             DispatchQueue::global(DispatchQoS::userInitiated)
-                .async(handedOver([run, asset, data, type, folder] {
+                .async(handedOver([run, asset, data, dataUTI] {
                     if (!run->isLive())
                         return;
-                    const QVector<PHAssetResource> resources =
-                        PHAssetResource::assetResources(asset);
-                    const QString name = proposedPhotoExportName(
-                        resources.isEmpty()
-                            ? std::nullopt
-                            : std::optional<QString>(resources[0].originalFilename()),
-                        isLivePhoto(asset), type);
-                    UsedExportFileNames::clear();
-                    ActivityImageProvider provider{QVariant(data)};
-                    if (folder.isEmpty()) {
-                        debugLog("export: no export folder");
+                    const std::shared_ptr<ActivityImageProvider> provider =
+                        run->job->writeImage(asset, data, dataUTI);
+                    if (!provider || !provider->url())
                         return;
-                    }
-                    provider.writeExportFile(name, folder);
-                    if (!provider.url())
-                        return;
-                    const QString written = *provider.url();
+                    const QString written = *provider->url();
                     onMain([run, written] {
                         ViewerExport* owner = run->owner;
                         if (owner && run->isLive())
@@ -308,17 +276,12 @@ void ViewerExport::requestVideoForExport(const PHAsset& asset) {
     std::shared_ptr<Run> run = current_;
     auto progress = std::make_shared<RequestProgress>();
     progress->view = takeProgressView();
-    PHVideoRequestOptions options;
-    options.deliveryMode = PHVideoRequestOptionsDeliveryMode::automatic;
-    options.networkAccessAllowed = true;
-    options.progressHandler = progressHandler(progress, run, false);
-    const QString folder = exportFolder();
+    ExportJob& job = *run->job;
     // Video results come on a global queue: the copy runs right here.
-    PHCachingImageManager().requestAVAsset(
-        asset, options,
-        [run, progress, asset, options, folder](const std::shared_ptr<AVAsset>& video,
-                                                const std::shared_ptr<AVAudioMix>&,
-                                                const QVariantMap& info) {
+    job.library().requestAVAsset(
+        asset, job.videoOptions(showProgress(progress, false)),
+        [run, progress, asset](const std::shared_ptr<AVAsset>& video,
+                               const std::shared_ptr<AVAudioMix>&, const QVariantMap& info) {
             if (info.contains(PHImageErrorKey)) {
                 debugLog(QStringLiteral("export: no video: %1")
                              .arg(info.value(PHImageErrorKey).toString()));
@@ -333,33 +296,30 @@ void ViewerExport::requestVideoForExport(const PHAsset& asset) {
                 return;
             }
             if (const auto file = std::dynamic_pointer_cast<const AVURLAsset>(video)) {
-                const FilePath source = FilePath::fromFileUrl(file->url());
-                const QString name = videoExportFileName(source.displayString());
                 QString error;
-                if (folder.isEmpty() ||
-                    !copyFileReplacing(
-                        source, folder, name, [run] { return run->isLive(); }, &error)) {
-                    debugLog(
-                        QStringLiteral("export: the video was not copied: %1")
-                            .arg(folder.isEmpty() ? QStringLiteral("no export folder") : error));
+                const std::optional<QString> copy =
+                    run->job->copyVideo(FilePath::fromFileUrl(file->url()), &error);
+                if (!copy) {
+                    debugLog(QStringLiteral("export: the video was not copied: %1").arg(error));
                     return;
                 }
-                const QString copy = QDir(folder).filePath(name);
-                onMain([run, copy] {
+                onMain([run, copy = *copy] {
                     ViewerExport* owner = run->owner;
                     if (owner && run->isLive())
                         owner->presentExportPicker(copy);
                 });
                 return;
             }
-            onMain([run, asset, options] {
+            onMain([run, progress, asset] {
                 ViewerExport* owner = run->owner;
                 if (!owner || !run->isLive())
                     return;
                 if (owner->activityIndicator_)
                     owner->activityIndicator_->startAnimating();
-                PHImageManager().requestExportSession(
-                    asset, options, AVAssetExportPresetPassthrough,
+                ExportJob& job = *run->job;
+                job.library().requestExportSession(
+                    asset, job.videoOptions(showProgress(progress, false)),
+                    AVAssetExportPresetPassthrough,
                     [run](const std::shared_ptr<AVAssetExportSession>& session,
                           const QVariantMap&) {
                         onMain([run, session] {
@@ -380,28 +340,23 @@ void ViewerExport::exportVideoWithSession(quint64 exportNumber,
         return;
     }
     std::shared_ptr<Run> run = current_;
-    if (!session || run->aborted.load()) {
+    if (!session || run->job->isAborted()) {
         debugLog(session ? "export: stopped before the export session"
                          : "export: no export session");
         stopSpinner();
         return;
     }
     videoExportSession_ = session;
-    const QString folder = exportFolder();
-    if (folder.isEmpty()) {
+    if (run->job->folder().isEmpty()) {
         debugLog("export: no export folder");
         videoExportSession_.reset();
         stopSpinner();
         return;
     }
-    const QString target = QDir(folder).filePath(QStringLiteral("video.mp4"));
     // The session never replaces a file; the old one goes first, off the
     // main thread (a video's unlink may take a moment).
-    DispatchQueue::global(DispatchQoS::userInitiated).async(handedOver([run, session, target] {
-        if (run->isLive())
-            ::unlink(FilePath(target).c_str());
-        session->setOutputURL(FilePath(target).toFileUrl());
-        session->setOutputFileType(AVFileTypeMPEG4);
+    DispatchQueue::global(DispatchQoS::userInitiated).async(handedOver([run, session] {
+        const QString target = run->job->prepareSession(*session);
         session->exportAsynchronously([run, session, target] {
             onMain([run, session, target] {
                 if (ViewerExport* owner = run->owner)
@@ -422,7 +377,7 @@ void ViewerExport::handleVideoExportCompletion(quint64 exportNumber,
     }
     const AVAssetExportSessionStatus status =
         session ? session->status() : AVAssetExportSessionStatus::failed;
-    if (status == AVAssetExportSessionStatus::completed && !current_->aborted.load()) {
+    if (status == AVAssetExportSessionStatus::completed && !current_->job->isAborted()) {
         QPointer<ViewerExport> self(this);
         presentPicker(target, [self] {
             if (self)
@@ -472,15 +427,17 @@ void ViewerExport::playVideo(const std::optional<PHAsset>& asset) {
         return;
     if (hideOverlays_)
         hideOverlays_();
-    // A playback of its own: no number, never stopped.
-    auto run = std::make_shared<Run>();
-    run->latest = std::make_shared<std::atomic<quint64>>(0);
-    run->owner = this;
     auto progress = std::make_shared<RequestProgress>();
     progress->view = takeProgressView();
     PHVideoRequestOptions options;
     options.networkAccessAllowed = true;
-    options.progressHandler = progressHandler(progress, nullptr, false);
+    // A playback is never stopped.
+    options.progressHandler = [shown = showProgress(progress, false)](
+                                  double value, const std::optional<QString>& error, bool*,
+                                  const QVariantMap&) { shown(value, error); };
+    // The playback's own: no number, no job, reached only on the main queue.
+    auto run = std::make_shared<Run>();
+    run->owner = this;
     PHCachingImageManager().requestPlayerItem(
         *asset, options,
         [run, progress](const std::shared_ptr<AVPlayerItem>& item, const QVariantMap& info) {

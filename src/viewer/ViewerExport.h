@@ -5,10 +5,11 @@
 // Both show a download from the user's cloud library in the centre image
 // view's progress view.
 //
-// - A photo's data comes from the default image manager; its result arrives
-//   on the main queue, so the naming, the HEIC conversion and the write run
-//   on a global queue of user-initiated quality, and the chooser opens on
-//   the main queue afterwards.
+// - Each export is an ExportJob of a single file (ExportJob.h: the
+//   requests, the names, the conversion and the copy). A photo's data
+//   arrives on the main queue, so the naming, the HEIC conversion and the
+//   write run on a global queue of user-initiated quality, and the chooser
+//   opens on the main queue afterwards.
 // - A video is copied file to file ("video." + its extension); one without
 //   a file is written by a passthrough export session as "video.mp4", while
 //   `activityIndicator` spins.

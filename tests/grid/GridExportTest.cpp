@@ -47,34 +47,6 @@ using gridtest::day;
 using test::MediaFixtures;
 using test::waitUntil;
 
-TEST(GridExportNames, ImageNamesFromResourcesDataTypesAndCounters) {
-    struct Row {
-        std::optional<QString> resource;
-        bool live;
-        QString uti;
-        int counter;
-        QString name;
-    };
-    const std::vector<Row> rows = {
-        {std::nullopt, false, QStringLiteral("public.jpeg"), 1, QStringLiteral("image1.jpeg")},
-        {QStringLiteral("IMG_0001.HEIC"), false, QStringLiteral("public.heic"), 2,
-         QStringLiteral("IMG_0001.HEIC")},
-        {std::nullopt, false, QStringLiteral("public.png"), 3, QStringLiteral("image3.png")},
-        {std::nullopt, false, QString(), 4, QStringLiteral("image4.jpg")},
-        // A live photo's still keeps the data's own format.
-        {QStringLiteral("IMG_0001.HEIC"), true, QStringLiteral("public.jpeg"), 1,
-         QStringLiteral("IMG_0001.jpeg")},
-        {QStringLiteral("clip"), true, QStringLiteral("public.heic"), 1,
-         QStringLiteral("clip.heic")},
-        {QStringLiteral("a.b.HEIC"), true, QString(), 1, QStringLiteral("a.b.jpg")},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(exportImageName(row.resource, row.live, row.uti, row.counter), row.name)
-            << row.name.toStdString();
-    EXPECT_EQ(extensionForDataType(QStringLiteral("com.compuserve.gif")), QStringLiteral("gif"));
-    EXPECT_EQ(extensionForDataType(QStringLiteral("jpeg")), QString());
-}
-
 // A video asset that is not a file, as a library may hand out for a video
 // it keeps elsewhere.
 class StreamedAsset : public AVAsset {
@@ -86,7 +58,7 @@ class StreamedAsset : public AVAsset {
 // fetched from a fake remote provider (through a manager of its own, so the
 // grid's thumbnails stay local), assets without files listed, videos that
 // come as no file, image requests whose result the test delivers itself.
-class ScriptedLibrary : public GridExportLibrary {
+class ScriptedLibrary : public ExportLibrary {
   public:
     void useRemote(std::shared_ptr<FakeRemoteOriginalsProvider> remote) {
         PHImageManagerConfiguration configuration = PHImageManager::defaultConfiguration();
@@ -125,7 +97,7 @@ class ScriptedLibrary : public GridExportLibrary {
         std::lock_guard lock(mutex);
         if (withoutResources.contains(asset.localIdentifier()))
             return std::nullopt;
-        return GridExportLibrary::firstResourceName(asset);
+        return ExportLibrary::firstResourceName(asset);
     }
     PHImageManager::ImageDataResultHandler heldHandler(size_t index) {
         std::lock_guard lock(mutex);

@@ -126,10 +126,11 @@ class HiddenCopy {
     QByteArray hiddenName_;
 };
 
-// Copies all of `in` to `out`, in the kernel where it can; false on an error
-// (set in `error`) or when `report` cancels (`cancelled`).
-bool copyBytes(int in, int out, std::int64_t size, const std::function<bool(std::int64_t)>& report,
-               bool& cancelled, QString& error) {
+}  // namespace
+
+bool FileTransfer::copyBytes(int in, int out, std::int64_t size,
+                             const std::function<bool(std::int64_t done)>& report,
+                             bool startWriteback, bool& cancelled, QString& error) {
     bool kernelCopy = true;
     std::vector<char> buffer;
     std::int64_t done = 0;
@@ -183,9 +184,9 @@ bool copyBytes(int in, int out, std::int64_t size, const std::function<bool(std:
             error = QStringLiteral("copy: the source ended early");
             return false;
         }
-        // The disk starts on each chunk while the next one is read, so that
-        // the sync at the end finds little left to write.
-        ::sync_file_range(out, done, moved, SYNC_FILE_RANGE_WRITE);
+        // The disk starts on each chunk while the next one is read.
+        if (startWriteback)
+            ::sync_file_range(out, done, moved, SYNC_FILE_RANGE_WRITE);
         done += moved;
         if (report && !report(done)) {
             cancelled = true;
@@ -194,8 +195,6 @@ bool copyBytes(int in, int out, std::int64_t size, const std::function<bool(std:
     }
     return true;
 }
-
-}  // namespace
 
 FileTransfer::FileTransfer(Mode mode, FilePath folder) : mode_(mode), folder_(std::move(folder)) {}
 
@@ -286,7 +285,7 @@ FileTransferResult FileTransfer::run(const QVector<FilePath>& sources, const Pro
             const auto report = [&](std::int64_t done) {
                 return !progress || progress(before + done, total);
             };
-            if (!copyBytes(in.get(), copy.descriptor(), size, report, cancelled, error)) {
+            if (!copyBytes(in.get(), copy.descriptor(), size, report, true, cancelled, error)) {
                 if (cancelled) {
                     result.status = FileTransferResult::Status::cancelled;
                     return result;

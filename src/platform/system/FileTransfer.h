@@ -63,6 +63,18 @@ class FileTransfer {
     // boundary, so that it fits.
     static QByteArray candidateName(const QByteArray& name, int n);
 
+    // The copy of one file's bytes that every copy of the program makes:
+    // `size` bytes from `in` to `out`, in the kernel where it can
+    // (copy_file_range: a reflink where the file system has them), else
+    // through a buffer, in pieces of a few megabytes. After each piece
+    // `report` hears the bytes done; false stops the copy (`cancelled`).
+    // With `startWriteback` the disk starts on each piece at once, so that a
+    // sync at the end finds little left to write. False on a failure, with
+    // the reason in `error`, or when cancelled. Blocks its thread.
+    static bool copyBytes(int in, int out, std::int64_t size,
+                          const std::function<bool(std::int64_t done)>& report, bool startWriteback,
+                          bool& cancelled, QString& error);
+
   private:
     Mode mode_;
     FilePath folder_;
