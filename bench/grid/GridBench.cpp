@@ -201,7 +201,7 @@ void screen(int count) {
     (void)QTest::qWaitForWindowExposed(&window);
     const long before = residentKilobytes();
 
-    auto* grid = new CollectionViewController;
+    auto* grid = new CollectionViewController(&delegate);
     grid->setCollectionInfo(roll);
     timer.restart();
     navigation->pushViewController(grid, false);
@@ -287,7 +287,7 @@ void exportStalls() {
     UIApplication::shared().setRootViewController(&window, root);
     window.show();
     (void)QTest::qWaitForWindowExposed(&window);
-    GridExport exporter;
+    GridExport exporter(&delegate);
     exporter.setUp(*root, *root->view());
     QVector<PHAsset> order;
     for (const PHAsset& asset : PHAsset::fetchAssets())

@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
     // The heart of the shared album's photo.
     auto* filter = new FilterViewController(&delegate);
     push(filter);
-    auto* grid = new CollectionViewController;
+    auto* grid = new CollectionViewController(&delegate);
     static_cast<CollectionGridEntry*>(grid)->setCollectionInfo(favorites);
     push(grid);
     spinUntil([&] { return grid->photoCount() >= photoCount - 1; });

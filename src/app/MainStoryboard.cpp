@@ -24,7 +24,7 @@ const QString filterSegue = QStringLiteral("Filter");
 void registerMainStoryboard(AppDelegate& delegate) {
     UIStoryboard& board = UIStoryboard::storyboard(QStringLiteral("Main"));
     const auto viewer = [&delegate] { return new ImageViewController(&delegate); };
-    const auto grid = [] { return new CollectionViewController; };
+    const auto grid = [&delegate] { return new CollectionViewController(&delegate); };
     board.registerViewController(ImageViewController::storyboardIdentifier, viewer);
     board.registerViewController(CollectionViewController::storyboardIdentifier, grid);
     board.registerViewController(PickerDialogEntry::storyboardIdentifier,

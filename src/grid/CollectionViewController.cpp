@@ -19,6 +19,7 @@
 #include "navigation/MapScreenServices.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/Localization.h"
+#include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
@@ -58,10 +59,12 @@ bool isDarkStyle(const UITraitCollection& traits) {
 
 }  // namespace
 
-CollectionViewController::CollectionViewController()
-    : selectionMode_(*this, {[this] { toggleSelectionMode(); }, [this] { selectAllItems(); },
+CollectionViewController::CollectionViewController(AppDelegate* appDelegate)
+    : appDelegate_(appDelegate),
+      selectionMode_(*this, {[this] { toggleSelectionMode(); }, [this] { selectAllItems(); },
                              [this] { deselectAllItems(); }}),
-      albumEditing_(*this) {
+      albumEditing_(*this),
+      exporter_(appDelegate) {
     registerAction(showHelpAction, [this](QObject*) { helpAction(*this); });
     registerAction(toggleSelectionModeAction, [this](QObject*) { toggleSelectionMode(); });
     registerAction(leaveSelectionModeAction, [this](QObject*) {
@@ -261,7 +264,7 @@ void CollectionViewController::computeCellLayout(double width, double /*height*/
 }
 
 void CollectionViewController::scrollCameraRollToEnd(bool animated) {
-    AppDelegate* delegate = AppDelegate::shared();
+    AppDelegate* delegate = appDelegate_;
     if (delegate == nullptr || collectionIdentifier_.isEmpty() ||
         collectionIdentifier_ != delegate->cameraRollLocalIdentifier.get())
         return;
@@ -297,7 +300,7 @@ void CollectionViewController::applyContents(const QVector<PHAsset>& photos) {
 }
 
 void CollectionViewController::loadCollectionPhotos() {
-    AppDelegate* delegate = AppDelegate::shared();
+    AppDelegate* delegate = appDelegate_;
     std::optional<GridContents> contents;
     if (collectionInfo_) {
         contents = albumContents(*collectionInfo_, currentRecords(delegate),
@@ -327,7 +330,7 @@ void CollectionViewController::startCachingThumbnails() {
 }
 
 void CollectionViewController::reloadCollection() {
-    AppDelegate* delegate = AppDelegate::shared();
+    AppDelegate* delegate = appDelegate_;
     if (delegate == nullptr)
         return;
     if (collectionInfo_) {
@@ -363,7 +366,7 @@ void CollectionViewController::runImageSearch() {
     nearbyImageInfos_.clear();
     if (selection_.isEmpty())
         setTitle(*collectionTitle_);
-    AppDelegate* delegate = AppDelegate::shared();
+    AppDelegate* delegate = appDelegate_;
     if (delegate == nullptr)
         return;
     GridSearchResult result;
@@ -380,7 +383,7 @@ void CollectionViewController::runImageSearch() {
 }
 
 void CollectionViewController::storeSearchResultAndRefresh() {
-    AppDelegate* delegate = AppDelegate::shared();
+    AppDelegate* delegate = appDelegate_;
     if (delegate == nullptr)
         return;
     const auto key = static_cast<long long>(SmartCollectionType::lastSimilaritySearchResult);
@@ -431,7 +434,7 @@ void CollectionViewController::storeSearchResultAndRefresh() {
 }
 
 void CollectionViewController::reloadSimilarImages() {
-    AppDelegate* delegate = AppDelegate::shared();
+    AppDelegate* delegate = appDelegate_;
     if (delegate == nullptr)
         return;
     QVector<PHAsset> photos = photos_;
@@ -524,6 +527,22 @@ void CollectionViewController::updateSelectionTitle() {
 
 void CollectionViewController::updateToolbar() {
     selectionMode_.updateToolbar(collectionView_, view()->bounds());
+}
+
+std::optional<PHAssetCollection> CollectionViewController::shownAlbum() const {
+    if (!collectionInfo_)
+        return std::nullopt;
+    return collectionInfo_->asset();
+}
+
+UIViewController* CollectionViewController::instantiateDialog(const QString& identifier) {
+    UIStoryboard* board = storyboard() ? storyboard() : UIStoryboard::named(QStringLiteral("Main"));
+    return board ? board->instantiateViewController(identifier) : nullptr;
+}
+
+void CollectionViewController::anchorSheetAtToolbar(UIAlertController& sheet) {
+    if (UIToolbar* bar = toolbar(); bar && bar->isVisible())
+        sheet.setSourceWidget(bar, QRect(bar->width() - 10, -1, 0, 0));
 }
 
 bool CollectionViewController::canDeleteSelectedAssets() const {
@@ -669,7 +688,7 @@ ImageViewCell* CollectionViewController::configureCell(UICollectionView& collect
     cell->imageView()->setImage(thumbnails_.requestThumbnail(asset));
 
     bool favorite = false;
-    if (AppDelegate* delegate = AppDelegate::shared()) {
+    if (AppDelegate* delegate = appDelegate_) {
         if (const std::shared_ptr<ImageInfoStorage> store = delegate->store.get())
             if (const std::shared_ptr<ImageInfo> record =
                     store->imageInfos().value(asset.localIdentifier()))

@@ -6,8 +6,13 @@
 // pieces it owns: GridLayout (geometry and texts), GridPhotoLoading (what a
 // collection shows), GridThumbnails (requests and pre-caching), GridSelection
 // (the selection and its rules), GridSelectionMode (the bars of the selection
-// mode), GridSearch (the searches) and GridAlbumEditing (adding the selection
-// to an album, removing and deleting it).
+// mode), GridSearch (the searches), GridAlbumEditing (adding the selection
+// to an album, removing and deleting it, asking the grid as its
+// GridEditingScreen) and GridExport (the export of the selection).
+//
+// The grid is made with the application delegate it reads and changes (the
+// storyboard's factory hands it in); without one it shows nothing of the
+// library's records and changes nothing. The delegate outlives the grid.
 //
 // Keys while the grid is on top: Escape leaves selection mode, Ctrl+A and
 // Ctrl+Shift+A select all and none, Delete is the delete button while it is
@@ -23,6 +28,7 @@
 #include "grid/GridSelection.h"
 #include "grid/GridSelectionMode.h"
 #include "grid/GridThumbnails.h"
+#include "grid/ImageViewCell.h"
 #include "library/LibraryChangeScreens.h"
 #include "model/ScreenEntries.h"
 #include "platform/ui/UICollectionView.h"
@@ -36,13 +42,15 @@
 
 namespace vorla {
 
-class ImageViewCell;
+class AppDelegate;
 class UIBarButtonItem;
 class UIToolbar;
 
 class CollectionViewController : public UIViewController,
                                  public CollectionGridEntry,
                                  public LibraryGridScreen,
+                                 public GridEditingScreen,
+                                 public ImageCellGrid,
                                  public UICollectionViewDataSource,
                                  public UICollectionViewDelegateFlowLayout {
   public:
@@ -50,8 +58,9 @@ class CollectionViewController : public UIViewController,
     static inline const QString storyboardIdentifier = QStringLiteral("CollectionViewController");
     static inline const QString unwindToMapSegue = QStringLiteral("unwindToMap");
 
-    CollectionViewController();
+    explicit CollectionViewController(AppDelegate* appDelegate);
     ~CollectionViewController() override;
+    AppDelegate* appDelegate() const override { return appDelegate_; }
 
     // CollectionGridEntry.
     void setCollectionInfo(std::shared_ptr<CollectionInfo> info) override;
@@ -107,17 +116,17 @@ class CollectionViewController : public UIViewController,
     void updateSelectionTitle();
     void updateToolbar();
     void updateToolbarButtons();
-    bool canDeleteSelectedAssets() const;
+    bool canDeleteSelectedAssets() const override;
     void selectAllItems();
     void deselectAllItems();
-    QString selectionText(SelectionTextKind kind) const { return selection_.text(kind); }
+    QString selectionText(SelectionTextKind kind) const override { return selection_.text(kind); }
     // Ends selection mode as its operations do when they are done.
-    void leaveSelectionMode();
+    void leaveSelectionMode() override;
     // Drops the selected photos from the list after they were removed or
     // deleted, and empties the selection.
-    void dropSelectedPhotos();
+    void dropSelectedPhotos() override;
     // Stops a running export (every selection change and operation does).
-    void stopExport();
+    void stopExport() override;
 
     // Add to Album, Remove from Album and Delete.
     void addToAlbum() { albumEditing_.addToAlbum(); }
@@ -125,7 +134,7 @@ class CollectionViewController : public UIViewController,
     GridAlbumEditing& albumEditing() { return albumEditing_; }
 
     // A click on a cell (`shift`: Shift held).
-    void imageSelected(ImageViewCell& cell);
+    void imageSelected(ImageViewCell& cell) override;
     void imageSelected(ImageViewCell& cell, bool shift);
     void searchSimilar();
     void scrollToTop();
@@ -166,11 +175,19 @@ class CollectionViewController : public UIViewController,
     void didSelectItemAt(UICollectionView& collectionView, const IndexPath& indexPath) override;
 
   private:
+    // GridEditingScreen's rest.
+    QVector<PHAsset> selectedAssets() const override { return selection_.inOrderOf(photos_); }
+    std::optional<PHAssetCollection> shownAlbum() const override;
+    UIViewController* instantiateDialog(const QString& identifier) override;
+    void presentModally(UIViewController* controller) override { present(controller, true); }
+    void anchorSheetAtToolbar(UIAlertController& sheet) override;
+
     ImageViewCell* configureCell(UICollectionView& collectionView, const IndexPath& indexPath);
     void updateColors();
     void applyContents(const QVector<PHAsset>& photos);
     void storeSearchResultAndRefresh();
 
+    AppDelegate* const appDelegate_;
     UICollectionView* collectionView_ = nullptr;
     bool allowSimilaritySearch_ = true;
     bool showSimilarImages_ = false;

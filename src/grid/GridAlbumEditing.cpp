@@ -1,6 +1,5 @@
 #include "grid/GridAlbumEditing.h"
 
-#include "grid/CollectionViewController.h"
 #include "grid/GridLayout.h"
 #include "model/AppDelegate.h"
 #include "model/CollectionInfo.h"
@@ -16,8 +15,7 @@
 #include "platform/ui/Localization.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIBarButtonItem.h"
-#include "platform/ui/UIStoryboard.h"
-#include "platform/ui/UIToolbar.h"
+#include "platform/ui/UIViewController.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -93,7 +91,8 @@ QVector<PHAsset> addableToAlbums(const QVector<PHAsset>& assets, bool* dropped) 
     return kept;
 }
 
-GridAlbumEditing::GridAlbumEditing(CollectionViewController& grid) : grid_(&grid) {}
+GridAlbumEditing::GridAlbumEditing(GridEditingScreen& screen, QObject* parent)
+    : QObject(parent), screen_(screen) {}
 
 UIAlertController* GridAlbumEditing::createAlbumAlert() const {
     return static_cast<UIAlertController*>(createAlert_.data());
@@ -102,17 +101,11 @@ UIAlertController* GridAlbumEditing::createAlbumAlert() const {
 // --- Add to Album ------------------------------------------------------------
 
 void GridAlbumEditing::addToAlbum() {
-    CollectionViewController* grid = grid_.data();
-    if (grid == nullptr)
+    screen_.stopExport();
+    AppDelegate* delegate = screen_.appDelegate();
+    if (delegate == nullptr)
         return;
-    grid->stopExport();
-    AppDelegate* delegate = AppDelegate::shared();
-    UIStoryboard* board =
-        grid->storyboard() ? grid->storyboard() : UIStoryboard::named(QStringLiteral("Main"));
-    if (delegate == nullptr || board == nullptr)
-        return;
-    UIViewController* picker =
-        board->instantiateViewController(PickerDialogEntry::storyboardIdentifier);
+    UIViewController* picker = screen_.instantiateDialog(PickerDialogEntry::storyboardIdentifier);
     auto* entry = dynamic_cast<PickerDialogEntry*>(picker);
     if (entry == nullptr) {
         delete picker;
@@ -125,19 +118,17 @@ void GridAlbumEditing::addToAlbum() {
     entry->setApplyButtonTitle(NSLocalizedString(QStringLiteral("Add")));
     entry->setPickerTitles(choices.pickerTitles);
     entry->setInitialSelectedRow(choices.initialSelectedRow);
-    entry->setApplyHandler([self = grid_, albums = std::move(choices.albums)](int row) {
-        if (self)
-            self->albumEditing().addToAlbumPickerApplied(row, albums);
-    });
-    grid->present(picker, true);
+    entry->setApplyHandler(
+        [self = QPointer<GridAlbumEditing>(this), albums = std::move(choices.albums)](int row) {
+            if (self)
+                self->addToAlbumPickerApplied(row, albums);
+        });
+    screen_.presentModally(picker);
 }
 
 void GridAlbumEditing::addToAlbumPickerApplied(
     int row, const std::vector<std::shared_ptr<CollectionInfo>>& albums) {
-    CollectionViewController* grid = grid_.data();
-    if (grid == nullptr)
-        return;
-    const QVector<PHAsset> assets = grid->selection().inOrderOf(grid->photos());
+    const QVector<PHAsset> assets = screen_.selectedAssets();
     if (row == 0) {
         showCreateAlbumDialog(assets);
         return;
@@ -147,23 +138,22 @@ void GridAlbumEditing::addToAlbumPickerApplied(
         return;
     const PHAssetCollection collection = albums[size_t(row) - 1]->asset();
     Settings::lastAddAlbumIdentifier.write(collection.localIdentifier());
-    addSelectedAssetsToAlbum(grid_, assets, collection);
+    addSelectedAssetsToAlbum(this, assets, collection);
 }
 
 void GridAlbumEditing::showCreateAlbumDialog(const QVector<PHAsset>& assets) {
-    CollectionViewController* grid = grid_.data();
-    if (grid == nullptr || AppDelegate::shared() == nullptr)
+    if (screen_.appDelegate() == nullptr)
         return;
     auto* alert = new UIAlertController(
         NSLocalizedString(QStringLiteral("Create New Album and Add Selected Items")),
         NSLocalizedString(QStringLiteral("Enter a name for this album.")),
         UIAlertControllerStyle::alert);
     const QPointer<UIAlertController> shown(alert);
-    const QPointer<CollectionViewController> self = grid_;
+    const QPointer<GridAlbumEditing> self(this);
     alert->addAction({NSLocalizedString(QStringLiteral("Cancel")), UIAlertActionStyle::cancel,
                       [self](const UIAlertAction&) {
                           if (self)
-                              self->albumEditing().createAlert_ = nullptr;
+                              self->createAlert_ = nullptr;
                       }});
     const int create = alert->addAction(
         {NSLocalizedString(QStringLiteral("Create & Add")), UIAlertActionStyle::defaultStyle,
@@ -173,7 +163,7 @@ void GridAlbumEditing::showCreateAlbumDialog(const QVector<PHAsset>& assets) {
              const QString name = shown && !shown->textFields().empty()
                                       ? shown->textFields().front()->text()
                                       : QString();
-             self->albumEditing().createAlbumAndAdd(name, assets);
+             self->createAlbumAndAdd(name, assets);
          },
          false});
     alert->setPreferredAction(create);
@@ -188,34 +178,31 @@ void GridAlbumEditing::showCreateAlbumDialog(const QVector<PHAsset>& assets) {
     });
     createAlert_ = alert;
     createAction_ = create;
-    grid->present(alert, true);
+    screen_.presentModally(alert);
 }
 
 void GridAlbumEditing::createAlbumAndAdd(const QString& name, const QVector<PHAsset>& assets) {
     createAlert_ = nullptr;
-    CollectionViewController* grid = grid_.data();
-    AppDelegate* delegate = AppDelegate::shared();
-    if (grid == nullptr || delegate == nullptr)
+    AppDelegate* delegate = screen_.appDelegate();
+    if (delegate == nullptr)
         return;
+    const QPointer<GridAlbumEditing> self(this);
     if (albumTitleExists(delegate->collectionInfos.get(), name)) {
-        const QPointer<CollectionViewController> self = grid_;
-        grid->present(
-            noteAlert(QString(),
-                      formatLocalized(NSLocalizedString(QStringLiteral(
-                                          "An album \"%@\" does already exist. Please enter a "
-                                          "different name.")),
-                                      {name}),
-                      [self, assets](const UIAlertAction&) {
-                          if (self)
-                              self->albumEditing().showCreateAlbumDialog(assets);
-                      }),
-            true);
+        screen_.presentModally(noteAlert(
+            QString(),
+            formatLocalized(NSLocalizedString(
+                                QStringLiteral("An album \"%@\" does already exist. Please enter a "
+                                               "different name.")),
+                            {name}),
+            [self, assets](const UIAlertAction&) {
+                if (self)
+                    self->showCreateAlbumDialog(assets);
+            }));
         return;
     }
     // Written in the change block and read in its completion, both on the
     // library's thread.
     auto created = std::make_shared<QString>();
-    const QPointer<CollectionViewController> self = grid_;
     // The name is data: it goes to the library as a value and nowhere else.
     PHPhotoLibrary::shared()->performChanges(
         [name, created] {
@@ -230,12 +217,11 @@ void GridAlbumEditing::createAlbumAndAdd(const QString& name, const QVector<PHAs
                     debugLog(QStringLiteral("GridAlbumEditing: %1").arg(error));
                 DispatchQueue::main().async(handedOver([self, name] {
                     if (self)
-                        self->present(
+                        self->screen_.presentModally(
                             noteAlert(QString(),
                                       formatLocalized(NSLocalizedString(QStringLiteral(
                                                           "An album \"%@\" could not be created.")),
-                                                      {name})),
-                            true);
+                                                      {name})));
                 }));
                 return;
             }
@@ -249,7 +235,7 @@ void GridAlbumEditing::createAlbumAndAdd(const QString& name, const QVector<PHAs
         });
 }
 
-void GridAlbumEditing::addSelectedAssetsToAlbum(QPointer<CollectionViewController> grid,
+void GridAlbumEditing::addSelectedAssetsToAlbum(QPointer<GridAlbumEditing> editing,
                                                 const QVector<PHAsset>& assets,
                                                 const PHAssetCollection& collection) {
     bool dropped = false;
@@ -262,33 +248,30 @@ void GridAlbumEditing::addSelectedAssetsToAlbum(QPointer<CollectionViewControlle
     const QString title = collection.localizedTitle().value_or(QString());
     // The album's contents change once the library has done it; its change
     // notification refreshes the screens.
-    DispatchQueue::main().async(handedOver([grid, dropped, title] {
-        if (!grid)
+    DispatchQueue::main().async(handedOver([editing, dropped, title] {
+        if (!editing)
             return;
         if (dropped)
-            grid->present(noteAlert(NSLocalizedString(QStringLiteral("Note")),
-                                    formatLocalized(NSLocalizedString(QStringLiteral(
-                                                        "Not all selected photos have been added "
-                                                        "to the album \"%@\". Photos of the "
-                                                        "library's \"Shared Albums\" folder "
-                                                        "cannot be added to any other album.")),
-                                                    {title})),
-                          true);
-        grid->leaveSelectionMode();
+            editing->screen_.presentModally(noteAlert(
+                NSLocalizedString(QStringLiteral("Note")),
+                formatLocalized(
+                    NSLocalizedString(QStringLiteral("Not all selected photos have been added "
+                                                     "to the album \"%@\". Photos of the "
+                                                     "library's \"Shared Albums\" folder "
+                                                     "cannot be added to any other album.")),
+                    {title})));
+        editing->screen_.leaveSelectionMode();
     }));
 }
 
 // --- Removing and deleting ---------------------------------------------------
 
 void GridAlbumEditing::deleteImages(QObject* sender) {
-    CollectionViewController* grid = grid_.data();
-    if (grid == nullptr)
-        return;
-    grid->stopExport();
-    const bool canDelete = grid->canDeleteSelectedAssets();
-    const std::shared_ptr<CollectionInfo> album = grid->collectionInfo();
+    screen_.stopExport();
+    const bool canDelete = screen_.canDeleteSelectedAssets();
+    const std::optional<PHAssetCollection> album = screen_.shownAlbum();
     const bool canRemove =
-        album && album->asset().canPerformEditOperation(PHCollectionEditOperation::removeContent);
+        album && album->canPerformEditOperation(PHCollectionEditOperation::removeContent);
     if (canDelete && !canRemove) {
         deleteImagesFromLibrary();
         return;
@@ -298,94 +281,78 @@ void GridAlbumEditing::deleteImages(QObject* sender) {
 
     auto* sheet =
         new UIAlertController(QString(),
-                              grid->selectionText(canDelete ? SelectionTextKind::deleteQuestion
-                                                            : SelectionTextKind::removeNote),
+                              screen_.selectionText(canDelete ? SelectionTextKind::deleteQuestion
+                                                              : SelectionTextKind::removeNote),
                               UIAlertControllerStyle::actionSheet);
-    auto* item = qobject_cast<UIBarButtonItem*>(sender);
-    if (item && item->view()) {
+    if (auto* item = qobject_cast<UIBarButtonItem*>(sender); item && item->view())
         sheet->setBarButtonItem(item);
-    } else if (UIToolbar* toolbar = grid->toolbar(); toolbar && toolbar->isVisible()) {
-        sheet->setSourceWidget(toolbar, QRect(toolbar->width() - 10, -1, 0, 0));
-    }
-    const QPointer<CollectionViewController> self = grid_;
+    else
+        screen_.anchorSheetAtToolbar(*sheet);
+    const QPointer<GridAlbumEditing> self(this);
     sheet->addAction({NSLocalizedString(QStringLiteral("Remove from Album")),
                       UIAlertActionStyle::destructive, [self](const UIAlertAction&) {
                           if (self)
-                              self->albumEditing().removeImagesFromAlbum();
+                              self->removeImagesFromAlbum();
                       }});
     if (canDelete)
         sheet->addAction({NSLocalizedString(QStringLiteral("Delete")),
                           UIAlertActionStyle::destructive, [self](const UIAlertAction&) {
                               if (self)
-                                  self->albumEditing().deleteImagesFromLibrary();
+                                  self->deleteImagesFromLibrary();
                           }});
     sheet->addAction({NSLocalizedString(QStringLiteral("Cancel")), UIAlertActionStyle::cancel, {}});
-    grid->present(sheet, true);
+    screen_.presentModally(sheet);
 }
 
 void GridAlbumEditing::removeImagesFromAlbum() {
-    CollectionViewController* grid = grid_.data();
-    if (grid == nullptr || !grid->collectionInfo())
+    const std::optional<PHAssetCollection> album = screen_.shownAlbum();
+    if (!album)
         return;
-    const QVector<PHAsset> snapshot = grid->selection().assets();
-    const PHAssetCollection collection = grid->collectionInfo()->asset();
-    const QPointer<CollectionViewController> self = grid_;
-    PHPhotoLibrary::shared()->performChanges(
-        [snapshot, collection] {
+    changeSelection(
+        [collection = *album](const QVector<PHAsset>& assets) {
             if (auto request =
                     PHAssetCollectionChangeRequest::changeRequestForAssetCollection(collection))
-                request->removeAssets(snapshot);
+                request->removeAssets(assets);
         },
-        [self, snapshot](bool success, const QString& error) {
-            if (!success) {
-                debugLog(QStringLiteral("GridAlbumEditing: %1").arg(error));
-                return;
-            }
-            DispatchQueue::main().async(handedOver([self, snapshot] {
-                if (self)
-                    self->albumEditing().updateDisplayAfterChange(
-                        snapshot, QStringLiteral("CollectionViewController: update display for "
-                                                 "removeImagesFromAlbum"));
-            }));
-        });
+        QStringLiteral("CollectionViewController: update display for removeImagesFromAlbum"));
 }
 
 void GridAlbumEditing::deleteImagesFromLibrary() {
-    CollectionViewController* grid = grid_.data();
-    if (grid == nullptr)
-        return;
-    const QVector<PHAsset> snapshot = grid->selection().assets();
-    const QPointer<CollectionViewController> self = grid_;
     // The library asks before it moves the files to the trash; a no fails
     // the change.
+    changeSelection(
+        [](const QVector<PHAsset>& assets) { PHAssetChangeRequest::deleteAssets(assets); },
+        QStringLiteral("CollectionViewController: update display for "
+                       "deleteImagesFromLibrary"));
+}
+
+void GridAlbumEditing::changeSelection(std::function<void(const QVector<PHAsset>&)> change,
+                                       const QString& done) {
+    const QVector<PHAsset> snapshot = screen_.selectedAssets();
+    const QPointer<GridAlbumEditing> self(this);
     PHPhotoLibrary::shared()->performChanges(
-        [snapshot] { PHAssetChangeRequest::deleteAssets(snapshot); },
-        [self, snapshot](bool success, const QString& error) {
+        [change = std::move(change), snapshot] { change(snapshot); },
+        [self, snapshot, done](bool success, const QString& error) {
             if (!success) {
                 debugLog(QStringLiteral("GridAlbumEditing: %1").arg(error));
                 return;
             }
-            DispatchQueue::main().async(handedOver([self, snapshot] {
+            DispatchQueue::main().async(handedOver([self, snapshot, done] {
                 if (self)
-                    self->albumEditing().updateDisplayAfterChange(
-                        snapshot, QStringLiteral("CollectionViewController: update display for "
-                                                 "deleteImagesFromLibrary"));
+                    self->updateDisplayAfterChange(snapshot, done);
             }));
         });
 }
 
 void GridAlbumEditing::updateDisplayAfterChange(const QVector<PHAsset>& changed,
                                                 const QString& text) {
-    CollectionViewController* grid = grid_.data();
-    if (grid == nullptr)
-        return;
     // A selection changed meanwhile may hold items the change did not touch:
     // the library's change notification refreshes the grid instead.
-    if (identifiers(changed) == identifiers(grid->selection().assets())) {
+    if (identifiers(changed) == identifiers(screen_.selectedAssets())) {
         debugLog(text);
-        grid->dropSelectedPhotos();
+        screen_.dropSelectedPhotos();
     }
-    grid->leaveSelectionMode();
+    screen_.leaveSelectionMode();
 }
 
 }  // namespace vorla

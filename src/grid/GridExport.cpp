@@ -127,8 +127,8 @@ GridExport::Collected GridExport::collectExportItems(const std::shared_ptr<Share
 
 // --- The export (main thread) ------------------------------------------------
 
-GridExport::GridExport(std::shared_ptr<ExportLibrary> library)
-    : library_(std::move(library)), shared_(std::make_shared<Shared>()) {
+GridExport::GridExport(AppDelegate* delegate, std::shared_ptr<ExportLibrary> library)
+    : delegate_(delegate), library_(std::move(library)), shared_(std::make_shared<Shared>()) {
     shared_->owner = this;
 }
 
@@ -179,7 +179,7 @@ void GridExport::gridAppeared() {
 }
 
 void GridExport::exportImages(const QVector<PHAsset>& order) {
-    AppDelegate* delegate = AppDelegate::shared();
+    AppDelegate* delegate = delegate_;
     if (delegate == nullptr)
         return;
     // A second click while one runs starts anew: the running export stops,
@@ -377,14 +377,14 @@ void GridExport::applyActivityView(bool show) {
 void GridExport::documentPickerDidPickDocumentsAt(UIDocumentPickerViewController&,
                                                   const QVector<QUrl>&) {
     picker_ = nullptr;
-    if (AppDelegate* delegate = AppDelegate::shared())
-        delegate->emptyExportDirectory();
+    if (delegate_)
+        delegate_->emptyExportDirectory();
 }
 
 void GridExport::documentPickerWasCancelled(UIDocumentPickerViewController&) {
     picker_ = nullptr;
-    if (AppDelegate* delegate = AppDelegate::shared())
-        delegate->emptyExportDirectory();
+    if (delegate_)
+        delegate_->emptyExportDirectory();
 }
 
 }  // namespace vorla

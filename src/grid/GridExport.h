@@ -6,7 +6,7 @@
 // the middle of the grid meanwhile.
 //
 // - `exportImages(order)`: starts an export of `order` (the selection in the
-//   grid's order). A grid without the application delegate exports nothing.
+//   grid's order).
 // - The collecting runs on the global queue of user-initiated quality and
 //   drives a numbered ExportJob: each request is waited for on a fresh
 //   semaphore of value 0, so the library is never asked for two items at
@@ -66,7 +66,10 @@ class GridExport : public UIDocumentPickerDelegate {
     // A written image, or a video's file.
     using Item = std::variant<std::shared_ptr<ActivityImageProvider>, QUrl>;
 
-    explicit GridExport(std::shared_ptr<ExportLibrary> library = std::make_shared<ExportLibrary>());
+    // `delegate` owns the export folder and outlives this object; without it
+    // nothing is exported.
+    explicit GridExport(AppDelegate* delegate,
+                        std::shared_ptr<ExportLibrary> library = std::make_shared<ExportLibrary>());
     ~GridExport() override;
     GridExport(const GridExport&) = delete;
     GridExport& operator=(const GridExport&) = delete;
@@ -123,6 +126,7 @@ class GridExport : public UIDocumentPickerDelegate {
     void presentPicker(const QVector<QUrl>& urls);
     void applyActivityView(bool show);
 
+    AppDelegate* const delegate_;
     std::shared_ptr<ExportLibrary> library_;
     std::shared_ptr<Shared> shared_;
     // Set by the collecting thread when the export's collecting has ended.

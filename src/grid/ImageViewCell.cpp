@@ -1,11 +1,11 @@
 #include "grid/ImageViewCell.h"
 
 #include "grid/CheckMarkView.h"
-#include "grid/CollectionViewController.h"
 #include "grid/FavoriteView.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UIViewController.h"
 
 namespace vorla {
 
@@ -42,8 +42,8 @@ ImageViewCell::ImageViewCell(const QRectF& frame)
 }
 
 void ImageViewCell::imageSelected() {
-    if (collectionController)
-        collectionController->imageSelected(*this);
+    if (auto* grid = dynamic_cast<ImageCellGrid*>(collectionController.data()))
+        grid->imageSelected(*this);
 }
 
 void ImageViewCell::updateSelectionMark() {

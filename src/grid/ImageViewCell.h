@@ -2,7 +2,7 @@
 // A cell of the grid ("ImageCell"): the square thumbnail, the veil and the
 // check mark of a selected cell, the favourite heart and the distance label
 // of a nearby result. The grid fills it (configureCell) and hears its clicks
-// (imageSelected). Main thread only.
+// (imageSelected, through ImageCellGrid). Main thread only.
 
 #include "platform/photos/PHAsset.h"
 #include "platform/ui/UICollectionViewCell.h"
@@ -15,10 +15,18 @@
 namespace vorla {
 
 class CheckMarkView;
-class CollectionViewController;
 class FavoriteView;
+class ImageViewCell;
 class UIImageView;
 class UILabel;
+class UIViewController;
+
+// What a cell asks of the grid that filled it.
+class ImageCellGrid {
+  public:
+    virtual ~ImageCellGrid() = default;
+    virtual void imageSelected(ImageViewCell& cell) = 0;
+};
 
 class ImageViewCell : public UICollectionViewCell {
   public:
@@ -33,7 +41,8 @@ class ImageViewCell : public UICollectionViewCell {
     UIView* distanceOverlay() const { return distanceOverlay_; }
     UILabel* distanceLabel() const { return distanceLabel_; }
 
-    QPointer<CollectionViewController> collectionController;
+    // The grid that filled the cell (an ImageCellGrid).
+    QPointer<UIViewController> collectionController;
     std::optional<PHAsset> asset;
     QString collectionIdentifier;
     bool showSelected = false;

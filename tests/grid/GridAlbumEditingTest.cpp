@@ -3,7 +3,8 @@
 // order, the remembered album, the create dialog with its duplicate check,
 // the "Note" about shared items, the action sheet of the delete button, the
 // library's deletion question answered yes and no, and a selection changed
-// while a deletion runs.
+// while a deletion runs. The editing's rules are also driven alone, against a
+// counting fake of the screen it asks.
 #include "grid/CollectionViewController.h"
 #include "grid/GridAlbumEditing.h"
 #include "grid/ImageViewCell.h"
@@ -140,7 +141,7 @@ class GridAlbums : public ::testing::Test {
 
     // A grid of an album, or of a year (no album) without `albumInfo`.
     CollectionViewController* showGrid(const std::shared_ptr<CollectionInfo>& albumInfo) {
-        auto* grid = new CollectionViewController;
+        auto* grid = new CollectionViewController(&delegate);
         if (albumInfo) {
             grid->setCollectionInfo(albumInfo);
         } else {
@@ -502,6 +503,241 @@ TEST_F(GridAlbums, ASelectionChangedWhileDeletingDropsNothing) {
     EXPECT_EQ(grid->photos().size(), 3);
     EXPECT_TRUE(grid->selection().isEmpty());
     EXPECT_EQ(ids(PHAsset::fetchAssets().objects()), QStringList({id[2]}));
+}
+
+// The grid as the editing sees it: what it reads is set by the test, what it
+// is asked to do is counted; presented controllers are kept until the test
+// ends.
+class CountingEditingScreen : public GridEditingScreen {
+  public:
+    AppDelegate* appDelegate() const override { return delegate; }
+    QVector<PHAsset> selectedAssets() const override { return selection; }
+    bool canDeleteSelectedAssets() const override { return deletable; }
+    std::optional<PHAssetCollection> shownAlbum() const override { return album; }
+    QString selectionText(SelectionTextKind kind) const override {
+        return kind == SelectionTextKind::deleteQuestion ? QStringLiteral("delete or remove?")
+                                                         : QStringLiteral("remove only");
+    }
+    void stopExport() override { ++stops; }
+    UIViewController* instantiateDialog(const QString& identifier) override {
+        dialogs << identifier;
+        return new FakePicker;
+    }
+    void presentModally(UIViewController* controller) override {
+        presented.emplace_back(controller);
+    }
+    void anchorSheetAtToolbar(UIAlertController&) override { ++anchored; }
+    void leaveSelectionMode() override { ++leaves; }
+    void dropSelectedPhotos() override {
+        ++drops;
+        selection.clear();
+    }
+
+    template <typename T>
+    T* last() const {
+        return presented.empty() ? nullptr : dynamic_cast<T*>(presented.back().get());
+    }
+
+    AppDelegate* delegate = nullptr;
+    QVector<PHAsset> selection;
+    bool deletable = true;
+    std::optional<PHAssetCollection> album;
+    int stops = 0, anchored = 0, leaves = 0, drops = 0;
+    QStringList dialogs;
+    std::vector<std::unique_ptr<UIViewController>> presented;
+};
+
+class GridEditingRules : public GridAlbums {
+  protected:
+    // Runs what the library and the main queue still hold for the change
+    // just made.
+    void settleChange() {
+        ASSERT_TRUE(fake->waitUntilIdle());
+        QCoreApplication::processEvents();
+    }
+    static void pick(UIAlertController& sheet, const QString& title) {
+        for (const UIAlertAction& action : sheet.actions())
+            if (action.title == title && action.handler)
+                action.handler(action);
+    }
+};
+
+TEST_F(GridEditingRules, DeleteAndRemoveByWhatTheAlbumAndTheAssetsAllow) {
+    startLibrary(QVector<FakeAsset>(8));
+    const auto trip = album(QStringLiteral("Trip"), id);
+    const auto favorites = PHAssetCollection::fetchAssetCollections(
+        PHAssetCollectionType::smartAlbum, PHAssetCollectionSubtype::smartAlbumFavorites);
+    ASSERT_EQ(favorites.count(), 1);
+    const QString tripId = trip->asset().localIdentifier();
+
+    enum class Album { none, removable, fixed };
+    const struct {
+        const char* what;
+        Album album;
+        bool deletable;
+        bool answer;
+        QStringList sheet;  // empty: no sheet comes
+        QString sheetMessage;
+        QString choice;  // the sheet's action chosen
+        int questions;
+        bool removed;  // gone from the album, kept in the library
+        bool deleted;  // gone from the library
+        bool done;     // dropped from the grid, selection mode left
+    } cases[] = {
+        {"no album, deletable, yes", Album::none, true, true, {}, {}, {}, 1, false, true, true},
+        {"no album, deletable, no", Album::none, true, false, {}, {}, {}, 1, false, false, false},
+        {"no album, fixed assets", Album::none, false, true, {}, {}, {}, 0, false, false, false},
+        {"smart album, deletable", Album::fixed, true, true, {}, {}, {}, 1, false, true, true},
+        {"album, deletable, remove",
+         Album::removable,
+         true,
+         true,
+         {"Remove from Album", "Delete", "Cancel"},
+         "delete or remove?",
+         "Remove from Album",
+         0,
+         true,
+         false,
+         true},
+        {"album, deletable, delete refused",
+         Album::removable,
+         true,
+         false,
+         {"Remove from Album", "Delete", "Cancel"},
+         "delete or remove?",
+         "Delete",
+         1,
+         false,
+         false,
+         false},
+        {"album, fixed assets, remove",
+         Album::removable,
+         false,
+         true,
+         {"Remove from Album", "Cancel"},
+         "remove only",
+         "Remove from Album",
+         0,
+         true,
+         false,
+         true},
+        {"album, fixed assets, cancel",
+         Album::removable,
+         false,
+         true,
+         {"Remove from Album", "Cancel"},
+         "remove only",
+         "Cancel",
+         0,
+         false,
+         false,
+         false},
+    };
+    int next = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LT(next, id.size());
+        const QString target = id[next++];
+        CountingEditingScreen screen;
+        screen.delegate = &delegate;
+        screen.selection = PHAsset::fetchAssets(QStringList{target}).objects();
+        screen.deletable = c.deletable;
+        if (c.album == Album::removable)
+            screen.album = trip->asset();
+        else if (c.album == Album::fixed)
+            screen.album = favorites[0];
+        answer = c.answer;
+        questions = 0;
+        GridAlbumEditing editing(screen);
+
+        editing.deleteImages(nullptr);
+        EXPECT_EQ(screen.stops, 1);
+        auto* sheet = screen.last<UIAlertController>();
+        if (c.sheet.isEmpty()) {
+            EXPECT_EQ(sheet, nullptr);
+        } else {
+            ASSERT_TRUE(sheet);
+            EXPECT_EQ(actionTitles(*sheet), c.sheet);
+            EXPECT_EQ(sheet->message(), c.sheetMessage);
+            EXPECT_EQ(screen.anchored, 1);
+            pick(*sheet, c.choice);
+        }
+        settleChange();
+        EXPECT_EQ(questions, c.questions);
+        EXPECT_EQ(!membersOf(tripId).contains(target), c.removed || c.deleted);
+        EXPECT_EQ(PHAsset::fetchAssets(QStringList{target}).count() == 0, c.deleted);
+        EXPECT_EQ(screen.drops, c.done ? 1 : 0);
+        EXPECT_EQ(screen.leaves, c.done ? 1 : 0);
+    }
+}
+
+TEST_F(GridEditingRules, AChangedSelectionLeavesTheModeButDropsNothing) {
+    startLibrary(QVector<FakeAsset>(3));
+    const auto trip = album(QStringLiteral("Trip"), id);
+    for (const bool removal : {false, true}) {
+        SCOPED_TRACE(removal ? "removal" : "deletion");
+        CountingEditingScreen screen;
+        screen.delegate = &delegate;
+        screen.album = trip->asset();
+        const QString target = id[removal ? 1 : 0];
+        screen.selection = PHAsset::fetchAssets(QStringList{target}).objects();
+        GridAlbumEditing editing(screen);
+        if (removal)
+            editing.removeImagesFromAlbum();
+        else
+            editing.deleteImagesFromLibrary();
+        // The user picks another photo before the library reports back on
+        // the main queue.
+        screen.selection = PHAsset::fetchAssets(QStringList{id[2]}).objects();
+        ASSERT_TRUE(waitUntil([&] { return screen.leaves == 1; }));
+        EXPECT_EQ(screen.drops, 0);
+        EXPECT_EQ(screen.selection.size(), 1);
+        EXPECT_FALSE(membersOf(trip->asset().localIdentifier()).contains(target));
+    }
+}
+
+TEST_F(GridEditingRules, AddingAsksThePickerOnlyWithTheDelegateAndLeavesTheMode) {
+    QVector<FakeAsset> assets(2);
+    assets[1].sharedAlbum = QStringLiteral("Friends");
+    startLibrary(assets);
+    const auto zoo = album(QStringLiteral("Zoo"));
+    // Shared items are in no year; the album of both holds them.
+    album(QStringLiteral("All"), id);
+
+    CountingEditingScreen screen;
+    screen.selection = PHAsset::fetchAssets(QStringList{id[0], id[1]}).objects();
+    {
+        GridAlbumEditing editing(screen);
+        editing.addToAlbum();
+        EXPECT_EQ(screen.stops, 1);
+        EXPECT_TRUE(screen.dialogs.isEmpty());
+        EXPECT_TRUE(screen.presented.empty());
+    }
+
+    screen.delegate = &delegate;
+    GridAlbumEditing editing(screen);
+    editing.addToAlbum();
+    EXPECT_EQ(screen.stops, 2);
+    EXPECT_EQ(screen.dialogs, QStringList{PickerDialogEntry::storyboardIdentifier});
+    auto* picker = screen.last<FakePicker>();
+    ASSERT_TRUE(picker);
+    ASSERT_EQ(picker->titles, QStringList({"New Album", "All", "Zoo"}));
+    picker->apply(2);
+    ASSERT_TRUE(waitUntil([&] { return screen.leaves == 1; }));
+    auto* note = screen.last<UIAlertController>();
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->alertTitle(), QStringLiteral("Note"));
+    EXPECT_EQ(screen.drops, 0);
+    EXPECT_EQ(membersOf(zoo->asset().localIdentifier()), QStringList({id[0]}));
+    EXPECT_EQ(Settings::lastAddAlbumIdentifier.read(), zoo->asset().localIdentifier());
+
+    // Rows the picker does not have add nothing.
+    for (const int row : {-1, 3, 7}) {
+        picker->apply(row);
+        settleChange();
+    }
+    EXPECT_EQ(screen.leaves, 1);
+    EXPECT_EQ(screen.presented.size(), 2u);
 }
 
 }  // namespace

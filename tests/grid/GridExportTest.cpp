@@ -161,7 +161,7 @@ class GridExportScreen : public ::testing::Test {
         const auto collections = PHAssetCollection::fetchAssetCollections({albumId});
         EXPECT_EQ(collections.count(), 1);
 
-        auto* grid = new CollectionViewController;
+        auto* grid = new CollectionViewController(&delegate);
         grid->setCollectionInfo(std::make_shared<CollectionInfo>(
             collections[0], true, QStringLiteral("Trip"), std::nullopt, std::nullopt));
         grid->exporter().setLibrary(library);

@@ -74,7 +74,7 @@ class GridScreen : public ::testing::Test {
         board.registerViewController(ImageViewerEntry::storyboardIdentifier,
                                      [] { return new FakeViewer; });
         board.registerViewController(CollectionGridEntry::storyboardIdentifier,
-                                     [] { return new CollectionViewController; });
+                                     [this] { return new CollectionViewController(&delegate); });
         GridSettings::setSimilarityParametersChanged(false);
         LocalFavorites::replace({});
     }
@@ -173,7 +173,7 @@ TEST_F(GridScreen, FavoritesListLocalFavoritesOnceByCreationDate) {
     const auto favorites = PHAssetCollection::fetchAssetCollections(
         PHAssetCollectionType::smartAlbum, PHAssetCollectionSubtype::smartAlbumFavorites);
     ASSERT_EQ(favorites.count(), 1);
-    auto* grid = new CollectionViewController;
+    auto* grid = new CollectionViewController(&delegate);
     static_cast<CollectionGridEntry*>(grid)->setCollectionInfo(std::make_shared<CollectionInfo>(
         favorites[0], true, QStringLiteral("Favorites"), std::nullopt, std::nullopt));
     show(grid);
@@ -189,7 +189,7 @@ TEST_F(GridScreen, YearsSearchCollectionsAndADeletedAlbum) {
 
     auto year = std::make_shared<YearInfo>(2021);
     year->setImageInfos({records.value(id[2]), records.value(id[0])});
-    auto* yearGrid = new CollectionViewController;
+    auto* yearGrid = new CollectionViewController(&delegate);
     yearGrid->setYearInfo(year);
     show(yearGrid);
     EXPECT_EQ(ids(yearGrid->photos()), QStringList({id[2], id[0]}));
@@ -199,7 +199,7 @@ TEST_F(GridScreen, YearsSearchCollectionsAndADeletedAlbum) {
     auto searched =
         std::make_shared<SmartCollectionInfo>(SmartCollectionType::lastSimilaritySearchResult, 1);
     searched->setPhotos({id[1], QStringLiteral("gone"), id[0]});
-    auto* smartGrid = new CollectionViewController;
+    auto* smartGrid = new CollectionViewController(&delegate);
     smartGrid->setSmartCollectionInfo(searched);
     navigation->pushViewController(smartGrid, false);
     ASSERT_TRUE(waitUntil([smartGrid] { return smartGrid->isShown(); }));
@@ -207,7 +207,7 @@ TEST_F(GridScreen, YearsSearchCollectionsAndADeletedAlbum) {
     EXPECT_EQ(smartGrid->collectionIdentifier(), searched->title());
 
     const auto trip = album(QStringLiteral("Trip"), {id[0], id[1]});
-    auto* albumGrid = new CollectionViewController;
+    auto* albumGrid = new CollectionViewController(&delegate);
     albumGrid->setCollectionInfo(trip);
     navigation->pushViewController(albumGrid, false);
     ASSERT_TRUE(waitUntil([albumGrid] { return albumGrid->isShown(); }));
@@ -243,7 +243,7 @@ TEST_F(GridScreen, SelectionModeTextsButtonsKeysAndShiftRanges) {
     assets << video;
     startLibrary(assets);
     const QStringList id = fake->initialIdentifiers();
-    auto* grid = new CollectionViewController;
+    auto* grid = new CollectionViewController(&delegate);
     grid->setCollectionInfo(album(QStringLiteral("Trip"), id));
     show(grid);
     ASSERT_EQ(grid->photos().size(), 6);
@@ -317,7 +317,7 @@ TEST_F(GridScreen, SelectionModeTextsButtonsKeysAndShiftRanges) {
 
 TEST_F(GridScreen, EmptyGridInSelectionModeCountsAsAllSelected) {
     startLibrary({});
-    auto* grid = new CollectionViewController;
+    auto* grid = new CollectionViewController(&delegate);
     grid->setSmartCollectionInfo(
         std::make_shared<SmartCollectionInfo>(SmartCollectionType::lastSimilaritySearchResult, 1));
     show(grid);
@@ -332,7 +332,7 @@ TEST_F(GridScreen, EmptyGridInSelectionModeCountsAsAllSelected) {
 TEST_F(GridScreen, AClickOpensTheViewerOnlyOutsideSelectionMode) {
     startLibrary({FakeAsset{}, FakeAsset{}});
     const QStringList id = fake->initialIdentifiers();
-    auto* grid = new CollectionViewController;
+    auto* grid = new CollectionViewController(&delegate);
     const auto trip = album(QStringLiteral("Trip"), id);
     grid->setCollectionInfo(trip);
     show(grid);
@@ -353,7 +353,7 @@ TEST_F(GridScreen, AClickOpensTheViewerOnlyOutsideSelectionMode) {
 TEST_F(GridScreen, SearchOnASelectionOpensAResultGridAndStoresIt) {
     startLibrary(QVector<FakeAsset>(130));
     const QStringList id = fake->initialIdentifiers();
-    auto* grid = new CollectionViewController;
+    auto* grid = new CollectionViewController(&delegate);
     grid->setCollectionInfo(album(QStringLiteral("All"), id));
     show(grid);
     GridSettings::setSimilarityParametersChanged(true);
@@ -387,7 +387,7 @@ TEST_F(GridScreen, SearchOnASelectionOpensAResultGridAndStoresIt) {
 TEST_F(GridScreen, ADarkViewerModeMakesTheResultGridDarkOnALightDesktop) {
     startLibrary(QVector<FakeAsset>(3));
     Settings::imageViewerMode.set(1);
-    auto* grid = new CollectionViewController;
+    auto* grid = new CollectionViewController(&delegate);
     grid->setShowSimilarImages(true);
     grid->setInitialAssets({*PHAsset::fetchAssets().firstObject()});
     show(grid);
@@ -412,7 +412,7 @@ TEST_F(GridScreen, NearbyResultShowsDistancesAndFallsBackWithoutALocation) {
     const PHAsset reference = *PHAsset::fetchAssets(QStringList{id[0]}).firstObject();
     GridSettings::setDistanceUnitType(GridSettings::metricDistances);
 
-    auto* grid = new CollectionViewController;
+    auto* grid = new CollectionViewController(&delegate);
     CollectionGridEntry* entry = grid;
     entry->setShowSimilarImages(true);
     entry->setSearchNearby(true);

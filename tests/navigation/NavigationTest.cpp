@@ -160,7 +160,7 @@ TEST_F(NavigationFixture, TheHelpCommandIsEnabledExactlyOnScreensWithHelp) {
         {"privacy", new PrivacyViewController(&delegate), true},
         {"notice", new NoticeViewController(&delegate), true},
         {"filter", new FilterViewController(&delegate), true},
-        {"grid", new CollectionViewController, true},
+        {"grid", new CollectionViewController(&delegate), true},
         {"without help", new PlaceholderScreen(false), false},
         {"with help", new PlaceholderScreen(true), true},
     };
