@@ -32,6 +32,8 @@ constexpr QSizeF overlaySize(220, 120);
 struct GridExport::Shared {
     mutable std::mutex mutex;        // guards `job`
     std::shared_ptr<ExportJob> job;  // the current or last export
+    // Main thread only: the export whose end ran last.
+    std::weak_ptr<ExportJob> ended;
 
     // Held by a collecting thread for its whole export, so that a stopped
     // export has let go of the folder before the next one empties it.
@@ -207,6 +209,7 @@ void GridExport::exportImages(const QVector<PHAsset>& order) {
             Collected collected = collectExportItems(shared, *job, order, delegate);
             collecting->store(false);
             DispatchQueue::main().async([shared, job, collected = std::move(collected)] {
+                shared->ended = job;
                 if (shared->owner)
                     shared->owner->handOver(job, collected.items, collected.success);
             });
@@ -317,6 +320,11 @@ void GridExport::cancelImageDataRequest() {
 
 bool GridExport::isCollecting() const {
     return collecting_ && collecting_->load();
+}
+
+bool GridExport::hasEnded() const {
+    const std::shared_ptr<ExportJob> job = currentJob();
+    return job && shared_->ended.lock() == job;
 }
 
 PHImageRequestID GridExport::imageRequestID() const {

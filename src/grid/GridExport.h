@@ -97,6 +97,9 @@ class GridExport : public UIDocumentPickerDelegate {
 
     // From the start of an export until its collecting has ended.
     bool isCollecting() const;
+    // The current export's end (its hand-over, or its drop when it was
+    // stopped) has run on the main thread: nothing of it is left to come.
+    bool hasEnded() const;
     PHImageRequestID imageRequestID() const;
     std::shared_ptr<AVAssetExportSession> videoExportSession() const;
 

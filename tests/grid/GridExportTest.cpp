@@ -204,13 +204,14 @@ class GridExportScreen : public ::testing::Test {
     // A stopped export: the collecting ends, the overlay fades, nothing is
     // handed over.
     static void expectStopped(CollectionViewController* grid) {
-        ASSERT_TRUE(waitUntil([grid] { return !grid->exporter().isCollecting(); }));
+        // The hand-over comes on the main queue after the collecting; once
+        // it has run, nothing of this export is left to come.
+        ASSERT_TRUE(waitUntil([grid] { return grid->exporter().hasEnded(); }));
+        EXPECT_FALSE(grid->exporter().isCollecting());
         EXPECT_TRUE(waitUntil([grid] {
             return grid->exporter().activityView()->isHidden() &&
                    !grid->exporter().isActivityViewShown();
         }));
-        // The hand-over would come on the main queue after the collecting.
-        QTest::qWait(50);
         EXPECT_EQ(grid->exporter().documentPicker(), nullptr);
         EXPECT_EQ(grid->exporter().failureAlert(), nullptr);
         EXPECT_EQ(grid->exporter().imageRequestID(), 0);
@@ -389,7 +390,7 @@ TEST_F(GridExportScreen, AFailedDownloadShowsTheAlertAndThenTheChooser) {
     ASSERT_EQ(alert->actions().size(), 1u);
     EXPECT_EQ(alert->actions()[0].title, QStringLiteral("OK"));
     // The chooser waits for the alert; the third photo was not fetched.
-    QTest::qWait(50);
+    EXPECT_TRUE(grid->exporter().hasEnded());
     EXPECT_EQ(grid->exporter().documentPicker(), nullptr);
     EXPECT_EQ(exportFolderNames(), QStringList({QStringLiteral("a.jpg")}));
     alert->choose(0);
@@ -410,13 +411,19 @@ TEST_F(GridExportScreen, AFailedDownloadShowsTheAlertAndThenTheChooser) {
     ASSERT_TRUE(waitUntil([grid] { return grid->exporter().failureAlert() != nullptr; }));
     EXPECT_TRUE(waitUntil([grid] { return grid->exporter().activityView()->isHidden(); }));
     grid->exporter().failureAlert()->choose(0);
-    QTest::qWait(50);
+    // The alert's handler decides about the chooser as it lets go of the
+    // alert.
+    ASSERT_TRUE(waitUntil([grid] { return grid->exporter().failureAlert() == nullptr; }));
     EXPECT_EQ(grid->exporter().documentPicker(), nullptr);
+    EXPECT_TRUE(exportFolderNames().isEmpty());
 }
 
 TEST_F(GridExportScreen, ALateResultOfAStoppedExportChangesNoLaterOne) {
+    // Different bytes, so that b's file shows whose data it got.
+    test::PhotoSpec red;
+    red.color = Qt::red;
     ASSERT_TRUE(MediaFixtures::writeJpeg(file("lib/a.jpg")));
-    ASSERT_TRUE(MediaFixtures::writeJpeg(file("lib/b.jpg")));
+    ASSERT_TRUE(MediaFixtures::writeJpeg(file("lib/b.jpg"), red));
     CollectionViewController* grid =
         showAll({photo(file("lib/a.jpg"), 0), photo(file("lib/b.jpg"), 1)});
     library->held = {id[0]};
@@ -442,7 +449,7 @@ TEST_F(GridExportScreen, ALateResultOfAStoppedExportChangesNoLaterOne) {
     QFile a(file("lib/a.jpg"));
     ASSERT_TRUE(a.open(QIODevice::ReadOnly));
     library->heldHandler(0)(a.readAll(), QStringLiteral("public.jpeg"), 1, {});
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(grid->exporter().isCollecting());
     EXPECT_EQ(grid->exporter().imageRequestID(), inFlight);
     EXPECT_EQ(grid->exporter().documentPicker(), nullptr);
@@ -453,6 +460,9 @@ TEST_F(GridExportScreen, ALateResultOfAStoppedExportChangesNoLaterOne) {
     EXPECT_EQ(fileNames(grid->exporter().documentPicker()->urls()),
               QStringList({QStringLiteral("b.jpg")}));
     EXPECT_EQ(exportFolderNames(), QStringList({QStringLiteral("b.jpg")}));
+    QFile b(file("lib/b.jpg")), exported(exportFolder + QStringLiteral("/b.jpg"));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly) && exported.open(QIODevice::ReadOnly));
+    EXPECT_EQ(exported.readAll(), b.readAll());
     grid->exporter().documentPicker()->cancelFolderChoice();
 }
 
@@ -469,9 +479,10 @@ TEST_F(GridExportScreen, TheGridGoingAwayMidExportDoesNotWaitForIt) {
     UIApplication::shared().setRootViewController(nullptr, nullptr);
     window.reset();
     QCoreApplication::processEvents();
-    // The stop reached the download, which ends on its own.
+    // The stop reached the download, which ends on its own: then nothing of
+    // the export holds the library's side any more.
     EXPECT_EQ(remote->stepsReported(), 0);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([this] { return library.use_count() == 1; }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(QDir(exportFolder).entryList(QDir::Files).isEmpty());
 }

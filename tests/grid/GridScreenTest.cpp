@@ -5,6 +5,7 @@
 #include "grid/CheckMarkView.h"
 #include "grid/CollectionViewController.h"
 #include "grid/FavoriteView.h"
+#include "grid/GridLayout.h"
 #include "grid/GridThumbnails.h"
 #include "grid/ImageViewCell.h"
 #include "model/AppDelegate.h"
@@ -31,11 +32,14 @@
 #include "GridTestSupport.h"
 #include "TestSupport.h"
 
+#include <QLocale>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace vorla {
 namespace {
@@ -64,6 +68,18 @@ std::vector<float> vectorFor(int seed) {
 
 GeoLocation metresNorth(double metres) {
     return GeoLocation{48.0 + metres / 111195.0, 11.0, std::nullopt};
+}
+
+// `count` photos a day apart, each `step` metres north of the one before.
+QVector<FakeAsset> northwardPhotos(int count, double step) {
+    QVector<FakeAsset> assets;
+    for (int i = 0; i < count; ++i) {
+        FakeAsset asset;
+        asset.creationDate = day(i);
+        asset.location = metresNorth(i * step);
+        assets << asset;
+    }
+    return assets;
 }
 
 class GridScreen : public ::testing::Test {
@@ -399,13 +415,7 @@ TEST_F(GridScreen, ADarkViewerModeMakesTheResultGridDarkOnALightDesktop) {
 }
 
 TEST_F(GridScreen, NearbyResultShowsDistancesAndFallsBackWithoutALocation) {
-    QVector<FakeAsset> assets;
-    for (int i = 0; i < 4; ++i) {
-        FakeAsset asset;
-        asset.creationDate = day(i);
-        asset.location = metresNorth(i * 1234.0);
-        assets << asset;
-    }
+    QVector<FakeAsset> assets = northwardPhotos(4, 1234.0);
     assets << FakeAsset{};
     startLibrary(assets);
     const QStringList id = fake->initialIdentifiers();
@@ -444,6 +454,123 @@ TEST_F(GridScreen, NearbyResultShowsDistancesAndFallsBackWithoutALocation) {
     entry->runImageSearch();
     EXPECT_EQ(entry->photoCount(), 0);
     EXPECT_FALSE(delegate.smartCollectionInfos.get().contains(0));
+}
+
+TEST_F(GridScreen, AReusedCellShowsItsNewItemAndNothingOfItsLast) {
+    // Enough photos that the cells of the first lines serve the last ones;
+    // favourites, selected photos and distances vary from row to row.
+    QVector<FakeAsset> assets = northwardPhotos(300, 700.0);
+    for (qsizetype i = 0; i < assets.size(); i += 3)
+        assets[i].isFavorite = true;
+    startLibrary(assets);
+    const QStringList id = fake->initialIdentifiers();
+    GridSettings::setDistanceUnitType(GridSettings::metricDistances);
+    const auto trip = album(QStringLiteral("Trip"), id);
+
+    const struct {
+        const char* what;
+        bool nearby;
+    } grids[] = {{"an album in selection mode", false}, {"a nearby result", true}};
+    for (const auto& g : grids) {
+        SCOPED_TRACE(g.what);
+        auto* grid = new CollectionViewController(&delegate);
+        if (g.nearby) {
+            grid->setShowSimilarImages(true);
+            grid->setSearchNearby(true);
+            grid->setInitialAssets({*PHAsset::fetchAssets(QStringList{id[0]}).firstObject()});
+        } else {
+            grid->setCollectionInfo(trip);
+            QVector<PHAsset> selected;
+            for (qsizetype i = 0; i < id.size(); i += 2)
+                selected << *PHAsset::fetchAssets(QStringList{id[i]}).firstObject();
+            grid->setSelectedPhotos(selected);
+        }
+        show(grid);
+        ASSERT_GT(grid->photos().size(), 100);
+        grid->collectionView()->layoutIfNeeded();
+
+        // Every cell of the first lines, then the end of the list.
+        std::vector<std::pair<QPointer<ImageViewCell>, qint64>> before;
+        for (qint64 row = 0; row < 20; ++row)
+            if (auto* cell =
+                    dynamic_cast<ImageViewCell*>(grid->collectionView()->cellForItem({0, row})))
+                before.emplace_back(cell, row);
+        ASSERT_EQ(before.size(), 20u);
+        grid->scrollToBottom();
+        ASSERT_TRUE(waitUntil([grid] {
+            grid->collectionView()->layoutIfNeeded();
+            return grid->collectionView()->cellForItem({0, grid->photos().size() - 1}) != nullptr;
+        }));
+
+        const auto rowOf = [grid](const ImageViewCell* cell) -> qint64 {
+            for (qint64 row = 0; row < grid->photos().size(); ++row)
+                if (grid->collectionView()->cellForItem({0, row}) == cell)
+                    return row;
+            return -1;
+        };
+        const ImageInfoDictionary records = delegate.store.get()->imageInfos();
+        // What every reused cell must show of its new row.
+        const struct {
+            const char* field;
+            std::function<QString(const ImageViewCell&)> shown;
+            std::function<QString(qint64)> expected;
+        } fields[] = {
+            {"asset",
+             [](const ImageViewCell& c) { return c.asset ? c.asset->localIdentifier() : "none"; },
+             [grid](qint64 row) { return grid->photos()[row].localIdentifier(); }},
+            {"collection identifier", [](const ImageViewCell& c) { return c.collectionIdentifier; },
+             [grid](qint64) { return grid->collectionIdentifier(); }},
+            {"grid",
+             [grid](const ImageViewCell& c) {
+                 return QString::number(c.collectionController.data() == grid);
+             },
+             [](qint64) { return QStringLiteral("1"); }},
+            {"selected",
+             [](const ImageViewCell& c) {
+                 return QStringLiteral("%1 %2 %3")
+                     .arg(c.showSelected)
+                     .arg(!c.checkMarkView()->isHidden())
+                     .arg(!c.overlay()->isHidden());
+             },
+             [grid](qint64 row) {
+                 const bool on = grid->selection().contains(grid->photos()[row]);
+                 return QStringLiteral("%1 %1 %1").arg(on);
+             }},
+            {"favourite",
+             [](const ImageViewCell& c) { return QString::number(!c.favoriteView()->isHidden()); },
+             [grid, &records](qint64 row) {
+                 const auto record = records.value(grid->photos()[row].localIdentifier());
+                 return QString::number(record && record->isFavorite());
+             }},
+            {"distance",
+             [](const ImageViewCell& c) {
+                 return c.distanceOverlay()->isHidden() ? QStringLiteral("hidden")
+                                                        : c.distanceLabel()->text();
+             },
+             [grid, &g](qint64 row) {
+                 if (!g.nearby)
+                     return QStringLiteral("hidden");
+                 return row == 0 ? QString()
+                                 : distanceText(grid->nearbyImageInfos()[size_t(row)].distance,
+                                                GridSettings::metricDistances, QLocale());
+             }},
+        };
+        int reused = 0;
+        for (const auto& [cell, first] : before) {
+            if (!cell)
+                continue;
+            const qint64 row = rowOf(cell);
+            if (row < 0 || row == first)
+                continue;
+            ++reused;
+            for (const auto& f : fields)
+                EXPECT_EQ(f.shown(*cell), f.expected(row))
+                    << f.field << ": the cell of row " << first << " now at row " << row;
+        }
+        EXPECT_GT(reused, 0);
+        navigation->popViewController(false);
+        ASSERT_TRUE(waitUntil([this] { return navigation->topViewController() == root; }));
+    }
 }
 
 TEST(GridBadges, DrawnOnceAndSharedByEveryBadge) {
