@@ -15,8 +15,12 @@
 //   the shown photo, the colour scheme of a viewer mode, the tinted icons;
 // - ViewerBars: the navigation bar's title, the main toolbar and every
 //   button, which it enables from ViewerDisplay's result;
-// - ViewerOverlays: the history and more overlays above the toolbar;
-// - ViewerLayout: the bar measures;
+// - ViewerOverlays: the history and more overlays above the toolbar, kept
+//   inside the window with their pointers at their buttons;
+// - ViewerLayout: the bar and overlay measures;
+// - ViewerImageSlots: the container's image views for the shown photo and
+//   its neighbours, each loaded only when its number changes;
+// - ViewerZoom: the centre image's frame (zoom, wheel, fit, resizes);
 // - ViewerInput: zoom arithmetic and the history walk;
 // - ViewerInfo: the information dialog's text (in PickerViewController);
 // - ViewerSearches: the similar and nearby searches (ViewerSearchScreen);
@@ -27,7 +31,10 @@
 // - ViewerExport: export of the shown photo or video, and video playback;
 // - GeographicMapViewController: the location button's map.
 // The collaborators reach the screen through the interfaces named, which the
-// controller implements, never through this class.
+// controller implements, never through this class. The controller's own
+// code: its life cycle, model and display in ImageViewController.cpp, its
+// actions (buttons, keys, history, map, info, editing, export, searches) in
+// ImageViewControllerActions.cpp.
 //
 // Deferred work (the queued showAsset after the first display, the return
 // from the map) holds the viewer by QPointer and does nothing once it is
@@ -73,6 +80,8 @@ class LivePhotoBadge;
 class ViewerBars;
 class ViewerLibraryEditing;
 class ViewerExport;
+class ViewerImageSlots;
+class ViewerZoom;
 enum class BorderType;
 enum class UIGestureRecognizerState;
 
@@ -273,7 +282,6 @@ class ImageViewController : public UIViewController,
     void showInitialAsset(const PHAsset& asset);
     // Gives the bars' buttons their actions.
     void connectBarActions();
-    void setCenterFrameAnimated(bool animated, const QRectF& frame);
     ViewerSources sources() const;
     MapScreenServices* mapScreen() const;
     bool currentCollectionIsEditable() const;
@@ -304,8 +312,8 @@ class ImageViewController : public UIViewController,
     std::optional<QString> initialTitle_;
     double toolBarCurrentHeight_ = 0;
     double toolBarAdditionalHeight_ = 0;
-    QSizeF laidOutContainerSize_;
-    bool refitWholeImage_ = true;
+    std::unique_ptr<ViewerImageSlots> slots_;
+    ViewerZoom* zoom_ = nullptr;
     double playViewAlpha_ = 0.8;
     ViewerExport* export_ = nullptr;
     std::optional<PHAsset> initialAsset_;

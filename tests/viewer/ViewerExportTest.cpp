@@ -546,8 +546,8 @@ TEST_F(ViewerExportFlow, PlayAgainAfterClosingThePlayerEvenBeforeItsFirstFrame) 
     first->dismiss(false);
     ASSERT_TRUE(waitUntil([&] { return first.isNull(); }));
     EXPECT_TRUE(nothingPresented());
-    QTest::qWait(200);
-    // Twice more, each to its frames and playing, closed with the slide.
+    // Twice more at once, each to its frames and playing, closed with the
+    // slide: a late result of the first backend lands during their waits.
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         viewer->playVideo();
