@@ -22,6 +22,7 @@
 #include "platform/imagemanager/PHImageManager.h"
 #include "platform/photos/PHAsset.h"
 #include "platform/photos/PHPhotoLibrary.h"
+#include "platform/system/LocalizedCompare.h"
 #include "platform/ui/ApplicationWindow.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"

@@ -31,9 +31,8 @@ void registerMainStoryboard(AppDelegate& delegate) {
                                  [] { return new PickerViewController; });
     board.registerSegue<MapViewController>(MapViewController::imageViewSegue,
                                            UIStoryboardSegueKind::show, viewer);
-    board.registerSegue<MapViewController>(filterSegue, UIStoryboardSegueKind::show, [&delegate] {
-        return new FilterViewController(&delegate);
-    });
+    const auto filter = [&delegate] { return new FilterViewController(&delegate); };
+    board.registerSegue<MapViewController>(filterSegue, UIStoryboardSegueKind::show, filter);
     // The filter's three row sizes each open the grid.
     for (const QString& segue :
          {FilterViewController::showCollectionSegue, FilterViewController::showCollectionSegue3,
@@ -57,9 +56,8 @@ void registerMainStoryboard(AppDelegate& delegate) {
     // The viewer's searches lead to a result grid, its filter button to the filter.
     board.registerSegue<ImageViewController>(ImageViewController::searchSimilarSegue,
                                              UIStoryboardSegueKind::show, grid);
-    board.registerSegue<ImageViewController>(
-        ImageViewController::filterSegue, UIStoryboardSegueKind::show,
-        [&delegate] { return new FilterViewController(&delegate); });
+    board.registerSegue<ImageViewController>(ImageViewController::filterSegue,
+                                             UIStoryboardSegueKind::show, filter);
     const QString& unwind = MapViewController::unwindToMapSegue;
     board.registerUnwindSegue<ImageViewController>(unwind, MapViewController::unwindAction);
     board.registerUnwindSegue<FilterViewController>(unwind, MapViewController::unwindAction);

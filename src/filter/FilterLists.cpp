@@ -7,6 +7,7 @@
 #include "model/StableMergeSort.h"
 #include "model/TextOrder.h"
 #include "model/YearInfo.h"
+#include "platform/system/LocalizedCompare.h"
 
 #include <algorithm>
 #include <array>

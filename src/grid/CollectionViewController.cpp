@@ -177,7 +177,7 @@ void CollectionViewController::viewWillAppear(bool animated) {
 
 void CollectionViewController::viewDidAppear(bool animated) {
     UIViewController::viewDidAppear(animated);
-    whiteWindow(AppDelegate::shared());
+    whiteWindow(appDelegate_);
     updateToolbar();
     exporter_.gridAppeared();
     if (initialAppearance_) {
@@ -227,13 +227,12 @@ void CollectionViewController::updateColors() {
     // The desktop's own style: the controller's traits include the override
     // set here, and reading them would flip it back and forth.
     const bool darkStyle = isDarkStyle(UITraitCollection::current());
-    setOverrideUserInterfaceStyle(dark && !darkStyle ? UIUserInterfaceStyle::dark
-                                                     : UIUserInterfaceStyle::unspecified);
+    const BarLook look = gridBarLook(dark, darkStyle);
+    setOverrideUserInterfaceStyle(look.overrideStyle);
     const QColor background = dark || darkStyle ? QColor(Qt::black) : QColor(Qt::white);
     view()->setBackgroundColor(background);
     if (collectionView_)
         collectionView_->setBackgroundColor(background);
-    const BarLook look = gridBarLook(dark, darkStyle);
     if (UIToolbar* bar = toolbar(); bar && bar->tintColor() != tintOn(look, *this))
         bar->setTintColor(tintOn(look, *this));
     applyBarStyle(*this, look);

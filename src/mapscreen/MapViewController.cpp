@@ -303,11 +303,21 @@ void MapViewController::followScreenSize(const QSizeF& size) {
     screenWidth_.store(size.width());
     screenHeight_.store(size.height());
     applyMessageBoxShift();
+    placeMapForScreenSize(size);
+    fitMapToScreen();
+}
+
+void MapViewController::placeMapForScreenSize(const QSizeF& size) {
+    if (!mapView_)
+        return;
     mapView_->updateFixedOffsetY(size.height());
-    mapView_->setCenter(mapViewCenter());
+    mapView_->setCenter({size.width() / 2, size.height() / 2 + mapView_->fixedOffestY()});
     mapView_->updateTransform();
     mapView_->applyTransform();
-    if (window().globalSize.isEmpty())
+}
+
+void MapViewController::fitMapToScreen() {
+    if (!mapView_ || window().globalSize.isEmpty())
         return;
     mapView_->raiseZoomToFloor();
     normalizeMapView(false, false);
@@ -428,21 +438,8 @@ void MapViewController::viewWillTransitionToSize(
     screenWidth_.store(size.width());
     screenHeight_.store(size.height());
     applyMessageBoxShift();
-    coordinator.animateAlongsideTransition(
-        [this, size] {
-            if (!mapView_)
-                return;
-            mapView_->updateFixedOffsetY(size.height());
-            mapView_->setCenter({size.width() / 2, size.height() / 2 + mapView_->fixedOffestY()});
-            mapView_->updateTransform();
-            mapView_->applyTransform();
-        },
-        [this] {
-            if (!mapView_ || window().globalSize.isEmpty())
-                return;
-            mapView_->raiseZoomToFloor();
-            normalizeMapView(false, false);
-        });
+    coordinator.animateAlongsideTransition([this, size] { placeMapForScreenSize(size); },
+                                           [this] { fitMapToScreen(); });
 }
 
 std::vector<QObject*> MapViewController::navigationStack() {

@@ -227,8 +227,11 @@ class MapViewController : public UIViewController,
     void addGestureRecognizers();
     void layoutOverlayViews();
     // The screen's new size: geometry at once, then the zoom floor and a
-    // normalisation when there is a map.
+    // normalisation when there is a map. A size transition takes the two
+    // steps apart: the geometry along the transition, the fit at its end.
     void followScreenSize(const QSizeF& size);
+    void placeMapForScreenSize(const QSizeF& size);
+    void fitMapToScreen();
     // The message box's start-up shift for the current screen size.
     void applyMessageBoxShift();
     // The tutorial's place in the stack for the help action: in front of a

@@ -15,8 +15,6 @@
 //   undated, dated ones by their instant, earliest first; two undated (or two
 //   equal) dates are not ordered, so a stable sort keeps their order.
 
-#include "platform/system/LocalizedCompare.h"
-
 #include <QDateTime>
 #include <QString>
 

@@ -54,7 +54,6 @@
 #include "viewer/ViewerPosition.h"
 #include "viewer/ViewerSearches.h"
 
-#include <QColor>
 #include <QVector>
 
 #include <functional>
@@ -69,16 +68,9 @@ class ImgContainerView;
 class ImgViewProtocol;
 class MapScreenServices;
 class UIActivityIndicatorView;
-class UIBarButtonItem;
-class UILabel;
-class UIToolbar;
-class UIView;
-class UIWidgetView;
 class PlayButtonView;
-class UIVisualEffectView;
 class LivePhotoBadge;
 class ViewerBars;
-class ViewerLibraryEditing;
 class ViewerExport;
 class ViewerImageSlots;
 class ViewerZoom;
@@ -115,7 +107,6 @@ class ImageViewController : public UIViewController,
     AppDelegate* appDelegate() const override { return appDelegate_; }
 
     // The model: where the viewer stands, and its parts under their own names.
-    const ViewerPosition& position() const { return position_; }
     const std::vector<Collection>& collections() const { return position_.collections; }
     std::optional<qint64> currentCollectionIndex() const {
         return position_.currentCollectionIndex;
@@ -125,7 +116,6 @@ class ImageViewController : public UIViewController,
     }
     // "Map" leads back to the map (not to the settings).
     bool hasGotoMapButton() const;
-    double playViewAlpha() const { return playViewAlpha_; }
 
     // ImageViewerEntry.
     void setInitialAsset(const PHAsset& asset) override { initialAsset_ = asset; }

@@ -134,7 +134,15 @@ void ViewerBars::setFavorite(bool isFavorite) {
     isFavorite_ = isFavorite;
     favoritesButton->setText(isFavorite ? NSLocalizedString(QStringLiteral("Unfavorite"))
                                         : NSLocalizedString(QStringLiteral("Favorite")));
-    applyImages();
+    // Only the heart follows the mark; every browse step sets it.
+    applyHeart();
+}
+
+void ViewerBars::applyHeart() {
+    const QImage image = tintedNamedImage(
+        isFavorite_ ? QStringLiteral("Heart-filled") : QStringLiteral("Heart-outlined"), tint_);
+    if (!image.isNull())
+        favoritesButton->setImage(image);
 }
 
 void ViewerBars::applyImages() {
@@ -144,8 +152,7 @@ void ViewerBars::applyImages() {
         if (!image.isNull())
             item->setImage(image);
     };
-    show(favoritesButton,
-         isFavorite_ ? QStringLiteral("Heart-filled") : QStringLiteral("Heart-outlined"));
+    applyHeart();
     for (const auto& [item, name] : {std::pair{historyBackButton, QStringLiteral("HistoryBack")},
                                      std::pair{historyFwdButton, QStringLiteral("HistoryFwd")}}) {
         if (!blackBackground_) {

@@ -86,7 +86,6 @@ class ViewerBars {
     const QColor& tint() const { return tint_; }
     // The heart's title and icon: filled ("Unfavorite") or outlined.
     void setFavorite(bool isFavorite);
-    bool showsFavorite() const { return isFavorite_; }
     // The go-to-map button leads to the map (its title "Map"), or to the
     // settings (the gear in the tint).
     void setGotoMapLeadsToMap(bool toMap);
@@ -100,6 +99,7 @@ class ViewerBars {
 
   private:
     void applyImages();
+    void applyHeart();
 
     bool gotoMapLeadsToMap_ = true;
     bool isFavorite_ = false;

@@ -31,7 +31,6 @@ class ViewerImageSlots {
   public:
     explicit ViewerImageSlots(ImgContainerView* container) : container_(container) {}
 
-    ImgContainerView* container() const { return container_; }
     ImgViewProtocol* centre() const;
 
     // The left and right views hold nothing.

@@ -9,10 +9,10 @@
 #include "platform/dispatch/DispatchSemaphore.h"
 #include "platform/media/AVURLAsset.h"
 
+#include "FolderContents.h"
 #include "MediaFixtures.h"
 #include "TestSupport.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -25,16 +25,6 @@
 
 namespace vorla {
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList listing(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
 
 PHAsset asset(const QString& id, quint32 subtypes = PHAssetMediaSubtype::none) {
     auto data = std::make_shared<PHAssetData>();
@@ -130,7 +120,7 @@ TEST_F(ExportJobTest, ANumberedExportCountsItsFilesAndNeverReplacesOne) {
     const std::optional<QString> copy = grid->copyVideo(FilePath(video("clip.MOV")));
     ASSERT_TRUE(copy);
     EXPECT_EQ(QFileInfo(*copy).fileName(), "video1 2.MOV");
-    EXPECT_EQ(readAll(*copy), "video");
+    EXPECT_EQ(test::fileBytes(*copy), "video");
     auto session = AVAssetExportSession::make(
         AVURLAsset::make(FilePath(video("s.mov")).toFileUrl()), AVAssetExportPresetPassthrough);
     ASSERT_TRUE(session);
@@ -159,7 +149,7 @@ TEST_F(ExportJobTest, ASingleExportWritesItsOneFileUnderTheSameNameEachTime) {
         EXPECT_EQ(written(job(ExportNaming::single)->writeImage(asset("none"), jpeg, QString())),
                   "image.jpg");
     }
-    EXPECT_EQ(listing(folder.path()), QStringList({"IMG_0001.JPG", "image.jpg"}));
+    EXPECT_EQ(test::folderEntries(folder.path()), QStringList({"IMG_0001.JPG", "image.jpg"}));
 
     // A video replaces an earlier export's; control characters in its
     // extension become "_", and an extension too long for a file name is cut.
@@ -168,7 +158,7 @@ TEST_F(ExportJobTest, ASingleExportWritesItsOneFileUnderTheSameNameEachTime) {
         job(ExportNaming::single)->copyVideo(FilePath(video("IMG_0003.MOV")));
     ASSERT_TRUE(copy);
     EXPECT_EQ(QFileInfo(*copy).fileName(), "video.MOV");
-    EXPECT_EQ(readAll(*copy), "video");
+    EXPECT_EQ(test::fileBytes(*copy), "video");
     EXPECT_EQ(
         QFileInfo(*job(ExportNaming::single)->copyVideo(FilePath(video("a.m\nov")))).fileName(),
         "video.m_ov");
@@ -196,7 +186,7 @@ TEST_F(ExportJobTest, AStoppedJobWritesAndCopiesNothing) {
     QString error;
     EXPECT_FALSE(grid->copyVideo(FilePath(video("clip.mov")), &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_TRUE(listing(folder.path()).isEmpty());
+    EXPECT_TRUE(test::folderEntries(folder.path()).isEmpty());
     EXPECT_TRUE(UsedExportFileNames::snapshot().isEmpty());
     // Its requests' progress handler stops them at their next report.
     const PHImageRequestOptions options = grid->imageOptions();
@@ -250,7 +240,7 @@ TEST_F(ExportJobTest, AWaitEndsWithTheResultOrWithTheStop) {
     // The held result comes after all and changes nothing.
     if (library->heldHandler)
         library->heldHandler(library->bytes, "public.jpeg", 1, {});
-    EXPECT_TRUE(listing(folder.path()).isEmpty());
+    EXPECT_TRUE(test::folderEntries(folder.path()).isEmpty());
 }
 
 TEST(ExportFolderWrites, ACopyReplacesAnEarlierOneAndLeavesNothingWhenItFails) {
@@ -266,16 +256,16 @@ TEST(ExportFolderWrites, ACopyReplacesAnEarlierOneAndLeavesNothingWhenItFails) {
     QString error;
     ASSERT_TRUE(copyIntoExportFolder(FilePath(video), folder.path(), "video.MOV", {}, &error))
         << error.toStdString();
-    EXPECT_EQ(readAll(folder.filePath("video.MOV")), bytes);
-    EXPECT_EQ(listing(folder.path()), QStringList{"video.MOV"});
+    EXPECT_EQ(test::fileBytes(folder.filePath("video.MOV")), bytes);
+    EXPECT_EQ(test::folderEntries(folder.path()), QStringList{"video.MOV"});
 
     // Stopped after the first piece: the earlier file stays, no part is left.
     int asked = 0;
     EXPECT_FALSE(copyIntoExportFolder(
         FilePath(video), folder.path(), "video.MOV", [&] { return ++asked < 2; }, &error));
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(listing(folder.path()), QStringList{"video.MOV"});
-    EXPECT_EQ(readAll(folder.filePath("video.MOV")), bytes);
+    EXPECT_EQ(test::folderEntries(folder.path()), QStringList{"video.MOV"});
+    EXPECT_EQ(test::fileBytes(folder.filePath("video.MOV")), bytes);
 
     // A vanished video, a missing folder, a folder in place of a file.
     EXPECT_FALSE(copyIntoExportFolder(FilePath(source.filePath("gone.MOV")), folder.path(),
@@ -285,7 +275,7 @@ TEST(ExportFolderWrites, ACopyReplacesAnEarlierOneAndLeavesNothingWhenItFails) {
         copyIntoExportFolder(FilePath(video), folder.filePath("missing"), "video.MOV", {}, &error));
     EXPECT_FALSE(
         copyIntoExportFolder(FilePath(source.path()), folder.path(), "video.MOV", {}, &error));
-    EXPECT_EQ(listing(folder.path()), QStringList{"video.MOV"});
+    EXPECT_EQ(test::folderEntries(folder.path()), QStringList{"video.MOV"});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // steps the cases hold and release; the image views load from a manager of
 // their own that finds every original on this machine.
 
+#include "FolderContents.h"
 #include "ImageViewTestSupport.h"
 #include "MediaFixtures.h"
 #include "SteppingAnimationDriver.h"
@@ -55,16 +56,6 @@ class LocalOriginals : public RemoteOriginalsProvider {
         return result;
     }
 };
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList listing(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
 
 enum Photo { plain0, plain1, plain2, live, png, video, count };
 
@@ -225,13 +216,13 @@ TEST_F(ViewerExportFlow, PhotosGoToTheChooserUnderTheirLibraryNamesAndMoveWhereC
         ASSERT_TRUE(waitUntil([&] { return picker() != nullptr; }));
         EXPECT_EQ(picker()->documentPickerMode(), UIDocumentPickerMode::moveToService);
         EXPECT_EQ(offered(), row.written);
-        EXPECT_EQ(listing(exportDir.path()), QStringList{row.written});
-        EXPECT_TRUE(readAll(exportDir.filePath(row.written)).startsWith("\xff\xd8"));
+        EXPECT_EQ(folderEntries(exportDir.path()), QStringList{row.written});
+        EXPECT_TRUE(fileBytes(exportDir.filePath(row.written)).startsWith("\xff\xd8"));
         // Cancelled: the export folder is emptied.
         picker()->cancelFolderChoice();
         ASSERT_TRUE(waitUntil([&] { return nothingPresented(); }));
         // The delegate hears of it once the chooser has gone.
-        EXPECT_TRUE(waitUntil([&] { return listing(exportDir.path()).isEmpty(); }));
+        EXPECT_TRUE(waitUntil([&] { return folderEntries(exportDir.path()).isEmpty(); }));
     }
     // A folder chosen twice: the second move does not replace the first file.
     for (const QString& expected : {QStringLiteral("p0.jpg"), QStringLiteral("p0 2.jpg")}) {
@@ -240,10 +231,10 @@ TEST_F(ViewerExportFlow, PhotosGoToTheChooserUnderTheirLibraryNamesAndMoveWhereC
         EXPECT_EQ(offered(), "p0.jpg");
         picker()->chooseFolder(chosen.path());
         ASSERT_TRUE(waitUntil([&] { return nothingPresented(); }));
-        EXPECT_TRUE(listing(chosen.path()).contains(expected));
-        EXPECT_TRUE(listing(exportDir.path()).isEmpty());
+        EXPECT_TRUE(folderEntries(chosen.path()).contains(expected));
+        EXPECT_TRUE(folderEntries(exportDir.path()).isEmpty());
     }
-    EXPECT_EQ(readAll(chosen.filePath("p0 2.jpg")), readAll(dir.filePath("p0.jpg")));
+    EXPECT_EQ(fileBytes(chosen.filePath("p0 2.jpg")), fileBytes(dir.filePath("p0.jpg")));
 }
 
 TEST_F(ViewerExportFlow, AViewerLeftIdleHasItsChooserBuiltBeforeExportIsPressed) {
@@ -282,7 +273,7 @@ TEST_F(ViewerExportFlow, BrowsingDuringTheDownloadGivesNoFileAndNoChooser) {
     EXPECT_EQ(remote->stepsReported(), 2);
     EXPECT_FALSE(progress->isHidden());
     EXPECT_TRUE(nothingPresented());
-    EXPECT_TRUE(listing(exportDir.path()).isEmpty());
+    EXPECT_TRUE(folderEntries(exportDir.path()).isEmpty());
 }
 
 TEST_F(ViewerExportFlow, ASecondExportDuringTheFirstOpensOnlyItsOwnChooser) {
@@ -303,7 +294,7 @@ TEST_F(ViewerExportFlow, ASecondExportDuringTheFirstOpensOnlyItsOwnChooser) {
     ASSERT_TRUE(waitUntil([&] { return progress->alpha() == 0; }));
     EXPECT_EQ(remote->stepsReported(), 2);
     EXPECT_EQ(picker(), own);
-    EXPECT_EQ(listing(exportDir.path()), QStringList{"p2.jpg"});
+    EXPECT_EQ(folderEntries(exportDir.path()), QStringList{"p2.jpg"});
 }
 
 TEST_F(ViewerExportFlow, ClosingTheMoreOverlayStopsTheExport) {
@@ -321,7 +312,7 @@ TEST_F(ViewerExportFlow, ClosingTheMoreOverlayStopsTheExport) {
     ASSERT_TRUE(waitUntil([&] { return progress->alpha() == 0; }));
     EXPECT_EQ(remote->stepsReported(), 2);
     EXPECT_TRUE(nothingPresented());
-    EXPECT_TRUE(listing(exportDir.path()).isEmpty());
+    EXPECT_TRUE(folderEntries(exportDir.path()).isEmpty());
 }
 
 TEST_F(ViewerExportFlow, ADownloadErrorSuspendsTheRingAndShowsThePhotoAlert) {
@@ -346,17 +337,17 @@ TEST_F(ViewerExportFlow, ADownloadErrorSuspendsTheRingAndShowsThePhotoAlert) {
     EXPECT_TRUE(progress->isSuspended);
     EXPECT_FALSE(progress->isHidden());
     dismissAlert();
-    EXPECT_TRUE(listing(exportDir.path()).isEmpty());
+    EXPECT_TRUE(folderEntries(exportDir.path()).isEmpty());
 }
 
 TEST_F(ViewerExportFlow, VideosAreCopiedOrWrittenByAnExportSession) {
     ImageViewController* viewer = open(video);
-    const QByteArray original = readAll(dir.filePath("IMG_0003.MOV"));
+    const QByteArray original = fileBytes(dir.filePath("IMG_0003.MOV"));
     // A video with its file: copied under its extension, no spinner.
     viewer->exportCurrentAsset();
     ASSERT_TRUE(waitUntil([&] { return picker() != nullptr; }));
     EXPECT_EQ(offered(), "video.MOV");
-    EXPECT_EQ(readAll(exportDir.filePath("video.MOV")), original);
+    EXPECT_EQ(fileBytes(exportDir.filePath("video.MOV")), original);
     EXPECT_FALSE(ViewerTestAccess::activityIndicator(*viewer)->isAnimating());
     picker()->cancelFolderChoice();
     ASSERT_TRUE(waitUntil([&] { return nothingPresented(); }));
@@ -378,7 +369,7 @@ TEST_F(ViewerExportFlow, VideosAreCopiedOrWrittenByAnExportSession) {
     remote->setGated(false);
     ASSERT_TRUE(waitUntil([&] { return picker() != nullptr; }, 10000));
     EXPECT_EQ(offered(), "video.mp4");
-    EXPECT_EQ(readAll(exportDir.filePath("video.mp4")), original);
+    EXPECT_EQ(fileBytes(exportDir.filePath("video.mp4")), original);
     ASSERT_TRUE(
         waitUntil([&] { return !ViewerTestAccess::activityIndicator(*viewer)->isAnimating(); }));
     EXPECT_FALSE(ViewerTestAccess::viewerExport(*viewer)->videoExportSession());
@@ -456,7 +447,7 @@ TEST_F(ViewerExportFlow, SessionCompletionsActOnlyForTheCurrentExport) {
     ASSERT_TRUE(waitUntil([&] { return !spinner->isAnimating(); }));
     picker()->cancelFolderChoice();
     ASSERT_TRUE(waitUntil([&] { return nothingPresented(); }));
-    EXPECT_TRUE(waitUntil([&] { return listing(exportDir.path()).isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return folderEntries(exportDir.path()).isEmpty(); }));
 
     // An older export's completion leaves the newer session alone.
     const auto fresh = [&] {

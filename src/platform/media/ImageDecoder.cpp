@@ -5,6 +5,7 @@
 #include "platform/media/JpegImageReader.h"
 #include "platform/media/VideoFrameReader.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 
@@ -75,13 +76,8 @@ std::optional<QImage> decodeScaledJpeg(const FilePath& path, QSize wanted,
 // Whether a JPEG's decode stays within the memory budget, and its scan data
 // can fill its frame, whichever reader decodes it: Qt's reads a progressive
 // file whole into coefficients of the full frame as well, and completes a
-// frame its data does not fill in grey at the full cost of its size. The
-// reader reads the whole file next, so it is read here.
-bool jpegWithinBudget(const FilePath& path, const ImageDecodeOptions& options) {
-    QFile file;
-    if (!path.open(file, QIODevice::ReadOnly))
-        return false;
-    const QByteArray data = file.readAll();
+// frame its data does not fill in grey at the full cost of its size.
+bool jpegWithinBudget(const QByteArray& data, const ImageDecodeOptions& options) {
     return JpegImageReader::holdsScanDataForItsFrame(data) &&
            JpegImageReader::wholeFrameFits(data, options.maxPixelCount);
 }
@@ -138,9 +134,18 @@ DecodedImage decodeWithQt(const FilePath& path, const ImageDecodeOptions& option
         }
     }
     // The reduced path above holds the file to the budget itself; Qt's
-    // reader does not.
-    if (format == "jpeg" && !jpegWithinBudget(path, options))
-        return result;
+    // reader does not. The test reads the whole file, so the reader decodes
+    // those bytes rather than reading the file a second time.
+    QByteArray jpeg;
+    QBuffer jpegBytes(&jpeg);
+    if (format == "jpeg") {
+        if (!file.seek(0))
+            return result;
+        jpeg = file.readAll();
+        if (!jpegWithinBudget(jpeg, options) || !jpegBytes.open(QIODevice::ReadOnly))
+            return result;
+        reader.setDevice(&jpegBytes);
+    }
     if (wanted != stored && scalesWhileDecoding)
         reader.setScaledSize(wanted);
     if (options.fast)

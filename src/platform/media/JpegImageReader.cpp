@@ -471,13 +471,13 @@ Result decodeScaled(const QByteArray& data, QSize wanted, bool fast, std::int64_
         return result;
     QImage image;
     // The scan filter only pays off, and is only exact, at 1/8.
-    const bool eighth = coversAtEighthScale(frameSize(data), wanted);
-    const QByteArray dcOnly = eighth ? dcScansOnly(data) : QByteArray();
     // A header alone can claim any frame, which libjpeg completes in grey at
     // the full cost of its size: the file is read anyway, so its scan data
     // is measured first.
     if (!holdsScanDataForItsFrame(data))
         return result;
+    const bool eighth = coversAtEighthScale(frameSize(data), wanted);
+    const QByteArray dcOnly = eighth ? dcScansOnly(data) : QByteArray();
     result.outcome = decodeOnce(dcOnly.isEmpty() ? data : dcOnly, wanted, fast, maxPixelCount,
                                 completeDataOnly, image);
     if (result.outcome != Outcome::decoded)

@@ -159,8 +159,6 @@ QStringList removeLeftOverTemporaries(const QString& folder, const QStringList& 
     const QFileInfoList items = QDir(folder).entryInfoList(QDir::Files | QDir::System |
                                                            QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo& item : items) {
-        if (item.isDir() && !item.isSymLink())
-            continue;
         for (const QString& name : names) {
             if (isTemporaryOf(item.fileName(), name)) {
                 if (QFile::remove(item.absoluteFilePath()))

@@ -241,8 +241,6 @@ class UIView : public QGraphicsObject, public UIResponder {
     void sizeToFit();
     // (-1, -1) when the view has no size of its own.
     virtual QSizeF intrinsicContentSize() const { return {-1, -1}; }
-    // A desktop window has no unsafe edges: the insets are 0 and the safe
-    // area is the bounds.
 
     // Drawing.
     virtual void draw(QPainter& painter, const QRectF& rect);
