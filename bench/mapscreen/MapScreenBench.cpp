@@ -321,6 +321,13 @@ int firstMap(int count) {
     std::printf("  settled: %.0f MB resident (%.0f MB anonymous), heap in use %.0f MB\n",
                 settledMemory.residentMb, settledMemory.anonymousMb, settledMemory.heapMb);
     printMemoryBreakdown(atSetUp, held);
+    // The anchor of this run's machine: the anonymous memory at the map was
+    // all fresh once, most of it on the heap's huge pages.
+    const double hugeMs = freshMemoryMsPerMb(true);
+    std::printf(
+        "  anchor: first touch of fresh memory %.2f ms per MB on huge pages, %.2f on ordinary "
+        "pages; at the first rate the %.0f MB of anonymous memory at the map cost %.0f ms\n",
+        hugeMs, freshMemoryMsPerMb(false), memory.anonymousMb, hugeMs * memory.anonymousMb);
     const double firstMapMs = shown ? watch.presented : -1;
     std::printf("goal: first map from the program's start: %.0f ms, goal under 1000 ms: %s\n",
                 firstMapMs, shown && firstMapMs < 1000 ? "met" : "missed");

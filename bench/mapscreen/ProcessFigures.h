@@ -6,12 +6,14 @@
 #include <QFile>
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -93,6 +95,32 @@ inline MemoryFigures memoryFigures() {
     const struct mallinfo2 heap = mallinfo2();
     m.heapMb = double(heap.uordblks + heap.hblkhd) / (1024 * 1024);
     return m;
+}
+
+// What this machine charges for memory that a process has not touched
+// before: milliseconds per MB of the first write to each page of a fresh
+// 64 MB mapping, on ordinary pages or on transparent huge pages (as the
+// program's heap). The kernel zeroes each page then, and a virtual machine's
+// host may only then back it: every MB a start allocates anew pays it once.
+inline double freshMemoryMsPerMb(bool hugePages) {
+    constexpr std::size_t megabytes = 64;
+    constexpr std::size_t bytes = megabytes << 20;
+    constexpr std::size_t hugePage = std::size_t(2) << 20;
+    void* mapped =
+        mmap(nullptr, bytes + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return -1;
+    const auto aligned =
+        (reinterpret_cast<std::uintptr_t>(mapped) + hugePage - 1) & ~(hugePage - 1);
+    auto* pages = reinterpret_cast<volatile char*>(aligned);
+    madvise(const_cast<char*>(pages), bytes, hugePages ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t at = 0; at < bytes; at += page)
+        pages[at] = 1;
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    munmap(mapped, bytes + hugePage);
+    return took.count() / double(megabytes);
 }
 
 // Watches the resident memory from a thread of its own (every 2 ms) and keeps
