@@ -10,15 +10,17 @@
 //       the program ANCHOR when given (ProgramStart.cpp)
 //   vorla_mapscreen_bench new-photos [COUNT]  COUNT new photos from nothing:
 //       when the progress box appears, its updates, the first sorted map
-//   vorla_mapscreen_bench pan                 frames while a mouse drag pans
-//       across 20 screens at zoom 2 and tilt 25 and while a flick glides,
-//       the share of frames that showed mostly the background (read back
-//       from the display in a second, judged run of each), and the time to
-//       paint the backing image alone. The frame times are those of a
-//       moving map: where the drag lifts and presses again near the
-//       window's edge, the map rests until the new drag has passed the pan's
-//       start distance, and that rest is reported on its own, with what the
-//       release and the press cost the event handling
+//   vorla_mapscreen_bench pan [COUNT]         on the first-map fixture
+//       (100,000 photos), frames while a mouse drag pans across 20 screens
+//       at zoom 2 and tilt 25 and while a flick glides, the share of frames
+//       that showed mostly the background (read back from the display in a
+//       second, judged run of each), and the time to paint the backing
+//       image alone. The frame times are those of a moving map: where the
+//       drag lifts and presses again near the window's edge, the map rests
+//       until the new drag has passed the pan's start distance, and that
+//       rest is reported on its own, with what the release and the press
+//       cost the event handling
+// Each mode ends with a line per goal: the figure, the goal, met or missed.
 // The library and the program's data live in a work folder
 // (VORLA_BENCH_DIR, default /tmp/vorla-mapscreen-bench) kept between runs.
 
@@ -197,33 +199,40 @@ void printMemoryBreakdown(const MemoryFigures& atSetUp, std::unique_ptr<Screen>&
     std::printf("    %-52s %6.0f\n", "left (Qt's later caches, freed lists)", heapNow());
 }
 
-int firstMap(int count) {
+// The start fixture of `count` photos in use, as the program uses it. False
+// when it had no warm state yet: a warm-up start has made it, and the
+// measured run needs a fresh process.
+bool useStartFixture(int count) {
     const StartFixture fixture = startFixture(count);
     generate(fixture.source, std::min(count, 2000));
     generateLinked(fixture.folder, fixture.source, std::min(count, 2000), count);
     useLibrary(fixture.folder, fixture.data);
     qputenv("VORLA_SETTINGS", QFile::encodeName(fixture.settings));
     useProgramsLibrary();
-
-    if (!QFile::exists(fixture.warmMark())) {
-        QElapsedTimer total;
-        total.start();
-        std::printf("warm-up start (scan, features, sort, thumbnails, save)...\n");
-        Screen warmUp(true);
-        warmUp.window.show();
-        if (!runMainLoopUntil([&] { return warmUp.mapShown(); }, 3600)) {
-            std::printf("warm-up: no map\n");
-            return 1;
-        }
-        // The thumbnails the first window needs are written by the drawing;
-        // the scan's comparison and the key photos end before the save.
-        runMainLoopUntil([&] { return warmUp.map->isIdle(); }, 3600);
-        warmUp.delegate.saveData(true);
-        std::printf("warm-up took %.1f s; run again for the measured start\n",
-                    double(total.elapsed()) / 1000);
-        QFile(fixture.warmMark()).open(QIODevice::WriteOnly);
-        return 0;  // the measured start runs in a fresh process
+    if (QFile::exists(fixture.warmMark()))
+        return true;
+    QElapsedTimer total;
+    total.start();
+    std::printf("warm-up start (scan, features, sort, thumbnails, save)...\n");
+    Screen warmUp(true);
+    warmUp.window.show();
+    if (!runMainLoopUntil([&] { return warmUp.mapShown(); }, 3600)) {
+        std::printf("warm-up: no map\n");
+        return false;
     }
+    // The thumbnails the first window needs are written by the drawing;
+    // the scan's comparison and the key photos end before the save.
+    runMainLoopUntil([&] { return warmUp.map->isIdle(); }, 3600);
+    warmUp.delegate.saveData(true);
+    std::printf("warm-up took %.1f s; run again for the measured run\n",
+                double(total.elapsed()) / 1000);
+    QFile(fixture.warmMark()).open(QIODevice::WriteOnly);
+    return false;
+}
+
+int firstMap(int count) {
+    if (!useStartFixture(count))
+        return 0;
 
     // The stages, as moments since the program's start: the catalog read
     // (a fetch waits for it), the archives loaded (the pass starts right
@@ -502,10 +511,10 @@ void printMovement(const char* name, const MovementFigures& timed, const Movemen
                     double(timed.glideFrames) / timed.glideSeconds, timed.glideSeconds * 1000);
 }
 
-int pan() {
-    const QString source = workDir() + QStringLiteral("/source");
-    generate(source, 2000);
-    useLibrary(source, workDir() + QStringLiteral("/data-pan"));
+int pan(int count) {
+    // The fixture of the first map: the goal is for a library of that size.
+    if (!useStartFixture(count))
+        return 0;
     Screen screen(true);
     screen.window.show();
     if (!QTest::qWaitForWindowExposed(&screen.window) ||
@@ -513,6 +522,11 @@ int pan() {
         std::printf("pan: no map\n");
         return 1;
     }
+    // The library's check and rescan run first, as they would have by the
+    // time a user pans.
+    if (const std::shared_ptr<PHPhotoLibrary> library = PHPhotoLibrary::shared())
+        library->waitUntilIdle(600000);
+    runMainLoopUntil([&] { return screen.map->isIdle(); }, 600);
     MapView* view = screen.map->mapView();
     view->setZoom(2);
     view->setAngle(25);
@@ -536,9 +550,22 @@ int pan() {
     const MovementFigures panJudged = moveMap(screen, screens / 4, 4, 16, false, true);
     const MovementFigures flickTimed = moveMap(screen, 1440, 40, 8, true, false);
     const MovementFigures flickJudged = moveMap(screen, 1440, 40, 8, true, true);
+    std::printf("%d photos\n", count);
     printMovement("pan across 20 screens at zoom 2, tilt 25", panTimed, panJudged);
     printMovement("flick over one screen", flickTimed, flickJudged);
     std::printf("  painting the backing image alone: %.1f ms per frame\n", paintMs);
+    const auto goals = [](const char* name, const MovementFigures& timed,
+                          const MovementFigures& judged) {
+        const double fps = double(timed.frames) / timed.seconds;
+        std::printf("goal: %s, frame rate: %.1f fps, goal at least 60: %s\n", name, fps,
+                    fps >= 60 ? "met" : "missed");
+        std::printf("goal: %s, longest frame: %.0f ms, goal none over 50 ms: %s\n", name,
+                    timed.worstMs, timed.worstMs <= 50 ? "met" : "missed");
+        std::printf("goal: %s, empty frames: %d of %d, goal none: %s\n", name, judged.empty,
+                    judged.judged, judged.empty == 0 ? "met" : "missed");
+    };
+    goals("pan", panTimed, panJudged);
+    goals("flick", flickTimed, flickJudged);
     return panJudged.empty + flickJudged.empty == 0 ? 0 : 1;
 }
 
@@ -607,6 +634,12 @@ int newPhotos(int count) {
         std::printf("  the longest gap followed \"%s\"\n",
                     qPrintable(longestText.simplified().left(100)));
     }
+    const double boxMs = firstBox >= 0 ? firstBox - appeared : -1;
+    std::printf("goal: progress box after the window: %.0f ms, goal under 1000 ms: %s\n", boxMs,
+                boxMs >= 0 && boxMs < 1000 ? "met" : "missed");
+    const double gapMs = gaps.empty() ? -1 : gaps.back();
+    std::printf("goal: longest gap between progress texts: %.0f ms, goal a text every second: %s\n",
+                gapMs, gapMs >= 0 && gapMs <= 1000 ? "met" : "missed");
     return shown ? 0 : 1;
 }
 
@@ -634,5 +667,5 @@ int main(int argc, char** argv) {
         return vorla::bench::programStart(count > 0 ? count : 100000, runs > 0 ? runs : 5,
                                           args.value(4));
     }
-    return vorla::bench::pan();
+    return vorla::bench::pan(count > 0 ? count : 100000);
 }
