@@ -330,6 +330,8 @@ int firstMap(int count) {
     std::printf("  settled: %.0f MB resident (%.0f MB anonymous), heap in use %.0f MB\n",
                 settledMemory.residentMb, settledMemory.anonymousMb, settledMemory.heapMb);
     printMemoryBreakdown(atSetUp, held);
+    // Read before the anchor below, whose probe maps fresh memory of its own.
+    const double peak = memoryFigures().peakMb;
     // The anchor of this run's machine: the anonymous memory at the map was
     // all fresh once, most of it on the heap's huge pages.
     const double hugeMs = freshMemoryMsPerMb(true);
@@ -340,7 +342,6 @@ int firstMap(int count) {
     const double firstMapMs = shown ? watch.presented : -1;
     std::printf("goal: first map from the program's start: %.0f ms, goal under 1000 ms: %s\n",
                 firstMapMs, shown && firstMapMs < 1000 ? "met" : "missed");
-    const double peak = memoryFigures().peakMb;
     std::printf("goal: peak memory of the start: %.0f MB, goal under 250 MB: %s\n", peak,
                 peak < 250 ? "met" : "missed");
     return shown ? 0 : 1;
