@@ -96,9 +96,16 @@ FilePath FilePath::parent() const {
 }
 
 FilePath FilePath::child(const QByteArray& name) const {
-    if (bytes_.endsWith('/'))
-        return fromBytes(bytes_ + name);
-    return fromBytes(bytes_ + '/' + name);
+    // Made at its final size: appending in steps leaves room for growth in
+    // every path, and a scan makes one per file of the library.
+    const bool slash = !bytes_.endsWith('/');
+    QByteArray bytes;
+    bytes.reserve(bytes_.size() + (slash ? 1 : 0) + name.size());
+    bytes.append(QByteArrayView(bytes_));
+    if (slash)
+        bytes.append('/');
+    bytes.append(QByteArrayView(name));
+    return fromBytes(std::move(bytes));
 }
 
 bool FilePath::isInside(const FilePath& folder) const {

@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <optional>
 
 namespace vorla {
 namespace {
@@ -67,6 +68,45 @@ TEST(PhotoLibraryScan, KeepsIdentifiersAndDatesAcrossRestartsAndSkipsWhatIsNoPho
     for (qint64 i = 0; i < second.count(); ++i)
         EXPECT_EQ(second[i].modificationDate(), first[i].modificationDate());
     EXPECT_EQ(lib.observer.count(), 0u) << "a restart without file changes is no change";
+}
+
+TEST(PhotoLibraryScan, ARestartFindsThePhotosAddedAndRemovedWhileItWasClosed) {
+    TemporaryLibrary lib;
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg"), datedSpec(utc(2019, 5, 12))));
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("sub/b.jpg"), datedSpec(utc(2018, 1, 1))));
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("sub/c.jpg"), datedSpec(utc(2016, 3, 3))));
+    lib.open();
+    const QStringList before = identifiers(TemporaryLibrary::allAssets());
+    const QString a = TemporaryLibrary::assetNamed("a.jpg")->localIdentifier();
+    const QString b = TemporaryLibrary::assetNamed("b.jpg")->localIdentifier();
+    lib.close();
+
+    ASSERT_TRUE(QFile::remove(lib.path("sub/c.jpg")));
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("sub/d.jpg"), datedSpec(utc(2020, 2, 2))));
+    lib.open();
+
+    const PHFetchResult<PHAsset> after = TemporaryLibrary::allAssets();
+    ASSERT_EQ(after.count(), 3);
+    EXPECT_FALSE(TemporaryLibrary::assetNamed("c.jpg"));
+    const struct {
+        const char* name;
+        std::optional<QString> identifier;  // none: a new asset
+        QDateTime created;
+    } expected[] = {{"a.jpg", a, utc(2019, 5, 12)},
+                    {"sub/b.jpg", b, utc(2018, 1, 1)},
+                    {"sub/d.jpg", std::nullopt, utc(2020, 2, 2)}};
+    for (const auto& row : expected) {
+        SCOPED_TRACE(row.name);
+        const auto asset =
+            TemporaryLibrary::assetNamed(QFileInfo(QString::fromLatin1(row.name)).fileName());
+        ASSERT_TRUE(asset);
+        EXPECT_EQ(asset->filePath(), lib.path(QString::fromLatin1(row.name)));
+        EXPECT_EQ(asset->creationDate(), row.created);
+        if (row.identifier)
+            EXPECT_EQ(asset->localIdentifier(), *row.identifier);
+        else
+            EXPECT_FALSE(before.contains(asset->localIdentifier()));
+    }
 }
 
 TEST(PhotoLibraryScan, RecognisesMovedAndChangedFiles) {

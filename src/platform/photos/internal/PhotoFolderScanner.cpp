@@ -125,8 +125,10 @@ class FolderWalk {
         QVector<Entry> files;
     };
 
-    FolderWalk(const QList<FilePath>& roots, int threads, const std::function<bool()>& cancelled)
-        : cancelled_(cancelled) {
+    // `known`: the previous records' files by path, read by every worker.
+    FolderWalk(const QList<FilePath>& roots, int threads, const QHash<FilePath, Origin>& known,
+               const std::function<bool()>& cancelled)
+        : known_(known), cancelled_(cancelled) {
         for (const FilePath& root : roots)
             stack_.push_back({root, 0});
         std::vector<std::thread> pool;
@@ -166,8 +168,8 @@ class FolderWalk {
         }
     }
 
-    static bool list(const FilePath& folder, int depth, QVector<Entry>& files,
-                     std::vector<std::pair<FilePath, int>>& subfolders) {
+    bool list(const FilePath& folder, int depth, QVector<Entry>& files,
+              std::vector<std::pair<FilePath, int>>& subfolders) const {
         DIR* d = opendir(folder.c_str());
         if (!d)
             return false;
@@ -196,13 +198,20 @@ class FolderWalk {
             }
             if (!S_ISREG(st.st_mode) || kind == Kind::none)
                 continue;
+            // A file the previous records know takes their copy of its path:
+            // the rescan of an unchanged library then holds no second path
+            // per file while it compares.
+            FilePath path = folder.child(name);
+            if (const auto known = known_.constFind(path); known != known_.constEnd())
+                path = known.key();
             files.push_back(
-                {{folder.child(name), qint64(st.st_ino), qint64(st.st_size), mtimeOf(st)}, kind});
+                {{std::move(path), qint64(st.st_ino), qint64(st.st_size), mtimeOf(st)}, kind});
         }
         closedir(d);
         return true;
     }
 
+    const QHash<FilePath, Origin>& known_;
     const std::function<bool()>& cancelled_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -227,6 +236,7 @@ class Scan {
         }
     }
 
+    void indexPreviousRecords();
     void listFolders();
     void matchPreviousRecords();
     void readNewFiles();
@@ -254,6 +264,8 @@ class Scan {
     const PhotoFolderScanner::Input& in_;
     const QVector<PhotoRecord>& previous_;
     QList<FilePath> scope_;
+    // The previous records' files in scope, by path.
+    QHash<FilePath, Origin> byPath_;
     QVector<Folder> folders_;
     QVector<FoundFile> files_;
     QVector<int> toRead_;
@@ -272,7 +284,7 @@ void Scan::listFolders() {
                         ::access(root.c_str(), R_OK | X_OK) == 0;
     if (!out_.rootReadable)
         return;
-    FolderWalk walk(scope_.isEmpty() ? QList<FilePath>{root} : scope_, threadCount(in_),
+    FolderWalk walk(scope_.isEmpty() ? QList<FilePath>{root} : scope_, threadCount(in_), byPath_,
                     in_.cancelled);
     std::vector<FolderWalk::Listed> listed;
     for (auto& part : walk.results())
@@ -301,16 +313,19 @@ void Scan::listFolders() {
     }
 }
 
-void Scan::matchPreviousRecords() {
-    QHash<FilePath, Origin> byPath;
-    byPath.reserve(previous_.size());
+void Scan::indexPreviousRecords() {
+    byPath_.reserve(previous_.size());
     for (int r = 0; r < previous_.size(); ++r) {
         const PhotoRecord& rec = previous_[r];
         if (inScope(rec.primary.file.path))
-            byPath.insert(rec.primary.file.path, {r, false});
+            byPath_.insert(rec.primary.file.path, {r, false});
         if (rec.paired && inScope(rec.paired->file.path))
-            byPath.insert(rec.paired->file.path, {r, true});
+            byPath_.insert(rec.paired->file.path, {r, true});
     }
+}
+
+void Scan::matchPreviousRecords() {
+    const QHash<FilePath, Origin>& byPath = byPath_;
     // Each previous file is found at one path at most, so each flag has one
     // writer.
     std::vector<char> found(size_t(previous_.size()) * 2, 0);
@@ -590,6 +605,7 @@ void Scan::buildRecords() {
 
 PhotoScanResult PhotoFolderScanner::scan(const Input& input) {
     Scan scan(input);
+    scan.indexPreviousRecords();
     scan.listFolders();
     scan.matchPreviousRecords();
     scan.readNewFiles();
