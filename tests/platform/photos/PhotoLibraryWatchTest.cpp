@@ -52,12 +52,16 @@ TEST(PhotoLibraryWatch, FollowsFilesChangedByOtherPrograms) {
         {"folder removed", [&] { return QDir(lib.path("2024")).removeRecursively(); },
          [] { return !hasAsset("clip.mp4") && !hasAsset("map.png"); }},
     };
+    // The first video read loads the video reader with its libraries, on the
+    // library's thread at background priority: on a busy machine that alone
+    // has taken more than five seconds.
+    constexpr int waitMs = 30000;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         const size_t before = lib.observer.count();
         ASSERT_TRUE(step.act());
-        EXPECT_TRUE(test::waitUntil(step.done, 5000));
-        EXPECT_TRUE(test::waitUntil([&] { return lib.observer.count() > before; }, 5000));
+        EXPECT_TRUE(test::waitUntil(step.done, waitMs));
+        EXPECT_TRUE(test::waitUntil([&] { return lib.observer.count() > before; }, waitMs));
     }
     EXPECT_EQ(TemporaryLibrary::allAssets().count(), 1);
 }
