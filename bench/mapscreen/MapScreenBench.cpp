@@ -34,6 +34,7 @@
 
 #include "features/FeatureVector.h"
 #include "mapscreen/MapInfoView.h"
+#include "mapscreen/MapInput.h"
 #include "mapscreen/MapViewController.h"
 #include "mapview/MapView.h"
 #include "model/AppDelegate.h"
@@ -380,6 +381,10 @@ struct MovementFigures {
     // The glide alone, from the release to its end.
     std::size_t glideFrames = 0;
     double glideSeconds = 0;
+    // After the glide the map stands still until the last normalisation's
+    // redraw is presented; nothing moves on screen meanwhile, so that gap is
+    // no frame of the movement.
+    double afterGlideMs = 0;
 };
 
 // A drag of `distance` points to the left in steps of `step` points, one
@@ -440,6 +445,7 @@ MovementFigures moveMap(Screen& screen, int distance, int step, int intervalMs, 
     if (resting)
         rests.back().second = log.clock.nsecsElapsed();
     const qint64 released = log.clock.nsecsElapsed();
+    qint64 glideEnd = -1;
     const std::size_t framesAtRelease = log.frames.size();
     QTest::mouseRelease(surface, Qt::LeftButton, {}, at);
     if (flick) {
@@ -448,7 +454,6 @@ MovementFigures moveMap(Screen& screen, int distance, int step, int intervalMs, 
         QPointF last = screen.map->mapView()->offset();
         QElapsedTimer still;
         still.start();
-        qint64 glideEnd = -1;
         while (timer.elapsed() < 20000 && still.elapsed() < 300) {
             turn();
             if (glideEnd < 0 && !test::seam(*screen.map).isInertiaRunning())
@@ -481,6 +486,13 @@ MovementFigures moveMap(Screen& screen, int distance, int step, int intervalMs, 
             figures.restMs.push_back(gap);
             continue;
         }
+        // The glide's last step is painted in the loop's turn that finds the
+        // glide ended, or just before: a gap from within half a glide frame
+        // of the end on starts with the map at rest.
+        if (glideEnd > 0 && from >= glideEnd - qint64(MapInput::glideFrameIntervalMs) * 500000) {
+            figures.afterGlideMs = std::max(figures.afterGlideMs, gap);
+            continue;
+        }
         figures.worstMs = std::max(figures.worstMs, gap);
         if (gap > 50)
             figures.slow.push_back({double(from) / 1e6, gap});
@@ -507,9 +519,12 @@ void printMovement(const char* name, const MovementFigures& timed, const Movemen
             "handled in %.1f ms at most\n",
             timed.lifts, rests[rests.size() / 2], rests.back(), timed.worstHandlingMs);
     }
-    if (timed.glideSeconds > 0)
+    if (timed.glideSeconds > 0) {
         std::printf("  the glide: %.1f fps over %.0f ms (goal 60)\n",
                     double(timed.glideFrames) / timed.glideSeconds, timed.glideSeconds * 1000);
+        std::printf("  after the glide the map rests until the last redraw is presented: %.0f ms\n",
+                    timed.afterGlideMs);
+    }
 }
 
 int pan(int count) {
