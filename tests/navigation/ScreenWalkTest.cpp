@@ -189,6 +189,12 @@ class ScreenWalk : public MapScreenFixture, public ::testing::WithParamInterface
 
 void ScreenWalk::run(Step step) {
     const std::size_t before = depth();
+    // A viewer reads the application-wide selection once, when it appears,
+    // and a rebuild of the map below (set off by a late library change)
+    // widens an empty selection: let the map end its work before a viewer
+    // comes, so that the viewer is checked against the selection it read.
+    if (step == Step::openViewerFromMap || step == Step::openFirstPhoto)
+        ASSERT_TRUE(waitUntil([&] { return screen->isIdle(); }, 240000));
     switch (step) {
         case Step::openViewerFromMap: {
             QWidget* surface = screen->viewport()->viewport();
