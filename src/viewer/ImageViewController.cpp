@@ -680,7 +680,7 @@ void ImageViewController::layoutBarsAndOverlays() {
     const QRectF bounds = view()->bounds();
     const double height = bars_->layoutToolbar(bounds);
     toolBarCurrentHeight_ = toolbarCurrentHeight(height, bars_->toolbarHost->alpha());
-    bars_->overlays->place(bounds.height(), height, 0,
+    bars_->overlays->place(bounds.size(), height, 0,
                            bars_->showHistoryOverlayButton->frameInView(view()),
                            bars_->showMoreOverlayButton->frameInView(view()));
 }

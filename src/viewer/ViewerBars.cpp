@@ -221,7 +221,7 @@ double ViewerBars::layoutToolbar(const QRectF& bounds) {
 void ViewerBars::removeCameraButton() {
     std::vector<UIBarButtonItem*> items = overlays->moreToolbar2()->items();
     items.erase(std::remove(items.begin(), items.end(), cameraButton), items.end());
-    overlays->moreToolbar2()->setItems(std::move(items));
+    overlays->setMoreRow2Items(std::move(items));
 }
 
 }  // namespace vorla

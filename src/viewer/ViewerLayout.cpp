@@ -21,10 +21,6 @@ double toolbarCurrentHeight(double height, double toolbarAlpha) {
     return toolbarAlpha == 1.0 ? height : 0;
 }
 
-}  // namespace vorla
-
-namespace vorla {
-
 double overlayY(double viewHeight, double overlayHeight, double toolbar, double bottomInset) {
     return viewHeight - overlayHeight - toolbar - bottomInset;
 }
@@ -35,6 +31,17 @@ double historyOverlayX(double buttonCentreX, double overlayWidth, double rightIn
 
 double moreOverlayX(double buttonCentreX, double anchorX, double rightInset) {
     return buttonCentreX - 4 - anchorX + rightInset;
+}
+
+OverlayPlacement placeOverlay(double preferredX, double width, double targetX, double pageWidth,
+                              double cornerRoom) {
+    OverlayPlacement placed;
+    // The right side first, so that an overlay wider than the page keeps
+    // its left part (where its first buttons are) in view.
+    placed.x = std::max(overlayMargin, std::min(preferredX, pageWidth - width - overlayMargin));
+    placed.anchorX = std::clamp(targetX - placed.x, std::min(cornerRoom, width / 2),
+                                std::max(width - cornerRoom, width / 2));
+    return placed;
 }
 
 }  // namespace vorla

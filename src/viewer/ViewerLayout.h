@@ -17,10 +17,6 @@ double toolbarHeight(double intrinsicHeight);
 // fully shown, 0 while it is hidden or fading.
 double toolbarCurrentHeight(double height, double toolbarAlpha);
 
-}  // namespace vorla
-
-namespace vorla {
-
 // Where an overlay of `overlayHeight` stands above the main toolbar of
 // height `toolbar` in a view `viewHeight` high whose safe area ends
 // `bottomInset` above its bottom: its lower edge on the toolbar's top.
@@ -29,5 +25,19 @@ double overlayY(double viewHeight, double overlayHeight, double toolbar, double 
 double historyOverlayX(double buttonCentreX, double overlayWidth, double rightInset);
 // The more overlay with its pointer 4 points left of its button's centre.
 double moreOverlayX(double buttonCentreX, double anchorX, double rightInset);
+
+// Overlays keep this far from the page's sides.
+inline constexpr double overlayMargin = 4;
+// Where an overlay `width` wide stands in a page `pageWidth` wide: at
+// `preferredX` where it fits, else moved just inside the page (at its left
+// side when it is wider than the page); its pointer (its anchor's x, in the
+// overlay) points at the page's `targetX`, kept on the bubble's straight
+// lower edge beside its rounded corners (`cornerRoom` from either end).
+struct OverlayPlacement {
+    double x = 0;
+    double anchorX = 0;
+};
+OverlayPlacement placeOverlay(double preferredX, double width, double targetX, double pageWidth,
+                              double cornerRoom);
 
 }  // namespace vorla

@@ -16,6 +16,7 @@
 
 #include <QPointer>
 #include <QRectF>
+#include <QSizeF>
 
 #include <functional>
 #include <vector>
@@ -60,12 +61,21 @@ class ViewerOverlays : public QObject {
     void applyBarsHidden(bool hidden);
     // Colours: the blur's style, the bubble masks, the label's colour.
     void applyScheme(bool blackBackground, const QColor& text, const QColor& tint);
-    // Above the main toolbar, pointing at their buttons (when shown).
-    void place(double viewHeight, double toolbarHeight, double bottomInset,
+    // Above the main toolbar of a page of size `view`, each centred over
+    // its button (the more overlay with its pointer 4 points left of the
+    // button's centre) where it fits, else moved just inside the page with
+    // its pointer still at its button.
+    void place(const QSizeF& view, double toolbarHeight, double bottomInset,
                std::optional<QRectF> historyButton, std::optional<QRectF> moreButton);
+    // The more overlay's second row anew; the overlay fits its rows.
+    void setMoreRow2Items(std::vector<UIBarButtonItem*> items);
 
   private:
     void fadeOut(UIVisualEffectView* overlay, bool* flag);
+    // The more overlay as wide as its rows.
+    void fitMoreOverlay();
+    // Each panel shows its blur inside its bubble only.
+    void applyMasks();
 
     UIVisualEffectView* historyOverlay_ = nullptr;
     UIVisualEffectView* moreOverlay_ = nullptr;

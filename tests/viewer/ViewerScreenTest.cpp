@@ -10,10 +10,12 @@
 #include "ViewerTestAccess.h"
 #include "imageviews/ImgContainerView.h"
 #include "model/AppDelegate.h"
+#include "model/Settings.h"
 #include "navigation/MapScreenServices.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/photos/FakePhotoLibrary.h"
 #include "platform/ui/ApplicationWindow.h"
+#include "platform/ui/CALayer.h"
 #include "platform/ui/PHLivePhotoView.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIApplication.h"
@@ -26,20 +28,24 @@
 #include "platform/ui/UIStoryboard.h"
 #include "platform/ui/UIToolbar.h"
 #include "platform/ui/UIViewport.h"
+#include "platform/ui/UIVisualEffectView.h"
 #include "viewer/AnchorView.h"
 #include "viewer/GeographicMapViewController.h"
 #include "viewer/ImageViewController.h"
 #include "viewer/PickerViewController.h"
+#include "viewer/ViewerBars.h"
 #include "viewer/ViewerOverlays.h"
 
 #include <QFontInfo>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace vorla::test {
@@ -744,6 +750,147 @@ TEST_F(ViewerWithDelegate, InfoListsTheCollectionsAndApplyBrowsesTheChosenOne) {
     EXPECT_EQ(viewer->currentlyViewedAsset()->localIdentifier(), ids[1]);
     EXPECT_EQ(barsOf(viewer).titleLabel->text(), QStringLiteral("Lake"));
     UIStoryboard::storyboard(QStringLiteral("Main")).clear();
+}
+
+// How much a bar button's drawing stands out from `background`: the summed
+// luminance difference from it of the button drawn over it (without the
+// widget's own background, which the bar's paints over in the window).
+double inkOf(UIBarButtonItem* item, const QColor& background) {
+    QWidget* button = item->view();
+    QImage drawn(button->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(background);
+    button->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    const int ground = qGray(background.rgb());
+    double ink = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            ink += std::abs(qGray(drawn.pixel(x, y)) - ground);
+    return ink;
+}
+
+// Four photos of one album, with a capture location and without in turn.
+class ViewerLocations : public ShownScreenTest {
+  protected:
+    void SetUp() override {
+        QVector<FakeAsset> assets;
+        for (int i = 0; i < 4; ++i) {
+            FakeAsset made = photo(QStringLiteral("g%1").arg(i), QSize(400, 300),
+                                   QColor(60 * i, 120, 90), day(10 + i));
+            if (i % 2 == 0)
+                made.location = GeoLocation{47.37 + i, 8.54, std::nullopt};
+            assets.push_back(made);
+        }
+        startLibrary(assets);
+        album(QStringLiteral("Walk"), ids);
+        showWindow();
+    }
+    void TearDown() override {
+        ShownScreenTest::TearDown();
+        Settings::imageViewerMode.set(0);
+    }
+};
+
+TEST_F(ViewerLocations, InEveryModeDisabledButtonsLookDimmedAndAClickOnThemDoesNothing) {
+    for (const long long mode : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        Settings::imageViewerMode.set(mode);
+        auto* viewer = new ImageViewController(nullptr);
+        viewer->setInitialAsset(asset(0));
+        push(viewer, [viewer] { return viewer->photos().size() == 4; });
+        const ViewerBars& bars = barsOf(viewer);
+        const QColor ground = mode == 0 ? QColor(Qt::white) : QColor(Qt::black);
+        const auto nothingOpened = [&] {
+            return navigation->topViewController() == viewer && !viewer->presentedViewController();
+        };
+        // [button][enabled]: its ink.
+        std::map<UIBarButtonItem*, std::map<bool, double>> ink;
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(testing::Message() << "photo " << i);
+            ASSERT_TRUE(waitUntil([&] {
+                ImgContainerView* container = containerOf(viewer);
+                return viewer->currentPhotoIndex() == i && !container->animationRunning &&
+                       !container->centerView->displayedImageSize().isEmpty();
+            }));
+            const bool located = i % 2 == 0;
+            EXPECT_EQ(bars.locationButton->isEnabled(), located);
+            EXPECT_EQ(bars.searchNearbyButton->isEnabled(), located);
+            EXPECT_EQ(bars.previousButton->isEnabled(), i > 0);
+            EXPECT_EQ(bars.nextButton->isEnabled(), i < 3);
+            for (UIBarButtonItem* item : {bars.locationButton, bars.searchNearbyButton,
+                                          bars.previousButton, bars.nextButton})
+                ink[item][item->isEnabled()] = inkOf(item, ground);
+            // A click on a disabled button changes nothing.
+            for (UIBarButtonItem* item : {bars.locationButton, bars.searchNearbyButton,
+                                          bars.previousButton, bars.nextButton})
+                if (!item->isEnabled())
+                    QTest::mouseClick(item->view(), Qt::LeftButton);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(nothingOpened());
+            EXPECT_EQ(viewer->currentPhotoIndex(), i);
+            if (i < 3)
+                QTest::mouseClick(bars.nextButton->view(), Qt::LeftButton);
+        }
+        for (const auto& [item, byState] : ink) {
+            SCOPED_TRACE(item->text().toStdString());
+            ASSERT_EQ(byState.size(), 2u);
+            EXPECT_LT(byState.at(false), 0.6 * byState.at(true));
+        }
+        pop();
+    }
+}
+
+TEST_F(ViewerScreen, TheOverlaysStayInsideTheWindowPointingAtTheirButtons) {
+    ImageViewController* viewer = open(1);
+    ViewerOverlays* overlays = overlaysOf(viewer);
+    const ViewerBars& bars = barsOf(viewer);
+    for (const int width : {400, 1000, 2560}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 750);
+        ASSERT_TRUE(waitUntil([&] {
+            return std::abs(viewer->view()->bounds().width() - width) < 40 &&
+                   !viewer->view()->needsLayout();
+        }));
+        const double page = viewer->view()->bounds().width();
+        const struct {
+            UIBarButtonItem* button;
+            UIVisualEffectView* overlay;
+            AnchorView* anchor;
+            double pointerFromCentre;
+        } rows[] = {
+            {bars.showHistoryOverlayButton, overlays->historyOverlay(),
+             overlays->historyAnchorView(), 0},
+            {bars.showMoreOverlayButton, overlays->moreOverlay(), overlays->moreAnchorView(), -4},
+        };
+        for (const auto& row : rows) {
+            row.button->trigger();
+            ASSERT_FALSE(row.overlay->isHidden());
+            const QRectF frame = row.overlay->frame();
+            EXPECT_GE(frame.left(), 0);
+            EXPECT_LE(frame.right(), page);
+            const std::optional<QRectF> button = row.button->frameInView(viewer->view());
+            ASSERT_TRUE(button.has_value());
+            // At its button; a toolbar wider than a narrow window puts the
+            // more button beyond it, and the pointer then ends at the bubble.
+            const double tipX = frame.left() + row.anchor->anchorPoint().x();
+            const double target = button->center().x() + row.pointerFromCentre;
+            if (target < page - 20)
+                EXPECT_NEAR(tipX, target, 0.5);
+            else
+                EXPECT_NEAR(row.anchor->anchorPoint().x(),
+                            frame.width() - row.anchor->borderRadius() -
+                                row.anchor->anchorDistance() - row.anchor->borderLineWidth(),
+                            1e-6);
+            // The bubble's mask has its pointer there too.
+            const std::optional<CAShapeLayer>& mask = row.overlay->layer()->mask();
+            ASSERT_TRUE(mask.has_value());
+            EXPECT_TRUE(mask->path.contains(
+                QPointF(row.anchor->anchorPoint().x(), row.anchor->anchorPoint().y() - 2)));
+        }
+        // The second one closed the first at once; now close it.
+        viewer->hideOverlays();
+        ASSERT_TRUE(waitUntil(
+            [&] { return !viewer->moreOverlayIsVisible() && !viewer->historyOverlayIsVisible(); }));
+    }
 }
 
 }  // namespace

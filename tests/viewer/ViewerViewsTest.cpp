@@ -154,5 +154,29 @@ TEST(ViewerLayout, OverlaysStandOnTheToolbarUnderTheirButtons) {
     EXPECT_EQ(moreOverlayX(900, 440, 0), 456);
 }
 
+TEST(ViewerLayout, AnOverlayStaysInsideThePageWithItsPointerAtItsButton) {
+    struct Row {
+        const char* name;
+        double preferredX, width, targetX, pageWidth;
+        double x, anchorX;
+    };
+    const Row rows[] = {
+        {"fits: where asked, pointer in the middle", 190, 220, 300, 1000, 190, 110},
+        {"a button at the left edge", -84, 220, 26, 1000, 4, 22},
+        {"a button at the right edge", 900, 220, 996, 1000, 776, 206},
+        {"a pointer kept beside the corner", -110, 220, 0, 1000, 4, 14},
+        {"the more overlay at the right", 2360, 240, 2540, 2560, 2316, 224},
+        {"wider than the page keeps its left side", -40, 480, 200, 400, 4, 196},
+        {"exactly as wide as the page with margins", 10, 392, 200, 400, 4, 196},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const OverlayPlacement placed =
+            placeOverlay(row.preferredX, row.width, row.targetX, row.pageWidth, 14);
+        EXPECT_DOUBLE_EQ(placed.x, row.x);
+        EXPECT_DOUBLE_EQ(placed.anchorX, row.anchorX);
+    }
+}
+
 }  // namespace
 }  // namespace vorla::test

@@ -41,6 +41,25 @@ QImage magnifierImage() {
     return image;
 }
 
+// An item's icon: the image as it is, and dimmed for the disabled state.
+// The style's own disabled form greys an icon, which leaves a white one (the
+// tint of a dark bar) looking enabled; a fade of the image's own colours
+// reads as disabled on every bar.
+QIcon barItemIcon(const QImage& image) {
+    constexpr double disabledOpacity = 0.35;
+    QIcon icon(QPixmap::fromImage(image));
+    QImage dimmed(image.size(), QImage::Format_ARGB32_Premultiplied);
+    dimmed.setDevicePixelRatio(image.devicePixelRatio());
+    dimmed.fill(Qt::transparent);
+    {
+        QPainter painter(&dimmed);
+        painter.setOpacity(disabledOpacity);
+        painter.drawImage(QPointF(0, 0), image);
+    }
+    icon.addPixmap(QPixmap::fromImage(dimmed), QIcon::Disabled);
+    return icon;
+}
+
 QImage tinted(const QImage& image, const QColor& colour) {
     QImage result = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&result);
@@ -199,7 +218,7 @@ void UIBarButtonItem::setImage(const QImage& image) {
     if (image.cacheKey() == image_.cacheKey() && image.isNull() == image_.isNull())
         return;
     image_ = image;
-    setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+    setIcon(image.isNull() ? QIcon() : barItemIcon(image));
     emit appearanceChanged();
 }
 
@@ -241,7 +260,7 @@ void applyButtonLook(BarItemButton* button, UIBarButtonItem* item, const QColor&
     // belongs to one bar at a time, so its icon can carry that bar's tint.
     if (item->systemItem() == UIBarButtonSystemItem::search) {
         image = tinted(magnifierImage(), colour);
-        item->setIcon(QIcon(QPixmap::fromImage(image)));
+        item->setIcon(barItemIcon(image));
     }
     if (!image.isNull())
         button->setIconSize(image.deviceIndependentSize().toSize());
