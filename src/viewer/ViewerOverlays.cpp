@@ -123,6 +123,9 @@ void ViewerOverlays::showMoreOverlay() {
         return;
     }
     moreVisible_ = true;
+    // Measured again: its buttons' icons may have changed since it was made.
+    fitMoreOverlay();
+    applyMasks();
     moreOverlay_->setAlpha(1);
     moreOverlay_->setHidden(false);
     if (onMoreOverlayOpened)

@@ -40,6 +40,8 @@ class ViewerOverlays : public QObject {
 
     UIVisualEffectView* historyOverlay() const { return historyOverlay_; }
     UIVisualEffectView* moreOverlay() const { return moreOverlay_; }
+    AnchorView* historyAnchorView() const { return historyAnchor_; }
+    AnchorView* moreAnchorView() const { return moreAnchor_; }
     UIToolbar* moreToolbar2() const { return moreToolbar2_; }
 
     bool historyOverlayIsVisible() const { return historyVisible_; }

@@ -880,6 +880,18 @@ TEST_F(ViewerScreen, TheOverlaysStayInsideTheWindowPointingAtTheirButtons) {
                             frame.width() - row.anchor->borderRadius() -
                                 row.anchor->anchorDistance() - row.anchor->borderLineWidth(),
                             1e-6);
+            // Every button of the overlay lies inside it.
+            const std::vector<UIBarButtonItem*> inside =
+                row.button == bars.showMoreOverlayButton
+                    ? std::vector<UIBarButtonItem*>{bars.favoritesButton, bars.deleteImageButton,
+                                                    bars.filterButton, bars.helpButton}
+                    : std::vector<UIBarButtonItem*>{bars.historyBackButton, bars.historyFwdButton};
+            for (UIBarButtonItem* item : inside) {
+                const std::optional<QRectF> inner = item->frameInView(viewer->view());
+                ASSERT_TRUE(inner.has_value());
+                EXPECT_GE(inner->left(), frame.left()) << item->text().toStdString();
+                EXPECT_LE(inner->right(), frame.right()) << item->text().toStdString();
+            }
             // The bubble's mask has its pointer there too.
             const std::optional<CAShapeLayer>& mask = row.overlay->layer()->mask();
             ASSERT_TRUE(mask.has_value());

@@ -2,7 +2,10 @@
 
 #include "platform/ui/MainThread.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGraphicsProxyWidget>
+#include <QLayout>
 #include <QWidget>
 
 namespace vorla {
@@ -74,6 +77,14 @@ void UIWidgetView::placeWidget() {
     // Item coordinates are the bounds': the widget's corner sits at the
     // bounds' origin. A proxy keeps its widget's minimum size, so a view
     // smaller than that clips the widget rather than overflowing.
+    // A widget whose content just changed (a bar that lost an item) learns
+    // its new minimum size only when its layout runs, and the proxy only
+    // from the layout request that follows; until then the proxy would keep
+    // the old minimum and refuse a frame below it.
+    if (QLayout* layout = widget_->layout(); layout != nullptr && layout->activate()) {
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(widget_, &request);
+    }
     QRectF b = bounds();
     proxy_->setPos(b.topLeft());
     proxy_->resize(b.size());

@@ -78,6 +78,29 @@ class HostedBars : public ::testing::Test {
     int edits = 0;
 };
 
+// A bar that loses an item while hidden (a closed overlay's row) shrinks to
+// its new width in the same turn: the proxy must not keep the old minimum
+// and leave the last button outside the frame.
+TEST_F(HostedBars, AToolbarThatLostAnItemTakesItsSmallerFrameAtOnce) {
+    auto* third = new UIBarButtonItem(QStringLiteral("Third"));
+    toolbar->setItems({edit, share, third});
+    QCoreApplication::processEvents();
+    const int three = toolbar->sizeHint().width();
+    host->setFrame(QRectF(10, 40, three, 44));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(toolbar->width(), three);
+    overlay->setHidden(true);
+    toolbar->setItems({edit, share});
+    const int two = toolbar->sizeHint().width();
+    ASSERT_LT(two, three);
+    host->setFrame(QRectF(10, 40, two, 44));
+    overlay->setHidden(false);
+    EXPECT_EQ(toolbar->width(), two);
+    const std::optional<QRectF> last = share->frameInView(overlay);
+    ASSERT_TRUE(last);
+    EXPECT_LE(last->right(), host->frame().right() + 1e-6);
+}
+
 TEST_F(HostedBars, ToolbarFadesWithItsOverlayAndItsButtonStillWorks) {
     UIView::animate(0.3, 0, UIViewAnimationOptions::curveLinear, [&] { overlay->setAlpha(0); });
     turn();
