@@ -26,6 +26,14 @@ PhotoSpec datedSpec(const QDateTime& date, QColor color = QColor(10, 200, 30)) {
     return spec;
 }
 
+// a.jpg taken 2019-05-12, and b.jpg taken 2018-01-01 and c.jpg taken
+// 2016-03-03 in `folder` ("" or a relative path ending in a slash).
+bool writeThreeDatedPhotos(const TemporaryLibrary& lib, const QString& folder) {
+    return MediaFixtures::writeJpeg(lib.path("a.jpg"), datedSpec(utc(2019, 5, 12))) &&
+           MediaFixtures::writeJpeg(lib.path(folder + "b.jpg"), datedSpec(utc(2018, 1, 1))) &&
+           MediaFixtures::writeJpeg(lib.path(folder + "c.jpg"), datedSpec(utc(2016, 3, 3)));
+}
+
 QStringList identifiers(const PHFetchResult<PHAsset>& result) {
     QStringList ids;
     for (const PHAsset& a : result)
@@ -72,9 +80,7 @@ TEST(PhotoLibraryScan, KeepsIdentifiersAndDatesAcrossRestartsAndSkipsWhatIsNoPho
 
 TEST(PhotoLibraryScan, ARestartFindsThePhotosAddedAndRemovedWhileItWasClosed) {
     TemporaryLibrary lib;
-    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg"), datedSpec(utc(2019, 5, 12))));
-    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("sub/b.jpg"), datedSpec(utc(2018, 1, 1))));
-    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("sub/c.jpg"), datedSpec(utc(2016, 3, 3))));
+    ASSERT_TRUE(writeThreeDatedPhotos(lib, "sub/"));
     lib.open();
     const QStringList before = identifiers(TemporaryLibrary::allAssets());
     const QString a = TemporaryLibrary::assetNamed("a.jpg")->localIdentifier();
@@ -111,9 +117,7 @@ TEST(PhotoLibraryScan, ARestartFindsThePhotosAddedAndRemovedWhileItWasClosed) {
 
 TEST(PhotoLibraryScan, RecognisesMovedAndChangedFiles) {
     TemporaryLibrary lib;
-    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg"), datedSpec(utc(2019, 5, 12))));
-    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("b.jpg"), datedSpec(utc(2018, 1, 1))));
-    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("c.jpg"), datedSpec(utc(2016, 3, 3))));
+    ASSERT_TRUE(writeThreeDatedPhotos(lib, ""));
     lib.open();
     PHFetchResult<PHAsset> before = TemporaryLibrary::allAssets();
     const PHAsset a = *TemporaryLibrary::assetNamed("a.jpg");
