@@ -86,7 +86,8 @@ TEST_F(MapScreen, AnAuthorisedEmptyLibraryShowsNoMapButTheNoImagesBox) {
         box->message,
         QStringLiteral("Please add photos or videos to your photo folder and open Vorla again."));
     EXPECT_EQ(box->buttonMode(), MapInfoView::ButtonMode::none);
-    // It stays: nothing dismisses it on its own.
+    // It stays: nothing dismisses it on its own (a fixed time: no condition
+    // shows that a dismissal does not come).
     QTest::qWait(500);
     EXPECT_FALSE(box->isBoxHidden());
 }
@@ -449,7 +450,8 @@ TEST_F(MapRebuild, WhileTheMessageBoxShowsTheMapIgnoresInputButHelpOpensTheTutor
     EXPECT_EQ(view->offset(), offset);
     EXPECT_EQ(view->zoom(), zoom);
     EXPECT_EQ(view->angle(), angle);
-    // A dismissal without force leaves a box with the OK button.
+    // A dismissal without force leaves a box with the OK button (a fixed
+    // time: no condition shows that it does not go later).
     box->dismiss(false, false);
     QTest::qWait(500);
     EXPECT_FALSE(box->isBoxHidden());
@@ -691,12 +693,14 @@ TEST_F(MapRebuild, DragsAndAFlickNeverShowAnEmptyMap) {
             at.rx() -= c.stepPoints;
             flickClock += c.pauseMs / 1000.0;
             QTest::mouseMove(surface, at);
+            // The drag's pace, which sets its speed, is what the case varies.
             QTest::qWait(c.pauseMs);
             if (!flick)
                 judge();
         }
         if (!flick) {
-            // At rest before the release, so that it does not glide on.
+            // At rest before the release, so that it does not glide on: the
+            // gesture's speed fades with time, not with a state to wait for.
             QTest::qWait(150);
             judge();
         }
@@ -709,7 +713,7 @@ TEST_F(MapRebuild, DragsAndAFlickNeverShowAnEmptyMap) {
         settling.start();
         while (settling.elapsed() < 20000 && (test::seam(*screen).isInertiaRunning() ||
                                               test::seam(*screen).pendingNormalizations() > 0)) {
-            QTest::qWait(30);
+            QTest::qWait(30);  // a frame's pace between the judged pictures
             judge();
         }
         settleNormalizations();

@@ -224,6 +224,8 @@ TEST_F(MapViewTest, PinClickTogglesItsCalloutAndViewsAreReused) {
     EXPECT_NE(pin->calloutView(), nullptr);
 
     head = pin->frame().center().toPoint() - QPoint(0, 8);
+    // Past the double-click interval, so that this click is a tap of its own;
+    // a fixed time, as the tap's wait for a second one shows no state.
     QTest::qWait(QApplication::doubleClickInterval() + 50);
     QTest::mouseClick(surface(), Qt::LeftButton, {}, head);
     QCoreApplication::processEvents();

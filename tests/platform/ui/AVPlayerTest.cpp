@@ -101,7 +101,8 @@ TEST_F(AVPlayerTest, ANewPlayerShowsTheClipsFirstFrameAndWaitsForPlay) {
     EXPECT_EQ(player->status(), AVPlayerStatus::readyToPlay);
     EXPECT_EQ(player->rate(), 0);
     EXPECT_EQ(player->currentTime(), 0);
-    // Still there, unplayed, a while later.
+    // Still there, unplayed, a while later (a fixed time: no condition
+    // shows that playing does not start).
     QTest::qWait(300);
     EXPECT_EQ(player->rate(), 0);
     EXPECT_LT(player->currentTime(), 0.05);

@@ -140,6 +140,7 @@ TEST_F(DeletionQuestionTest, AsksInAWindowModalAlertAndWaitsForTheAnswer) {
         EXPECT_EQ(alert->actions()[1].title, "Cancel");
         EXPECT_EQ(alert->dialog()->windowModality(), Qt::WindowModal);
         // The library's thread waits: nothing is decided while the alert is up.
+        // A fixed time: no condition shows that an answer does not come.
         QTest::qWait(50);
         EXPECT_FALSE(asking.answered());
         switch (c.reply) {

@@ -4,9 +4,11 @@
 #include "platform/ui/UIPickerView.h"
 
 #include "ListTestSupport.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace vorla {
@@ -49,8 +51,14 @@ class Picker : public test::ShownViewport {
     static double offsetOf(qint64 r) { return double(r) * 36 - 72; }
     // A viewport point on row `r` (the band's row is at y = 50 + 90).
     QPointF onRow(qint64 r) const { return QPointF(200, 50 + 90 + double(r - row()) * 36); }
+    // Runs the rows until they rest on a whole row: after a pixel delta that
+    // left them between two, the pause (a real timer) and the glide after it.
     void settle() {
-        QTest::qWait(UIPickerView::settleDelayMs + 50);
+        EXPECT_TRUE(test::waitUntil([&] {
+            run(50);
+            return picker->glideTarget() == picker->contentOffset() && !picker->isDecelerating() &&
+                   std::abs(picker->contentOffset().y() - offsetOf(row())) < 0.01;
+        }));
         run(1500);
     }
 

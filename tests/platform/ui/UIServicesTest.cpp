@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVirtualObject>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -217,11 +218,28 @@ class FakeScreenSaver : public QDBusVirtualObject {
             connection.send(message.createReply());
             return true;
         }
+        // Answered behind every answer sent before it: the tests' mark that
+        // those have reached the caller.
+        if (message.member() == "Ping") {
+            connection.send(message.createReply());
+            return true;
+        }
         return false;
     }
     QString introspect(const QString&) const override { return {}; }
     std::vector<std::string> calls;
 };
+
+// Once the screen saver's answer to a ping from `client` has been handled on
+// the main thread, so have its answers before it: the bus keeps their order.
+bool earlierAnswersHandled(const QDBusConnection& client) {
+    QDBusPendingCallWatcher ping(client.asyncCall(QDBusMessage::createMethodCall(
+        "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+        "org.freedesktop.ScreenSaver", "Ping")));
+    bool answered = false;
+    QObject::connect(&ping, &QDBusPendingCallWatcher::finished, [&] { answered = true; });
+    return test::waitUntil([&] { return answered; });
+}
 
 TEST(IdleTimer, InhibitsOverTheSessionBusAndReleasesWithItsCookie) {
     QString daemon = QStandardPaths::findExecutable("dbus-daemon");
@@ -243,7 +261,7 @@ TEST(IdleTimer, InhibitsOverTheSessionBusAndReleasesWithItsCookie) {
         inhibitor->inhibit();
         ASSERT_TRUE(test::waitUntil([&] { return service.calls.size() == 1; }));
         // Let the cookie come back before releasing.
-        QTest::qWait(50);
+        ASSERT_TRUE(earlierAnswersHandled(client));
         inhibitor->uninhibit();
         ASSERT_TRUE(test::waitUntil([&] { return service.calls.size() == 2; }));
         EXPECT_EQ(service.calls, (std::vector<std::string>{"Inhibit:Vorla", "UnInhibit:42"}));
