@@ -4,6 +4,7 @@
 #include "FakeMapScreen.h"
 #include "FilterRecordsFixture.h"
 #include "PhotoLibraryTestSupport.h"
+#include "ShownScreenTest.h"
 #include "TestSupport.h"
 #include "filter/DetailTableViewCell2.h"
 #include "filter/FilterHeaderView.h"
@@ -19,7 +20,6 @@
 #include "platform/system/NotificationCenter.h"
 #include "platform/ui/ApplicationWindow.h"
 #include "platform/ui/UIAlertController.h"
-#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIKeyCommand.h"
@@ -67,9 +67,10 @@ class FakeGrid : public UIViewController, public CollectionGridEntry {
     std::shared_ptr<YearInfo> year;
 };
 
-class FilterScreenTest : public ::testing::Test {
+class FilterScreenTest : public test::ShownScreenTest {
   protected:
     void SetUp() override {
+        startDelegate();
         CollectionSelection::setSelectedCollectionType(CollectionType::years);
         CollectionSelection::setForceSelectionChanged(false);
         FilterSettings::setFilterSortType(FilterSortType::byDateDecreasing);
@@ -78,36 +79,31 @@ class FilterScreenTest : public ::testing::Test {
         YearInfoDictionary years;
         for (long long year : {2019, 2021, 2020, 0})
             years.insert(year, makeYear(year));
-        delegate.yearInfos.set(years);
+        delegate->yearInfos.set(years);
         FilterRecords albums;
-        delegate.cameraRollLocalIdentifier.set(QStringLiteral("roll"));
+        delegate->cameraRollLocalIdentifier.set(QStringLiteral("roll"));
         addAlbum(albums, {"roll", "Recents", Subtype::smartAlbumUserLibrary});
         addAlbum(albums, {"nature", "Nature", Subtype::albumCloudShared});
         addAlbum(albums, {"trip", "Trip"});
         addAlbum(albums, {"ski", "Ski"});
-        delegate.collectionInfos.set(albums.collectionInfos);
+        delegate->collectionInfos.set(albums.collectionInfos);
         SmartCollectionInfoDictionary searches;
         searches.insert(0, makeSearch(SmartCollectionType::lastSimilaritySearchResult, 0));
-        delegate.smartCollectionInfos.set(searches);
+        delegate->smartCollectionInfos.set(searches);
         auto store = std::make_shared<ImageInfoStorage>();
         store->setSortedMap(std::make_shared<Map>());
-        delegate.store.set(store);
+        delegate->store.set(store);
     }
-    void TearDown() override {
-        QCoreApplication::processEvents();
-        UIApplication::shared().setRootViewController(nullptr, nullptr);
-        window.reset();
-    }
-
     // The map from a storyboard, the filter by its segue, as the program
     // makes them, so that the filter's segues and unwinds run.
     void open() {
-        UIStoryboard& board = UIStoryboard::storyboard(QStringLiteral("FilterTest"));
+        UIStoryboard& board = storyboard(QStringLiteral("FilterTest"));
         board.clear();
         board.registerViewController(QStringLiteral("Map"),
-                                     [this] { return new FakeMapScreen(delegate); });
-        board.registerSegue<FakeMapScreen>(QStringLiteral("Filter"), UIStoryboardSegueKind::show,
-                                           [this] { return new FilterViewController(&delegate); });
+                                     [this] { return new FakeMapScreen(*delegate); });
+        board.registerSegue<FakeMapScreen>(
+            QStringLiteral("Filter"), UIStoryboardSegueKind::show,
+            [this] { return new FilterViewController(delegate.get()); });
         board.registerUnwindSegue<FilterViewController>(FilterViewController::unwindToMapSegue,
                                                         FakeMapScreen::unwindAction);
         for (const QString& segue :
@@ -117,12 +113,7 @@ class FilterScreenTest : public ::testing::Test {
                                                       [this] { return grid = new FakeGrid; });
         map = dynamic_cast<FakeMapScreen*>(board.instantiateViewController(QStringLiteral("Map")));
         ASSERT_NE(map, nullptr);
-        navigation = new UINavigationController(map);
-        window = std::make_unique<ApplicationWindow>();
-        window->resize(800, 700);
-        UIApplication::shared().setRootViewController(window.get(), navigation);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_NO_FATAL_FAILURE(showWindow(map, QSize(800, 700)));
         map->performSegue(QStringLiteral("Filter"), map);
         // The segue pushes with its animation.
         ASSERT_TRUE(test::waitUntil([&] {
@@ -165,9 +156,6 @@ class FilterScreenTest : public ::testing::Test {
         settle();
     }
 
-    AppDelegate delegate;
-    std::unique_ptr<ApplicationWindow> window;
-    UINavigationController* navigation = nullptr;
     FakeMapScreen* map = nullptr;
     FilterViewController* filter = nullptr;
     FakeGrid* grid = nullptr;
@@ -185,18 +173,18 @@ TEST_F(FilterScreenTest, OpeningAndLeavingWithoutAChangeKeepsTheMap) {
     // Forced: a change without looking, and the stored map stays.
     CollectionSelection::setForceSelectionChanged(true);
     EXPECT_TRUE(filter->selectionHasChanged());
-    EXPECT_NE(delegate.store.get()->sortedMap(), nullptr);
+    EXPECT_NE(delegate->store.get()->sortedMap(), nullptr);
     CollectionSelection::setForceSelectionChanged(false);
     EXPECT_FALSE(filter->selectionHasChanged());
     back();
     EXPECT_FALSE(map->changed);
-    EXPECT_NE(delegate.store.get()->sortedMap(), nullptr);
+    EXPECT_NE(delegate->store.get()->sortedMap(), nullptr);
 }
 
 TEST_F(FilterScreenTest, ATickIsReportedOnEveryLeaveAndTheSnapshotRetakenOnlyAtTheMap) {
     open();
     filter->toggleEnabled(IndexPath::forRow(1, 0));  // 2020
-    EXPECT_FALSE(delegate.yearInfos.get()[2020]->isEnabled());
+    EXPECT_FALSE(delegate->yearInfos.get()[2020]->isEnabled());
     EXPECT_FALSE(cell(0, 1)->isChecked);
     EXPECT_TRUE(cell(0, 0)->isChecked);
 
@@ -206,7 +194,7 @@ TEST_F(FilterScreenTest, ATickIsReportedOnEveryLeaveAndTheSnapshotRetakenOnlyAtT
     settle();
     EXPECT_TRUE(map->changed);
     EXPECT_TRUE(filter->tracker().originalEnabledYears().value(2020));
-    EXPECT_EQ(delegate.store.get()->sortedMap(), nullptr);
+    EXPECT_EQ(delegate->store.get()->sortedMap(), nullptr);
 
     navigation->popViewController(false);
     settle();
@@ -295,16 +283,16 @@ TEST_F(FilterScreenTest, SearchNarrowsTheCurrentTypeAndTheAddButtonSelectsTheRes
     }
 
     filter->collectionTypeChanged(int(CollectionType::years));
-    delegate.yearInfos.get()[2019]->setEnabled(false);
+    delegate->yearInfos.get()[2019]->setEnabled(false);
     search(QStringLiteral("19"));
     EXPECT_FALSE(filter->filterHeaderView()->addButton()->isHidden());
     filter->enableSearchResult();
-    EXPECT_TRUE(delegate.yearInfos.get()[2019]->isEnabled());
+    EXPECT_TRUE(delegate->yearInfos.get()[2019]->isEnabled());
     EXPECT_TRUE(filter->filterHeaderView()->addButton()->isHidden());
 
     // Select none while searching acts on every year, not only the found one.
     filter->setAllEnabled(false);
-    for (const auto& year : delegate.yearInfos.get())
+    for (const auto& year : delegate->yearInfos.get())
         EXPECT_FALSE(year->isEnabled());
 }
 
@@ -543,7 +531,7 @@ TEST_F(FilterScreenTest, AConfirmedDeletionRemovesTheOwnAlbumsRowOnceTheLibraryA
     records.insert(album->localIdentifier(),
                    std::make_shared<CollectionInfo>(*album, true, QStringLiteral("Trip"),
                                                     std::nullopt, std::nullopt));
-    delegate.collectionInfos.set(records);
+    delegate->collectionInfos.set(records);
     CollectionSelection::setSelectedCollectionType(CollectionType::albums);
     open();
     ASSERT_EQ(filter->tableView()->numberOfRowsInSection(2), 1);
@@ -568,11 +556,11 @@ TEST_F(FilterScreenTest, AConfirmedDeletionRemovesTheOwnAlbumsRowOnceTheLibraryA
 
 TEST_F(FilterScreenTest, APeopleLibraryHasThreeTabsAndLosesThePeopleTabWithItsLastAlbum) {
     FilterRecords records;
-    records.collectionInfos = delegate.collectionInfos.get();
+    records.collectionInfos = delegate->collectionInfos.get();
     addAlbum(records, {"zoe", "Zoe", Subtype::albumSyncedFaces, test::day(2020, 5, 1)});
     addAlbum(records, {"anna", "anna", Subtype::albumSyncedFaces});
     addAlbum(records, {"bert", "Bert", Subtype::albumSyncedFaces});
-    delegate.collectionInfos.set(records.collectionInfos);
+    delegate->collectionInfos.set(records.collectionInfos);
     CollectionSelection::setSelectedCollectionType(CollectionType::faces);
     open();
     EXPECT_EQ(filter->tabBar()->items().size(), 3u);
@@ -588,7 +576,7 @@ TEST_F(FilterScreenTest, APeopleLibraryHasThreeTabsAndLosesThePeopleTabWithItsLa
     EXPECT_EQ(filter->filterHeaderView()->titleLabel()->text(), QStringLiteral("People"));
 
     filter->toggleEnabled(IndexPath::forRow(0, 0));
-    EXPECT_FALSE(delegate.collectionInfos.get()[QStringLiteral("bert")]->isEnabled());
+    EXPECT_FALSE(delegate->collectionInfos.get()[QStringLiteral("bert")]->isEnabled());
     EXPECT_EQ(filter->selectionState(), SelectionState::some);
     search(QStringLiteral("AN"));
     EXPECT_EQ(rowTitles(), QStringList{"anna"});
@@ -602,10 +590,10 @@ TEST_F(FilterScreenTest, APeopleLibraryHasThreeTabsAndLosesThePeopleTabWithItsLa
     EXPECT_EQ(filter->searchController()->searchBar()->selectedScopeButtonIndex(), 2);
 
     // The library loses its people: two tabs, and People gives way to Years.
-    CollectionInfoDictionary left = delegate.collectionInfos.get();
+    CollectionInfoDictionary left = delegate->collectionInfos.get();
     for (const char* id : {"zoe", "anna", "bert"})
         left.remove(QString::fromLatin1(id));
-    delegate.collectionInfos.set(left);
+    delegate->collectionInfos.set(left);
     filter->updateSortedInfos();
     filter->updateFilterHeader();
     filter->reloadTableData();
@@ -625,7 +613,7 @@ TEST_F(FilterScreenTest, CtrlFBeginsTheSearchAndEscapeEndsItThenTheEditing) {
     ASSERT_EQ(own.size(), 2);
     // Shortcuts and the focus need the active window.
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 
     // Ctrl+F is the search's key command.
     bool bound = false;
@@ -652,7 +640,7 @@ TEST_F(FilterScreenTest, CtrlFBeginsTheSearchAndEscapeEndsItThenTheEditing) {
     EXPECT_TRUE(filter->isFiltering());
     EXPECT_EQ(rowTitles(2), QStringList{"Trip"});
 
-    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTest::keyClick(window, Qt::Key_Escape);
     settle();
     EXPECT_FALSE(searchController->isActive());
     EXPECT_TRUE(searchController->searchBar()->text().isEmpty());
@@ -681,7 +669,7 @@ TEST_F(FilterScreenTest, CtrlFBeginsTheSearchAndEscapeEndsItThenTheEditing) {
     filter->toggleEditMode();
     settle();
     ASSERT_TRUE(filter->isEditingAllCells());
-    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTest::keyClick(window, Qt::Key_Escape);
     settle();
     EXPECT_FALSE(filter->tableView()->isEditing());
     EXPECT_FALSE(filter->isEditingAllCells());
@@ -694,9 +682,9 @@ TEST_F(FilterScreenTest, AnAlbumRemovedWhileSearchingOrEditingLeavesTheRows) {
     CollectionSelection::setSelectedCollectionType(CollectionType::albums);
     open();
     const auto libraryRemoves = [&](const char* id) {
-        CollectionInfoDictionary left = delegate.collectionInfos.get();
+        CollectionInfoDictionary left = delegate->collectionInfos.get();
         left.remove(QString::fromLatin1(id));
-        delegate.collectionInfos.set(left);
+        delegate->collectionInfos.set(left);
         // What the library change analysis asks of the filter screens.
         filter->updateSortedInfos();
         filter->updateFilterHeader();
@@ -711,7 +699,7 @@ TEST_F(FilterScreenTest, AnAlbumRemovedWhileSearchingOrEditingLeavesTheRows) {
     EXPECT_EQ(rowTitles(2), QStringList{"Ski"});
     EXPECT_EQ(filter->shownLists().sortedAlbumInfos().size(), 1u);
     filter->toggleEnabled(IndexPath::forRow(0, 2));
-    EXPECT_FALSE(delegate.collectionInfos.get()[QStringLiteral("ski")]->isEnabled());
+    EXPECT_FALSE(delegate->collectionInfos.get()[QStringLiteral("ski")]->isEnabled());
     filter->searchController()->searchBar()->setText(QString());
     filter->searchController()->setActive(false);
     filter->reloadTableData();
@@ -743,14 +731,14 @@ TEST_F(FilterScreenTest, AFailedDeletionKeepsTheRowAndAMovedRowIsLeftToTheLibrar
         });
         ASSERT_TRUE(made.first) << made.second.toStdString();
     }
-    CollectionInfoDictionary records = delegate.collectionInfos.get();
+    CollectionInfoDictionary records = delegate->collectionInfos.get();
     for (const PHAssetCollection& album : PHAssetCollection::fetchAssetCollections(
              PHAssetCollectionType::album, PHAssetCollectionSubtype::albumRegular))
         records.insert(album.localIdentifier(),
                        std::make_shared<CollectionInfo>(album, true, album.localizedTitle(),
                                                         std::nullopt, std::nullopt));
     // The fixture's "Trip" and "Ski" are in no library: deleting them fails.
-    delegate.collectionInfos.set(records);
+    delegate->collectionInfos.set(records);
     FilterSettings::setFilterSortType(FilterSortType::byName);
     CollectionSelection::setSelectedCollectionType(CollectionType::albums);
     open();
@@ -793,9 +781,9 @@ TEST_F(FilterScreenTest, AFailedDeletionKeepsTheRowAndAMovedRowIsLeftToTheLibrar
         ++libraryRow;
     const std::shared_ptr<CollectionInfo> doomed = rowRecord(libraryRow);
     confirmDeletion(libraryRow);
-    CollectionInfoDictionary left = delegate.collectionInfos.get();
+    CollectionInfoDictionary left = delegate->collectionInfos.get();
     left.remove(doomed->asset().localIdentifier());
-    delegate.collectionInfos.set(left);
+    delegate->collectionInfos.set(left);
     filter->updateSortedInfos();
     filter->updateFilterHeader();
     filter->reloadTableData();
@@ -811,9 +799,9 @@ TEST_F(FilterScreenTest, AFailedDeletionKeepsTheRowAndAMovedRowIsLeftToTheLibrar
 }
 
 TEST_F(FilterScreenTest, TheSortControlResortsAndSelectingTheResultLeavesSharedAlbums) {
-    SmartCollectionInfoDictionary searches = delegate.smartCollectionInfos.get();
+    SmartCollectionInfoDictionary searches = delegate->smartCollectionInfos.get();
     searches.insert(1, makeSearch(SmartCollectionType::tempSimilaritySearch, 3));
-    delegate.smartCollectionInfos.set(searches);
+    delegate->smartCollectionInfos.set(searches);
     CollectionSelection::setSelectedCollectionType(CollectionType::albums);
     open();
     // The sort control in section 0's header, by name: "Ski" before "Trip".
@@ -841,7 +829,7 @@ TEST_F(FilterScreenTest, TheSortControlResortsAndSelectingTheResultLeavesSharedA
     }
 
     // "Select" switches on what was found, shared albums left as they are.
-    const CollectionInfoDictionary all = delegate.collectionInfos.get();
+    const CollectionInfoDictionary all = delegate->collectionInfos.get();
     all[QStringLiteral("nature")]->setEnabled(false);
     all[QStringLiteral("trip")]->setEnabled(false);
     search(QStringLiteral("t"));
@@ -873,11 +861,11 @@ TEST_F(FilterScreenTest, TheSortControlResortsAndSelectingTheResultLeavesSharedA
 
 TEST_F(FilterScreenTest, EditModesDimScrollToMyAlbumsAndCancelARename) {
     FilterRecords records;
-    records.collectionInfos = delegate.collectionInfos.get();
+    records.collectionInfos = delegate->collectionInfos.get();
     for (int i = 0; i < 20; ++i)
         addAlbum(records, {QStringLiteral("videos%1").arg(i), QStringLiteral("Videos %1").arg(i),
                            Subtype::smartAlbumVideos, test::day(2020, 1, 1 + i)});
-    delegate.collectionInfos.set(records.collectionInfos);
+    delegate->collectionInfos.set(records.collectionInfos);
     CollectionSelection::setSelectedCollectionType(CollectionType::albums);
     open();
     UITableView* table = filter->tableView();

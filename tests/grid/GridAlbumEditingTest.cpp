@@ -15,15 +15,12 @@
 #include "model/YearInfo.h"
 #include "platform/photos/FakePhotoLibrary.h"
 #include "platform/photos/PHAssetCollection.h"
-#include "platform/ui/ApplicationWindow.h"
 #include "platform/ui/UIAlertController.h"
-#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
-#include "platform/ui/UINavigationController.h"
-#include "platform/ui/UIScreen.h"
 #include "platform/ui/UIStoryboard.h"
 
 #include "GridTestSupport.h"
+#include "ShownScreenTest.h"
 #include "TestSupport.h"
 
 #include <QDialog>
@@ -61,51 +58,23 @@ class FakePicker : public UIViewController, public PickerDialogEntry {
     std::function<void(int)> apply;
 };
 
-class GridAlbums : public ::testing::Test {
+class GridAlbums : public test::ShownScreenTest {
   protected:
     void SetUp() override {
-        UIScreen::main().setOverride(std::nullopt, 2.0);
-        UIStoryboard::storyboard(QStringLiteral("Main"))
-            .registerViewController(PickerDialogEntry::storyboardIdentifier,
-                                    [] { return new FakePicker; });
+        setScreenScale(2.0);
+        startDelegate();
+        storyboard().registerViewController(PickerDialogEntry::storyboardIdentifier,
+                                            [] { return new FakePicker; });
         Settings::lastAddAlbumIdentifier.remove();
-    }
-    void TearDown() override {
-        QCoreApplication::processEvents();
-        UIApplication::shared().setRootViewController(nullptr, nullptr);
-        window.reset();
-        QCoreApplication::processEvents();
-        PHPhotoLibrary::setShared(nullptr);
-        UIScreen::main().setOverride(std::nullopt, std::nullopt);
     }
 
     void startLibrary(const QVector<FakeAsset>& assets) {
-        fake = std::make_unique<FakePhotoLibrary>(assets);
-        PHPhotoLibrary::setShared(fake->library());
+        ShownScreenTest::startLibrary(assets);
         fake->library()->setDeletionConfirmationHandler([this](const QVector<PHAsset>& asked) {
             questions += int(asked.size() > 0);
             return answer.load();
         });
-        id = fake->initialIdentifiers();
-        ImageInfoDictionary records;
-        for (const PHAsset& asset : PHAsset::fetchAssets())
-            records.insert(asset.localIdentifier(),
-                           std::make_shared<ImageInfo>(asset, asset.creationDate(), std::nullopt));
-        delegate.store.get()->setImageInfos(records);
-    }
-
-    // A user album and its record (`title` none: a record without title).
-    std::shared_ptr<CollectionInfo> album(const std::optional<QString>& title,
-                                          const QStringList& members = {}) {
-        const QString albumId = fake->insertAlbum(title.value_or(QString()), members);
-        EXPECT_TRUE(fake->waitUntilIdle());
-        const auto collections = PHAssetCollection::fetchAssetCollections({albumId});
-        EXPECT_EQ(collections.count(), 1);
-        auto info = std::make_shared<CollectionInfo>(collections[0], true, title, std::nullopt,
-                                                     std::nullopt);
-        delegate.collectionInfos.update(
-            [&](CollectionInfoDictionary& infos) { infos.insert(albumId, info); });
-        return info;
+        recordEveryAsset();
     }
 
     QStringList membersOf(const QString& albumId) {
@@ -128,27 +97,20 @@ class GridAlbums : public ::testing::Test {
     }
 
     CollectionViewController* show(CollectionViewController* grid) {
-        navigation = new UINavigationController(new UIViewController);
-        window = std::make_unique<ApplicationWindow>();
-        window->resize(1024, 768);
-        UIApplication::shared().setRootViewController(window.get(), navigation);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        navigation->pushViewController(grid, false);
-        EXPECT_TRUE(waitUntil([grid] { return grid->isShown(); }));
-        return grid;
+        showWindow(nullptr, QSize(1024, 768));
+        return push(grid, [grid] { return grid->isShown(); });
     }
 
     // A grid of an album, or of a year (no album) without `albumInfo`.
     CollectionViewController* showGrid(const std::shared_ptr<CollectionInfo>& albumInfo) {
-        auto* grid = new CollectionViewController(&delegate);
+        auto* grid = new CollectionViewController(delegate.get());
         if (albumInfo) {
             grid->setCollectionInfo(albumInfo);
         } else {
             auto year = std::make_shared<YearInfo>(2020);
             std::vector<std::shared_ptr<ImageInfo>> infos;
-            const ImageInfoDictionary records = delegate.store.get()->imageInfos();
-            for (const QString& asset : id)
+            const ImageInfoDictionary records = delegate->store.get()->imageInfos();
+            for (const QString& asset : ids)
                 infos.push_back(records.value(asset));
             year->setImageInfos(infos);
             grid->setYearInfo(year);
@@ -189,39 +151,27 @@ class GridAlbums : public ::testing::Test {
         return titles;
     }
 
-    static QStringList ids(const QVector<PHAsset>& assets) {
-        QStringList list;
-        for (const PHAsset& asset : assets)
-            list << asset.localIdentifier();
-        return list;
-    }
-
-    AppDelegate delegate;
-    std::unique_ptr<FakePhotoLibrary> fake;
-    std::unique_ptr<ApplicationWindow> window;
-    UINavigationController* navigation = nullptr;
-    QStringList id;
     std::atomic<bool> answer{true};
     std::atomic<int> questions{0};
 };
 
 TEST_F(GridAlbums, PickerRowsInPlainOrderWithTheRememberedAlbumPreselected) {
     startLibrary(QVector<FakeAsset>(2));
-    const auto zoo = album(QStringLiteral("Zoo"));
-    const auto anchor = album(QStringLiteral("anchor"));
-    const auto umlaut = album(QStringLiteral("Ärger"));
-    const auto untitled = album(std::nullopt);
+    const auto zoo = albumRecord(QStringLiteral("Zoo"));
+    const auto anchor = albumRecord(QStringLiteral("anchor"));
+    const auto umlaut = albumRecord(QStringLiteral("Ärger"));
+    const auto untitled = albumRecord(std::nullopt);
     // Smart albums take no photos from the grid.
     const auto favorites = PHAssetCollection::fetchAssetCollections(
         PHAssetCollectionType::smartAlbum, PHAssetCollectionSubtype::smartAlbumFavorites);
     ASSERT_EQ(favorites.count(), 1);
     const QString favoritesId = favorites[0].localIdentifier();
-    delegate.collectionInfos.update([&](CollectionInfoDictionary& infos) {
+    delegate->collectionInfos.update([&](CollectionInfoDictionary& infos) {
         infos.insert(favoritesId, std::make_shared<CollectionInfo>(favorites[0], true,
                                                                    QStringLiteral("Favorites"),
                                                                    std::nullopt, std::nullopt));
     });
-    const CollectionInfoDictionary records = delegate.collectionInfos.get();
+    const CollectionInfoDictionary records = delegate->collectionInfos.get();
 
     const struct {
         QString remembered;
@@ -294,10 +244,10 @@ TEST_F(GridAlbums, AddingToAChosenAlbumLeavesOutSharedItemsWithANote) {
     QVector<FakeAsset> assets(3);
     assets[1].sharedAlbum = QStringLiteral("Friends");
     startLibrary(assets);
-    const auto zoo = album(QStringLiteral("Zoo"));
-    album(QStringLiteral("anchor"));
+    const auto zoo = albumRecord(QStringLiteral("Zoo"));
+    albumRecord(QStringLiteral("anchor"));
     // Items of shared albums are in no year; an album shows them.
-    auto* grid = showGrid(album(QStringLiteral("All"), id));
+    auto* grid = showGrid(albumRecord(QStringLiteral("All"), ids));
     select(grid, {0, 1, 2});
     grid->addToAlbum();
     FakePicker* picker = presented<FakePicker>(grid);
@@ -312,7 +262,7 @@ TEST_F(GridAlbums, AddingToAChosenAlbumLeavesOutSharedItemsWithANote) {
     EXPECT_TRUE(note->message().contains(QStringLiteral("\"Zoo\"")))
         << note->message().toStdString();
     EXPECT_FALSE(grid->isSelectingItems());
-    EXPECT_EQ(membersOf(zoo->asset().localIdentifier()), QStringList({id[0], id[2]}));
+    EXPECT_EQ(membersOf(zoo->asset().localIdentifier()), QStringList({ids[0], ids[2]}));
     EXPECT_EQ(Settings::lastAddAlbumIdentifier.read(), zoo->asset().localIdentifier());
     // The grid's own list stays as it is.
     EXPECT_EQ(grid->photos().size(), 3);
@@ -320,8 +270,8 @@ TEST_F(GridAlbums, AddingToAChosenAlbumLeavesOutSharedItemsWithANote) {
 
 TEST_F(GridAlbums, NewAlbumDialogCreatesCaseVariantsAndRefusesEqualNames) {
     startLibrary(QVector<FakeAsset>(2));
-    album(QStringLiteral("Holiday"));
-    album(QStringLiteral("Caf\u00e9"));
+    albumRecord(QStringLiteral("Holiday"));
+    albumRecord(QStringLiteral("Caf\u00e9"));
     auto* grid = showGrid(nullptr);
     select(grid, {1});
     grid->addToAlbum();
@@ -359,7 +309,7 @@ TEST_F(GridAlbums, NewAlbumDialogCreatesCaseVariantsAndRefusesEqualNames) {
     ASSERT_TRUE(waitUntil([&] { return libraryAlbum(QStringLiteral("holiday")).has_value(); }));
     const PHAssetCollection created = *libraryAlbum(QStringLiteral("holiday"));
     ASSERT_TRUE(waitUntil([&] { return membersOf(created.localIdentifier()).size() == 1; }));
-    EXPECT_EQ(membersOf(created.localIdentifier()), QStringList({id[1]}));
+    EXPECT_EQ(membersOf(created.localIdentifier()), QStringList({ids[1]}));
     EXPECT_EQ(Settings::lastAddAlbumIdentifier.read(), created.localIdentifier());
     ASSERT_TRUE(waitUntil([grid] { return !grid->isSelectingItems(); }));
     ASSERT_TRUE(settled(grid));
@@ -413,18 +363,18 @@ TEST_F(GridAlbums, OutsideAnAlbumDeleteAsksTheLibraryOnly) {
     answer = true;
     grid->deleteButton()->trigger();
     ASSERT_TRUE(waitUntil([grid] { return grid->photos().size() == 1; }));
-    EXPECT_EQ(ids(grid->photos()), QStringList({id[1]}));
+    EXPECT_EQ(identifiers(grid->photos()), QStringList({ids[1]}));
     EXPECT_FALSE(grid->isSelectingItems());
     EXPECT_TRUE(grid->selection().isEmpty());
     EXPECT_EQ(questions, 2);
-    EXPECT_EQ(ids(PHAsset::fetchAssets().objects()), QStringList({id[1]}));
+    EXPECT_EQ(identifiers(PHAsset::fetchAssets().objects()), QStringList({ids[1]}));
 }
 
 TEST_F(GridAlbums, InAnAlbumTheSheetOffersRemovingAndDeleting) {
     QVector<FakeAsset> assets(4);
     assets[3].sharedAlbum = QStringLiteral("Friends");
     startLibrary(assets);
-    const auto trip = album(QStringLiteral("Trip"), id);
+    const auto trip = albumRecord(QStringLiteral("Trip"), ids);
     const QString tripId = trip->asset().localIdentifier();
     ASSERT_EQ(membersOf(tripId).size(), 4);
     auto* grid = showGrid(trip);
@@ -452,7 +402,7 @@ TEST_F(GridAlbums, InAnAlbumTheSheetOffersRemovingAndDeleting) {
     ASSERT_TRUE(waitUntil([grid] { return grid->photos().size() == 2; }));
     ASSERT_TRUE(settled(grid));
     EXPECT_FALSE(grid->isSelectingItems());
-    EXPECT_EQ(membersOf(tripId), QStringList({id[2], id[3]}));
+    EXPECT_EQ(membersOf(tripId), QStringList({ids[2], ids[3]}));
     EXPECT_EQ(PHAsset::fetchAssets().count(), libraryCount);
     EXPECT_EQ(questions, 0);
 
@@ -467,7 +417,7 @@ TEST_F(GridAlbums, InAnAlbumTheSheetOffersRemovingAndDeleting) {
     sheet->choose(0);
     ASSERT_TRUE(waitUntil([grid] { return grid->photos().size() == 1; }));
     ASSERT_TRUE(settled(grid));
-    EXPECT_EQ(membersOf(tripId), QStringList({id[2]}));
+    EXPECT_EQ(membersOf(tripId), QStringList({ids[2]}));
 
     // Deleting from the album, refused and then confirmed.
     select(grid, {0});
@@ -489,7 +439,7 @@ TEST_F(GridAlbums, InAnAlbumTheSheetOffersRemovingAndDeleting) {
     sheet->choose(1);
     ASSERT_TRUE(waitUntil([grid] { return grid->photos().isEmpty(); }));
     EXPECT_FALSE(grid->isSelectingItems());
-    EXPECT_EQ(PHAsset::fetchAssets(QStringList{id[2]}).count(), 0);
+    EXPECT_EQ(PHAsset::fetchAssets(QStringList{ids[2]}).count(), 0);
 }
 
 TEST_F(GridAlbums, ASelectionChangedWhileDeletingDropsNothing) {
@@ -502,7 +452,7 @@ TEST_F(GridAlbums, ASelectionChangedWhileDeletingDropsNothing) {
     ASSERT_TRUE(waitUntil([grid] { return !grid->isSelectingItems(); }));
     EXPECT_EQ(grid->photos().size(), 3);
     EXPECT_TRUE(grid->selection().isEmpty());
-    EXPECT_EQ(ids(PHAsset::fetchAssets().objects()), QStringList({id[2]}));
+    EXPECT_EQ(identifiers(PHAsset::fetchAssets().objects()), QStringList({ids[2]}));
 }
 
 // The grid as the editing sees it: what it reads is set by the test, what it
@@ -564,7 +514,7 @@ class GridEditingRules : public GridAlbums {
 
 TEST_F(GridEditingRules, DeleteAndRemoveByWhatTheAlbumAndTheAssetsAllow) {
     startLibrary(QVector<FakeAsset>(8));
-    const auto trip = album(QStringLiteral("Trip"), id);
+    const auto trip = albumRecord(QStringLiteral("Trip"), ids);
     const auto favorites = PHAssetCollection::fetchAssetCollections(
         PHAssetCollectionType::smartAlbum, PHAssetCollectionSubtype::smartAlbumFavorites);
     ASSERT_EQ(favorites.count(), 1);
@@ -636,10 +586,10 @@ TEST_F(GridEditingRules, DeleteAndRemoveByWhatTheAlbumAndTheAssetsAllow) {
     int next = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_LT(next, id.size());
-        const QString target = id[next++];
+        ASSERT_LT(next, ids.size());
+        const QString target = ids[next++];
         CountingEditingScreen screen;
-        screen.delegate = &delegate;
+        screen.delegate = delegate.get();
         screen.selection = PHAsset::fetchAssets(QStringList{target}).objects();
         screen.deletable = c.deletable;
         if (c.album == Album::removable)
@@ -673,13 +623,13 @@ TEST_F(GridEditingRules, DeleteAndRemoveByWhatTheAlbumAndTheAssetsAllow) {
 
 TEST_F(GridEditingRules, AChangedSelectionLeavesTheModeButDropsNothing) {
     startLibrary(QVector<FakeAsset>(3));
-    const auto trip = album(QStringLiteral("Trip"), id);
+    const auto trip = albumRecord(QStringLiteral("Trip"), ids);
     for (const bool removal : {false, true}) {
         SCOPED_TRACE(removal ? "removal" : "deletion");
         CountingEditingScreen screen;
-        screen.delegate = &delegate;
+        screen.delegate = delegate.get();
         screen.album = trip->asset();
-        const QString target = id[removal ? 1 : 0];
+        const QString target = ids[removal ? 1 : 0];
         screen.selection = PHAsset::fetchAssets(QStringList{target}).objects();
         GridAlbumEditing editing(screen);
         if (removal)
@@ -688,7 +638,7 @@ TEST_F(GridEditingRules, AChangedSelectionLeavesTheModeButDropsNothing) {
             editing.deleteImagesFromLibrary();
         // The user picks another photo before the library reports back on
         // the main queue.
-        screen.selection = PHAsset::fetchAssets(QStringList{id[2]}).objects();
+        screen.selection = PHAsset::fetchAssets(QStringList{ids[2]}).objects();
         ASSERT_TRUE(waitUntil([&] { return screen.leaves == 1; }));
         EXPECT_EQ(screen.drops, 0);
         EXPECT_EQ(screen.selection.size(), 1);
@@ -700,12 +650,12 @@ TEST_F(GridEditingRules, AddingAsksThePickerOnlyWithTheDelegateAndLeavesTheMode)
     QVector<FakeAsset> assets(2);
     assets[1].sharedAlbum = QStringLiteral("Friends");
     startLibrary(assets);
-    const auto zoo = album(QStringLiteral("Zoo"));
+    const auto zoo = albumRecord(QStringLiteral("Zoo"));
     // Shared items are in no year; the album of both holds them.
-    album(QStringLiteral("All"), id);
+    albumRecord(QStringLiteral("All"), ids);
 
     CountingEditingScreen screen;
-    screen.selection = PHAsset::fetchAssets(QStringList{id[0], id[1]}).objects();
+    screen.selection = PHAsset::fetchAssets(QStringList{ids[0], ids[1]}).objects();
     {
         GridAlbumEditing editing(screen);
         editing.addToAlbum();
@@ -714,7 +664,7 @@ TEST_F(GridEditingRules, AddingAsksThePickerOnlyWithTheDelegateAndLeavesTheMode)
         EXPECT_TRUE(screen.presented.empty());
     }
 
-    screen.delegate = &delegate;
+    screen.delegate = delegate.get();
     GridAlbumEditing editing(screen);
     editing.addToAlbum();
     EXPECT_EQ(screen.stops, 2);
@@ -728,7 +678,7 @@ TEST_F(GridEditingRules, AddingAsksThePickerOnlyWithTheDelegateAndLeavesTheMode)
     ASSERT_TRUE(note);
     EXPECT_EQ(note->alertTitle(), QStringLiteral("Note"));
     EXPECT_EQ(screen.drops, 0);
-    EXPECT_EQ(membersOf(zoo->asset().localIdentifier()), QStringList({id[0]}));
+    EXPECT_EQ(membersOf(zoo->asset().localIdentifier()), QStringList({ids[0]}));
     EXPECT_EQ(Settings::lastAddAlbumIdentifier.read(), zoo->asset().localIdentifier());
 
     // Rows the picker does not have add nothing.

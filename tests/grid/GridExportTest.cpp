@@ -8,24 +8,21 @@
 #include "grid/ImageViewCell.h"
 #include "model/AppDelegate.h"
 #include "model/CollectionInfo.h"
-#include "model/ImageInfo.h"
 #include "platform/imagemanager/FakeRemoteOriginalsProvider.h"
 #include "platform/media/AVURLAsset.h"
 #include "platform/photos/FakePhotoLibrary.h"
 #include "platform/photos/PHAssetCollection.h"
 #include "platform/ui/ApplicationWindow.h"
 #include "platform/ui/UIAlertController.h"
-#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIControl.h"
 #include "platform/ui/UIDocumentPickerViewController.h"
-#include "platform/ui/UINavigationController.h"
-#include "platform/ui/UIScreen.h"
 #include "platform/ui/UIVisualEffectView.h"
 
 #include "GridTestSupport.h"
 #include "MediaFixtures.h"
+#include "ShownScreenTest.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -33,8 +30,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
-#include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -115,23 +110,15 @@ class ScriptedLibrary : public ExportLibrary {
     PHImageManager& images() { return manager ? *manager : PHImageManager::defaultManager(); }
 };
 
-class GridExportScreen : public ::testing::Test {
+class GridExportScreen : public test::ShownScreenTest {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        UIScreen::main().setOverride(std::nullopt, 2.0);
+        setScreenScale(2.0);
         exportFolder = dir.filePath(QStringLiteral("export"));
         QDir().mkpath(exportFolder);
-        delegate.exportDirURL.set(exportFolder);
+        startDelegate().exportDirURL.set(exportFolder);
         library = std::make_shared<ScriptedLibrary>();
-    }
-    void TearDown() override {
-        QCoreApplication::processEvents();
-        UIApplication::shared().setRootViewController(nullptr, nullptr);
-        window.reset();
-        QCoreApplication::processEvents();
-        PHPhotoLibrary::setShared(nullptr);
-        UIScreen::main().setOverride(std::nullopt, std::nullopt);
     }
 
     QString file(const QString& relative) const { return dir.filePath(relative); }
@@ -148,31 +135,18 @@ class GridExportScreen : public ::testing::Test {
     // The library, one album of every asset in this order, and the grid on
     // it in a window, in selection mode with everything selected.
     CollectionViewController* showAll(const QVector<FakeAsset>& assets) {
-        fake = std::make_unique<FakePhotoLibrary>(assets);
-        PHPhotoLibrary::setShared(fake->library());
-        ImageInfoDictionary records;
-        for (const PHAsset& asset : PHAsset::fetchAssets())
-            records.insert(asset.localIdentifier(),
-                           std::make_shared<ImageInfo>(asset, asset.creationDate(), std::nullopt));
-        delegate.store.get()->setImageInfos(records);
-        id = fake->initialIdentifiers();
-        const QString albumId = fake->insertAlbum(QStringLiteral("Trip"), id);
-        EXPECT_TRUE(fake->waitUntilIdle());
+        startLibrary(assets);
+        recordEveryAsset();
+        const QString albumId = album(QStringLiteral("Trip"), ids);
         const auto collections = PHAssetCollection::fetchAssetCollections({albumId});
         EXPECT_EQ(collections.count(), 1);
 
-        auto* grid = new CollectionViewController(&delegate);
+        auto* grid = new CollectionViewController(delegate.get());
         grid->setCollectionInfo(std::make_shared<CollectionInfo>(
             collections[0], true, QStringLiteral("Trip"), std::nullopt, std::nullopt));
         grid->exporter().setLibrary(library);
-        navigation = new UINavigationController(new UIViewController);
-        window = std::make_unique<ApplicationWindow>();
-        window->resize(1024, 768);
-        UIApplication::shared().setRootViewController(window.get(), navigation);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        navigation->pushViewController(grid, false);
-        EXPECT_TRUE(waitUntil([grid] { return grid->isShown(); }));
+        showWindow(nullptr, QSize(1024, 768));
+        push(grid, [grid] { return grid->isShown(); });
         grid->toggleSelectionMode();
         grid->selectAllItems();
         EXPECT_EQ(grid->selection().count(), assets.size());
@@ -217,25 +191,17 @@ class GridExportScreen : public ::testing::Test {
         EXPECT_EQ(grid->exporter().imageRequestID(), 0);
     }
 
-    QTemporaryDir dir;
     QString exportFolder;
-    AppDelegate delegate;
     std::shared_ptr<ScriptedLibrary> library;
-    std::unique_ptr<FakePhotoLibrary> fake;
-    std::unique_ptr<ApplicationWindow> window;
-    UINavigationController* navigation = nullptr;
-    QStringList id;
 };
 
 TEST_F(GridExportScreen, AGridLeftIdleHasItsChooserBuiltBeforeExportIsPressed) {
     test::PhotoSpec spec;
     ASSERT_TRUE(MediaFixtures::writeJpeg(file("lib/a.jpg"), spec));
     CollectionViewController* grid = showAll({photo(file("lib/a.jpg"), 0)});
-    ASSERT_TRUE(waitUntil([&] {
-        return UIDocumentPickerViewController::preparedFolderDialog(window.get()) != nullptr;
-    }));
-    QPointer<QFileDialog> ahead =
-        UIDocumentPickerViewController::preparedFolderDialog(window.get());
+    ASSERT_TRUE(waitUntil(
+        [&] { return UIDocumentPickerViewController::preparedFolderDialog(window) != nullptr; }));
+    QPointer<QFileDialog> ahead = UIDocumentPickerViewController::preparedFolderDialog(window);
     EXPECT_FALSE(ahead->isVisible());
     grid->exportImages();
     ASSERT_TRUE(waitUntil([grid] {
@@ -277,8 +243,8 @@ TEST_F(GridExportScreen, NamesEveryItemAndHandsTheFilesToTheFolderChooser) {
     ASSERT_TRUE(MediaFixtures::writeBytes(exportFolder + QStringLiteral("/old.jpg"), "old"));
 
     CollectionViewController* grid = showAll(assets);
-    library->withoutResources = {id[0], id[2]};
-    library->streamed = {id[5]};
+    library->withoutResources = {ids[0], ids[2]};
+    library->streamed = {ids[5]};
     ASSERT_TRUE(grid->exportButton()->isEnabled());
     grid->exportImages();
     EXPECT_TRUE(waitUntil([grid] { return grid->exporter().isActivityViewShown(); }));
@@ -379,7 +345,7 @@ TEST_F(GridExportScreen, AFailedDownloadShowsTheAlertAndThenTheChooser) {
     CollectionViewController* grid = showAll(
         {photo(file("lib/a.jpg"), 0), photo(file("lib/b.jpg"), 1), photo(file("lib/c.jpg"), 2)});
     auto remote = std::make_shared<FakeRemoteOriginalsProvider>();
-    remote->setRemoteIdentifiers({id[1]});
+    remote->setRemoteIdentifiers({ids[1]});
     remote->failAtStep(2);
     library->useRemote(remote);
 
@@ -402,7 +368,7 @@ TEST_F(GridExportScreen, AFailedDownloadShowsTheAlertAndThenTheChooser) {
     EXPECT_TRUE(waitUntil([&] { return exportFolderNames().isEmpty(); }));
 
     // One photo, failing: the alert, then nothing to hand over.
-    remote->setRemoteIdentifiers({id[0]});
+    remote->setRemoteIdentifiers({ids[0]});
     remote->failAtStep(1);
     grid->deselectAllItems();
     grid->imageSelected(*cellAt(grid, 0), false);
@@ -426,7 +392,7 @@ TEST_F(GridExportScreen, ALateResultOfAStoppedExportChangesNoLaterOne) {
     ASSERT_TRUE(MediaFixtures::writeJpeg(file("lib/b.jpg"), red));
     CollectionViewController* grid =
         showAll({photo(file("lib/a.jpg"), 0), photo(file("lib/b.jpg"), 1)});
-    library->held = {id[0]};
+    library->held = {ids[0]};
 
     // The first export waits for a result that only comes after its stop.
     grid->deselectAllItems();
@@ -476,9 +442,7 @@ TEST_F(GridExportScreen, TheGridGoingAwayMidExportDoesNotWaitForIt) {
     ASSERT_TRUE(remote->waitForStep(1));
     // The window closes with the download held: destroying the screens
     // returns although nothing releases it.
-    UIApplication::shared().setRootViewController(nullptr, nullptr);
-    window.reset();
-    QCoreApplication::processEvents();
+    closeWindow();
     // The stop reached the download, which ends on its own: then nothing of
     // the export holds the library's side any more.
     EXPECT_EQ(remote->stepsReported(), 0);

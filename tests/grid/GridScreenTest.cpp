@@ -18,9 +18,7 @@
 #include "model/YearInfo.h"
 #include "platform/photos/FakePhotoLibrary.h"
 #include "platform/photos/PHAssetCollection.h"
-#include "platform/ui/ApplicationWindow.h"
 #include "platform/ui/CALayer.h"
-#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIControl.h"
 #include "platform/ui/UILabel.h"
@@ -30,11 +28,11 @@
 #include "platform/ui/UIStoryboard.h"
 
 #include "GridTestSupport.h"
+#include "ShownScreenTest.h"
 #include "TestSupport.h"
 
 #include <QLocale>
 #include <QPointer>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -82,65 +80,36 @@ QVector<FakeAsset> northwardPhotos(int count, double step) {
     return assets;
 }
 
-class GridScreen : public ::testing::Test {
+class GridScreen : public test::ShownScreenTest {
   protected:
     void SetUp() override {
-        UIScreen::main().setOverride(std::nullopt, 2.0);
-        UIStoryboard& board = UIStoryboard::storyboard(QStringLiteral("Main"));
+        setScreenScale(2.0);
+        startDelegate();
+        UIStoryboard& board = storyboard();
         board.registerViewController(ImageViewerEntry::storyboardIdentifier,
                                      [] { return new FakeViewer; });
-        board.registerViewController(CollectionGridEntry::storyboardIdentifier,
-                                     [this] { return new CollectionViewController(&delegate); });
+        board.registerViewController(CollectionGridEntry::storyboardIdentifier, [this] {
+            return new CollectionViewController(delegate.get());
+        });
         GridSettings::setSimilarityParametersChanged(false);
         LocalFavorites::replace({});
     }
     void TearDown() override {
-        QCoreApplication::processEvents();
-        UIApplication::shared().setRootViewController(nullptr, nullptr);
-        window.reset();
-        QCoreApplication::processEvents();
-        PHPhotoLibrary::setShared(nullptr);
-        UIScreen::main().setOverride(std::nullopt, std::nullopt);
+        ShownScreenTest::TearDown();
         LocalFavorites::replace({});
     }
 
     // The library, and a record with a vector for every asset.
     void startLibrary(const QVector<FakeAsset>& assets) {
-        fake = std::make_unique<FakePhotoLibrary>(assets);
-        PHPhotoLibrary::setShared(fake->library());
-        ImageInfoDictionary records;
-        int seed = 0;
-        const PHFetchResult<PHAsset> all = PHAsset::fetchAssets();
-        for (const PHAsset& asset : all) {
-            auto record = std::make_shared<ImageInfo>(asset, asset.creationDate(), std::nullopt);
-            record->setFeatures(vectorFor(seed++));
-            records.insert(asset.localIdentifier(), record);
-        }
-        delegate.store.get()->setImageInfos(records);
+        ShownScreenTest::startLibrary(assets);
+        recordEveryAsset(vectorFor);
     }
 
-    std::shared_ptr<CollectionInfo> album(const QString& title, const QStringList& members) {
-        const QString id = fake->insertAlbum(title, members);
-        EXPECT_TRUE(fake->waitUntilIdle());
-        const auto collections = PHAssetCollection::fetchAssetCollections({id});
-        EXPECT_EQ(collections.count(), 1);
-        auto info = std::make_shared<CollectionInfo>(collections[0], true, title, std::nullopt,
-                                                     std::nullopt);
-        delegate.collectionInfos.update(
-            [&](CollectionInfoDictionary& infos) { infos.insert(id, info); });
-        return info;
-    }
-
+    // The grid pushed on the window (shown on the first call).
     CollectionViewController* show(CollectionViewController* grid) {
-        root = new UIViewController;
-        navigation = new UINavigationController(root);
-        window = std::make_unique<ApplicationWindow>();
-        window->resize(1024, 768);
-        UIApplication::shared().setRootViewController(window.get(), navigation);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        navigation->pushViewController(grid, false);
-        EXPECT_TRUE(waitUntil([grid] { return grid->isShown(); }));
+        if (!window)
+            showWindow(nullptr, QSize(1024, 768));
+        push(grid, [grid] { return grid->isShown(); });
         QCoreApplication::processEvents();
         return grid;
     }
@@ -151,23 +120,10 @@ class GridScreen : public ::testing::Test {
         return dynamic_cast<ImageViewCell*>(grid->collectionView()->cellForItem({0, row}));
     }
 
-    static QStringList ids(const QVector<PHAsset>& assets) {
-        QStringList list;
-        for (const PHAsset& asset : assets)
-            list << asset.localIdentifier();
-        return list;
-    }
-
     QString leftTitle(CollectionViewController* grid) {
         const auto& items = grid->navigationItem().leftBarButtonItems();
         return items.empty() ? QString() : items.front()->text();
     }
-
-    AppDelegate delegate;
-    std::unique_ptr<FakePhotoLibrary> fake;
-    std::unique_ptr<ApplicationWindow> window;
-    UIViewController* root = nullptr;
-    UINavigationController* navigation = nullptr;
 };
 
 TEST_F(GridScreen, FavoritesListLocalFavoritesOnceByCreationDate) {
@@ -189,11 +145,11 @@ TEST_F(GridScreen, FavoritesListLocalFavoritesOnceByCreationDate) {
     const auto favorites = PHAssetCollection::fetchAssetCollections(
         PHAssetCollectionType::smartAlbum, PHAssetCollectionSubtype::smartAlbumFavorites);
     ASSERT_EQ(favorites.count(), 1);
-    auto* grid = new CollectionViewController(&delegate);
+    auto* grid = new CollectionViewController(delegate.get());
     static_cast<CollectionGridEntry*>(grid)->setCollectionInfo(std::make_shared<CollectionInfo>(
         favorites[0], true, QStringLiteral("Favorites"), std::nullopt, std::nullopt));
     show(grid);
-    EXPECT_EQ(ids(grid->photos()), QStringList({id[4], id[2], id[0], id[3]}));
+    EXPECT_EQ(identifiers(grid->photos()), QStringList({id[4], id[2], id[0], id[3]}));
     EXPECT_EQ(grid->title(), QStringLiteral("Favorites"));
     EXPECT_EQ(grid->collectionIdentifier(), favorites[0].localIdentifier());
 }
@@ -201,35 +157,35 @@ TEST_F(GridScreen, FavoritesListLocalFavoritesOnceByCreationDate) {
 TEST_F(GridScreen, YearsSearchCollectionsAndADeletedAlbum) {
     startLibrary({FakeAsset{}, FakeAsset{}, FakeAsset{}});
     const QStringList id = fake->initialIdentifiers();
-    const ImageInfoDictionary records = delegate.store.get()->imageInfos();
+    const ImageInfoDictionary records = delegate->store.get()->imageInfos();
 
     auto year = std::make_shared<YearInfo>(2021);
     year->setImageInfos({records.value(id[2]), records.value(id[0])});
-    auto* yearGrid = new CollectionViewController(&delegate);
+    auto* yearGrid = new CollectionViewController(delegate.get());
     yearGrid->setYearInfo(year);
     show(yearGrid);
-    EXPECT_EQ(ids(yearGrid->photos()), QStringList({id[2], id[0]}));
+    EXPECT_EQ(identifiers(yearGrid->photos()), QStringList({id[2], id[0]}));
     EXPECT_EQ(yearGrid->title(), QStringLiteral("2021"));
     EXPECT_EQ(yearGrid->collectionIdentifier(), QStringLiteral("2021"));
 
     auto searched =
         std::make_shared<SmartCollectionInfo>(SmartCollectionType::lastSimilaritySearchResult, 1);
     searched->setPhotos({id[1], QStringLiteral("gone"), id[0]});
-    auto* smartGrid = new CollectionViewController(&delegate);
+    auto* smartGrid = new CollectionViewController(delegate.get());
     smartGrid->setSmartCollectionInfo(searched);
     navigation->pushViewController(smartGrid, false);
     ASSERT_TRUE(waitUntil([smartGrid] { return smartGrid->isShown(); }));
-    EXPECT_EQ(ids(smartGrid->photos()), QStringList({id[1], id[0]}));
+    EXPECT_EQ(identifiers(smartGrid->photos()), QStringList({id[1], id[0]}));
     EXPECT_EQ(smartGrid->collectionIdentifier(), searched->title());
 
-    const auto trip = album(QStringLiteral("Trip"), {id[0], id[1]});
-    auto* albumGrid = new CollectionViewController(&delegate);
+    const auto trip = albumRecord(QStringLiteral("Trip"), {id[0], id[1]});
+    auto* albumGrid = new CollectionViewController(delegate.get());
     albumGrid->setCollectionInfo(trip);
     navigation->pushViewController(albumGrid, false);
     ASSERT_TRUE(waitUntil([albumGrid] { return albumGrid->isShown(); }));
     EXPECT_EQ(albumGrid->photos().size(), 2);
     // The album goes: the grid empties and keeps its title.
-    delegate.collectionInfos.set({});
+    delegate->collectionInfos.set({});
     albumGrid->reloadCollection();
     EXPECT_TRUE(albumGrid->photos().isEmpty());
     EXPECT_EQ(albumGrid->collectionInfo(), nullptr);
@@ -259,8 +215,8 @@ TEST_F(GridScreen, SelectionModeTextsButtonsKeysAndShiftRanges) {
     assets << video;
     startLibrary(assets);
     const QStringList id = fake->initialIdentifiers();
-    auto* grid = new CollectionViewController(&delegate);
-    grid->setCollectionInfo(album(QStringLiteral("Trip"), id));
+    auto* grid = new CollectionViewController(delegate.get());
+    grid->setCollectionInfo(albumRecord(QStringLiteral("Trip"), id));
     show(grid);
     ASSERT_EQ(grid->photos().size(), 6);
     // 1024 points at scale 2: ten columns.
@@ -333,7 +289,7 @@ TEST_F(GridScreen, SelectionModeTextsButtonsKeysAndShiftRanges) {
 
 TEST_F(GridScreen, EmptyGridInSelectionModeCountsAsAllSelected) {
     startLibrary({});
-    auto* grid = new CollectionViewController(&delegate);
+    auto* grid = new CollectionViewController(delegate.get());
     grid->setSmartCollectionInfo(
         std::make_shared<SmartCollectionInfo>(SmartCollectionType::lastSimilaritySearchResult, 1));
     show(grid);
@@ -348,8 +304,8 @@ TEST_F(GridScreen, EmptyGridInSelectionModeCountsAsAllSelected) {
 TEST_F(GridScreen, AClickOpensTheViewerOnlyOutsideSelectionMode) {
     startLibrary({FakeAsset{}, FakeAsset{}});
     const QStringList id = fake->initialIdentifiers();
-    auto* grid = new CollectionViewController(&delegate);
-    const auto trip = album(QStringLiteral("Trip"), id);
+    auto* grid = new CollectionViewController(delegate.get());
+    const auto trip = albumRecord(QStringLiteral("Trip"), id);
     grid->setCollectionInfo(trip);
     show(grid);
     grid->toggleSelectionMode();
@@ -369,8 +325,8 @@ TEST_F(GridScreen, AClickOpensTheViewerOnlyOutsideSelectionMode) {
 TEST_F(GridScreen, SearchOnASelectionOpensAResultGridAndStoresIt) {
     startLibrary(QVector<FakeAsset>(130));
     const QStringList id = fake->initialIdentifiers();
-    auto* grid = new CollectionViewController(&delegate);
-    grid->setCollectionInfo(album(QStringLiteral("All"), id));
+    auto* grid = new CollectionViewController(delegate.get());
+    grid->setCollectionInfo(albumRecord(QStringLiteral("All"), id));
     show(grid);
     GridSettings::setSimilarityParametersChanged(true);
     grid->toggleSelectionMode();
@@ -382,12 +338,12 @@ TEST_F(GridScreen, SearchOnASelectionOpensAResultGridAndStoresIt) {
     ASSERT_NE(result, grid);
     ASSERT_TRUE(waitUntil([result] { return result->isShown(); }));
     ASSERT_EQ(result->photos().size(), 120);
-    EXPECT_EQ(ids(result->photos().mid(0, 3)), QStringList({id[2], id[7], id[50]}));
+    EXPECT_EQ(identifiers(result->photos().mid(0, 3)), QStringList({id[2], id[7], id[50]}));
     EXPECT_TRUE(result->showSimilarImages());
     EXPECT_TRUE(result->isSelectingItems());
     EXPECT_EQ(result->title(), QStringLiteral("3 Photos Selected"));
     EXPECT_FALSE(GridSettings::similarityParametersChanged());
-    const auto stored = delegate.smartCollectionInfos.get().value(0);
+    const auto stored = delegate->smartCollectionInfos.get().value(0);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->photos().size(), 120);
     EXPECT_EQ(stored->keyAssetLocalizedIdentifier(), id[2]);
@@ -397,13 +353,13 @@ TEST_F(GridScreen, SearchOnASelectionOpensAResultGridAndStoresIt) {
     result->selectAllItems();
     result->searchSimilar();
     EXPECT_EQ(result->photos().size(), 120);
-    EXPECT_FALSE(delegate.smartCollectionInfos.get().value(0)->isEnabled());
+    EXPECT_FALSE(delegate->smartCollectionInfos.get().value(0)->isEnabled());
 }
 
 TEST_F(GridScreen, ADarkViewerModeMakesTheResultGridDarkOnALightDesktop) {
     startLibrary(QVector<FakeAsset>(3));
     Settings::imageViewerMode.set(1);
-    auto* grid = new CollectionViewController(&delegate);
+    auto* grid = new CollectionViewController(delegate.get());
     grid->setShowSimilarImages(true);
     grid->setInitialAssets({*PHAsset::fetchAssets().firstObject()});
     show(grid);
@@ -422,7 +378,7 @@ TEST_F(GridScreen, NearbyResultShowsDistancesAndFallsBackWithoutALocation) {
     const PHAsset reference = *PHAsset::fetchAssets(QStringList{id[0]}).firstObject();
     GridSettings::setDistanceUnitType(GridSettings::metricDistances);
 
-    auto* grid = new CollectionViewController(&delegate);
+    auto* grid = new CollectionViewController(delegate.get());
     CollectionGridEntry* entry = grid;
     entry->setShowSimilarImages(true);
     entry->setSearchNearby(true);
@@ -453,7 +409,7 @@ TEST_F(GridScreen, NearbyResultShowsDistancesAndFallsBackWithoutALocation) {
     entry->setInitialAssets({});
     entry->runImageSearch();
     EXPECT_EQ(entry->photoCount(), 0);
-    EXPECT_FALSE(delegate.smartCollectionInfos.get().contains(0));
+    EXPECT_FALSE(delegate->smartCollectionInfos.get().contains(0));
 }
 
 TEST_F(GridScreen, AReusedCellShowsItsNewItemAndNothingOfItsLast) {
@@ -465,7 +421,7 @@ TEST_F(GridScreen, AReusedCellShowsItsNewItemAndNothingOfItsLast) {
     startLibrary(assets);
     const QStringList id = fake->initialIdentifiers();
     GridSettings::setDistanceUnitType(GridSettings::metricDistances);
-    const auto trip = album(QStringLiteral("Trip"), id);
+    const auto trip = albumRecord(QStringLiteral("Trip"), id);
 
     const struct {
         const char* what;
@@ -473,7 +429,7 @@ TEST_F(GridScreen, AReusedCellShowsItsNewItemAndNothingOfItsLast) {
     } grids[] = {{"an album in selection mode", false}, {"a nearby result", true}};
     for (const auto& g : grids) {
         SCOPED_TRACE(g.what);
-        auto* grid = new CollectionViewController(&delegate);
+        auto* grid = new CollectionViewController(delegate.get());
         if (g.nearby) {
             grid->setShowSimilarImages(true);
             grid->setSearchNearby(true);
@@ -508,7 +464,7 @@ TEST_F(GridScreen, AReusedCellShowsItsNewItemAndNothingOfItsLast) {
                     return row;
             return -1;
         };
-        const ImageInfoDictionary records = delegate.store.get()->imageInfos();
+        const ImageInfoDictionary records = delegate->store.get()->imageInfos();
         // What every reused cell must show of its new row.
         const struct {
             const char* field;

@@ -3,11 +3,17 @@
 #include "MediaFixtures.h"
 #include "TestSupport.h"
 #include "model/AppDelegate.h"
+#include "model/CollectionInfo.h"
+#include "model/ImageInfo.h"
+#include "model/ImageInfoStorage.h"
 #include "platform/dispatch/DispatchPool.h"
+#include "platform/photos/PHAssetCollection.h"
 #include "platform/photos/PHPhotoLibrary.h"
 #include "platform/ui/ApplicationWindow.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIStoryboard.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -21,11 +27,7 @@ ShownScreenTest::ShownScreenTest() = default;
 ShownScreenTest::~ShownScreenTest() = default;
 
 void ShownScreenTest::TearDown() {
-    delete window;
-    window = nullptr;
-    root = nullptr;
-    navigation = nullptr;
-    QCoreApplication::processEvents();
+    closeWindow();
     // The decodes of the image views just gone still run on the pool: they
     // end before the case's files and library go.
     EXPECT_TRUE(waitUntil(
@@ -35,10 +37,24 @@ void ShownScreenTest::TearDown() {
         },
         60000));
     QCoreApplication::processEvents();
-    if (fake)
+    // Only the library the case made: the program's own is made once per
+    // process, and a case without a fake keeps it for the next one.
+    if (fake) {
         fake->waitUntilIdle();
-    PHPhotoLibrary::setShared(nullptr);
+        PHPhotoLibrary::setShared(nullptr);
+    }
     delegate.reset();
+    for (const QString& name : storyboards_)
+        UIStoryboard::storyboard(name).clear();
+    UIScreen::main().setOverride(std::nullopt, std::nullopt);
+}
+
+void ShownScreenTest::closeWindow() {
+    delete window;
+    window = nullptr;
+    root = nullptr;
+    navigation = nullptr;
+    QCoreApplication::processEvents();
 }
 
 QDateTime ShownScreenTest::day(int day) {
@@ -76,10 +92,54 @@ PHAsset ShownScreenTest::asset(int i) const {
     return PHAsset::fetchAssets(QStringList{ids[i]}).objectAtIndex(0);
 }
 
+QStringList ShownScreenTest::identifiers(const QVector<PHAsset>& assets) {
+    QStringList list;
+    for (const PHAsset& asset : assets)
+        list << asset.localIdentifier();
+    return list;
+}
+
 AppDelegate& ShownScreenTest::startDelegate() {
     if (!delegate)
         delegate = std::make_unique<AppDelegate>();
     return *delegate;
+}
+
+void ShownScreenTest::recordEveryAsset(const std::function<std::vector<float>(int)>& features) {
+    ImageInfoDictionary records;
+    int index = 0;
+    for (const PHAsset& asset : PHAsset::fetchAssets()) {
+        auto record = std::make_shared<ImageInfo>(asset, asset.creationDate(), std::nullopt);
+        if (features)
+            record->setFeatures(features(index));
+        ++index;
+        records.insert(asset.localIdentifier(), record);
+    }
+    startDelegate().store.get()->setImageInfos(records);
+}
+
+std::shared_ptr<CollectionInfo> ShownScreenTest::albumRecord(const std::optional<QString>& title,
+                                                             const QStringList& members) {
+    const QString identifier = album(title.value_or(QString()), members);
+    const auto collections = PHAssetCollection::fetchAssetCollections({identifier});
+    EXPECT_EQ(collections.count(), 1);
+    if (collections.count() != 1)
+        return nullptr;
+    auto record =
+        std::make_shared<CollectionInfo>(collections[0], true, title, std::nullopt, std::nullopt);
+    startDelegate().collectionInfos.update(
+        [&](CollectionInfoDictionary& records) { records.insert(identifier, record); });
+    return record;
+}
+
+UIStoryboard& ShownScreenTest::storyboard(const QString& name) {
+    if (!storyboards_.contains(name))
+        storyboards_ << name;
+    return UIStoryboard::storyboard(name);
+}
+
+void ShownScreenTest::setScreenScale(double scale) {
+    UIScreen::main().setOverride(std::nullopt, scale);
 }
 
 void ShownScreenTest::showWindow(UIViewController* rootScreen, QSize size) {

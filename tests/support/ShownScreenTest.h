@@ -14,9 +14,11 @@
 //
 // TearDown closes the window first (the screens go with it), lets the
 // queued work of the screens and the image decodes still running on the
-// pool end, and only then takes the library and the delegate away, so that
-// nothing a screen started outlives what it reads. A subclass that needs more
-// order calls ShownScreenTest::TearDown() from its own.
+// pool end, and only then takes its library and the delegate away, so that
+// nothing a screen started outlives what it reads; last it empties the
+// storyboards the case registered on and drops the screen's scale. A
+// subclass that needs more order calls ShownScreenTest::TearDown() from its
+// own.
 //
 // Main thread only; the waits run the event loop.
 
@@ -32,11 +34,15 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace vorla {
 
 class AppDelegate;
 class ApplicationWindow;
+class CollectionInfo;
+class UIStoryboard;
 class UINavigationController;
 class UIViewController;
 
@@ -59,9 +65,23 @@ class ShownScreenTest : public ::testing::Test {
     QString album(const QString& title, const QStringList& members);
     // The asset of `ids[i]` as the library has it now.
     PHAsset asset(int i) const;
+    // The identifiers of `assets`, in their order.
+    static QStringList identifiers(const QVector<PHAsset>& assets);
 
     // The application delegate (made once); it outlives the window.
     AppDelegate& startDelegate();
+    // A record of every asset of the library, in the library's order, set as
+    // the delegate's store's; with `features`, the i-th carries features(i).
+    void recordEveryAsset(const std::function<std::vector<float>(int)>& features = {});
+    // An album of `members` and its record in the delegate's list; `title`
+    // none: an untitled album whose record has no title.
+    std::shared_ptr<CollectionInfo> albumRecord(const std::optional<QString>& title,
+                                                const QStringList& members = {});
+
+    // The storyboard `name`, emptied again in TearDown.
+    UIStoryboard& storyboard(const QString& name = QStringLiteral("Main"));
+    // The screen has `scale` pixels per point until TearDown.
+    static void setScreenScale(double scale);
 
     // The window of `size` showing a navigation controller over `root` (a
     // plain screen when none), once it is exposed.
@@ -75,6 +95,8 @@ class ShownScreenTest : public ::testing::Test {
     }
     // Pops the top screen without animation and waits until it is gone.
     void pop();
+    // Closes the window and with it every screen it shows.
+    void closeWindow();
 
     QTemporaryDir dir;
     std::unique_ptr<FakePhotoLibrary> fake;
@@ -86,6 +108,8 @@ class ShownScreenTest : public ::testing::Test {
 
   private:
     void pushScreen(UIViewController* screen, const std::function<bool()>& ready);
+
+    QStringList storyboards_;
 };
 
 }  // namespace test
