@@ -46,7 +46,7 @@ using vorla::MapPlace;
 class BenchPlace : public MapPlace {
   public:
     BenchPlace(int id, std::vector<float> features) : id_(id), features_(std::move(features)) {}
-    std::vector<float>& features() override { return features_; }
+    std::span<const float> features() const override { return features_; }
     bool movable() const override { return true; }
     int id() const { return id_; }
 

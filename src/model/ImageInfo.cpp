@@ -41,29 +41,39 @@ ImageInfo::ImageInfo(std::optional<PHAsset> asset, std::optional<QDateTime> crea
       creationDate_(std::move(creationDate)),
       modificationDate_(std::move(modificationDate)) {}
 
-std::vector<float> ImageInfo::featuresSnapshot() const {
+SharedFeatures ImageInfo::sharedFeatures() const {
     std::lock_guard lock(mutex_);
     return features_;
 }
 
+std::vector<float> ImageInfo::featuresSnapshot() const {
+    return sharedFeatures().toVector();
+}
+
 bool ImageInfo::appendFeatures(std::vector<float>& out, std::size_t length) const {
-    std::lock_guard lock(mutex_);
-    if (features_.size() < length)
+    const SharedFeatures features = sharedFeatures();
+    if (features.size() < length)
         return false;
-    out.insert(out.end(), features_.begin(),
-               features_.begin() + static_cast<std::ptrdiff_t>(length));
+    out.insert(out.end(), features.data(), features.data() + length);
     return true;
 }
 
-void ImageInfo::setFeatures(std::vector<float> features) {
-    std::lock_guard lock(mutex_);
-    features_ = std::move(features);
+void ImageInfo::setFeatures(const std::vector<float>& features) {
+    setFeatures(SharedFeatures(features));
+}
+
+void ImageInfo::setFeatures(SharedFeatures features) {
+    // The old vector goes once its last reader lets it go, outside the lock.
+    std::unique_lock lock(mutex_);
+    features_.swap(features);
+    lock.unlock();
 }
 
 std::shared_ptr<ImageInfo> ImageInfo::clone() const {
     const std::optional<PHAsset> a = asset();
     auto copy = std::make_shared<ImageInfo>(a, creationDate_, modificationDate_);
-    copy->setFeatures(featuresSnapshot());
+    // The copy shares the vector: neither record changes it.
+    copy->setFeatures(sharedFeatures());
     copy->setMovable(movable());
     copy->setYear(year());
     copy->setFeatureVectorValid(isFeatureVectorValid());
@@ -204,32 +214,31 @@ std::shared_ptr<KeyedCodable> ImageInfo::decode(const KeyedDecoder& coder) {
     // that many records share; so each copy is paid for. The bytes are read
     // where they lie in the file: a copy of each vector on its way into its
     // record cost an allocation per record at every start.
-    std::vector<float> features;
+    SharedFeatures features;
     if (const auto bytes = coder.decodeDataInPlace("featuresData")) {
         const std::size_t count = static_cast<std::size_t>(bytes->size()) / sizeof(float);
         if (!coder.spend(count * sizeof(float)))
             return nullptr;
         // Fewer than four bytes hold no value: the vector stays empty (and
         // without storage to copy into), so the record has no valid vector.
-        features.resize(count);
-        if (!features.empty()) {
-            qFromLittleEndian<float>(bytes->constData(), static_cast<qsizetype>(features.size()),
-                                     features.data());
-        }
+        features = SharedFeatures::filled(count, [&](float* values) {
+            qFromLittleEndian<float>(bytes->constData(), static_cast<qsizetype>(count), values);
+        });
     } else {
         const ArchiveValue legacy = coder.decodeObject("features");
         if (const ArchiveArray* array = legacy.toArray();
             array && !coder.spend(array->size() * sizeof(float))) {
             return nullptr;
         }
-        features = decodeLegacyFeatures(legacy);
+        features = SharedFeatures(decodeLegacyFeatures(legacy));
         if (!features.empty())
             legacyFeaturesDecoded.store(true);
     }
     // A damaged record can carry a NaN or an infinity, which a computed vector never
     // holds; without a vector the record is analysed again.
-    if (!std::all_of(features.begin(), features.end(), [](float f) { return std::isfinite(f); }))
-        features.clear();
+    const std::span<const float> values = features.values();
+    if (!std::all_of(values.begin(), values.end(), [](float f) { return std::isfinite(f); }))
+        features = SharedFeatures();
     info->setFeatureVectorValid(!features.empty());
     info->features_ = std::move(features);
 

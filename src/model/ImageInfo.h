@@ -9,14 +9,18 @@
 // thread. The Boolean and integer fields are atomics; the vector is guarded by
 // the record's mutex; the asset, the clone identifier and the map position
 // share a second lock, a leaf one (nothing else is locked while it is held),
-// and their getters hand out copies. The exception is `features()`,
-// the in-place access the sorter and the similarity ranking use: while either
-// runs, nothing may replace or change the vectors of the records it sorts
-// (they run under the library-processing semaphore, as do the writers).
+// and their getters hand out copies. A vector never changes once the record
+// has it: a writer gives the record a new one, so a reader that took one
+// (`sharedFeatures`) reads it without any lock while the record moves on. The
+// exception is `features()`, the in-place access the sorter and the
+// similarity ranking use: while either runs, nothing may replace the vectors
+// of the records it sorts (they run under the library-processing semaphore,
+// as do the writers).
 // creationDate, modificationDate and lockSemaphore never change after
 // construction.
 
 #include "model/ImageMapPosition.h"
+#include "model/SharedFeatures.h"
 #include "platform/archive/ArchiveValue.h"
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/dispatch/DispatchSemaphore.h"
@@ -32,7 +36,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace vorla {
@@ -74,14 +80,18 @@ class ImageInfo final : public KeyedCodable, public MapPlace {
     ~ImageInfo() override;
 
     // The cell's vector in place (see the threading contract above).
-    std::vector<float>& features() override { return features_; }
+    std::span<const float> features() const override { return features_.values(); }
+    // The vector, taken under the record's lock: it stays as it is for as
+    // long as the caller holds it, whatever the record is given meanwhile.
+    SharedFeatures sharedFeatures() const;
     std::vector<float> featuresSnapshot() const;
     // Appends the first `length` values of the vector to `out` under the
     // record's lock and answers true; appends nothing and answers false when
     // the vector is shorter. For readers that copy many vectors into one
     // buffer without an allocation each.
     bool appendFeatures(std::vector<float>& out, std::size_t length) const;
-    void setFeatures(std::vector<float> features);
+    void setFeatures(const std::vector<float>& features);
+    void setFeatures(SharedFeatures features);
 
     bool isFeatureVectorValid() const { return isFeatureVectorValid_.load(); }
     void setFeatureVectorValid(bool valid) { isFeatureVectorValid_.store(valid); }
@@ -104,6 +114,14 @@ class ImageInfo final : public KeyedCodable, public MapPlace {
     std::optional<PHAsset> asset() const {
         std::lock_guard lock(fieldsMutex_);
         return asset_;
+    }
+    // Answers read(asset) with the asset read under its lock, for a reader of
+    // many records that needs no copy of each one; `read` must not call into
+    // the record.
+    template <class Read>
+    decltype(auto) readAsset(Read&& read) const {
+        std::lock_guard lock(fieldsMutex_);
+        return std::forward<Read>(read)(asset_);
     }
     void setAsset(std::optional<PHAsset> asset) {
         std::lock_guard lock(fieldsMutex_);
@@ -172,7 +190,7 @@ class ImageInfo final : public KeyedCodable, public MapPlace {
                         FeatureGenerator& featureGenerator, AppDelegate& appDelegate);
 
     mutable std::mutex mutex_;
-    std::vector<float> features_;  // guarded by mutex_ (but see above)
+    SharedFeatures features_;  // guarded by mutex_ (but see above)
     // One lock for the three: a record per photo with a mutex for each of
     // them cost a library of 100,000 photos 12 MB.
     mutable std::mutex fieldsMutex_;

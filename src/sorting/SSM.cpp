@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <span>
 
 namespace vorla {
 
@@ -16,7 +17,7 @@ struct Slice {
     int length;
 };
 
-Slice sliceFor(int featureType, const std::vector<float>& firstCell) {
+Slice sliceFor(int featureType, std::span<const float> firstCell) {
     switch (featureType) {
         case 0:
             return {0, SSM::descriptorLength};
@@ -62,7 +63,7 @@ bool SSM::sort(Map& map, bool wrap, int featureType, int ssmVersion, float weigh
     std::deque<std::vector<float>> padded;
     for (const Map::Row& row : map.places) {
         for (const auto& cell : row) {
-            std::vector<float>& features = cell->features();
+            const std::span<const float> features = cell->features();
             const float* start;
             const size_t end = static_cast<size_t>(slice.first) + slice.length;
             if (features.size() >= end) {

@@ -3,6 +3,8 @@
 #include "sorting/SSM.h"
 #include "sorting/SimilarityRanking.h"
 
+#include <span>
+
 namespace vorla {
 
 void SimilaritySorter::sort(SimilarityArray& array, int expandCount) {
@@ -17,7 +19,7 @@ void SimilaritySorter::sort(SimilarityArray& array, int expandCount) {
     std::vector<SimilarityReference> references;
     references.reserve(array.references.size());
     for (const auto& reference : array.references) {
-        std::vector<float>& features = reference->features();
+        const std::span<const float> features = reference->features();
         if (features.size() >= length)
             references.push_back({features.data(), static_cast<int32_t>(features.size())});
     }
@@ -28,7 +30,7 @@ void SimilaritySorter::sort(SimilarityArray& array, int expandCount) {
     places.reserve(array.places.size());
     std::vector<int32_t> leftOut;
     for (size_t i = 0; i < array.places.size(); ++i) {
-        std::vector<float>& features = array.places[i]->features();
+        const std::span<const float> features = array.places[i]->features();
         if (features.size() >= length)
             places.push_back(
                 {static_cast<int32_t>(i), features.data(), static_cast<int32_t>(length), 0.0f});

@@ -290,7 +290,7 @@ TEST_F(MapRebuild, ASelectionFillsWithCopiesAndThenEmptyRecords) {
             auto& info = static_cast<ImageInfo&>(*cell);
             if (!info.asset()) {
                 ++empty;
-                EXPECT_EQ(info.features(), std::vector<float>(featureVectorLength, 0.0f));
+                EXPECT_EQ(info.featuresSnapshot(), std::vector<float>(featureVectorLength, 0.0f));
             } else if (info.isCloneOfLocalIdentifier()) {
                 ++copies;
             } else {
@@ -328,7 +328,7 @@ TEST_F(MapRebuild, ARecordWithoutAWholeVectorIsSortedAsZerosAndStaysInvalid) {
     screen->store()->setImageInfos(records);
     rebuild();
     EXPECT_EQ(screen->window().globalSize, (GridSize{2, 2}));
-    EXPECT_EQ(broken->features(), std::vector<float>(featureVectorLength, 0.0f));
+    EXPECT_EQ(broken->featuresSnapshot(), std::vector<float>(featureVectorLength, 0.0f));
     EXPECT_FALSE(broken->isFeatureVectorValid());
 }
 

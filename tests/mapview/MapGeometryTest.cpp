@@ -170,7 +170,7 @@ std::shared_ptr<ImageInfo> record(const QString& id, bool clone = false) {
 
 class NotAnImage : public MapPlace {
   public:
-    std::vector<float>& features() override { return features_; }
+    std::span<const float> features() const override { return features_; }
     bool movable() const override { return true; }
 
   private:

@@ -16,7 +16,7 @@ class TestPlace : public MapPlace {
   public:
     TestPlace(std::vector<float> features, int tag, bool movable = true)
         : tag(tag), features_(std::move(features)), movable_(movable) {}
-    std::vector<float>& features() override { return features_; }
+    std::span<const float> features() const override { return features_; }
     bool movable() const override { return movable_; }
 
     const int tag;
