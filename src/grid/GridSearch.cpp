@@ -8,8 +8,65 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 
 namespace vorla {
+
+namespace {
+
+// Asks for the record's memory (its locks, asset and vector) before it is
+// read.
+void prefetchRecord(const ImageInfo* record) {
+    const char* bytes = reinterpret_cast<const char*>(record);
+    for (std::size_t offset = 0; offset < sizeof(ImageInfo); offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
+
+// visit(record) for every record of the dictionary, in its order. The
+// records lie anywhere in memory: the one a few places ahead is asked for
+// while this one is read, so that their misses overlap.
+template <class Visit>
+void forEachRecord(const ImageInfoDictionary& records, Visit&& visit) {
+    constexpr int ahead = 6;
+    auto next = records.cbegin();
+    for (int i = 0; i < ahead && next != records.cend(); ++i, ++next) {
+        if (*next)
+            prefetchRecord(next->get());
+    }
+    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+        if (next != records.cend()) {
+            if (*next)
+                prefetchRecord(next->get());
+            ++next;
+        }
+        if (*it)
+            visit(**it);
+    }
+}
+
+// The query assets' identifiers. A search has a few queries as a rule, which
+// a look at each answers faster than a hash of every candidate's identifier;
+// a large selection gets a set.
+class QueryIdentifiers {
+  public:
+    explicit QueryIdentifiers(const QVector<PHAsset>& assets) {
+        for (const PHAsset& asset : assets)
+            few_.push_back(asset.localIdentifier());
+        if (few_.size() > 8)
+            many_ = QSet<QString>(few_.cbegin(), few_.cend());
+    }
+    bool contains(const QString& id) const {
+        if (few_.size() > 8)
+            return many_.contains(id);
+        return std::find(few_.cbegin(), few_.cend(), id) != few_.cend();
+    }
+
+  private:
+    QList<QString> few_;
+    QSet<QString> many_;
+};
+
+}  // namespace
 
 GridSearchResult similarImageSearch(const ImageInfoDictionary& records,
                                     const QVector<PHAsset>& queryAssets, float weight,
@@ -17,10 +74,8 @@ GridSearchResult similarImageSearch(const ImageInfoDictionary& records,
     GridSearchResult result;
     const size_t length = SSM::featureVectorLength;
 
-    QSet<QString> queryIds;
     std::vector<std::shared_ptr<ImageInfo>> queryRecords;
     for (const PHAsset& asset : queryAssets) {
-        queryIds.insert(asset.localIdentifier());
         if (auto it = records.constFind(asset.localIdentifier()); it != records.cend() && *it)
             queryRecords.push_back(*it);
     }
@@ -30,54 +85,91 @@ GridSearchResult similarImageSearch(const ImageInfoDictionary& records,
         if (auto asset = record->asset())
             result.photos.append(*asset);
     }
+    const QueryIdentifiers queryIds(queryAssets);
 
-    // The feature pass and the map rebuild may replace a vector at any time,
-    // and the main thread must not wait for the library-processing
-    // semaphore: each vector is copied under its record's own lock, and the
-    // ranking reads the copies only.
-    std::vector<PHAsset> candidates;
-    candidates.reserve(static_cast<size_t>(records.size()));
-    std::vector<float> buffer;
-    buffer.reserve(static_cast<size_t>(records.size()) * length);
-    std::vector<PHAsset> shortOnes;
-    for (auto it = records.cbegin(); it != records.cend(); ++it) {
-        const std::shared_ptr<ImageInfo>& record = *it;
-        if (!record)
+    std::vector<SharedFeatures> referenceVectors;
+    std::vector<SimilarityReference> references;
+    for (const auto& record : queryRecords) {
+        SharedFeatures features = record->sharedFeatures();
+        if (features.size() < length)
             continue;
-        std::optional<PHAsset> asset = record->asset();
-        if (!asset || queryIds.contains(asset->localIdentifier()))
-            continue;
-        if (!record->appendFeatures(buffer, length)) {
-            shortOnes.push_back(*asset);
-            continue;
+        references.push_back({features.data(), static_cast<int32_t>(length)});
+        referenceVectors.push_back(std::move(features));
+    }
+    const bool ranked = !references.empty();
+
+    // Only as many places are put in order as the grid shows after the
+    // queries; without a usable query the candidates keep the order collected.
+    const qsizetype wanted = std::max<qsizetype>(0, maxResults - result.photos.size());
+    NearestPlaces nearest(ranked ? static_cast<size_t>(wanted) : 0);
+
+    // The feature pass and the map rebuild may give a record a new vector at
+    // any time, and the main thread must not wait for the library-processing
+    // semaphore. A vector never changes once a record has it, so each record's
+    // vector is taken once, under the record's lock, and read while it is
+    // held: a group of candidates gets its distances as soon as it has its
+    // vectors, still in the cache, and then lets them go.
+    constexpr size_t groupSize = 64;
+    std::array<SimilarityPlace, groupSize> group;
+    std::array<SharedFeatures, groupSize> held;
+    size_t grouped = 0;
+    const auto measure = [&] {
+        similarityDistances(group.data(), static_cast<int>(grouped), references.data(),
+                            static_cast<int>(references.size()), SSM::descriptorLength, weight);
+        for (size_t i = 0; i < grouped; ++i) {
+            nearest.offer(group[i].distance, static_cast<uint32_t>(group[i].id));
+            held[i] = SharedFeatures();
         }
-        candidates.push_back(*asset);
-    }
-    std::vector<float> referenceBuffer;
-    for (const auto& record : queryRecords)
-        record->appendFeatures(referenceBuffer, length);
-    const size_t referenceCount = referenceBuffer.size() / length;
+        grouped = 0;
+    };
+    std::vector<const ImageInfo*> candidates;
+    candidates.reserve(static_cast<size_t>(records.size()));
+    std::vector<const ImageInfo*> shortOnes;
+    forEachRecord(records, [&](const ImageInfo& record) {
+        if (!record.readAsset([&](const std::optional<PHAsset>& asset) {
+                return asset && !queryIds.contains(asset->localIdentifier());
+            }))
+            return;
+        SharedFeatures features = record.sharedFeatures();
+        if (features.size() < length) {
+            shortOnes.push_back(&record);
+            return;
+        }
+        if (ranked) {
+            group[grouped] = {static_cast<int32_t>(candidates.size()), features.data(),
+                              static_cast<int32_t>(length), 0.0f};
+            held[grouped] = std::move(features);
+            if (++grouped == groupSize)
+                measure();
+        }
+        candidates.push_back(&record);
+    });
+    if (grouped > 0)
+        measure();
 
-    std::vector<SimilarityPlace> places(candidates.size());
-    for (size_t i = 0; i < candidates.size(); ++i)
-        places[i] = {static_cast<int32_t>(i), buffer.data() + i * length,
-                     static_cast<int32_t>(length), 0.0f};
-    if (referenceCount > 0 && !places.empty()) {
-        std::vector<SimilarityReference> references(referenceCount);
-        for (size_t r = 0; r < referenceCount; ++r)
-            references[r] = {referenceBuffer.data() + r * length, static_cast<int32_t>(length)};
-        sortBySimilarity(places.data(), static_cast<int>(places.size()), references.data(),
-                         static_cast<int>(references.size()), SSM::descriptorLength, 0, weight);
-    }
-    for (const SimilarityPlace& place : places) {
-        if (result.photos.size() >= maxResults)
+    // A record keeps its asset once it has one (the pass gives it a newer
+    // form of the same asset), so each candidate still has one here.
+    const auto show = [&](const ImageInfo* record) {
+        if (auto asset = record->asset())
+            result.photos.append(std::move(*asset));
+    };
+    if (ranked) {
+        for (const uint32_t place : nearest.inOrder())
+            show(candidates[place]);
+        // Fewer candidates than places to show: the short ones follow.
+        if (candidates.size() >= static_cast<size_t>(wanted))
             return result;
-        result.photos.append(candidates[static_cast<size_t>(place.id)]);
+    } else {
+        for (const ImageInfo* record : candidates) {
+            if (result.photos.size() >= maxResults)
+                return result;
+            show(record);
+        }
     }
-    for (const PHAsset& asset : shortOnes) {
+    for (const ImageInfo* record : shortOnes) {
         if (result.photos.size() >= maxResults)
             break;
-        result.photos.append(asset);
+        show(record);
     }
     return result;
 }
@@ -100,46 +192,70 @@ GridSearchResult nearbyImageSearch(const ImageInfoDictionary& records, const PHA
     if (!reference.location())
         return result;
     const GeoLocation origin = *reference.location();
-    std::vector<NearbyImageInfo> infos;
-    infos.reserve(static_cast<size_t>(records.size()));
-    std::optional<NearbyImageInfo> self;
-    for (auto it = records.cbegin(); it != records.cend(); ++it) {
-        if (!*it)
-            continue;
-        std::optional<PHAsset> asset = (*it)->asset();
-        if (!asset || !asset->location())
-            continue;
-        infos.push_back({*asset, asset->location()->distance(origin)});
-        if (!self && asset->localIdentifier() == reference.localIdentifier())
-            self = infos.back();
-    }
+    // The distance of every record with a located asset, read under the
+    // record's lock; only the assets that may be shown are copied.
+    struct Located {
+        const ImageInfo* record;
+        double distance;
+    };
+    std::vector<Located> located;
+    located.reserve(static_cast<size_t>(records.size()));
+    std::optional<Located> self;
+    forEachRecord(records, [&](const ImageInfo& record) {
+        bool isReference = false;
+        const std::optional<double> distance =
+            record.readAsset([&](const std::optional<PHAsset>& asset) -> std::optional<double> {
+                if (!asset || !asset->location())
+                    return std::nullopt;
+                isReference = !self && asset->localIdentifier() == reference.localIdentifier();
+                return asset->location()->distance(origin);
+            });
+        if (!distance)
+            return;
+        located.push_back({&record, *distance});
+        if (isReference)
+            self = located.back();
+    });
     const auto limit = static_cast<size_t>(std::max<qsizetype>(0, maxResults));
-    if (infos.size() > limit && limit > 0) {
+    if (located.size() > limit && limit > 0) {
         // Only the first `limit` of the stable order are shown: every entry
         // up to the limit-th smallest distance, in the order collected, is
         // all the stable sort needs to see.
-        std::vector<double> distances(infos.size());
-        std::transform(infos.begin(), infos.end(), distances.begin(),
-                       [](const NearbyImageInfo& info) { return info.distance; });
+        std::vector<double> distances(located.size());
+        std::transform(located.begin(), located.end(), distances.begin(),
+                       [](const Located& entry) { return entry.distance; });
         std::nth_element(distances.begin(),
                          distances.begin() + static_cast<std::ptrdiff_t>(limit - 1),
                          distances.end());
         const double threshold = distances[limit - 1];
-        std::vector<NearbyImageInfo> nearest;
-        for (NearbyImageInfo& info : infos)
-            if (info.distance <= threshold)
-                nearest.push_back(std::move(info));
-        infos = std::move(nearest);
+        std::erase_if(located,
+                      [threshold](const Located& entry) { return !(entry.distance <= threshold); });
+    }
+    // A record keeps its asset once it has one (the pass gives it a newer
+    // form of the same asset).
+    const auto infoOf = [](const Located& entry) -> std::optional<NearbyImageInfo> {
+        std::optional<PHAsset> asset = entry.record->asset();
+        if (!asset)
+            return std::nullopt;
+        return NearbyImageInfo{std::move(*asset), entry.distance};
+    };
+    std::vector<NearbyImageInfo> infos;
+    infos.reserve(located.size());
+    for (const Located& entry : located) {
+        if (auto info = infoOf(entry))
+            infos.push_back(std::move(*info));
     }
     sortNearbyImageInfos(infos);
     // The reference leads even when other images share its place.
     const auto found = std::find_if(infos.begin(), infos.end(), [&](const NearbyImageInfo& info) {
         return info.asset.localIdentifier() == reference.localIdentifier();
     });
-    if (found != infos.end())
+    if (found != infos.end()) {
         std::iter_swap(infos.begin(), found);
-    else if (self && !infos.empty())
-        infos.front() = *self;
+    } else if (self && !infos.empty()) {
+        if (auto info = infoOf(*self))
+            infos.front() = std::move(*info);
+    }
     if (infos.size() > limit)
         infos.resize(limit);
     for (const NearbyImageInfo& info : infos)

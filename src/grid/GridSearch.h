@@ -9,9 +9,10 @@
 //   values weighted by `weight`; candidates whose vector is shorter than a
 //   full one come after the ranked ones, shorter query vectors are not used;
 //   without a usable query the candidates stay in the order collected), at
-//   most `maxResults` in all. Every vector is copied under its record's lock
-//   into one buffer before the ranking, so a vector replaced meanwhile by the
-//   feature pass or a map rebuild is never read while it changes.
+//   most `maxResults` in all. Each record's vector is taken once under its
+//   record's lock and held for the ranking, so a vector replaced meanwhile by
+//   the feature pass or a map rebuild is never read while it goes; only the
+//   places shown are put in order.
 // - nearbyImageSearch: every record's asset with a capture location, by its
 //   distance from the reference's location (ties: both dated, earliest
 //   first; else the order collected), the reference moved to the front, the

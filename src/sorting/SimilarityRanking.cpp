@@ -200,15 +200,33 @@ void sortByDistance(SimilarityPlace* first, SimilarityPlace* last) {
 
 }  // namespace
 
-void sortBySimilarity(SimilarityPlace* places, int placeCount,
-                      const SimilarityReference* references, int referenceCount, int firstDims,
-                      int expandCount, float weight) {
+void similarityDistances(SimilarityPlace* places, int placeCount,
+                         const SimilarityReference* references, int referenceCount, int firstDims,
+                         float weight) {
     if (placeCount <= 0 || referenceCount <= 0)
         return;
     std::vector<const float*> queries(referenceCount);
     for (int r = 0; r < referenceCount; ++r)
         queries[r] = references[r].features;
     nearestDistances(places, placeCount, queries.data(), referenceCount, firstDims, weight, true);
+}
+
+std::vector<std::uint32_t> NearestPlaces::inOrder() const {
+    std::vector<std::uint64_t> keys = kept_;
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::uint32_t> places;
+    places.reserve(keys.size());
+    for (const std::uint64_t key : keys)
+        places.push_back(static_cast<std::uint32_t>(key));
+    return places;
+}
+
+void sortBySimilarity(SimilarityPlace* places, int placeCount,
+                      const SimilarityReference* references, int referenceCount, int firstDims,
+                      int expandCount, float weight) {
+    if (placeCount <= 0 || referenceCount <= 0)
+        return;
+    similarityDistances(places, placeCount, references, referenceCount, firstDims, weight);
     sortByDistance(places, places + placeCount);
 
     const int expand = std::max(expandCount, 0);
@@ -217,7 +235,7 @@ void sortBySimilarity(SimilarityPlace* places, int placeCount,
         return;
     // The candidates ranked 1 .. kept - 1 join the queries; the distances they lower
     // include their own and those of the candidates before them.
-    queries.clear();
+    std::vector<const float*> queries;
     for (int i = 1; i < kept; ++i)
         queries.push_back(places[i].features);
     nearestDistances(places, placeCount, queries.data(), static_cast<int>(queries.size()),

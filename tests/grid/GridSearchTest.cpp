@@ -1,20 +1,25 @@
 // The grid's searches over image records made in memory: the similar-image
-// ranking against SimilaritySorter::sort, the nearby order, the result
-// collection, the alignment after a library change, and a vector replaced by
-// another thread while a search copies it.
+// ranking against SimilaritySorter::sort and against the search that put
+// every place in order, the nearby order, the result collection, the
+// alignment after a library change, and a vector replaced by another thread
+// while a search holds it.
 #include "grid/GridSearch.h"
 #include "model/ImageInfo.h"
 #include "model/SmartCollectionInfo.h"
 #include "sorting/SSM.h"
 #include "sorting/SimilarityArray.h"
+#include "sorting/SimilarityRanking.h"
 #include "sorting/SimilaritySorter.h"
 
 #include "GridTestSupport.h"
+#include "SearchRankingEveryPlace.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 namespace vorla {
@@ -79,6 +84,54 @@ TEST(GridSimilarSearch, QueryFirstInTheirOrderThenTheNearestAsTheSorterRanks) {
     EXPECT_EQ(idsOf(result.photos.mid(3)), expected);
 }
 
+TEST(GridSimilarSearch, ShowsWhatRankingEveryPlaceShowedWithTiesShortVectorsAndNaNs) {
+    Library library;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int i = 0; i < 1500; ++i) {
+        const QString id = QStringLiteral("p%1").arg(i);
+        std::vector<float> v = vectorFor(i);
+        if (i % 5 != 0)
+            v = vectorFor(i % 7);  // ties: seven vectors shared by most records
+        if (i % 61 == 3)
+            v[80] = nan;
+        if (i % 97 == 4)
+            v = vectorFor(i, 10);
+        if (i % 89 == 6)
+            v.clear();
+        library.add(makeAsset(id, day(i % 30)), std::move(v));
+    }
+    // Records without an asset are never candidates.
+    for (int i = 0; i < 3; ++i) {
+        auto record = std::make_shared<ImageInfo>(std::nullopt, std::nullopt, std::nullopt);
+        record->setFeatures(vectorFor(i));
+        library.records.insert(QStringLiteral("no-asset-%1").arg(i), record);
+    }
+    const auto assetOf = [&](int i) { return *library.inOrder[static_cast<size_t>(i)]->asset(); };
+    const std::vector<QVector<PHAsset>> queries = {
+        {assetOf(10), assetOf(21), assetOf(33)},
+        // A query with a NaN (every distance to it infinite), one with a short
+        // vector, one without a record.
+        {assetOf(3), assetOf(4), makeAsset(QStringLiteral("unknown"))},
+        // Only a query whose distances are all infinite: the order collected.
+        {assetOf(64)},
+        {assetOf(5), assetOf(6), assetOf(7), assetOf(8)},
+    };
+    for (const float weight : {1.0f, 2.5f}) {
+        for (size_t q = 0; q < queries.size(); ++q) {
+            for (const qsizetype maxResults :
+                 {qsizetype(0), qsizetype(2), maxSearchResults, qsizetype(200), qsizetype(5000)}) {
+                SCOPED_TRACE(testing::Message() << "weight " << weight << ", query " << q
+                                                << ", at most " << maxResults);
+                const GridSearchResult result =
+                    similarImageSearch(library.records, queries[q], weight, maxResults);
+                EXPECT_EQ(idsOf(result.photos),
+                          idsOf(searchRankingEveryPlace(library.records, queries[q], weight,
+                                                        maxResults)));
+            }
+        }
+    }
+}
+
 TEST(GridSimilarSearch, QueriesWithoutRecordOrVectorAndSmallLibraries) {
     Library library;
     for (int i = 0; i < 5; ++i)
@@ -139,6 +192,70 @@ TEST(GridNearbySearch, ReferenceFirstThenByDistanceTiesByDateAndTheLimit) {
     }
 }
 
+// The nearby search as it was before it copied only the assets it may show.
+std::vector<NearbyImageInfo> nearbyCopyingEveryAsset(const ImageInfoDictionary& records,
+                                                     const PHAsset& reference, size_t limit) {
+    const GeoLocation origin = *reference.location();
+    std::vector<NearbyImageInfo> infos;
+    for (const auto& record : records) {
+        std::optional<PHAsset> asset = record->asset();
+        if (asset && asset->location())
+            infos.push_back({*asset, asset->location()->distance(origin)});
+    }
+    if (infos.size() > limit) {
+        std::vector<double> distances;
+        for (const NearbyImageInfo& info : infos)
+            distances.push_back(info.distance);
+        std::nth_element(distances.begin(), distances.begin() + static_cast<long>(limit - 1),
+                         distances.end());
+        std::erase_if(infos, [&](const NearbyImageInfo& info) {
+            return !(info.distance <= distances[limit - 1]);
+        });
+    }
+    sortNearbyImageInfos(infos);
+    const auto found = std::find_if(infos.begin(), infos.end(), [&](const NearbyImageInfo& info) {
+        return info.asset.localIdentifier() == reference.localIdentifier();
+    });
+    if (found != infos.end())
+        std::iter_swap(infos.begin(), found);
+    if (infos.size() > limit)
+        infos.resize(limit);
+    return infos;
+}
+
+TEST(GridNearbySearch, ShowsWhatCopyingEveryAssetShowedWithManyEqualDistances) {
+    Library library;
+    const auto at = [](int metresNorth) {
+        return GeoLocation{48.0 + metresNorth / 111195.0, 11.0, std::nullopt};
+    };
+    for (int i = 0; i < 900; ++i) {
+        // Places repeat, dates repeat or are missing, some have no place.
+        std::optional<QDateTime> date;
+        if (i % 4 != 0)
+            date = day(i % 9);
+        std::optional<GeoLocation> place;
+        if (i % 13 != 0)
+            place = at((i % 37) * 25);
+        library.add(makeAsset(QStringLiteral("g%1").arg(i), date, PHAssetMediaType::image, place),
+                    {});
+    }
+    for (const int reference : {1, 38, 500}) {
+        for (const size_t limit : {size_t(1), size_t(120), size_t(2000)}) {
+            SCOPED_TRACE(testing::Message() << "reference " << reference << ", limit " << limit);
+            const PHAsset asset = *library.inOrder[static_cast<size_t>(reference)]->asset();
+            const GridSearchResult result =
+                nearbyImageSearch(library.records, asset, static_cast<qsizetype>(limit));
+            const std::vector<NearbyImageInfo> expected =
+                nearbyCopyingEveryAsset(library.records, asset, limit);
+            ASSERT_EQ(result.nearbyImageInfos.size(), expected.size());
+            for (size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(result.photos[static_cast<qsizetype>(i)], expected[i].asset) << i;
+                EXPECT_EQ(result.nearbyImageInfos[i].distance, expected[i].distance) << i;
+            }
+        }
+    }
+}
+
 TEST(GridSearchResultCollection, EmptyRemovesEnabledCarriesOver) {
     EXPECT_EQ(searchResultCollection({}, nullptr), nullptr);
     const QVector<PHAsset> photos = {makeAsset("a"), makeAsset("b")};
@@ -172,8 +289,9 @@ TEST(GridSearchResultCollection, DroppingPhotosKeepsTheDistancesAligned) {
 }
 
 // The feature pass replaces vectors while the main thread searches; the
-// search copies each vector under its record's lock (ThreadSanitizer sees
-// any read in place).
+// search takes each vector under its record's lock and holds it
+// (ThreadSanitizer sees any read in place, AddressSanitizer any read of a
+// vector that went).
 TEST(GridSimilarSearch, VectorsReplacedDuringASearchAreReadSafely) {
     Library library;
     for (int i = 0; i < 400; ++i)

@@ -189,6 +189,61 @@ TEST(SimilarityRanking, RanksAsAStableSortOfPlainDistances) {
     }
 }
 
+TEST(SimilarityRanking, TheNearestPlacesAreTheFirstOfTheFullSort) {
+    // Many ties (a few distinct vectors, repeated), NaNs, mixed lengths and two
+    // references: the distances and the nearest `count` are those of
+    // sortBySimilarity without expansion.
+    auto vectors = test::randomVectors(1003, kLength, 41, 50.0f);
+    for (int i = 0; i < 1003; ++i)
+        if (i % 3 != 0)
+            vectors[i] = vectors[i % 11];
+    for (int i = 5; i < 1003; i += 101)
+        vectors[i][70] = std::numeric_limits<float>::quiet_NaN();
+    std::vector<int> lengths(1003, kLength);
+    for (int i = 300; i < 340; i += 4)
+        lengths[i] = 60;
+    const auto queries = test::randomVectors(2, kLength, 43, 50.0f);
+    const SimilarityReference references[2] = {{queries[0].data(), kLength},
+                                               {queries[1].data(), kLength}};
+    std::vector<SimilarityPlace> all;
+    for (int i = 0; i < 1003; ++i)
+        all.push_back({i, vectors[i].data(), lengths[i], 0.0f});
+    for (const float weight : {1.0f, 3.0f}) {
+        std::vector<SimilarityPlace> full = all;
+        sortBySimilarity(full.data(), 1003, references, 2, 50, 0, weight);
+        std::vector<SimilarityPlace> measured = all;
+        // In groups of uneven sizes, as a caller hands them over while it
+        // collects them.
+        for (int first = 0, group = 1; first < 1003; first += group, group = group * 3 + 1)
+            similarityDistances(measured.data() + first, std::min(group, 1003 - first), references,
+                                2, 50, weight);
+        for (const SimilarityPlace& place : full)
+            ASSERT_EQ(std::bit_cast<uint32_t>(measured[place.id].distance),
+                      std::bit_cast<uint32_t>(place.distance))
+                << "place " << place.id;
+        for (const size_t count : {0u, 1u, 117u, 1002u, 1003u, 5000u}) {
+            SCOPED_TRACE(testing::Message() << "weight " << weight << ", count " << count);
+            NearestPlaces nearest(count);
+            // Offered back to front: the order of the offers does not matter.
+            for (int i = 1002; i >= 0; --i)
+                nearest.offer(measured[i].distance, static_cast<uint32_t>(i));
+            const std::vector<uint32_t> places = nearest.inOrder();
+            ASSERT_EQ(places.size(), std::min<size_t>(count, 1003));
+            for (size_t i = 0; i < places.size(); ++i)
+                ASSERT_EQ(places[i], static_cast<uint32_t>(full[i].id)) << "position " << i;
+        }
+    }
+    // Without references nothing is measured; equal distances keep the order.
+    std::vector<SimilarityPlace> unmeasured = all;
+    similarityDistances(unmeasured.data(), 1003, references, 0, 50, 1.0f);
+    NearestPlaces first(3);
+    for (int i = 0; i < 1003; ++i) {
+        EXPECT_EQ(unmeasured[i].distance, 0.0f);
+        first.offer(unmeasured[i].distance, static_cast<uint32_t>(i));
+    }
+    EXPECT_EQ(first.inOrder(), std::vector<uint32_t>({0, 1, 2}));
+}
+
 TEST(SimilaritySorter, QueryAmongTheCandidatesComesFirst) {
     const auto vectors = test::randomVectors(50, kLength, 31);
     SimilarityArray array = arrayOf(vectors, {vectors[17]});
