@@ -654,9 +654,24 @@ void UIView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 void UIView::drawContentsImage(QPainter& painter, const QImage& image, const QRectF& target) const {
     if (image.isNull() || target.isEmpty())
         return;
+    const QTransform device = painter.deviceTransform();
+    // An image shown at its own size (a thumbnail in a cell, say) that lies
+    // between device pixels, as an aspect-filled one centred in its view
+    // often does, would be filtered pixel by pixel in every frame; on whole
+    // device pixels it is copied. Half a pixel of shift is not seen.
+    if (device.type() <= QTransform::TxScale) {
+        const QRectF onDevice = device.mapRect(target);
+        if (std::abs(onDevice.width() - image.width()) < 0.01 &&
+            std::abs(onDevice.height() - image.height()) < 0.01) {
+            const QRectF snapped(std::round(onDevice.x()), std::round(onDevice.y()), image.width(),
+                                 image.height());
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            internal::ContentsTiles::draw(painter, image, device.inverted().mapRect(snapped));
+            return;
+        }
+    }
     // Magnified or minified, judged by how many device pixels one image pixel
     // covers along x.
-    QTransform device = painter.deviceTransform();
     double deviceWidth = std::hypot(device.m11(), device.m12()) * target.width();
     bool magnified = deviceWidth > image.width();
     CALayerContentsFilter filter =

@@ -101,6 +101,11 @@ UIViewport::UIViewport(Kind kind, QWidget* parent)
     setDragMode(QGraphicsView::NoDrag);
     setOptimizationFlag(QGraphicsView::DontAdjustForAntialiasing, true);
     setBackgroundBrush(palette().color(QPalette::Window));
+    // The view fills every exposed part with its background brush before the
+    // scene: a filled widget background beneath it would be a second fill of
+    // every pixel, in every frame.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, true);
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents, true);
     // Items move all the time (pan, zoom, animations); an index would only be
@@ -144,8 +149,10 @@ void UIViewport::setSeeThrough(bool seeThrough) {
     setBackgroundBrush(seeThrough ? QBrush(Qt::NoBrush)
                                   : QBrush(palette().color(QPalette::Window)));
     setAutoFillBackground(!seeThrough && autoFillBackground());
-    viewport()->setAutoFillBackground(!seeThrough);
-    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // Opaque, the background brush fills every exposed part (see the
+    // constructor); see-through, what lies behind shows.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, !seeThrough);
     viewport()->update();
 }
 
