@@ -145,6 +145,8 @@ function(vorla_add_benchmark name)
   add_executable(${name} ${B_SOURCES})
   vorla_compile_unoptimised(${name})
   target_link_libraries(${name} PRIVATE ${B_LIBS})
+  # What every benchmark shares: its closing lines of goals, its frames.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench/support)
 endfunction()
 
 # The target vorla_threaded_tests, which builds the programs of

@@ -1,30 +1,50 @@
-// The grid's figures: the similar-image search over 100,000 records (the
-// copy of the vectors, the ranking, SimilaritySorter::sort alone on the same
-// records, the copy's peak memory), the nearby search over 100,000 geotagged
-// records, and the screen on a 100,000-photo camera roll (opening to the
-// first painted frame, and frames while it scrolls at 3,000 points per
-// second), and the export of 100 photos (50 of them HEIC, converted on the
-// way) with the longest stall of the main thread meanwhile. Run it on one
-// core: `taskset -c 0 grid_bench [COUNT]`, or `grid_bench export` for the
-// export alone.
+// The grid's figures, each beside what a person would see, and its goals:
+// - search: the similar-image and nearby searches over 100,000 records made
+//   in memory, beside the similar search as it was (every vector copied into
+//   one buffer, every place ranked) and SimilaritySorter::sort alone;
+// - screen: a fake library of 100,000 photos whose files do not exist (empty
+//   cells): the camera roll opened to its first painted frame, its frames
+//   while it scrolls at 3,000 points per second, and both searches from a
+//   result grid to the reloaded, painted grid;
+// - thumbnails: the same scroll over photographs of a camera's size with
+//   their disk thumbnails warm, in a camera roll too large to be pre-cached
+//   (its newest 3,000 photos are real files, hard links of 30 photographs cut
+//   from the corpus), and in a pre-cached album of those 3,000, with the share
+//   of visible cells that show their picture;
+// - export: 100 photos (50 of them HEIC, converted on the way) exported, with
+//   the longest stall of the main thread meanwhile.
+// Frames are painted once each, as the event loop paints them. Run it on one
+// core under Xvfb at 1920 x 1080:
+//   taskset -c 7 grid_bench [PARTS] [COUNT]
+// PARTS is a comma-separated choice of search, screen, thumbnails, export
+// (all by default). The photographs and their thumbnails live in a work
+// folder kept between runs (VORLA_BENCH_DIR, default ~/.cache/vorla-grid-bench);
+// the first run makes them.
 #include "grid/CollectionViewController.h"
 #include "grid/GridExport.h"
 #include "grid/GridPhotoLoading.h"
 #include "grid/GridSearch.h"
+#include "grid/ImageViewCell.h"
 #include "model/AppDelegate.h"
 #include "model/CollectionInfo.h"
 #include "model/ImageInfo.h"
 #include "platform/photos/FakePhotoLibrary.h"
 #include "platform/photos/PHAssetCollection.h"
+#include "platform/system/ProcessSetup.h"
 #include "platform/ui/ApplicationWindow.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIImageView.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 #include "sorting/SSM.h"
 #include "sorting/SimilarityArray.h"
 #include "sorting/SimilaritySorter.h"
 
+#include "BenchFrames.h"
+#include "BenchGoals.h"
+#include "GeneratedLibraries.h"
 #include "MediaFixtures.h"
+#include "SearchRankingEveryPlace.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,10 +58,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
 using namespace vorla;
+using vorla::bench::BenchGoals;
 
 namespace {
 
@@ -59,14 +81,374 @@ long residentKilobytes() {
     return 0;
 }
 
-PHAsset asset(int i, std::mt19937& random) {
-    auto data = std::make_shared<PHAssetData>();
-    data->localIdentifier = QStringLiteral("bench-%1").arg(i);
-    data->mediaType = PHAssetMediaType::image;
-    data->creationDate = QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC).addSecs(i * 600);
+double percentile(std::vector<double> values, double p) {
+    if (values.empty())
+        return std::nan("");
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<size_t>(p * static_cast<double>(values.size() - 1));
+    return values[index];
+}
+
+double median(const std::vector<double>& values) {
+    return percentile(values, 0.5);
+}
+
+std::vector<float> randomVector(std::mt19937& random) {
+    std::normal_distribution<float> value(0, 1);
+    std::vector<float> v(SSM::featureVectorLength);
+    for (float& x : v)
+        x = value(random);
+    return v;
+}
+
+GeoLocation randomPlace(std::mt19937& random) {
     std::uniform_real_distribution<double> lat(35, 60), lon(-10, 30);
-    data->location = GeoLocation{lat(random), lon(random), std::nullopt};
-    return PHAsset(data);
+    return GeoLocation{lat(random), lon(random), std::nullopt};
+}
+
+QDateTime minutes(int i) {
+    return QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC).addSecs(qint64(i) * 60);
+}
+
+// A record with a random vector for every asset.
+ImageInfoDictionary recordsOf(const QVector<PHAsset>& assets, std::mt19937& random) {
+    ImageInfoDictionary records;
+    records.reserve(assets.size());
+    for (const PHAsset& asset : assets) {
+        auto record = std::make_shared<ImageInfo>(asset, asset.creationDate(), std::nullopt);
+        record->setFeatures(randomVector(random));
+        records.insert(asset.localIdentifier(), record);
+    }
+    return records;
+}
+
+// The fake library shared as the program's, with a record of a random vector
+// for each of its assets in the delegate's store; its assets in order.
+QVector<PHAsset> shareWithRecords(FakePhotoLibrary& fake, AppDelegate& delegate,
+                                  std::mt19937& random) {
+    PHPhotoLibrary::setShared(fake.library());
+    fake.waitUntilIdle();
+    QVector<PHAsset> assets;
+    for (const PHAsset& asset : PHAsset::fetchAssets())
+        assets << asset;
+    delegate.store.get()->setImageInfos(recordsOf(assets, random));
+    return assets;
+}
+
+void searches(int count) {
+    std::mt19937 random(7);
+    QVector<PHAsset> assets;
+    for (int i = 0; i < count; ++i) {
+        auto data = std::make_shared<PHAssetData>();
+        data->localIdentifier = QStringLiteral("bench-%1").arg(i);
+        data->mediaType = PHAssetMediaType::image;
+        data->creationDate = minutes(i * 10);
+        data->location = randomPlace(random);
+        assets << PHAsset(data);
+    }
+    const ImageInfoDictionary records = recordsOf(assets, random);
+    const QVector<PHAsset> query = {assets[10], assets[20], assets[30]};
+
+    std::vector<double> similar, nearby, before;
+    for (int round = 0; round < 7; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        const GridSearchResult result = similarImageSearch(records, query, 1.0f);
+        similar.push_back(ms(timer));
+        if (result.photos.size() != maxSearchResults)
+            std::printf("unexpected result size %lld\n",
+                        static_cast<long long>(result.photos.size()));
+        timer.restart();
+        nearbyImageSearch(records, query.front());
+        nearby.push_back(ms(timer));
+        if (round < 3) {
+            timer.restart();
+            searchRankingEveryPlace(records, query, 1.0f, maxSearchResults);
+            before.push_back(ms(timer));
+        }
+    }
+    SimilarityArray array;
+    for (const auto& record : records)
+        array.places.push_back(record);
+    for (const PHAsset& asset : query)
+        array.references.push_back(records.value(asset.localIdentifier()));
+    QElapsedTimer timer;
+    timer.start();
+    SimilaritySorter::sort(array, 0);
+    const double sorterAlone = ms(timer);
+
+    std::printf("searches over %d records made in memory, 3 queries, medians:\n", count);
+    std::printf(
+        "  similar-image search %.1f ms (every vector copied and every place ranked: "
+        "%.1f ms; SimilaritySorter::sort alone %.1f ms)\n",
+        median(similar), median(before), sorterAlone);
+    std::printf("  nearby search %.1f ms\n", median(nearby));
+}
+
+struct Shown {
+    ApplicationWindow window;
+    UINavigationController* navigation = nullptr;
+
+    Shown() {
+        auto* root = new UIViewController;
+        navigation = new UINavigationController(root);
+        window.resize(1920, 1080);
+        UIApplication::shared().setRootViewController(&window, navigation);
+        window.show();
+        (void)QTest::qWaitForWindowExposed(&window);
+    }
+    ~Shown() {
+        UIApplication::shared().setRootViewController(nullptr, nullptr);
+        QCoreApplication::processEvents();
+    }
+    // Pushes the grid and waits until it is on screen.
+    void push(CollectionViewController* grid) {
+        navigation->pushViewController(grid, false);
+        grid->loadViewIfNeeded();
+        QElapsedTimer timer;
+        timer.start();
+        while (!grid->isShown() && timer.elapsed() < 10000)
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+};
+
+struct ScrollFigures {
+    double median = 0;
+    double p95 = 0;
+    double shownShare = 0;  // of the visible cells, those showing a picture
+};
+
+// Scrolling at 3,000 points per second, 60 frames a second, up from the end
+// (where the camera roll opens) or down from the top (where an album opens);
+// after each frame the visible cells are looked at.
+ScrollFigures scroll(CollectionViewController& grid, QWidget& painted, int frameCount) {
+    UICollectionView* view = grid.collectionView();
+    const double step = view->contentOffset().y() > 0 ? -3000.0 / 60.0 : 3000.0 / 60.0;
+    bench::FramePainter frames(painted);
+    std::vector<double> times;
+    long visible = 0;
+    long shown = 0;
+    for (int i = 0; i < frameCount; ++i) {
+        QElapsedTimer frame;
+        frame.start();
+        QPointF offset = view->contentOffset();
+        offset.setY(std::clamp(offset.y() + step, 0.0, view->maximumContentOffset().y()));
+        view->setContentOffset(offset, false);
+        frames.paint();
+        times.push_back(ms(frame));
+        const QRectF bounds = view->bounds();
+        for (UICollectionViewCell* cell : view->visibleCells()) {
+            if (!cell->frame().intersects(bounds))
+                continue;
+            ++visible;
+            auto* imageCell = dynamic_cast<ImageViewCell*>(cell);
+            if (imageCell && !imageCell->imageView()->image().isNull())
+                ++shown;
+        }
+    }
+    return {median(times), percentile(times, 0.95),
+            visible > 0 ? double(shown) / double(visible) : 0};
+}
+
+std::shared_ptr<CollectionInfo> cameraRoll() {
+    const auto rolls = PHAssetCollection::fetchAssetCollections(
+        PHAssetCollectionType::smartAlbum, PHAssetCollectionSubtype::smartAlbumUserLibrary);
+    if (rolls.isEmpty())
+        return nullptr;
+    AppDelegate::shared()->cameraRollLocalIdentifier.set(rolls[0].localIdentifier());
+    return std::make_shared<CollectionInfo>(rolls[0], true, QStringLiteral("Recents"), std::nullopt,
+                                            std::nullopt);
+}
+
+// A search from a result grid, to the reloaded, painted grid.
+double searchToPaintedGrid(CollectionViewController& grid, QWidget& painted) {
+    bench::FramePainter frames(painted);
+    std::vector<double> times;
+    for (int round = 0; round < 7; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        grid.runImageSearch();
+        frames.paint();
+        times.push_back(ms(timer));
+    }
+    return median(times);
+}
+
+void screen(int count, BenchGoals& goals) {
+    std::mt19937 random(11);
+    QVector<FakeAsset> fakes(count);
+    for (int i = 0; i < count; ++i) {
+        fakes[i].creationDate = minutes(i);
+        fakes[i].location = randomPlace(random);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    FakePhotoLibrary fake(fakes);
+    AppDelegate delegate;
+    const QVector<PHAsset> assets = shareWithRecords(fake, delegate, random);
+    std::printf("fake library of %d photos with records made in %.0f ms\n", count, ms(timer));
+    const auto roll = cameraRoll();
+    if (!roll) {
+        std::printf("no camera roll\n");
+        return;
+    }
+    timer.restart();
+    const GridContents contents = albumContents(*roll, {}, {});
+    const double fetch = ms(timer);
+
+    UIScreen::main().setOverride(std::nullopt, 1.0);
+    {
+        Shown shown;
+        const long before = residentKilobytes();
+        auto* grid = new CollectionViewController(&delegate);
+        grid->setCollectionInfo(roll);
+        timer.restart();
+        shown.navigation->pushViewController(grid, false);
+        grid->loadViewIfNeeded();
+        const double loaded = ms(timer);
+        while (!grid->isShown() && timer.elapsed() < 10000)
+            QCoreApplication::processEvents();
+        shown.window.repaint();
+        const double painted = ms(timer);
+        std::printf(
+            "the %lld-photo camera roll opened: fetch %.1f ms; view loaded with photos, layout "
+            "and cells %.1f ms; first paint at %.1f ms\n",
+            static_cast<long long>(contents.photos.size()), fetch, loaded, painted);
+        goals.below("100,000-photo camera roll to its first painted frame", painted, 300, "ms");
+
+        const ScrollFigures empty = scroll(*grid, shown.window, 300);
+        std::printf(
+            "scrolling at 3000 points/s over cells without pictures (no files): median %.2f ms, "
+            "95th %.2f ms; %zu cells made\n",
+            empty.median, empty.p95, grid->collectionView()->numberOfCellsMade());
+        const double added = double(residentKilobytes() - before) / 1024.0;
+        std::printf("memory: +%.1f MB resident with the grid\n", added);
+        goals.atMost("memory added by the 100,000-photo grid", added, 150, "MB");
+
+        // Result grids above it, as the viewer's Similar and Nearby open them.
+        const QVector<PHAsset> query = {assets[10], assets[20], assets[30]};
+        double figures[2] = {0, 0};
+        for (const bool nearby : {false, true}) {
+            auto* result = new CollectionViewController(&delegate);
+            result->setShowSimilarImages(true);
+            result->setSearchNearby(nearby);
+            result->setInitialAssets(nearby ? QVector<PHAsset>{query.front()} : query);
+            shown.push(result);
+            figures[nearby] = searchToPaintedGrid(*result, shown.window);
+            shown.navigation->popViewController(false);
+            QCoreApplication::processEvents();
+        }
+        std::printf(
+            "searches of %d records from a result grid to the reloaded, painted grid, medians "
+            "of 7: similar images %.1f ms, nearby %.1f ms\n",
+            count, figures[0], figures[1]);
+        goals.below("similar-image search to the painted grid", figures[0], 50, "ms");
+        goals.below("nearby search to the painted grid", figures[1], 50, "ms");
+        std::printf(
+            "  empty cells, for comparison with the scroll over real thumbnails below: "
+            "median %.2f ms, 95th %.2f ms\n",
+            empty.median, empty.p95);
+    }
+    PHPhotoLibrary::setShared(nullptr);
+}
+
+QString workFolder() {
+    const QByteArray set = qgetenv("VORLA_BENCH_DIR");
+    return set.isEmpty() ? QDir::homePath() + QStringLiteral("/.cache/vorla-grid-bench")
+                         : QString::fromLocal8Bit(set);
+}
+
+void thumbnails(BenchGoals& goals) {
+    constexpr int real = 3300;   // more than a 300-frame scroll passes
+    constexpr int older = 9500;  // the roll holds more than the grid pre-caches
+    const QString work = workFolder();
+    const QString sources = work + QStringLiteral("/photographs");
+    const QString linked = work + QStringLiteral("/library");
+    QElapsedTimer timer;
+    timer.start();
+    if (!bench::generateCameraPhotos(
+            sources, 30,
+            bench::corpusPhotos(QStringLiteral(VORLA_SOURCE_DIR "/tools/pca/corpus.txt")))) {
+        std::printf("no corpus photographs installed (scripts/deps-tools.txt): no thumbnails\n");
+        return;
+    }
+    bench::generateLinked(linked, sources, 30, real);
+
+    QVector<FakeAsset> fakes(older + real);
+    for (int i = 0; i < older + real; ++i) {
+        fakes[i].creationDate = minutes(i);
+        if (i >= older) {
+            fakes[i].filePath = FilePath(bench::photoPath(linked, i - older));
+            fakes[i].pixelWidth = 4000;
+            fakes[i].pixelHeight = 3000;
+        }
+    }
+    FakePhotoLibrary fake(fakes);
+    AppDelegate delegate;
+    std::mt19937 random(13);
+    const QVector<PHAsset> assets = shareWithRecords(fake, delegate, random);
+    const auto roll = cameraRoll();
+    if (!roll)
+        return;
+    QStringList realIds;
+    for (qsizetype i = older; i < assets.size(); ++i)
+        realIds << assets[i].localIdentifier();
+    const QString albumId = fake.insertAlbum(QStringLiteral("Camera"), realIds);
+    fake.waitUntilIdle();
+    const auto albums = PHAssetCollection::fetchAssetCollections({albumId});
+    if (albums.count() != 1)
+        return;
+    auto album = std::make_shared<CollectionInfo>(albums[0], true, QStringLiteral("Camera"),
+                                                  std::nullopt, std::nullopt);
+
+    UIScreen::main().setOverride(std::nullopt, 1.0);
+    Shown shown;
+    auto* grid = new CollectionViewController(&delegate);
+    grid->setCollectionInfo(roll);
+    shown.push(grid);
+    // Warm: each photograph's disk thumbnail made (the first run) or read,
+    // as the cells ask for it, so that it lies in the page cache too.
+    for (qsizetype i = older; i < assets.size(); ++i)
+        grid->thumbnails().requestThumbnail(assets[i]);
+    std::printf("%d photographs of 4000 x 3000 with warm disk thumbnails ready in %.0f ms\n", real,
+                ms(timer));
+    timer.restart();
+    for (qsizetype i = older; i < assets.size(); ++i)
+        grid->thumbnails().requestThumbnail(assets[i]);
+    std::printf("  a cell's request of a warm disk thumbnail (%d x %d): %.2f ms\n",
+                grid->thumbnails().fetchSize().width(), grid->thumbnails().fetchSize().height(),
+                ms(timer) / real);
+    const ScrollFigures roll12 = scroll(*grid, shown.window, 300);
+
+    auto* albumGrid = new CollectionViewController(&delegate);
+    albumGrid->setCollectionInfo(album);
+    shown.push(albumGrid);
+    // The album's thumbnails pre-cached in memory, as the grid starts it
+    // once it has appeared.
+    timer.restart();
+    const auto cached = [&] {
+        const PHCachingImageManager* manager = albumGrid->thumbnails().cachingManager();
+        return manager && manager->cachedImageCount() >= real;
+    };
+    while (!cached() && timer.elapsed() < 300000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::printf("the album of %d pre-cached in %.0f ms\n", real, ms(timer));
+    const ScrollFigures precached = scroll(*albumGrid, shown.window, 300);
+
+    std::printf(
+        "scrolling at 3000 points/s over photographs with warm disk thumbnails, medians:\n"
+        "  camera roll of %d (not pre-cached): median %.2f ms, 95th %.2f ms, %.1f %% of the "
+        "visible cells show their picture\n"
+        "  album of %d, pre-cached: median %.2f ms, 95th %.2f ms, %.1f %%\n",
+        older + real, roll12.median, roll12.p95, 100 * roll12.shownShare, real, precached.median,
+        precached.p95, 100 * precached.shownShare);
+    goals.atMost("scroll over warm disk thumbnails, median", roll12.median, 16.7, "ms");
+    goals.atMost("scroll over warm disk thumbnails, 95th percentile", roll12.p95, 25, "ms");
+    goals.atLeast("visible cells showing their picture", 100 * roll12.shownShare, 100, "%");
+    goals.atMost("scroll over the pre-cached album, median", precached.median, 16.7, "ms");
+    goals.atMost("scroll over the pre-cached album, 95th percentile", precached.p95, 25, "ms");
+    PHPhotoLibrary::setShared(nullptr);
 }
 
 // The calling thread's time on the core and its time waiting for it, in ms
@@ -89,165 +471,10 @@ struct Gap {
     double at = 0, gap = 0, cpu = 0, waiting = 0;
 };
 
-double percentile(std::vector<double> values, double p) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<size_t>(p * static_cast<double>(values.size() - 1));
-    return values[index];
-}
-
-void searches(int count) {
-    std::mt19937 random(7);
-    std::normal_distribution<float> value(0, 1);
-    ImageInfoDictionary records;
-    std::vector<std::shared_ptr<ImageInfo>> ordered;
-    for (int i = 0; i < count; ++i) {
-        const PHAsset a = asset(i, random);
-        auto record = std::make_shared<ImageInfo>(a, a.creationDate(), std::nullopt);
-        std::vector<float> v(SSM::featureVectorLength);
-        for (float& x : v)
-            x = value(random);
-        record->setFeatures(std::move(v));
-        records.insert(a.localIdentifier(), record);
-        ordered.push_back(record);
-    }
-    const QVector<PHAsset> query = {*ordered[10]->asset(), *ordered[20]->asset(),
-                                    *ordered[30]->asset()};
-
-    // The copy alone: every vector under its record's lock.
-    const long before = residentKilobytes();
-    QElapsedTimer timer;
-    timer.start();
-    std::vector<float> buffer;
-    buffer.reserve(static_cast<size_t>(count) * SSM::featureVectorLength);
-    for (const auto& record : ordered)
-        record->appendFeatures(buffer, SSM::featureVectorLength);
-    const double copy = ms(timer);
-    const double copyMegabytes =
-        static_cast<double>(buffer.capacity() * sizeof(float)) / (1024.0 * 1024.0);
-    const long during = residentKilobytes();
-    buffer = {};
-
-    std::vector<double> totals;
-    for (int round = 0; round < 5; ++round) {
-        timer.restart();
-        const GridSearchResult result = similarImageSearch(records, query, 1.0f);
-        totals.push_back(ms(timer));
-        if (result.photos.size() != maxSearchResults)
-            std::printf("unexpected result size %lld\n",
-                        static_cast<long long>(result.photos.size()));
-    }
-
-    SimilarityArray array;
-    for (const auto& record : ordered)
-        array.places.push_back(record);
-    for (int i : {10, 20, 30})
-        array.references.push_back(ordered[static_cast<size_t>(i)]);
-    timer.restart();
-    SimilaritySorter::sort(array, 0);
-    const double sorterAlone = ms(timer);
-
-    std::vector<double> nearby;
-    for (int round = 0; round < 5; ++round) {
-        timer.restart();
-        const GridSearchResult result = nearbyImageSearch(records, query.front());
-        nearby.push_back(ms(timer));
-    }
-
-    std::printf("similar-image search, %d records, 3 queries (goal < 50 ms):\n", count);
-    std::printf("  search with copy and ranking, median of 5: %.1f ms\n", percentile(totals, 0.5));
-    std::printf("  the copy alone: %.1f ms, %.1f MB buffer (resident +%ld kB)\n", copy,
-                copyMegabytes, during - before);
-    std::printf("  SimilaritySorter::sort alone (in place): %.1f ms\n", sorterAlone);
-    std::printf("nearby search, %d geotagged records (goal < 50 ms): median %.1f ms\n", count,
-                percentile(nearby, 0.5));
-}
-
-void screen(int count) {
-    QVector<FakeAsset> assets(count);
-    for (int i = 0; i < count; ++i)
-        assets[i].creationDate = QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC).addSecs(i * 60);
-    QElapsedTimer timer;
-    timer.start();
-    FakePhotoLibrary fake(assets);
-    PHPhotoLibrary::setShared(fake.library());
-    fake.waitUntilIdle();
-    std::printf("fake library of %d photos made in %.0f ms\n", count, ms(timer));
-
-    AppDelegate delegate;
-    const auto rolls = PHAssetCollection::fetchAssetCollections(
-        PHAssetCollectionType::smartAlbum, PHAssetCollectionSubtype::smartAlbumUserLibrary);
-    if (rolls.isEmpty()) {
-        std::printf("no camera roll\n");
-        return;
-    }
-    delegate.cameraRollLocalIdentifier.set(rolls[0].localIdentifier());
-    auto roll = std::make_shared<CollectionInfo>(rolls[0], true, QStringLiteral("Recents"),
-                                                 std::nullopt, std::nullopt);
-
-    timer.restart();
-    const GridContents contents = albumContents(*roll, {}, {});
-    const double fetch = ms(timer);
-
-    UIScreen::main().setOverride(std::nullopt, 1.0);
-    auto* root = new UIViewController;
-    auto* navigation = new UINavigationController(root);
-    ApplicationWindow window;
-    window.resize(1920, 1080);
-    UIApplication::shared().setRootViewController(&window, navigation);
-    delegate.window = &window;
-    window.show();
-    (void)QTest::qWaitForWindowExposed(&window);
-    const long before = residentKilobytes();
-
-    auto* grid = new CollectionViewController(&delegate);
-    grid->setCollectionInfo(roll);
-    timer.restart();
-    navigation->pushViewController(grid, false);
-    grid->loadViewIfNeeded();
-    const double loaded = ms(timer);
-    while (!grid->isShown() && timer.elapsed() < 10000)
-        QCoreApplication::processEvents();
-    window.repaint();
-    const double painted = ms(timer);
-
-    std::printf("opening the %lld-photo camera roll (goal < 300 ms to the first painted frame):\n",
-                static_cast<long long>(contents.photos.size()));
-    std::printf(
-        "  fetch %.1f ms; view loaded with photos, layout and cells %.1f ms; first paint "
-        "at %.1f ms\n",
-        fetch, loaded, painted);
-
-    // Scrolling up from the end at 3,000 points per second, 60 frames a second.
-    UICollectionView* view = grid->collectionView();
-    std::vector<double> frames;
-    QElapsedTimer frame;
-    for (int i = 0; i < 300; ++i) {
-        frame.start();
-        QPointF offset = view->contentOffset();
-        offset.setY(std::max(0.0, offset.y() - 3000.0 / 60.0));
-        view->setContentOffset(offset, false);
-        view->layoutIfNeeded();
-        window.repaint();
-        QCoreApplication::processEvents();
-        frames.push_back(ms(frame));
-    }
-    std::printf(
-        "scrolling at 3000 points/s (goal median <= 16.7 ms, 95th <= 25 ms): median %.2f "
-        "ms, 95th %.2f ms; %zu cells made\n",
-        percentile(frames, 0.5), percentile(frames, 0.95), view->numberOfCellsMade());
-    std::printf("memory: +%ld kB resident with the grid (goal <= 150 MB)\n",
-                residentKilobytes() - before);
-    UIApplication::shared().setRootViewController(nullptr, nullptr);
-    QCoreApplication::processEvents();
-    PHPhotoLibrary::setShared(nullptr);
-}
-
 // 100 photos of 2016 x 1512, every second one HEIC, exported to the folder
 // chooser; a 1 ms timer on the main thread notes the longest gap between its
 // ticks (goal: no stall over 30 ms).
-void exportStalls() {
+void exportStalls(BenchGoals& goals) {
     QTemporaryDir dir;
     QVector<FakeAsset> assets;
     QElapsedTimer timer;
@@ -322,9 +549,10 @@ void exportStalls() {
     const qsizetype files =
         exporter.documentPicker() ? exporter.documentPicker()->urls().size() : 0;
     std::printf(
-        "exporting 100 photos, 50 HEIC (goal: no main-thread stall over 30 ms): %lld files in "
-        "%.0f ms, longest main-thread stall %.1f ms\n",
+        "exporting 100 photos, 50 HEIC: %lld files in %.0f ms, longest main-thread stall "
+        "%.1f ms\n",
         static_cast<long long>(files), total, longest);
+    goals.below("longest main-thread stall while 100 photos export", longest, 30, "ms");
     std::sort(gaps.begin(), gaps.end(), [](const Gap& a, const Gap& b) { return a.gap > b.gap; });
     for (size_t i = 0; i < std::min<size_t>(gaps.size(), 5); ++i)
         std::printf(
@@ -341,14 +569,37 @@ void exportStalls() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The program's own heap: huge pages, and large buffers kept.
+    useHugePageHeap(argv);
+    setUpProcess();
     QApplication app(argc, argv);
-    if (argc > 1 && std::strcmp(argv[1], "export") == 0) {
-        exportStalls();
-        return 0;
+    QStringList parts = {QStringLiteral("search"), QStringLiteral("screen"),
+                         QStringLiteral("thumbnails"), QStringLiteral("export")};
+    int count = 100000;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        bool number = false;
+        const int n = argument.toInt(&number);
+        if (number)
+            count = std::max(1000, n);
+        else
+            parts = argument.split(',');
     }
-    const int count = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 100000;
-    searches(count);
-    screen(count);
-    exportStalls();
+    // The thumbnails go to the work folder's cache, never the user's.
+    const QString cache = workFolder() + QStringLiteral("/cache");
+    QDir().mkpath(cache);
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+    std::printf("grid_bench: platform %s, load %.2f\n", qPrintable(QGuiApplication::platformName()),
+                BenchGoals::loadAverage());
+    BenchGoals goals;
+    if (parts.contains("search"))
+        searches(count);
+    if (parts.contains("screen"))
+        screen(count, goals);
+    if (parts.contains("thumbnails"))
+        thumbnails(goals);
+    if (parts.contains("export"))
+        exportStalls(goals);
+    goals.print();
     return 0;
 }

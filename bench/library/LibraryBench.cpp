@@ -40,8 +40,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QRandomGenerator>
-#include <QTextStream>
 
 #include <algorithm>
 #include <atomic>
@@ -332,54 +330,15 @@ void benchAddedPhoto(const QString& libraryFolder, const QString& catalog, const
     PHPhotoLibrary::setShared(nullptr);
 }
 
-// The corpus photographs (tools/pca/corpus.txt) that are installed.
-QStringList corpusPhotos() {
-    QStringList photos;
-    QFile list(QStringLiteral(VORLA_SOURCE_DIR "/tools/pca/corpus.txt"));
-    if (!list.open(QIODevice::ReadOnly))
-        return photos;
-    QTextStream in(&list);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        const QString path = line.section(' ', 1);
-        if (QFile::exists(path))
-            photos.push_back(path);
-    }
-    return photos;
-}
-
 // 200 photographs of 4000 x 3000 pixels, varied crops of the corpus.
 QString twelveMegapixelPhotos(const QString& work) {
     const QString folder = work + QStringLiteral("/photos-12mp");
-    if (QFile::exists(folder + QStringLiteral("/.complete")))
-        return folder;
-    const QStringList corpus = corpusPhotos();
-    if (corpus.isEmpty()) {
+    if (!bench::generateCameraPhotos(
+            folder, 200,
+            bench::corpusPhotos(QStringLiteral(VORLA_SOURCE_DIR "/tools/pca/corpus.txt")))) {
         std::printf("no corpus photographs installed (scripts/deps-tools.txt)\n");
         return {};
     }
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    QRandomGenerator random(12);
-    for (int i = 0; i < 200; ++i) {
-        QImage source(corpus[i % corpus.size()]);
-        if (source.isNull())
-            continue;
-        // A 4:3 crop of 60 to 100 % of the shorter fitting size.
-        const double fraction = 0.6 + 0.4 * random.generateDouble();
-        int w = int(std::min<double>(source.width(), source.height() * 4.0 / 3.0) * fraction);
-        int h = w * 3 / 4;
-        const int x = random.bounded(std::max(1, source.width() - w + 1));
-        const int y = random.bounded(std::max(1, source.height() - h + 1));
-        QImage photo = source.copy(x, y, w, h)
-                           .scaled(4000, 3000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (i % 2)
-            photo = photo.mirrored(true, false);
-        photo.save(folder + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QChar('0')), "JPEG", 90);
-    }
-    QFile(folder + QStringLiteral("/.complete")).open(QIODevice::WriteOnly);
     return folder;
 }
 

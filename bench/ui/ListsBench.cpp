@@ -1,5 +1,6 @@
-// Frame times of the scrolling views, each frame painted and flushed
-// synchronously (repaint), in a 1920 x 1080 pixel window:
+// Frame times of the scrolling views, each frame painted once and flushed as
+// the event loop paints it (bench/support/BenchFrames.h), in a 1920 x 1080
+// pixel window:
 // - a collection view of 100,000 items (100-point cells with a thumbnail, a
 //   label and a badge, beside the same with empty cells) scrolled at 3,000
 //   points per second (50 points a frame at 60 frames per second), with the
@@ -23,6 +24,9 @@
 #include "platform/ui/UIPickerView.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UIViewport.h"
+
+#include "BenchFrames.h"
+#include "BenchGoals.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -83,6 +87,7 @@ struct Stage {
         viewport = std::make_unique<UIViewport>(UIViewport::Kind::raster);
         points = QSizeF(pixelWidth / scale, pixelHeight / scale);
         viewport->resize(points.toSize());
+        frames = std::make_unique<bench::FramePainter>(*viewport->viewport());
         viewport->show();
         QElapsedTimer waited;
         waited.start();
@@ -91,15 +96,15 @@ struct Stage {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     UIView* root() const { return viewport->rootView(); }
-    // One synchronous frame, in milliseconds.
+    // One frame, painted once and flushed, in milliseconds.
     double frame(const std::function<void()>& change) {
         QElapsedTimer timer;
         timer.start();
         change();
-        viewport->viewport()->repaint();
-        QCoreApplication::processEvents();
+        frames->paint();
         return double(timer.nsecsElapsed()) / 1e6;
     }
+    std::unique_ptr<bench::FramePainter> frames;
 };
 
 QImage thumbnail(int side) {
@@ -177,7 +182,7 @@ class GridSource : public UICollectionViewDataSource, public UICollectionViewDel
     QImage badge_;
 };
 
-void benchGrid(Stage& stage, double scale, int frames, bool empty) {
+void benchGrid(Stage& stage, double scale, int frames, bool empty, bench::BenchGoals& goals) {
     GridSource source(empty, scale);
     auto* view = new UICollectionView(QRectF(QPointF(0, 0), stage.points));
     view->registerClass<GridCell>(QStringLiteral("Image"));
@@ -196,8 +201,14 @@ void benchGrid(Stage& stage, double scale, int frames, bool empty) {
     }
     double perLine = std::floor((stage.points.width() + 1) / 101);
     double visibleLines = std::ceil(stage.points.height() / 101) + 1;
+    const Figures figures = summarise(times);
     print(empty ? "collection view, empty cells" : "collection view, thumbnail, label, badge",
-          summarise(times));
+          figures);
+    if (!empty) {
+        goals.atLeast("100,000-item grid at 3,000 pt/s, frames a second (median)",
+                      figures.median > 0 ? 1000 / figures.median : 0, 60, "fps");
+        goals.below("100,000-item grid at 3,000 pt/s, 95th percentile", figures.p95, 20, "ms");
+    }
     if (empty) {
         stage.root()->subviews().back()->removeFromSuperview();
         delete view;
@@ -205,6 +216,8 @@ void benchGrid(Stage& stage, double scale, int frames, bool empty) {
     }
     std::printf("  live cells at most %zu; visible lines plus two: %.0f\n", most,
                 perLine * (visibleLines + 2));
+    goals.atMost("live cells at most, against the visible lines plus two", double(most),
+                 perLine * (visibleLines + 2), "cells");
     // A whole scroll, to the end and back, laid out without painting.
     double before = residentMegabytes();
     double end = view->maximumContentOffset().y();
@@ -217,6 +230,7 @@ void benchGrid(Stage& stage, double scale, int frames, bool empty) {
     double after = residentMegabytes();
     std::printf("  resident memory before a full scroll %.1f MB, after %.1f MB (%+.1f MB)\n",
                 before, after, after - before);
+    goals.atMost("resident memory added by a full scroll", after - before, 10, "MB");
     std::vector<double> reloads;
     for (int i = 0; i < 20; ++i) {
         QElapsedTimer timer;
@@ -228,6 +242,7 @@ void benchGrid(Stage& stage, double scale, int frames, bool empty) {
     Figures reload = summarise(reloads);
     std::printf("  reloadData of 100,000 items (with the layout): median %.2f ms, 95th %.2f ms\n",
                 reload.median, reload.p95);
+    goals.below("reloadData of 100,000 items (median)", reload.median, 10, "ms");
     view->removeFromSuperview();
     delete view;
 }
@@ -251,7 +266,7 @@ class TableSource : public UITableViewDataSource, public UITableViewDelegate {
     QImage image = thumbnail(132);
 };
 
-void benchTable(Stage& stage, int frames) {
+void benchTable(Stage& stage, int frames, bench::BenchGoals& goals) {
     TableSource source;
     auto* table = new UITableView(QRectF(QPointF(0, 0), stage.points));
     table->registerClass(QStringLiteral("Row"),
@@ -266,7 +281,10 @@ void benchTable(Stage& stage, int frames) {
         y += pointsPerFrame;
         times.push_back(stage.frame([&] { table->setContentOffset(QPointF(0, y)); }));
     }
-    print("table, 5,000 rows, pinned headers", summarise(times));
+    const Figures scrolling = summarise(times);
+    print("table, 5,000 rows, pinned headers", scrolling);
+    goals.atLeast("5,000-row table scrolling (median)",
+                  scrolling.median > 0 ? 1000 / scrolling.median : 0, 60, "fps");
     // A row fades out while the rows below move up; the frames until the
     // animation ends.
     std::vector<double> fading;
@@ -280,7 +298,10 @@ void benchTable(Stage& stage, int frames) {
         while (animation.elapsed() < 350)
             fading.push_back(stage.frame([] {}));
     }
-    print("table while a row fades out", summarise(fading));
+    const Figures fade = summarise(fading);
+    print("table while a row fades out", fade);
+    goals.atLeast("table while a row fades out (median)", fade.median > 0 ? 1000 / fade.median : 0,
+                  50, "fps");
     table->removeFromSuperview();
     delete table;
 }
@@ -294,7 +315,7 @@ class PickerSource : public UIPickerViewDataSource, public UIPickerViewDelegate 
     }
 };
 
-void benchPicker(Stage& stage, int frames) {
+void benchPicker(Stage& stage, int frames, bench::BenchGoals& goals) {
     PickerSource source;
     std::vector<double> opens;
     for (int i = 0; i < 10; ++i) {
@@ -314,6 +335,7 @@ void benchPicker(Stage& stage, int frames) {
     Figures open = summarise(opens);
     std::printf("  picker of 10,000 rows opened: median %.2f ms, 95th %.2f ms\n", open.median,
                 open.p95);
+    goals.below("10,000-row picker opened (median)", open.median, 50, "ms");
     auto* picker = static_cast<UIPickerView*>(stage.root()->subviews().back());
     std::vector<double> times;
     double y = picker->contentOffset().y();
@@ -321,7 +343,10 @@ void benchPicker(Stage& stage, int frames) {
         y += pointsPerFrame;
         times.push_back(stage.frame([&] { picker->setContentOffset(QPointF(0, y)); }));
     }
-    print("picker while it scrolls", summarise(times));
+    const Figures scrolling = summarise(times);
+    print("picker while it scrolls", scrolling);
+    goals.atLeast("10,000-row picker scrolling (median)",
+                  scrolling.median > 0 ? 1000 / scrolling.median : 0, 60, "fps");
     picker->removeFromSuperview();
     delete picker;
 }
@@ -345,13 +370,16 @@ int main(int argc, char** argv) {
     std::printf("platform %s, scale %.0f, window %dx%d pixels, %d frames a run\n",
                 qPrintable(QGuiApplication::platformName()), scale, pixelWidth, pixelHeight,
                 frames);
+    bench::BenchGoals goals;
     {
         Stage stage(scale);
-        benchGrid(stage, scale, frames, true);
-        benchGrid(stage, scale, frames, false);
-        benchTable(stage, frames);
-        benchPicker(stage, frames);
+        benchGrid(stage, scale, frames, true, goals);
+        benchGrid(stage, scale, frames, false, goals);
+        benchTable(stage, frames, goals);
+        benchPicker(stage, frames, goals);
     }
+    std::printf("at scale %.0f, ", scale);
+    goals.print();
     if (both) {
         std::fflush(stdout);
         return QProcess::execute(QCoreApplication::applicationFilePath(),
