@@ -5,8 +5,6 @@
 #include "sorting/SSM.h"
 #include "sorting/SimilarityRanking.h"
 
-#include <QSet>
-
 #include <algorithm>
 #include <array>
 
@@ -19,6 +17,15 @@ namespace {
 void prefetchRecord(const ImageInfo* record) {
     const char* bytes = reinterpret_cast<const char*>(record);
     for (std::size_t offset = 0; offset < sizeof(ImageInfo); offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
+
+// Asks for a held vector's values, which the group's distances read once the
+// group is full: the reads of a group's vectors overlap instead of waiting
+// for each other.
+void prefetchValues(const float* values, std::size_t count) {
+    const char* bytes = reinterpret_cast<const char*>(values);
+    for (std::size_t offset = 0; offset < count * sizeof(float); offset += 64)
         __builtin_prefetch(bytes + offset);
 }
 
@@ -44,28 +51,6 @@ void forEachRecord(const ImageInfoDictionary& records, Visit&& visit) {
     }
 }
 
-// The query assets' identifiers. A search has a few queries as a rule, which
-// a look at each answers faster than a hash of every candidate's identifier;
-// a large selection gets a set.
-class QueryIdentifiers {
-  public:
-    explicit QueryIdentifiers(const QVector<PHAsset>& assets) {
-        for (const PHAsset& asset : assets)
-            few_.push_back(asset.localIdentifier());
-        if (few_.size() > 8)
-            many_ = QSet<QString>(few_.cbegin(), few_.cend());
-    }
-    bool contains(const QString& id) const {
-        if (few_.size() > 8)
-            return many_.contains(id);
-        return std::find(few_.cbegin(), few_.cend(), id) != few_.cend();
-    }
-
-  private:
-    QList<QString> few_;
-    QSet<QString> many_;
-};
-
 }  // namespace
 
 GridSearchResult similarImageSearch(const ImageInfoDictionary& records,
@@ -85,7 +70,14 @@ GridSearchResult similarImageSearch(const ImageInfoDictionary& records,
         if (auto asset = record->asset())
             result.photos.append(*asset);
     }
-    const QueryIdentifiers queryIds(queryAssets);
+    // The dictionary keeps each record under its asset's identifier, so the
+    // query assets' records are the ones found under theirs: a candidate is
+    // told apart by its record, without a look at its asset's identifier
+    // (which would cost two more reads from memory for each record).
+    std::vector<const ImageInfo*> excluded;
+    for (const auto& record : queryRecords)
+        excluded.push_back(record.get());
+    std::sort(excluded.begin(), excluded.end());
 
     std::vector<SharedFeatures> referenceVectors;
     std::vector<SimilarityReference> references;
@@ -126,9 +118,9 @@ GridSearchResult similarImageSearch(const ImageInfoDictionary& records,
     candidates.reserve(static_cast<size_t>(records.size()));
     std::vector<const ImageInfo*> shortOnes;
     forEachRecord(records, [&](const ImageInfo& record) {
-        if (!record.readAsset([&](const std::optional<PHAsset>& asset) {
-                return asset && !queryIds.contains(asset->localIdentifier());
-            }))
+        if (std::binary_search(excluded.begin(), excluded.end(), &record) ||
+            !record.readAsset(
+                [](const std::optional<PHAsset>& asset) { return asset.has_value(); }))
             return;
         SharedFeatures features = record.sharedFeatures();
         if (features.size() < length) {
@@ -138,6 +130,7 @@ GridSearchResult similarImageSearch(const ImageInfoDictionary& records,
         if (ranked) {
             group[grouped] = {static_cast<int32_t>(candidates.size()), features.data(),
                               static_cast<int32_t>(length), 0.0f};
+            prefetchValues(features.data(), length);
             held[grouped] = std::move(features);
             if (++grouped == groupSize)
                 measure();
@@ -200,20 +193,20 @@ GridSearchResult nearbyImageSearch(const ImageInfoDictionary& records, const PHA
     };
     std::vector<Located> located;
     located.reserve(static_cast<size_t>(records.size()));
+    // The dictionary keeps each record under its asset's identifier.
+    const ImageInfo* referenceRecord = records.value(reference.localIdentifier()).get();
     std::optional<Located> self;
     forEachRecord(records, [&](const ImageInfo& record) {
-        bool isReference = false;
         const std::optional<double> distance =
             record.readAsset([&](const std::optional<PHAsset>& asset) -> std::optional<double> {
                 if (!asset || !asset->location())
                     return std::nullopt;
-                isReference = !self && asset->localIdentifier() == reference.localIdentifier();
                 return asset->location()->distance(origin);
             });
         if (!distance)
             return;
         located.push_back({&record, *distance});
-        if (isReference)
+        if (!self && &record == referenceRecord)
             self = located.back();
     });
     const auto limit = static_cast<size_t>(std::max<qsizetype>(0, maxResults));
