@@ -261,18 +261,27 @@ std::shared_ptr<CollectionInfo> cameraRoll() {
                                             std::nullopt);
 }
 
-// A search from a result grid, to the reloaded, painted grid.
-double searchToPaintedGrid(CollectionViewController& grid, QWidget& painted) {
+// A search from a result grid, to the reloaded, painted grid: medians of
+// the whole, and of its search with the reload and of its paint.
+struct SearchFigures {
+    double total = 0;
+    double search = 0;
+    double paint = 0;
+};
+SearchFigures searchToPaintedGrid(CollectionViewController& grid, QWidget& painted) {
     bench::FramePainter frames(painted);
-    std::vector<double> times;
+    std::vector<double> totals, searches, paints;
     for (int round = 0; round < 7; ++round) {
         QElapsedTimer timer;
         timer.start();
         grid.runImageSearch();
+        const double searched = ms(timer);
         frames.paint();
-        times.push_back(ms(timer));
+        totals.push_back(ms(timer));
+        searches.push_back(searched);
+        paints.push_back(totals.back() - searched);
     }
-    return median(times);
+    return {median(totals), median(searches), median(paints)};
 }
 
 void screen(int count, BenchGoals& goals) {
@@ -328,7 +337,7 @@ void screen(int count, BenchGoals& goals) {
 
         // Result grids above it, as the viewer's Similar and Nearby open them.
         const QVector<PHAsset> query = {assets[10], assets[20], assets[30]};
-        double figures[2] = {0, 0};
+        SearchFigures figures[2];
         for (const bool nearby : {false, true}) {
             auto* result = new CollectionViewController(&delegate);
             result->setShowSimilarImages(true);
@@ -340,11 +349,15 @@ void screen(int count, BenchGoals& goals) {
             QCoreApplication::processEvents();
         }
         std::printf(
-            "searches of %d records from a result grid to the reloaded, painted grid, medians "
-            "of 7: similar images %.1f ms, nearby %.1f ms\n",
-            count, figures[0], figures[1]);
-        goals.below("similar-image search to the painted grid", figures[0], 50, "ms");
-        goals.below("nearby search to the painted grid", figures[1], 50, "ms");
+            "searches of %d records from a result grid to the reloaded, painted grid, "
+            "medians of 7:\n",
+            count);
+        for (const bool nearby : {false, true})
+            std::printf("  %s %.1f ms: search and reload %.1f ms, paint %.1f ms\n",
+                        nearby ? "nearby" : "similar images", figures[nearby].total,
+                        figures[nearby].search, figures[nearby].paint);
+        goals.below("similar-image search to the painted grid", figures[0].total, 50, "ms");
+        goals.below("nearby search to the painted grid", figures[1].total, 50, "ms");
         std::printf(
             "  empty cells, for comparison with the scroll over real thumbnails below: "
             "median %.2f ms, 95th %.2f ms\n",
@@ -427,13 +440,21 @@ void thumbnails(BenchGoals& goals) {
     // The album's thumbnails pre-cached in memory, as the grid starts it
     // once it has appeared.
     timer.restart();
-    const auto cached = [&] {
-        const PHCachingImageManager* manager = albumGrid->thumbnails().cachingManager();
-        return manager && manager->cachedImageCount() >= real;
+    // Done when the pre-caching, which starts just after the grid appeared,
+    // has begun and has no work left.
+    const PHCachingImageManager* manager = albumGrid->thumbnails().cachingManager();
+    bool started = false;
+    const auto caching = [&] {
+        if (!manager)
+            return false;
+        const int work = manager->cachingWorkCount();
+        started = started || work > 0 || manager->cachedImageCount() >= real;
+        return !started || work > 0;
     };
-    while (!cached() && timer.elapsed() < 300000)
+    while (caching() && timer.elapsed() < 300000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    std::printf("the album of %d pre-cached in %.0f ms\n", real, ms(timer));
+    std::printf("the album of %d pre-cached in %.0f ms: %d pictures in memory\n", real, ms(timer),
+                manager ? manager->cachedImageCount() : 0);
     const ScrollFigures precached = scroll(*albumGrid, shown.window, 300);
 
     std::printf(
