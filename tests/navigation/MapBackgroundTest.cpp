@@ -55,7 +55,7 @@ class MapBackground : public MapScreenFixture,
         for (int i = 0; i < std::get<1>(GetParam()); ++i) {
             auto record = syntheticRecord(QStringLiteral("r%1").arg(i));
             records.insert(record->asset()->localIdentifier(), record);
-            const std::vector<float> v = record->features();
+            const std::vector<float> v = record->featuresSnapshot();
             miniMapColours.insert(qRgb(component(v[114]), component(v[115]), component(v[116])));
         }
         screen->store()->setImageInfos(records);
