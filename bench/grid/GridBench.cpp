@@ -8,9 +8,10 @@
 //   result grid to the reloaded, painted grid;
 // - thumbnails: the same scroll over photographs of a camera's size with
 //   their disk thumbnails warm, in a camera roll too large to be pre-cached
-//   (its newest 3,000 photos are real files, hard links of 30 photographs cut
-//   from the corpus), and in a pre-cached album of those 3,000, with the share
-//   of visible cells that show their picture;
+//   (its newest 3,300 photos are real files, hard links of 30 photographs cut
+//   from the corpus), and in a pre-cached album of those 3,300, with the share
+//   of visible cells that show their picture; its frames come at 60 Hz, as a
+//   display shows them;
 // - export: 100 photos (50 of them HEIC, converted on the way) exported, with
 //   the longest stall of the main thread meanwhile.
 // Frames are painted once each, as the event loop paints them. Run it on one
@@ -61,6 +62,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 
 using namespace vorla;
 using vorla::bench::BenchGoals;
@@ -217,19 +219,44 @@ struct ScrollFigures {
     double median = 0;
     double p95 = 0;
     double shownShare = 0;  // of the visible cells, those showing a picture
+    std::vector<int> slow;  // the frames over 25 ms
 };
+
+// "at 3, 17, 40" for the frames over 25 ms, the first twelve of them.
+std::string slowFrames(const ScrollFigures& figures) {
+    std::string text;
+    for (size_t i = 0; i < figures.slow.size() && i < 12; ++i)
+        text += (i ? ", " : "at ") + std::to_string(figures.slow[i]);
+    return text.empty() ? std::string("none") : text;
+}
 
 // Scrolling at 3,000 points per second, 60 frames a second, up from the end
 // (where the camera roll opens) or down from the top (where an album opens);
-// after each frame the visible cells are looked at.
-ScrollFigures scroll(CollectionViewController& grid, QWidget& painted, int frameCount) {
+// after each frame the visible cells are looked at. Paced, each frame
+// starts at the display's next 60 Hz tick, as the program's frames do, and
+// the event loop sleeps until then (what runs in the background, and the
+// results it sends, run meanwhile); unpaced, each frame follows the last at
+// once, which scrolls faster than 3,000 points per second whenever frames
+// take less than a tick.
+enum class Pace { ticks, none };
+ScrollFigures scroll(CollectionViewController& grid, QWidget& painted, int frameCount,
+                     Pace pace = Pace::none) {
     UICollectionView* view = grid.collectionView();
     const double step = view->contentOffset().y() > 0 ? -3000.0 / 60.0 : 3000.0 / 60.0;
     bench::FramePainter frames(painted);
     std::vector<double> times;
     long visible = 0;
     long shown = 0;
+    QElapsedTimer clock;
+    clock.start();
     for (int i = 0; i < frameCount; ++i) {
+        const double tick = i * 1000.0 / 60.0;
+        if (pace == Pace::ticks && ms(clock) < tick) {
+            QEventLoop sleep;
+            QTimer::singleShot(int(std::ceil(tick - ms(clock))), Qt::PreciseTimer, &sleep,
+                               &QEventLoop::quit);
+            sleep.exec();
+        }
         QElapsedTimer frame;
         frame.start();
         QPointF offset = view->contentOffset();
@@ -247,8 +274,13 @@ ScrollFigures scroll(CollectionViewController& grid, QWidget& painted, int frame
                 ++shown;
         }
     }
+    std::vector<int> slow;
+    for (size_t i = 0; i < times.size(); ++i) {
+        if (times[i] > 25)
+            slow.push_back(int(i));
+    }
     return {median(times), percentile(times, 0.95),
-            visible > 0 ? double(shown) / double(visible) : 0};
+            visible > 0 ? double(shown) / double(visible) : 0, slow};
 }
 
 std::shared_ptr<CollectionInfo> cameraRoll() {
@@ -421,18 +453,29 @@ void thumbnails(BenchGoals& goals) {
     grid->setCollectionInfo(roll);
     shown.push(grid);
     // Warm: each photograph's disk thumbnail made (the first run) or read,
-    // as the cells ask for it, so that it lies in the page cache too.
+    // at the cells' size and options, so that it lies in the page cache too;
+    // through the default manager, which keeps nothing in memory.
+    const auto requestDirectly = [&](const PHAsset& asset) {
+        PHImageManager::defaultManager().requestImage(
+            asset, grid->thumbnails().fetchSize(), PHImageContentMode::aspectFill,
+            grid->thumbnails().fetchOptions(), [](const QImage&, const QVariantMap&) {});
+    };
     for (qsizetype i = older; i < assets.size(); ++i)
-        grid->thumbnails().requestThumbnail(assets[i]);
+        requestDirectly(assets[i]);
     std::printf("%d photographs of 4000 x 3000 with warm disk thumbnails ready in %.0f ms\n", real,
                 ms(timer));
     timer.restart();
     for (qsizetype i = older; i < assets.size(); ++i)
-        grid->thumbnails().requestThumbnail(assets[i]);
+        requestDirectly(assets[i]);
     std::printf("  a cell's request of a warm disk thumbnail (%d x %d): %.2f ms\n",
                 grid->thumbnails().fetchSize().width(), grid->thumbnails().fetchSize().height(),
                 ms(timer) / real);
-    const ScrollFigures roll12 = scroll(*grid, shown.window, 300);
+    const double rollEnd = grid->collectionView()->contentOffset().y();
+    const ScrollFigures roll12 = scroll(*grid, shown.window, 300, Pace::ticks);
+    // The same scroll again from the end, each frame at once after the last.
+    grid->collectionView()->setContentOffset(QPointF(0, rollEnd), false);
+    bench::FramePainter(shown.window).paint();
+    const ScrollFigures roll12Unpaced = scroll(*grid, shown.window, 300);
 
     auto* albumGrid = new CollectionViewController(&delegate);
     albumGrid->setCollectionInfo(album);
@@ -455,15 +498,20 @@ void thumbnails(BenchGoals& goals) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     std::printf("the album of %d pre-cached in %.0f ms: %d pictures in memory\n", real, ms(timer),
                 manager ? manager->cachedImageCount() : 0);
-    const ScrollFigures precached = scroll(*albumGrid, shown.window, 300);
+    const ScrollFigures precached = scroll(*albumGrid, shown.window, 300, Pace::ticks);
 
     std::printf(
-        "scrolling at 3000 points/s over photographs with warm disk thumbnails, medians:\n"
-        "  camera roll of %d (not pre-cached): median %.2f ms, 95th %.2f ms, %.1f %% of the "
-        "visible cells show their picture\n"
-        "  album of %d, pre-cached: median %.2f ms, 95th %.2f ms, %.1f %%\n",
-        older + real, roll12.median, roll12.p95, 100 * roll12.shownShare, real, precached.median,
-        precached.p95, 100 * precached.shownShare);
+        "scrolling at 3000 points/s over photographs with warm disk thumbnails, frames at 60 Hz:\n"
+        "  camera roll of %d (not pre-cached): median %.2f ms, 95th %.2f ms, %.1f %% "
+        "of the visible cells show their picture\n"
+        "    the same with each frame at once after the last: median %.2f ms, 95th %.2f ms, "
+        "%.1f %%\n"
+        "  album of %d, pre-cached: median %.2f ms, 95th %.2f ms, %.1f %%\n"
+        "  frames over 25 ms of the 300: roll %zu (%s), unpaced %zu, album %zu\n",
+        older + real, roll12.median, roll12.p95, 100 * roll12.shownShare, roll12Unpaced.median,
+        roll12Unpaced.p95, 100 * roll12Unpaced.shownShare, real, precached.median, precached.p95,
+        100 * precached.shownShare, roll12.slow.size(), slowFrames(roll12).c_str(),
+        roll12Unpaced.slow.size(), precached.slow.size());
     goals.atMost("scroll over warm disk thumbnails, median", roll12.median, 16.7, "ms");
     goals.atMost("scroll over warm disk thumbnails, 95th percentile", roll12.p95, 25, "ms");
     goals.atLeast("visible cells showing their picture", 100 * roll12.shownShare, 100, "%");

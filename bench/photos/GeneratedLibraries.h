@@ -87,9 +87,11 @@ inline void generate(const QString& dir, int count) {
 }
 
 // Many files cost little to make as hard links; the library still sees
-// each path as a photo of its own.
+// each path as a photo of its own. A folder made earlier for fewer photos is
+// made again.
 inline void generateLinked(const QString& dir, const QString& source, int sources, int count) {
-    if (QFile::exists(dir + QStringLiteral("/.complete")))
+    if (QFile::exists(dir + QStringLiteral("/.complete")) &&
+        (count == 0 || QFile::exists(photoPath(dir, count - 1))))
         return;
     QDir(dir).removeRecursively();
     for (int i = 0; i < count; i += 500)
