@@ -8,10 +8,12 @@
 //   for that file, in the viewer over a fake library (goal: under 20 ms);
 // - a video of N MiB (2048 by default) copied into the export folder beside
 //   `cp` of the same file, both within DIR (default: the current folder; the
-//   files are removed afterwards) (goal: at least 0.8 x cp's speed);
-// - Play on a 1080p clip (MediaFixtures::writeVideo) to its first frame on
-//   screen (goal: within 500 ms), with each run's steps; --play-only runs
-//   only this.
+//   files are removed afterwards), each run with the copy's phases and the
+//   page cache before it (goal: at least 0.8 x cp's speed in every run);
+// - Play on a 1080p clip (MediaFixtures::writeVideo) to the end of the
+//   first paint that shows its first frame on screen (goal: within 500 ms),
+//   with each run's steps; --play-only runs only this;
+// and then one line per goal.
 // Run it pinned to one core under a display server:
 //     DISPLAY=:N taskset -c 3 build-release/bin/export_bench --copy-dir /work/tmp
 #include "ViewerTestAccess.h"
@@ -33,6 +35,7 @@
 #include "viewer/ImageViewController.h"
 #include "viewer/ViewerExport.h"
 
+#include "BenchGoals.h"
 #include "HeicGridWriter.h"
 #include "MediaFixtures.h"
 
@@ -46,10 +49,15 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -213,7 +221,7 @@ QString writeCameraHeic(const QTemporaryDir& dir) {
     return test::writeGridHeic(heic, picture, spec) ? heic : QString();
 }
 
-void benchWritePath(const QTemporaryDir& dir, const QString& heic, int runs) {
+double benchWritePath(const QTemporaryDir& dir, const QString& heic, int runs) {
     QFile file(heic);
     file.open(QIODevice::ReadOnly);
     const QByteArray bytes = file.readAll();
@@ -240,6 +248,7 @@ void benchWritePath(const QTemporaryDir& dir, const QString& heic, int runs) {
     std::printf("heif-convert -q 80, same file                   %8.1f ms\n", b);
     if (b > 0)
         std::printf("  ratio %.2f x (goal: at most 1.2 x)\n", a / b);
+    return b > 0 ? a / b : std::nan("");
 }
 
 // The viewer on a fake library of the given files, in a shown window.
@@ -349,7 +358,7 @@ class StallMeter {
     double longestWait_ = 0;
 };
 
-void benchExportStall(const QString& heic, int runs) {
+double benchExportStall(const QString& heic, int runs) {
     QTemporaryDir exportDir;
     AppDelegate delegate;
     delegate.exportDirURL.set(exportDir.path());
@@ -413,13 +422,143 @@ void benchExportStall(const QString& heic, int runs) {
         "  of the longest stall the main thread ran %6.1f ms, waited for the core %6.1f ms\n",
         median(stallCpu), median(stallWait));
     std::printf("  then the folder dialog's opening: longest stall %6.1f ms\n", median(dialog));
+    return median(stalls);
 }
 
-void benchVideoCopy(const QString& folder, int mib, int runs) {
+// The machine's page cache as /proc/meminfo tells it, in MiB.
+struct PageCache {
+    double dirty = 0;
+    double writeback = 0;
+    double cached = 0;
+};
+PageCache pageCache() {
+    PageCache cache;
+    QFile file(QStringLiteral("/proc/meminfo"));
+    if (!file.open(QIODevice::ReadOnly))
+        return cache;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 2)
+            continue;
+        const double mib = fields[1].toDouble() / 1024;
+        if (fields[0] == "Dirty:")
+            cache.dirty = mib;
+        else if (fields[0] == "Writeback:")
+            cache.writeback = mib;
+        else if (fields[0] == "Cached:")
+            cache.cached = mib;
+    }
+    return cache;
+}
+
+// Counters of /proc/vmstat: pages the kernel scanned to reclaim memory for
+// an allocation on the allocating thread itself (what makes a copy into the
+// page cache wait when memory is short), and the dirty threshold above which
+// writers are slowed down, in MiB.
+struct MemoryPressure {
+    double directScan = 0;
+    double dirtyThreshold = 0;
+};
+MemoryPressure memoryPressure() {
+    MemoryPressure pressure;
+    QFile file(QStringLiteral("/proc/vmstat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return pressure;
+    const double pageMib = double(sysconf(_SC_PAGESIZE)) / (1 << 20);
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 2)
+            continue;
+        if (fields[0] == "pgscan_direct")
+            pressure.directScan = fields[1].toDouble() * pageMib;
+        else if (fields[0] == "nr_dirty_threshold")
+            pressure.dirtyThreshold = fields[1].toDouble() * pageMib;
+    }
+    return pressure;
+}
+
+// The share of a file's pages in the page cache (mincore over a mapping).
+double residentShare(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return 0;
+    uchar* map = file.map(0, file.size());
+    if (!map)
+        return 0;
+    const long page = sysconf(_SC_PAGESIZE);
+    const size_t pages = size_t((file.size() + page - 1) / page);
+    std::vector<unsigned char> resident(pages);
+    double share = 0;
+    if (mincore(map, size_t(file.size()), resident.data()) == 0) {
+        size_t in = 0;
+        for (unsigned char r : resident)
+            in += r & 1;
+        share = double(in) / double(pages);
+    }
+    file.unmap(map);
+    return share;
+}
+
+// The copy's phases, from the progress it reports after each piece: until
+// the first piece (the source opened, the hidden file made, the first
+// piece), the pieces, and after the last (the close and the rename).
+struct CopyRun {
+    double total = 0;
+    double firstPiece = 0;
+    double medianPiece = 0;
+    double slowestPiece = 0;
+    int slowestAt = -1;
+    double afterLast = 0;
+    double peakDirty = 0;   // dirty and under writeback during the copy, MiB
+    double directScan = 0;  // MiB scanned by direct reclaim during the copy
+    double dirtyThreshold = 0;
+};
+
+CopyRun timeExportCopy(const QString& source, const QString& exportFolder) {
+    CopyRun run;
+    std::vector<double> ends;
+    const MemoryPressure before = memoryPressure();
+    run.dirtyThreshold = before.dirtyThreshold;
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    const bool copied = copyIntoExportFolder(
+        FilePath(source), exportFolder, "video.MOV",
+        [&] {
+            ends.push_back(msSince(timer));
+            if (ends.size() % 16 == 0) {
+                const PageCache now = pageCache();
+                run.peakDirty = std::max(run.peakDirty, now.dirty + now.writeback);
+            }
+            return true;
+        },
+        &error);
+    run.total = msSince(timer);
+    run.directScan = memoryPressure().directScan - before.directScan;
+    if (!copied)
+        std::fprintf(stderr, "copy failed: %s\n", qPrintable(error));
+    if (ends.empty())
+        return run;
+    run.firstPiece = ends.front();
+    run.afterLast = run.total - ends.back();
+    std::vector<double> pieces;
+    for (size_t i = 1; i < ends.size(); ++i) {
+        pieces.push_back(ends[i] - ends[i - 1]);
+        if (pieces.back() > run.slowestPiece) {
+            run.slowestPiece = pieces.back();
+            run.slowestAt = int(i);
+        }
+    }
+    run.medianPiece = median(pieces);
+    return run;
+}
+
+// The worst run's speed against cp.
+double benchVideoCopy(const QString& folder, int mib, int runs) {
     QTemporaryDir work(QDir(folder).filePath("export-bench-XXXXXX"));
     if (!work.isValid()) {
         std::fprintf(stderr, "no folder for the copy in %s\n", qPrintable(folder));
-        return;
+        return std::nan("");
     }
     const QString source = work.filePath("IMG_0003.MOV");
     {
@@ -435,21 +574,36 @@ void benchVideoCopy(const QString& folder, int mib, int runs) {
     QDir().mkpath(exportFolder);
     std::vector<double> ours;
     std::vector<double> cp;
+    std::vector<double> ratios;
     // Each copy starts on a quiet disk.
     const auto settle = [] { QProcess::execute("sync", {}); };
+    std::printf(
+        "%d MiB video into the export folder beside cp, each run (ms; the page cache in MiB "
+        "before each copy: dirty + writeback, the source's share in it):\n",
+        mib);
     for (int i = 0; i < runs; ++i) {
         settle();
-        QElapsedTimer timer;
-        timer.start();
-        QString error;
-        if (!copyIntoExportFolder(FilePath(source), exportFolder, "video.MOV", {}, &error))
-            std::fprintf(stderr, "copy failed: %s\n", qPrintable(error));
-        ours.push_back(msSince(timer));
+        const PageCache before = pageCache();
+        const double sourceIn = residentShare(source);
+        const CopyRun run = timeExportCopy(source, exportFolder);
+        ours.push_back(run.total);
         QFile::remove(QDir(exportFolder).filePath("video.MOV"));
         settle();
+        const PageCache beforeCp = pageCache();
+        const double sourceInCp = residentShare(source);
         const QString target = work.filePath("cp.MOV");
         cp.push_back(timeProcess("cp", {source, target}));
         QFile::remove(target);
+        ratios.push_back(cp.back() / ours.back());
+        std::printf(
+            "  run %d: ours %7.1f (cache %5.0f + %4.0f, source %3.0f %%; first piece %5.1f, "
+            "pieces median %5.1f, slowest %6.1f at piece %d, close and rename %5.1f; during it "
+            "dirty at most %5.0f of a threshold of %5.0f, direct reclaim scanned %5.0f), cp %7.1f "
+            "(cache %5.0f + %4.0f, source %3.0f %%): %.2f x\n",
+            i + 1, run.total, before.dirty, before.writeback, 100 * sourceIn, run.firstPiece,
+            run.medianPiece, run.slowestPiece, run.slowestAt, run.afterLast, run.peakDirty,
+            run.dirtyThreshold, run.directScan, cp.back(), beforeCp.dirty, beforeCp.writeback,
+            100 * sourceInCp, ratios.back());
     }
     const double a = median(ours);
     const double b = median(cp);
@@ -457,7 +611,9 @@ void benchVideoCopy(const QString& folder, int mib, int runs) {
                 mib * 1.048576 / (a / 1000));
     std::printf("cp of the same file                             %8.1f ms (%.0f MB/s)\n", b,
                 mib * 1.048576 / (b / 1000));
-    std::printf("  speed against cp %.2f (goal: at least 0.8)\n", b / a);
+    std::printf("  speed against cp %.2f, worst run %.2f (goal: at least 0.8 in every run)\n",
+                b / a, *std::min_element(ratios.begin(), ratios.end()));
+    return *std::min_element(ratios.begin(), ratios.end());
 }
 
 // Whether `frame` is a picture of `size` with the test pattern's colours,
@@ -472,7 +628,58 @@ bool isPicture(const QImage& frame, QSize size) {
     return colours.size() >= 6;
 }
 
-void benchPlay(const QTemporaryDir& dir, int runs) {
+// The end of the first paint of the player's picture (the largest widget in
+// its page: the picture fills the window above the bar) that shows a frame,
+// while the picture is on screen: the moment a person sees it.
+class FramePaintWatch : public QObject {
+  public:
+    explicit FramePaintWatch(const QElapsedTimer& clock) : clock_(clock) {}
+
+    // Watches the widgets of `player`'s page (once; again after a new player).
+    void watch(AVPlayerViewController* player) {
+        if (!player || player == watched_ || !player->playerPage())
+            return;
+        watched_ = player;
+        for (QWidget* widget : player->playerPage()->findChildren<QWidget*>())
+            widget->installEventFilter(this);
+    }
+    // Ms on the clock, or -1 before it.
+    double paintedAt() const { return paintedAt_; }
+
+  protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() != QEvent::Paint || paintedAt_ >= 0 || !watched_ || object != picture())
+            return false;
+        auto* view = static_cast<QWidget*>(object);
+        const bool shows = !watched_->shownFrame().isNull() && view->isVisible() &&
+                           !view->visibleRegion().isEmpty();
+        // The paint runs here, so that its end is what is timed.
+        static_cast<QObject*>(view)->event(event);
+        if (shows)
+            paintedAt_ = msSince(clock_);
+        return true;
+    }
+
+  private:
+    QWidget* picture() const {
+        QWidget* largest = nullptr;
+        for (QWidget* widget :
+             watched_->playerPage()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QSize size = widget->size();
+            if (!largest ||
+                qint64(size.width()) * size.height() > qint64(largest->width()) * largest->height())
+                largest = widget;
+        }
+        return largest;
+    }
+
+    const QElapsedTimer& clock_;
+    QPointer<AVPlayerViewController> watched_;
+    double paintedAt_ = -1;
+};
+
+// The median from Play to the first painted frame.
+double benchPlay(const QTemporaryDir& dir, int runs) {
     const QString clip = dir.filePath("clip.mp4");
     test::VideoSpec spec;
     spec.width = 1920;
@@ -481,7 +688,7 @@ void benchPlay(const QTemporaryDir& dir, int runs) {
     spec.framesPerSecond = 30;
     if (!test::MediaFixtures::writeVideo(clip, spec)) {
         std::fprintf(stderr, "could not write the clip\n");
-        return;
+        return std::nan("");
     }
     QVector<FakeAsset> assets(1);
     assets[0].filePath = FilePath(clip);
@@ -493,8 +700,8 @@ void benchPlay(const QTemporaryDir& dir, int runs) {
     ImageViewController* viewer = screen.open(0);
     std::vector<double> ms;
     std::printf(
-        "Play, each run: presented / ready / first frame / painted / playing (ms from the "
-        "press)\n");
+        "Play, each run: presented / ready / first frame in the view / painted on screen / "
+        "playing (ms from the press)\n");
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
@@ -520,16 +727,18 @@ void benchPlay(const QTemporaryDir& dir, int runs) {
             note(playing, avPlayer && avPlayer->rate() > 0);
             return shown;
         };
+        // Until a paint shows the first frame on screen.
+        FramePaintWatch painted(timer);
+        double frame = -1;
         spinUntil(
             [&] {
                 AVPlayerViewController* shown = watch();
-                return shown && !shown->shownFrame().isNull();
+                painted.watch(shown);
+                note(frame, shown && !shown->shownFrame().isNull());
+                return painted.paintedAt() >= 0;
             },
             10000);
-        const double frame = msSince(timer);
-        // Until the frame is painted.
-        QCoreApplication::processEvents();
-        ms.push_back(msSince(timer));
+        ms.push_back(painted.paintedAt() >= 0 ? painted.paintedAt() : std::nan(""));
         const QImage shownFrame = player() ? player()->shownFrame() : QImage();
         spinUntil([&] { return watch() && playing >= 0; }, 5000);
         std::printf("  run %d: %6.1f %6.1f %6.1f %6.1f %6.1f\n", i + 1, presented, ready, frame,
@@ -542,8 +751,9 @@ void benchPlay(const QTemporaryDir& dir, int runs) {
             spinUntil([&] { return gone.isNull(); });
         }
     }
-    std::printf("Play to the first 1080p frame                   %8.1f ms (goal: within 500 ms)\n",
+    std::printf("Play to the first 1080p frame painted           %8.1f ms (goal: within 500 ms)\n",
                 median(ms));
+    return median(ms);
 }
 
 }  // namespace
@@ -571,9 +781,13 @@ int main(int argc, char** argv) {
     std::printf("export_bench: platform %s, %d runs, medians, load %.2f\n",
                 qPrintable(QGuiApplication::platformName()), runs, load());
     QTemporaryDir dir;
+    bench::BenchGoals goals;
+    const auto play = [&] {
+        goals.atMost("Play to the first 1080p frame painted", benchPlay(dir, runs), 500, "ms");
+    };
     if (arguments.contains("--play-only")) {
-        benchPlay(dir, runs);
-        std::printf("load at the end %.2f\n", load());
+        play();
+        goals.print();
         return 0;
     }
     const QString heic = writeCameraHeic(dir);
@@ -583,14 +797,17 @@ int main(int argc, char** argv) {
     }
     const bool stallOnly = arguments.contains("--stall-only");
     if (!stallOnly)
-        benchWritePath(dir, heic, runs);
+        goals.atMost("HEIC write path against heif-convert", benchWritePath(dir, heic, runs), 1.2,
+                     "x");
     tracing = trace;
-    benchExportStall(heic, runs);
+    goals.below("longest stall from Export to the folder chooser", benchExportStall(heic, runs), 20,
+                "ms");
     tracing = false;
     if (!stallOnly) {
-        benchVideoCopy(copyDir, copyMib, std::min(runs, 3));
-        benchPlay(dir, runs);
+        goals.atLeast("video copy against cp, worst run", benchVideoCopy(copyDir, copyMib, runs),
+                      0.8, "x");
+        play();
     }
-    std::printf("load at the end %.2f\n", load());
+    goals.print();
     return 0;
 }
