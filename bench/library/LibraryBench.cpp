@@ -23,12 +23,15 @@
 #include "MainLoop.h"
 #include "features/FeatureGenerator.h"
 #include "features/FeatureVector.h"
+#include "features/MobileNet.h"
 #include "features/MobileNetFeatures.h"
 #include "library/LibraryProcessor.h"
 #include "model/AppDelegate.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/UsableCores.h"
 #include "platform/imagemanager/PHImageManager.h"
+#include "platform/ml/NetworkFile.h"
+#include "platform/ml/NetworkRunner.h"
 #include "platform/photos/PHPhotoLibrary.h"
 #include "platform/photos/PHPhotoLibraryChangeObserver.h"
 #include "platform/system/FileLocations.h"
@@ -62,6 +65,13 @@ double cpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The calling thread's processor time.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 double nowSeconds() {
@@ -346,6 +356,42 @@ void clearThumbnails(const QString& cache) {
     QDir(cache + QStringLiteral("/thumbnails")).removeRecursively();
 }
 
+// The network step of the split beside the same step alone, one image after
+// another on this thread, and the classifier runner alone on an input
+// already converted (its buffers as the step's own network has them).
+void printNetworkAnchors(double stepInPass, double stepInPassCpu, const QImage& image) {
+    std::vector<double> alone, runner;
+    std::vector<float> features(featureVectorLength, 0.0f);
+    for (int i = 0; i < 30 && !image.isNull(); ++i) {
+        std::fill(features.begin(), features.end(), 0.0f);
+        const double t = nowSeconds();
+        MobileNetFeatures::computeFeatures(image, features, descriptorLength,
+                                           descriptorLength + 64);
+        alone.push_back((nowSeconds() - t) * 1000);
+    }
+    QString error;
+    const auto network = readNetworkFile(MobileNet::modelURL(), &error);
+    std::unique_ptr<NetworkRunner> run =
+        network ? NetworkRunner::create(*network, 1, &error) : nullptr;
+    if (run) {
+        std::vector<float> input(run->inputShape().count(), 0.5f);
+        for (int i = 0; i < 30; ++i) {
+            const double t = nowSeconds();
+            run->run(input);
+            runner.push_back((nowSeconds() - t) * 1000);
+        }
+    } else {
+        std::printf("  no classifier runner: %s\n", qPrintable(error));
+    }
+    const double runnerAlone = runner.empty() ? std::nan("") : median(runner);
+    std::printf(
+        "  the network step in the split %.1f ms (of it this thread ran %.1f ms); the same step "
+        "alone, one image after another, %.1f ms; the runner alone %.1f ms: %.2f x the runner "
+        "(goal: at most 1.5 x)\n",
+        stepInPass, stepInPassCpu, alone.empty() ? std::nan("") : median(alone), runnerAlone,
+        stepInPass / runnerAlone);
+}
+
 void benchThroughput(const QString& work, const QString& cache) {
     const QString photos = twelveMegapixelPhotos(work);
     if (photos.isEmpty())
@@ -383,7 +429,8 @@ void benchThroughput(const QString& work, const QString& cache) {
     clearThumbnails(cache);
     FeatureGenerator descriptorOnly(
         [](const QImage&, std::vector<float>&, int, int) { return true; });
-    double decode = 0, tiny = 0, network = 0, descriptor = 0;
+    double decode = 0, tiny = 0, network = 0, networkCpu = 0, descriptor = 0;
+    QImage lastImage;
     PHImageRequestOptions options;
     options.resizeMode = PHImageRequestOptionsResizeMode::none;
     options.deliveryMode = PHImageRequestOptionsDeliveryMode::highQualityFormat;
@@ -401,9 +448,12 @@ void benchThroughput(const QString& work, const QString& cache) {
         tiny += nowSeconds() - t;
         std::vector<float> features(featureVectorLength, 0.0f);
         t = nowSeconds();
+        const double cpu = threadSeconds();
         MobileNetFeatures::computeFeatures(image, features, descriptorLength,
                                            descriptorLength + 64);
         network += nowSeconds() - t;
+        networkCpu += threadSeconds() - cpu;
+        lastImage = image;
         t = nowSeconds();
         if (small)
             descriptorOnly.computeFeatureVector(image, *small);
@@ -427,6 +477,7 @@ void benchThroughput(const QString& work, const QString& cache) {
         "  split per photo on one thread: decode %.1f ms, tiny image %.1f ms, network %.1f ms, "
         "descriptor %.1f ms (%.1f photos/s)\n",
         decode / n * 1000, tiny / n * 1000, network / n * 1000, descriptor / n * 1000, oneCore);
+    printNetworkAnchors(network / n * 1000, networkCpu / n * 1000, lastImage);
     PHPhotoLibrary::setShared(nullptr);
 }
 
