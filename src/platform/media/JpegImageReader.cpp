@@ -1,6 +1,7 @@
 #include "platform/media/JpegImageReader.h"
 
 #include "platform/media/ImageScaling.h"
+#include "platform/media/JpegSegments.h"
 
 #include <QIODevice>
 #include <QSysInfo>
@@ -18,6 +19,9 @@
 namespace vorla::JpegImageReader {
 
 namespace {
+
+using JpegSegments::isStartOfFrame;
+using JpegSegments::Segment;
 
 struct ErrorManager {
     jpeg_error_mgr base;
@@ -136,58 +140,39 @@ qint64 leastScanBytes(const Frame& frame, qint64 width, qint64 height) {
 
 QByteArray dcScansOnly(const QByteArray& data) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
-    const qsizetype size = data.size();
-    if (size < 4 || bytes[0] != 0xff || bytes[1] != 0xd8)
-        return {};
     QByteArray out;
-    out.reserve(size / 4);
-    out.append(data.constData(), 2);
+    out.reserve(data.size() / 4);
+    out.append("\xff\xd8", 2);
     bool progressive = false;
     Frame frame;
-    qsizetype at = 2;
-    while (at + 4 <= size) {
-        if (bytes[at] != 0xff)
-            return {};
-        const unsigned char marker = bytes[at + 1];
-        if (marker == 0xff) {
-            ++at;
-            continue;
-        }
-        if (marker == 0xd9)
-            break;
-        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
-            return {};  // a marker without a length outside scan data
-        const qsizetype length = (qsizetype(bytes[at + 2]) << 8) | bytes[at + 3];
-        if (length < 2 || at + 2 + length > size)
-            return {};
-        if (marker == 0xc2) {
+    const JpegSegments::End end = JpegSegments::walk(data, [&](const Segment& s) -> qint64 {
+        if (s.marker == 0xc2) {
             progressive = true;
-            if (!readFrame(bytes + at + 4, length - 2, frame))
-                return {};
-        } else if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
-                   marker != 0xcc)
-            return {};  // any other frame kind (baseline, lossless, arithmetic)
-        if (marker != 0xda) {
-            out.append(data.constData() + at, length + 2);
-            at += 2 + length;
-            continue;
+            if (!readFrame(bytes + s.body(), s.length - 2, frame))
+                return -1;
+        } else if (isStartOfFrame(s.marker)) {
+            return -1;  // any other frame kind (baseline, lossless, arithmetic)
+        }
+        if (s.marker != 0xda) {
+            out.append(data.constData() + s.at, s.length + 2);
+            return s.end();
         }
         if (!progressive)
-            return {};
-        const qsizetype header = at + 2 + length;
+            return -1;
+        const qsizetype header = s.end();
         const qsizetype scan = entropyDataLength(data, header);
-        const int components = bytes[at + 4];
-        const qsizetype spectralStart = at + 5 + 2 * components;
+        const int components = bytes[s.at + 4];
+        const qsizetype spectralStart = s.at + 5 + 2 * components;
         if (spectralStart >= header)
-            return {};
+            return -1;
         bool keep = bytes[spectralStart] == 0;
         for (int c = 0; c < components && !keep; ++c)
-            keep = frame.needsAc(bytes[at + 5 + 2 * c]);
+            keep = frame.needsAc(bytes[s.at + 5 + 2 * c]);
         if (keep)
-            out.append(data.constData() + at, header - at + scan);
-        at = header + scan;
-    }
-    if (!progressive)
+            out.append(data.constData() + s.at, header - s.at + scan);
+        return header + scan;
+    });
+    if (end == JpegSegments::End::stopped || end == JpegSegments::End::malformed || !progressive)
         return {};
     out.append("\xff\xd9", 2);
     return out;
@@ -300,29 +285,21 @@ Outcome decodeOnce(const QByteArray& data, QSize wanted, bool fast, std::int64_t
     return outcome;
 }
 
-// The stored size from the frame header, without starting a decoder.
+// The stored size from the first frame header, without starting a decoder.
 QSize frameSize(const QByteArray& data) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
-    qsizetype at = 2;
-    while (at + 9 <= data.size()) {
-        if (bytes[at] != 0xff)
-            return {};
-        const unsigned char marker = bytes[at + 1];
-        if (marker == 0xff) {
-            ++at;
-            continue;
+    QSize size;
+    JpegSegments::walk(data, [&](const Segment& s) -> qint64 {
+        if (isStartOfFrame(s.marker)) {
+            // Its size fields lie within a header's least length.
+            if (s.length >= 8)
+                size = QSize((int(bytes[s.at + 7]) << 8) | bytes[s.at + 8],
+                             (int(bytes[s.at + 5]) << 8) | bytes[s.at + 6]);
+            return -1;
         }
-        const qsizetype length = (qsizetype(bytes[at + 2]) << 8) | bytes[at + 3];
-        if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
-            marker != 0xcc) {
-            return QSize((int(bytes[at + 7]) << 8) | bytes[at + 8],
-                         (int(bytes[at + 5]) << 8) | bytes[at + 6]);
-        }
-        if (marker == 0xda || length < 2)
-            return {};
-        at += 2 + length;
-    }
-    return {};
+        return s.marker == 0xda ? -1 : s.end();
+    });
+    return size;
 }
 
 }  // namespace
@@ -333,47 +310,29 @@ std::int64_t decoderMemoryBudget(std::int64_t maxPixelCount) {
 
 bool holdsScanDataForItsFrame(const QByteArray& data) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
-    const qsizetype size = data.size();
-    if (size < 4 || bytes[0] != 0xff || bytes[1] != 0xd8)
-        return false;
     Frame frame;
     qint64 width = 0;
     qint64 height = 0;
     bool arithmetic = false;
     bool haveFrame = false;
     qint64 scanBytes = 0;
-    qsizetype at = 2;
-    while (at + 4 <= size) {
-        if (bytes[at] != 0xff)
-            return false;
-        const unsigned char marker = bytes[at + 1];
-        if (marker == 0xff) {
-            ++at;
-            continue;
-        }
-        if (marker == 0xd9)
-            break;
-        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
-            return false;
-        const qsizetype length = (qsizetype(bytes[at + 2]) << 8) | bytes[at + 3];
-        if (length < 2 || at + 2 + length > size)
-            return false;
-        if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
-            marker != 0xcc) {
-            if (length < 8 || !readFrame(bytes + at + 4, length - 2, frame))
-                return false;
-            height = (qint64(bytes[at + 5]) << 8) | bytes[at + 6];
-            width = (qint64(bytes[at + 7]) << 8) | bytes[at + 8];
-            arithmetic = marker >= 0xc9;
+    const JpegSegments::End end = JpegSegments::walk(data, [&](const Segment& s) -> qint64 {
+        if (isStartOfFrame(s.marker)) {
+            if (s.length < 8 || !readFrame(bytes + s.body(), s.length - 2, frame))
+                return -1;
+            height = (qint64(bytes[s.at + 5]) << 8) | bytes[s.at + 6];
+            width = (qint64(bytes[s.at + 7]) << 8) | bytes[s.at + 8];
+            arithmetic = s.marker >= 0xc9;
             haveFrame = true;
         }
-        at += 2 + length;
-        if (marker == 0xda) {
-            const qsizetype scan = entropyDataLength(data, at);
-            scanBytes += scan;
-            at += scan;
-        }
-    }
+        if (s.marker != 0xda)
+            return s.end();
+        const qsizetype scan = entropyDataLength(data, s.end());
+        scanBytes += scan;
+        return s.end() + scan;
+    });
+    if (end == JpegSegments::End::stopped || end == JpegSegments::End::malformed)
+        return false;
     if (!haveFrame || width == 0 || height == 0)
         return false;
     // An arithmetic-coded block can cost less than a bit; such a file is
@@ -386,45 +345,29 @@ bool holdsScanDataForItsFrame(const QByteArray& data) {
 qint64 leastScanDataBytes(QIODevice& device) {
     // The segments' headers only: their bodies are skipped, so that this
     // reads a few hundred bytes of a file of any size.
-    const qint64 size = device.size();
-    unsigned char head[4];
     const auto readAt = [&](qint64 at, unsigned char* out, qint64 length) {
         return device.seek(at) && device.read(reinterpret_cast<char*>(out), length) == length;
     };
-    if (!readAt(0, head, 2) || head[0] != 0xff || head[1] != 0xd8)
-        return 0;
-    qint64 at = 2;
-    while (at + 4 <= size) {
-        if (!readAt(at, head, 4) || head[0] != 0xff)
-            return 0;
-        const unsigned char marker = head[1];
-        if (marker == 0xff) {
-            ++at;
-            continue;
-        }
-        if (marker == 0xd9 || marker == 0xda || marker == 0x01 ||
-            (marker >= 0xd0 && marker <= 0xd7))
-            return 0;  // no frame header before the scan data
-        const qint64 length = (qint64(head[2]) << 8) | head[3];
-        if (length < 2)
-            return 0;
-        if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
-            marker != 0xcc) {
-            if (marker >= 0xc9 || length < 8 || length > 2 + 6 + 3 * 255)
-                return 0;
-            unsigned char body[2 + 6 + 3 * 255];
-            if (!readAt(at + 4, body, length - 2))
-                return 0;
-            Frame frame;
-            if (!readFrame(body, length - 2, frame))
-                return 0;
-            const qint64 height = (qint64(body[1]) << 8) | body[2];
-            const qint64 width = (qint64(body[3]) << 8) | body[4];
-            return leastScanBytes(frame, width, height);
-        }
-        at += 2 + length;
-    }
-    return 0;
+    qint64 least = 0;
+    JpegSegments::walk(device.size(), readAt, [&](const Segment& s) -> qint64 {
+        if (s.marker == 0xda)
+            return -1;  // no frame header before the scan data
+        if (!isStartOfFrame(s.marker))
+            return s.end();
+        if (s.marker >= 0xc9 || s.length < 8 || s.length > 2 + 6 + 3 * 255)
+            return -1;
+        unsigned char body[2 + 6 + 3 * 255];
+        if (!readAt(s.body(), body, s.length - 2))
+            return -1;
+        Frame frame;
+        if (!readFrame(body, s.length - 2, frame))
+            return -1;
+        const qint64 height = (qint64(body[1]) << 8) | body[2];
+        const qint64 width = (qint64(body[3]) << 8) | body[4];
+        least = leastScanBytes(frame, width, height);
+        return -1;
+    });
+    return least;
 }
 
 bool wholeFrameFits(const QByteArray& data, std::int64_t maxPixelCount) {
