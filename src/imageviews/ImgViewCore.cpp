@@ -73,6 +73,8 @@ struct ImgViewCore::Request {
     std::shared_ptr<const PHLivePhoto> livePreview;
     QSizeF target;
     bool nothingYet = true;
+    // The local image is a stand-in smaller than asked for (a thumbnail).
+    bool previewIsDegraded = false;
     // Cancelled by the view, or reported cancelled by the image manager.
     bool cancelled = false;
     // The final image or live photo is on display.
@@ -199,7 +201,11 @@ void ImgViewCore::requestStill(const PHAsset& asset, bool localFirst,
 
     PHImageRequestOptions options;
     options.resizeMode = PHImageRequestOptionsResizeMode::fast;
-    options.deliveryMode = PHImageRequestOptionsDeliveryMode::highQualityFormat;
+    // The local stage runs on the main thread while a screen is being laid
+    // out: only what is at hand (a thumbnail, or a photo no larger than the
+    // target), so that a large photo's decode never holds up the first
+    // frame; the sharp image follows from the asynchronous stage.
+    options.deliveryMode = PHImageRequestOptionsDeliveryMode::fastFormat;
     options.synchronous = true;
     options.networkAccessAllowed = false;
     ImageViewRequests& requests = ImageViewRequests::shared();
@@ -223,6 +229,7 @@ void ImgViewCore::requestStill(const PHAsset& asset, bool localFirst,
                          .arg(image.height())
                          .arg(image.devicePixelRatio()));
             request->preview = image;
+            request->previewIsDegraded = PHImageInfoFlag(info, PHImageResultIsDegradedKey);
             request->nothingYet = false;
         };
         // At least one request, however narrow the target: a photo 50 pixels
@@ -236,7 +243,7 @@ void ImgViewCore::requestStill(const PHAsset& asset, bool localFirst,
         } while (request->nothingYet && !request->cancelled && request->target.width() > 50);
         if (request->cancelled)
             return;
-        if (request->target == imgSize) {
+        if (request->target == imgSize && !request->previewIsDegraded) {
             display_.showImage(request->preview);
             request->finished = true;
             request->complete();

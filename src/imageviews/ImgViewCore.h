@@ -3,10 +3,12 @@
 // the live-photo view: assigning an asset cancels the running request,
 // computes the target size and starts the new request. A still first tries
 // locally, synchronously, without the network, at the target size and then
-// at halves of it; it shows what it got (or the "Empty" placeholder) and then
-// fetches the image with network access, showing the download in the
-// progress indicator. A live photo is one opportunistic, network-allowed
-// request whose degraded preview is held until the next progress report.
+// at halves of it, taking only what is at hand (a thumbnail, or a photo no
+// larger than the target: a large photo is never decoded while the caller
+// waits); unless that was the photo at the full target, it shows what it got
+// (or the "Empty" placeholder) and then fetches the image asynchronously with
+// network access, showing a download in the progress indicator. A live photo is one opportunistic,
+// network-allowed request whose degraded preview is held until the next progress report.
 //
 // The view it belongs to implements ImgViewDisplay; the core changes the view
 // only through it.

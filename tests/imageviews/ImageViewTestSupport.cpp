@@ -51,7 +51,7 @@ PHImageRequestID RecordingRequests::requestImage(const PHAsset& asset, QSize tar
     r.networkAccessAllowed = options.networkAccessAllowed;
     r.resizeMode = options.resizeMode;
     r.deliveryMode = options.deliveryMode;
-    if (!holding_) {
+    if (!holding_ || (forwardSynchronous && options.synchronous)) {
         auto finals = finals_;
         r.id = ImageViewRequests::requestImage(
             asset, targetSize, contentMode, options,
@@ -78,6 +78,8 @@ PHImageRequestID RecordingRequests::requestImage(const PHAsset& asset, QSize tar
         QVariantMap info{{PHImageResultRequestIDKey, r.id}};
         if (answer.isNull())
             info.insert(PHImageResultIsInCloudKey, true);
+        else if (localAnswersDegraded)
+            info.insert(PHImageResultIsDegradedKey, true);
         handler(answer, info);
     }
     return r.id;

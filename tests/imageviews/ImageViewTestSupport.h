@@ -55,7 +55,9 @@ struct RecordedRequest {
 
 // Installed as ImageViewRequests::shared() while it lives. Forwards to
 // `manager`, or, while holding, keeps asynchronous requests for the test to
-// answer and answers synchronous ones with `localAnswer` (none by default).
+// answer and answers synchronous ones with `localAnswer` (none by default;
+// flagged degraded when `localAnswersDegraded`), or forwards them too when
+// `forwardSynchronous`.
 class RecordingRequests : public ImageViewRequests {
   public:
     explicit RecordingRequests(PHImageManager* manager = nullptr);
@@ -63,6 +65,8 @@ class RecordingRequests : public ImageViewRequests {
 
     void setHolding(bool holding) { holding_ = holding; }
     std::function<QImage(const RecordedRequest&)> localAnswer;
+    bool localAnswersDegraded = false;
+    bool forwardSynchronous = false;
 
     PHImageRequestID requestImage(const PHAsset& asset, QSize targetSize,
                                   PHImageContentMode contentMode,

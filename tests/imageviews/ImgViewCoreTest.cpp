@@ -8,6 +8,7 @@
 #include "MediaFixtures.h"
 #include "TestSupport.h"
 
+#include <QDirIterator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -83,31 +84,138 @@ TEST_F(ImgViewCoreTest, TargetSizesFollowTheMainScreen) {
     EXPECT_EQ(view.imgRatio, 1);
 }
 
-TEST_F(ImgViewCoreTest, ALocalPhotoIsShownAtOnceWithoutTheNetwork) {
-    const PHAsset big = jpeg("big", {4000, 3000});
+TEST_F(ImgViewCoreTest, ALocalPhotoNoLargerThanItsTargetIsShownAtOnceWithoutTheNetwork) {
+    const PHAsset small = jpeg("small", {1000, 800});
     ImgViewCore view(Kind::still, display_);
-    view.setAsset(big);
+    view.setAsset(small);
     EXPECT_TRUE(view.hasImage);
-    EXPECT_EQ(view.imgSize, QSizeF(2880, 2160));
-    EXPECT_NEAR(view.imgRatio, 4.0 / 3, 1e-12);
+    EXPECT_EQ(view.imgSize, QSizeF(1000, 800));
+    EXPECT_NEAR(view.imgRatio, 1.25, 1e-12);
     ASSERT_EQ(recorder_->requests().size(), 1u);
     const RecordedRequest local = recorder_->requests().front();
     EXPECT_TRUE(local.synchronous);
     EXPECT_FALSE(local.networkAccessAllowed);
     EXPECT_EQ(local.resizeMode, PHImageRequestOptionsResizeMode::fast);
-    EXPECT_EQ(local.deliveryMode, PHImageRequestOptionsDeliveryMode::highQualityFormat);
+    EXPECT_EQ(local.deliveryMode, PHImageRequestOptionsDeliveryMode::fastFormat);
     EXPECT_EQ(local.contentMode, PHImageContentMode::aspectFit);
-    EXPECT_EQ(local.targetSize, QSize(2880, 2160));
-    EXPECT_EQ(display_.image().size(), QSize(2880, 2160));
+    EXPECT_EQ(local.targetSize, QSize(1000, 800));
+    EXPECT_EQ(display_.image().size(), QSize(1000, 800));
     EXPECT_TRUE(showsQuadrantsUpright(display_.image()));
     EXPECT_FALSE(view.imageRequestId.has_value());
     EXPECT_FALSE(display_.progressVisible());
+}
 
-    // A smaller photo keeps its size.
-    const PHAsset small = jpeg("small", {1000, 800});
-    view.setAsset(small);
-    EXPECT_EQ(view.imgSize, QSizeF(1000, 800));
-    EXPECT_EQ(display_.image().size(), QSize(1000, 800));
+// A photo larger than its target is never decoded while the caller waits:
+// the view shows what is at hand (a thumbnail, else the placeholder), and
+// the sharp image comes from the asynchronous request and replaces it.
+TEST_F(ImgViewCoreTest, ALargePhotoShowsWhatIsAtHandAtOnceAndItsSharpImageLater) {
+    PHImageManagerConfiguration cached;
+    cached.thumbnailDirectory = file("thumbnails");
+    PHImageManager manager(cached);
+    auto recorder = std::make_shared<RecordingRequests>(&manager);
+    recorder->setHolding(true);
+    recorder->forwardSynchronous = true;
+    ImageViewRequests::setShared(recorder);
+    const PHAsset withThumbnail = jpeg("thumbnailed", {4000, 3000});
+    const PHAsset without = jpeg("bare", {4000, 3000});
+    // The map's cell left a 256-pixel thumbnail of the first.
+    PHImageRequestOptions cell;
+    cell.synchronous = true;
+    manager.requestImage(withThumbnail, {256, 256}, PHImageContentMode::aspectFit, cell,
+                         [](const QImage&, const QVariantMap&) {});
+    const auto asynchronous = [&] {
+        std::vector<RecordedRequest> found;
+        for (const RecordedRequest& r : recorder->requests())
+            if (!r.synchronous)
+                found.push_back(r);
+        return found;
+    };
+    const auto sharp = [](const RecordedRequest& r) {
+        QImage image(r.targetSize, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        r.imageHandler(image,
+                       {{PHImageResultRequestIDKey, r.id}, {PHImageResultIsDegradedKey, false}});
+        return image;
+    };
+
+    const struct {
+        const char* name;
+        PHAsset asset;
+        std::vector<int> localWidths;
+        QSize atOnce;
+    } rows[] = {
+        // The thumbnail, fitted to the full target: no halves are tried.
+        {"thumbnail at hand", withThumbnail, {2880}, {256, 192}},
+        // Nothing at hand at any half: the placeholder, 4/3 x 100 points at scale 2.
+        {"nothing at hand", without, {2880, 1440, 720, 360, 180, 90}, {267, 200}},
+    };
+    for (const auto& row : rows) {
+        recorder->clear();
+        RecordingDisplay display;
+        ImgViewCore view(Kind::still, display);
+        view.setAsset(row.asset);
+        std::vector<int> local;
+        for (const RecordedRequest& r : recorder->requests())
+            if (r.synchronous)
+                local.push_back(r.targetSize.width());
+        EXPECT_EQ(local, row.localWidths) << row.name;
+        EXPECT_EQ(display.image().size(), row.atOnce) << row.name;
+        EXPECT_FALSE(display.progressVisible()) << row.name << ": a local file has no download";
+        if (row.atOnce == QSize(256, 192))
+            EXPECT_TRUE(showsQuadrantsUpright(display.image()));
+        const std::vector<RecordedRequest> later = asynchronous();
+        ASSERT_EQ(later.size(), 1u) << row.name;
+        EXPECT_EQ(later.front().targetSize, QSize(2880, 2160)) << row.name;
+        EXPECT_EQ(view.imageRequestId, later.front().id) << row.name;
+        const QImage shown = sharp(later.front());
+        EXPECT_EQ(display.image().cacheKey(), shown.cacheKey()) << row.name;
+        EXPECT_FALSE(display.progressVisible()) << row.name;
+    }
+    // Nothing at hand cost no decode: the cell's thumbnail is the only one made.
+    int thumbnails = 0;
+    for (QDirIterator it(cached.thumbnailDirectory, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext(); it.next())
+        ++thumbnails;
+    EXPECT_EQ(thumbnails, 1);
+}
+
+// A view given one large photo after another, faster than they load, shows
+// only the latest one's preview, and a late sharp image of an earlier one
+// changes nothing.
+TEST_F(ImgViewCoreTest, AFastBrowseNeverShowsAnEarlierPhotosImage) {
+    recorder_->setHolding(true);
+    recorder_->localAnswersDegraded = true;
+    recorder_->localAnswer = [](const RecordedRequest& r) {
+        // A preview of each photo in its own colour, smaller than the target.
+        QImage image(r.targetSize / 8, QImage::Format_RGB32);
+        image.fill(r.assetId == "first" ? Qt::red : Qt::blue);
+        return image;
+    };
+    ImgViewCore view(Kind::still, display_);
+    view.setAsset(makeAsset("first", "/first.jpg", {4000, 3000}));
+    const std::size_t shownBefore = display_.shownImages.size();
+    view.setAsset(makeAsset("second", "/second.jpg", {4000, 3000}));
+    ASSERT_EQ(network().size(), 2u);
+    const RecordedRequest first = network()[0], second = network()[1];
+    EXPECT_EQ(recorder_->cancelled(), (std::vector<PHImageRequestID>{first.id}));
+    EXPECT_EQ(display_.image().pixelColor(0, 0), QColor(Qt::blue));
+
+    QImage late(2880, 2160, QImage::Format_RGB32);
+    late.fill(Qt::red);
+    const int callsBefore = display_.calls;
+    first.imageHandler(
+        late, {{PHImageResultRequestIDKey, first.id}, {PHImageResultIsDegradedKey, false}});
+    EXPECT_EQ(display_.calls, callsBefore);
+    EXPECT_EQ(display_.image().pixelColor(0, 0), QColor(Qt::blue));
+
+    QImage sharp(2880, 2160, QImage::Format_RGB32);
+    sharp.fill(Qt::green);
+    second.imageHandler(
+        sharp, {{PHImageResultRequestIDKey, second.id}, {PHImageResultIsDegradedKey, false}});
+    EXPECT_EQ(display_.image().cacheKey(), sharp.cacheKey());
+    for (std::size_t i = shownBefore; i < display_.shownImages.size(); ++i)
+        EXPECT_NE(display_.shownImages[i].pixelColor(0, 0), QColor(Qt::red))
+            << "the first photo after the second";
 }
 
 TEST_F(ImgViewCoreTest, ARemotePhotoTriesHalvesThenShowsThePlaceholderAndDownloads) {
@@ -325,11 +433,12 @@ TEST_F(ImgViewCoreTest, FullResolutionOnDemandAndNotWhenAlreadyShown) {
     const PHAsset big = jpeg("full", {4000, 3000});
     FakeImgView view;
     view.setAsset(big);
-    ASSERT_EQ(view.image().size(), QSize(2880, 2160));
+    ASSERT_TRUE(waitUntil([&] { return view.image().size() == QSize(2880, 2160); }));
+    recorder->clear();
     int completions = 0;
     loadHighResolution(view, [&] { ++completions; });
     EXPECT_EQ(view.imgSize(), QSizeF(4000, 3000));
-    ASSERT_EQ(recorder->requests().size(), 2u);
+    ASSERT_EQ(recorder->requests().size(), 1u);
     const RecordedRequest full = recorder->requests().back();
     EXPECT_TRUE(full.networkAccessAllowed);
     EXPECT_EQ(full.targetSize, QSize(4000, 3000));

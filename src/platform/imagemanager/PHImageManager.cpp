@@ -192,6 +192,20 @@ void renderStill(const ImageManagerEngine& engine, const ImageRequestHandle& han
     if (!access.remote && !source.localIdentifier.isEmpty() &&
         PHPhotoLibrary::isUndecodableFile(source.localIdentifier, access.path))
         return sendImage(true, QImage(), finalInfo(id));
+    if (spec.fastDelivery && handle.synchronous()) {
+        // The caller waits: what is at hand, and never a large original read
+        // through, which would hold the caller's thread (often the main one)
+        // for as long as the decode takes.
+        const ImageRequestRenderer::QuickLook look =
+            engine.renderer.quickLook(source.path, source.pixelSize, spec, !access.remote);
+        if (look.result.image.isNull()) {
+            return sendImage(
+                true, QImage(),
+                access.remote ? flagInfo(id, PHImageResultIsInCloudKey) : finalInfo(id));
+        }
+        return sendImage(true, look.result.image,
+                         look.degraded ? flagInfo(id, PHImageResultIsDegradedKey) : finalInfo(id));
+    }
     if (access.remote) {
         // What the disk cache holds needs no download.
         ImageRenderSpec local = spec;

@@ -6,6 +6,12 @@
 // Delivery contract:
 // - A synchronous image or data request calls its handler on the calling
 //   thread before it returns.
+// - A synchronous image request in the fast format is a quick look: it
+//   gives what is at hand (a thumbnail that covers the result, or the
+//   original when the result is its own size) and, failing that, the largest
+//   smaller thumbnail with PHImageResultIsDegradedKey true, or none. It never
+//   fetches an original or decodes one at reduced scale; an asynchronous
+//   request gets the sharp image.
 // - An asynchronous request gets exactly one final result: an image (or
 //   data, live photo, asset), none, none with PHImageErrorKey (the original
 //   could not be fetched), or none with PHImageCancelledKey. An opportunistic

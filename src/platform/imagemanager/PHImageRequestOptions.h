@@ -28,7 +28,9 @@ enum class PHImageRequestOptionsDeliveryMode {
     // Synchronous: one result, as with high quality.
     opportunistic = 0,
     highQualityFormat = 1,  // one final result
-    fastFormat = 2,         // one result, quick rather than sharp
+    // One result, quick rather than sharp; synchronous: what is at hand
+    // (PHImageManager.h).
+    fastFormat = 2,
 };
 
 enum class PHImageRequestOptionsResizeMode {

@@ -76,6 +76,57 @@ TEST_F(ImageManagerTest, SynchronousRequestsAnswerOnceBeforeReturningUprightAtTh
                                   .thumbnailPath(turnedJpeg(), ThumbnailSize::normal)));
 }
 
+// A synchronous fast request is a quick look: what is at hand, degraded when
+// smaller than asked, and never a larger original read through while the
+// caller waits (which would leave the class's thumbnail behind).
+TEST_F(ImageManagerTest, ASynchronousFastRequestGivesOnlyWhatIsAtHand) {
+    PHImageManager manager(configuration());
+    const ThumbnailCache thumbnails(configuration().thumbnailDirectory);
+    struct Row {
+        const char* name;
+        QSize target;
+        QSize expected;  // 0 x 0: no image
+        bool degraded;
+    };
+    const auto quickLook = [&](const Row& row) {
+        std::vector<std::pair<QImage, QVariantMap>> results;
+        manager.requestImage(photo(turnedJpeg()), row.target, PHImageContentMode::aspectFit,
+                             options(Resize::fast, Delivery::fastFormat, true),
+                             [&](const QImage& image, const QVariantMap& info) {
+                                 results.emplace_back(image, info);
+                             });
+        ASSERT_EQ(results.size(), 1u) << row.name;
+        const auto& [image, info] = results.front();
+        EXPECT_EQ(image.size(), row.expected) << row.name;
+        EXPECT_EQ(PHImageInfoFlag(info, PHImageResultIsDegradedKey), row.degraded) << row.name;
+        EXPECT_FALSE(info.contains(PHImageErrorKey)) << row.name;
+        EXPECT_FALSE(PHImageInfoFlag(info, PHImageResultIsInCloudKey)) << row.name;
+        if (!image.isNull())
+            EXPECT_TRUE(showsQuadrantsUpright(image)) << row.name;
+    };
+    // The 1200 x 900 original, nothing cached yet.
+    const Row before[] = {
+        {"larger than asked, nothing at hand", {600, 600}, {0, 0}, false},
+        {"the original's own size", {2000, 2000}, {1200, 900}, false},
+    };
+    for (const Row& row : before)
+        quickLook(row);
+    EXPECT_FALSE(QFile::exists(thumbnails.thumbnailPath(turnedJpeg(), ThumbnailSize::xxLarge)));
+
+    // A map cell's request leaves the 128-pixel thumbnail.
+    ImageResults cell;
+    manager.requestImage(photo(turnedJpeg()), {128, 128}, PHImageContentMode::aspectFit,
+                         options(Resize::none, Delivery::highQualityFormat, true), cell.handler());
+    ASSERT_EQ(cell.finals(), 1);
+    const Row after[] = {
+        {"the smaller thumbnail, as a stand-in", {600, 600}, {128, 96}, true},
+        {"a thumbnail that covers the result", {100, 100}, {100, 75}, false},
+    };
+    for (const Row& row : after)
+        quickLook(row);
+    EXPECT_FALSE(QFile::exists(thumbnails.thumbnailPath(turnedJpeg(), ThumbnailSize::xxLarge)));
+}
+
 TEST_F(ImageManagerTest, OpportunisticRequestGivesDegradedThenOneFinalInOrderOnTheMainThread) {
     PHImageManager manager(configuration());
     // A small request leaves a thumbnail behind for the large one's first look.

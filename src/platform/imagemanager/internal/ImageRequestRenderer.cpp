@@ -158,4 +158,28 @@ QImage ImageRequestRenderer::preview(const FilePath& path, QSize knownSize,
     return {};
 }
 
+ImageRequestRenderer::QuickLook ImageRequestRenderer::quickLook(const FilePath& path,
+                                                                QSize knownSize,
+                                                                const ImageRenderSpec& spec,
+                                                                bool mayDecode) const {
+    QuickLook look;
+    ImageRenderSpec cached = spec;
+    cached.cacheOnly = true;
+    look.result = render(path, knownSize, cached);
+    if (look.result.status == DecodeStatus::ok)
+        return look;
+    const QSize original = originalSizeOf(path, knownSize);
+    if (mayDecode && !original.isEmpty() && outputSize(original, spec) == original) {
+        look.result = render(path, original, spec);
+        return look;
+    }
+    look.result = ImageRenderResult{};
+    look.result.image = preview(path, original, spec);
+    if (!look.result.image.isNull()) {
+        look.result.status = DecodeStatus::ok;
+        look.degraded = true;
+    }
+    return look;
+}
+
 }  // namespace vorla

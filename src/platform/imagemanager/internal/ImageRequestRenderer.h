@@ -55,6 +55,18 @@ class ImageRequestRenderer {
     // first look; null when there is none or the result itself is that small.
     QImage preview(const FilePath& path, QSize knownSize, const ImageRenderSpec& spec) const;
 
+    // What can be had at once, without reading a large original through: a
+    // thumbnail that covers the result, the original itself when the result
+    // is the original's own size (its decode costs no more than the result,
+    // and only when `mayDecode`), else, as `degraded`, the largest thumbnail
+    // smaller than the result (preview). A null image when there is none.
+    struct QuickLook {
+        ImageRenderResult result;
+        bool degraded = false;
+    };
+    QuickLook quickLook(const FilePath& path, QSize knownSize, const ImageRenderSpec& spec,
+                        bool mayDecode) const;
+
     qint64 maxPixelCount() const { return maxPixelCount_; }
 
   private:
