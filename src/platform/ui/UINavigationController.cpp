@@ -1,5 +1,6 @@
 #include "platform/ui/UINavigationController.h"
 
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/system/DebugLog.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/MediaTime.h"
@@ -407,6 +408,33 @@ void UINavigationController::beginTransition(std::vector<UIViewController*> next
             current.from->page_->raise();
     }
     layoutPages();
+    holdFramesForQueuedWork();
+}
+
+void UINavigationController::holdFramesForQueuedWork() {
+    QWidget* page = pageWidget();
+    if (page == nullptr)
+        return;
+    // The whole window: a part of it held back would show what lies behind.
+    // The pages and the bar have changed, and the incoming screen has queued
+    // the rest of its set-up on the main queue (the platform runs those
+    // blocks before it draws the turn's changes). Qt may draw the window as
+    // soon as one of the pages' scenes takes its changes, which comes before
+    // them: nothing of the stack is drawn until the blocks queued so far
+    // have run.
+    QPointer<QWidget> window = page->window();
+    if (framesHeld_++ == 0) {
+        heldWindow_ = window;
+        window->setUpdatesEnabled(false);
+    }
+    QPointer<UINavigationController> self(this);
+    DispatchQueue::main().async([self] {
+        if (!self || --self->framesHeld_ != 0)
+            return;
+        if (self->heldWindow_)
+            self->heldWindow_->setUpdatesEnabled(true);
+        self->heldWindow_.clear();
+    });
 }
 
 void UINavigationController::slide(double target, double seconds, QEasingCurve::Type curve,

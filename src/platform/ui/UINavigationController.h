@@ -4,6 +4,10 @@
 // - push: the new controller loads, then the old top will disappear, the new
 //   one will appear, (0.3 s slide when animated), the old one did disappear,
 //   the new one did appear.
+// - The first frame after a push or pop is drawn once the main-queue blocks
+//   queued until then (by the controllers' loading and will-appear calls)
+//   have run, as the platform draws a turn's changes at its end: a screen
+//   that finishes its set-up in a queued block shows no half-built frame.
 // - pop, pop to a controller, pop to the root: only the top and the
 //   destination hear of it (will disappear, will appear, did disappear, did
 //   appear); the controllers between leave without calls. Popped controllers
@@ -123,6 +127,9 @@ class UINavigationController : public UIViewController {
     void enqueue(std::function<void()> request);
     void runPending();
     void transition(std::vector<UIViewController*> newStack, bool animated, bool forward);
+    // Draws nothing of the stack until the main-queue blocks queued so far
+    // have run.
+    void holdFramesForQueuedWork();
     // The new stack is set, the pages are in place and the will- calls made.
     void beginTransition(std::vector<UIViewController*> newStack, bool animated, bool forward);
     // Moves the pages from the transition's progress to `target` in
@@ -147,6 +154,9 @@ class UINavigationController : public UIViewController {
     std::vector<UIViewController*> stack_;
     std::deque<std::function<void()>> pending_;
     std::unique_ptr<Transition> transition_;
+    // Transitions whose queued set-up has not run yet (holdFramesForQueuedWork).
+    int framesHeld_ = 0;
+    QPointer<QWidget> heldWindow_;
     QPointer<internal::NavigationStackArea> area_;
     QPointer<UINavigationBar> bar_;
     bool barHidden_ = false;

@@ -4,6 +4,7 @@
 // question, the edge swipe by mouse and by touch, key commands and
 // responder-chain actions with menu validation, memory warnings and size
 // transitions.
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/ApplicationWindow.h"
 #include "platform/ui/MediaTime.h"
 #include "platform/ui/UIApplication.h"
@@ -146,6 +147,37 @@ TEST_F(Navigation, PushTellsInThePlatformsOrder) {
     EXPECT_EQ(navigation->viewControllers().size(), 2u);
     EXPECT_TRUE(next->view()->window() != nullptr);
     EXPECT_EQ(root->view()->window(), nullptr);
+}
+
+// A screen that finishes its set-up in a block it queues on the main queue,
+// as the viewer does, is drawn complete: the window draws nothing from the
+// push until that block has run (Qt would otherwise draw it as soon as the
+// new page's scene takes its first changes), and draws again afterwards.
+TEST_F(Navigation, NothingIsDrawnOfAPushUntilTheBlocksItsScreenQueuedHaveRun) {
+    class Queueing : public Screen {
+      public:
+        explicit Queueing(QWidget* window) : Screen("next"), window_(window) {}
+        void viewDidLoad() override {
+            Screen::viewDidLoad();
+            DispatchQueue::main().async(
+                [this] { note(window_->updatesEnabled() ? "queued, drawable" : "queued, held"); });
+        }
+
+      private:
+        QWidget* window_;
+    };
+    for (bool animated : {true, false}) {
+        SCOPED_TRACE(animated ? "animated" : "at once");
+        journal().clear();
+        navigation->pushViewController(new Queueing(window), animated);
+        EXPECT_FALSE(window->updatesEnabled());
+        settle();
+        EXPECT_EQ(std::count(journal().begin(), journal().end(), "next.queued, held"), 1);
+        EXPECT_TRUE(window->updatesEnabled());
+        navigation->popViewController(false);
+        settle();
+        EXPECT_TRUE(window->updatesEnabled());
+    }
 }
 
 TEST_F(Navigation, PopAndLongPopTellOnlyTopAndDestination) {
