@@ -42,6 +42,13 @@ inline void printRow(const char* name, double value, const char* unit, const cha
     std::printf("%-62s %9.2f %-3s %-22s (load %.1f)\n", name, value, unit, goal, load());
 }
 
+// A row with its goal and whether the figure meets it.
+inline void printGoalRow(const char* name, double value, const char* unit, const char* goal,
+                         bool met) {
+    std::printf("%-62s %9.2f %-3s %-22s %-6s (load %.1f)\n", name, value, unit, goal,
+                met ? "met" : "MISSED", load());
+}
+
 // Spins the event loop without sleeping, so that the time measured is the
 // work's and not a poll interval's.
 inline bool spinUntil(const std::function<bool()>& done, int timeoutMs = 30000) {

@@ -6,6 +6,12 @@
 // - from the push to the 12-megapixel photo drawn on screen, beside the same
 //   image view's request alone drawn in the same window: within 1.2x, and the
 //   viewer's own work (the collections) within 20 ms more;
+// - a click as the map's (an animated push of a photo whose thumbnail the
+//   map's cell left in the disk cache) on a 12- and a 24-megapixel photo with
+//   neighbours of the same size: the first frame laid out (the bar with the
+//   viewer's item, the title, a preview of the photo) within 100 ms, with no
+//   half-built frame before it, and the sharp photo within 1.2x the same
+//   image view's request alone;
 // - a browse step with every request answered at once: under 2 ms, only the
 //   new neighbour requesting;
 // - the frames of the bars' and the more overlay's fades: under 16 ms
@@ -30,6 +36,8 @@
 #include "platform/ui/ApplicationWindow.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIViewport.h"
 #include "viewer/ImageViewController.h"
@@ -50,6 +58,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <malloc.h>
@@ -92,13 +101,160 @@ struct Screen : BenchWindow {
     }
 };
 
-// The centre shows its image and no push or pop is under way.
+// The view shows its photo sharp: the image at the size it asks for, not a
+// preview or a placeholder.
+bool showsSharpImage(const ImgViewProtocol* view) {
+    if (!view)
+        return false;
+    const QSizeF shown = view->displayedImageSize();
+    return !shown.isEmpty() && shown.width() + 1 >= view->imgSize().width() &&
+           shown.height() + 1 >= view->imgSize().height();
+}
+
+// The centre shows its photo sharp and no push or pop is under way.
 bool showsImage(ImageViewController* viewer) {
     const ImgContainerView* container = containerOf(viewer);
     UINavigationController* navigation = viewer->navigationController();
-    return container && container->centerView &&
-           !container->centerView->displayedImageSize().isEmpty() &&
+    return container && showsSharpImage(container->centerView) &&
            !(navigation && navigation->isTransitioning());
+}
+
+// What one frame of the window showed of a viewer being pushed.
+struct FrameState {
+    // The bar shows the viewer's item, the title is set and the centre shows
+    // an image of the photo.
+    bool laidOut = false;
+    bool sharp = false;
+    QSize image;
+};
+
+// Notes the viewer's state when the window draws a frame (the first paint of
+// a turn of the event loop).
+class FrameWatch : public QObject {
+  public:
+    FrameWatch(QWidget* window, std::function<FrameState()> probe)
+        : window_(window), probe_(std::move(probe)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~FrameWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    FrameWatch(const FrameWatch&) = delete;
+    FrameWatch& operator=(const FrameWatch&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !painted_) {
+            const auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && widget->window() == window_) {
+                painted_ = true;
+                state_ = probe_();
+            }
+        }
+        return false;
+    }
+    // The frame drawn since the last call, if any.
+    std::optional<FrameState> takeFrame() {
+        if (!painted_)
+            return std::nullopt;
+        painted_ = false;
+        return state_;
+    }
+
+  private:
+    QWidget* window_;
+    std::function<FrameState()> probe_;
+    bool painted_ = false;
+    FrameState state_;
+};
+
+struct ClickFigures {
+    std::vector<double> laidOut, sharp, alone;
+    int halfBuiltFrames = 0;
+    QSize firstImage;
+};
+
+// Clicks on `clicked` as the map does, `rounds` times: an animated push, the
+// frames watched until the photo is sharp; beside it the same image view's
+// request alone, drawn in the same window.
+ClickFigures benchClick(Screen& screen, const PHAsset& clicked, int rounds) {
+    ClickFigures figures;
+    for (int round = 0; round < rounds; ++round) {
+        {
+            UIView* page = screen.root->view();
+            auto* view = new ImgView(page->bounds());
+            page->addSubview(view);
+            QElapsedTimer timer;
+            timer.start();
+            view->setAsset(clicked);
+            spinUntil([&] { return showsSharpImage(view); });
+            Screen::frame(screen.root);
+            figures.alone.push_back(msSince(timer));
+            delete view;
+        }
+        QPointer<ImageViewController> viewer;
+        FrameWatch watch(screen.window, [&] {
+            FrameState state;
+            if (!viewer || !viewer->isViewLoaded())
+                return state;
+            const ImgContainerView* container = containerOf(viewer);
+            const ImgViewProtocol* centre = container ? container->centerView : nullptr;
+            if (centre)
+                state.image = centre->displayedImageSize().toSize();
+            state.sharp = showsSharpImage(centre);
+            state.laidOut =
+                screen.navigation->navigationBar()->topItem() == &viewer->navigationItem() &&
+                !barsOf(viewer).titleLabel->text().isEmpty() && !state.image.isEmpty();
+            return state;
+        });
+        QElapsedTimer timer;
+        timer.start();
+        viewer = new ImageViewController(AppDelegate::shared());
+        viewer->setInitialAsset(clicked);
+        screen.navigation->pushViewController(viewer, true);
+        double laidOut = -1, sharp = -1;
+        bool first = true;
+        while ((laidOut < 0 || sharp < 0) && timer.elapsed() < 30000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            const std::optional<FrameState> frame = watch.takeFrame();
+            if (!frame)
+                continue;
+            const double at = msSince(timer);
+            if (first && round == 0)
+                figures.firstImage = frame->image;
+            first = false;
+            if (laidOut < 0) {
+                if (frame->laidOut)
+                    laidOut = at;
+                else
+                    ++figures.halfBuiltFrames;
+            }
+            if (sharp < 0 && frame->sharp)
+                sharp = at;
+        }
+        figures.laidOut.push_back(laidOut);
+        figures.sharp.push_back(sharp);
+        spinUntil([&] { return !screen.navigation->isTransitioning(); });
+        screen.pop();
+    }
+    return figures;
+}
+
+void printClick(const char* megapixels, const ClickFigures& figures) {
+    char name[96];
+    const double laidOut = median(figures.laidOut), sharp = median(figures.sharp);
+    const double alone = median(figures.alone);
+    std::snprintf(name, sizeof name, "%s: the click to the first frame laid out", megapixels);
+    printGoalRow(name, laidOut, "ms", "(goal <= 100 ms)", laidOut >= 0 && laidOut <= 100);
+    std::snprintf(name, sizeof name, "%s:   half-built frames before it, all rounds", megapixels);
+    printGoalRow(name, figures.halfBuiltFrames, "", "(goal 0)", figures.halfBuiltFrames == 0);
+    std::snprintf(name, sizeof name, "%s:   the first frame's image, %d x %d", megapixels,
+                  figures.firstImage.width(), figures.firstImage.height());
+    printRow(name, 0, "", "");
+    std::snprintf(name, sizeof name, "%s: the image view's request alone, sharp", megapixels);
+    printRow(name, alone, "ms", "");
+    std::snprintf(name, sizeof name, "%s: the click to the sharp photo", megapixels);
+    printRow(name, sharp, "ms", "");
+    std::snprintf(name, sizeof name, "%s:   its ratio to the request alone", megapixels);
+    const double ratio = alone > 0 ? sharp / alone : 0;
+    printGoalRow(name, ratio, "x", "(goal <= 1.2x)", sharp >= 0 && ratio <= 1.2);
 }
 
 double imageMegabytes(const ImgContainerView* container) {
@@ -161,24 +317,31 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    // The thumbnails the map's cells leave behind, in a folder of the bench's own.
+    QTemporaryDir thumbnails;
+    PHImageManagerConfiguration imageConfiguration = PHImageManagerConfiguration::standard();
+    imageConfiguration.thumbnailDirectory = thumbnails.path();
+    PHImageManager::setDefaultConfiguration(imageConfiguration);
     std::printf("viewer_screen_bench: %d cores, platform %s, %d rounds, medians\n",
                 QThread::idealThreadCount(), qPrintable(QGuiApplication::platformName()), rounds);
 
     benchBigYear();
 
-    // The library: 10,000 photos, the first five 12-megapixel JPEG files.
+    // The library: 10,000 photos, the first five 12-megapixel JPEG files, the
+    // next three 24-megapixel ones.
     QTemporaryDir dir;
-    constexpr int photoCount = 10000, withFiles = 5;
+    constexpr int photoCount = 10000, with12 = 5, withFiles = 8;
     QVector<FakeAsset> assets(photoCount);
     const QDateTime start(QDate(2019, 1, 1), QTime(0, 0));
     for (int i = 0; i < photoCount; ++i) {
         assets[i].creationDate = start.addSecs(qint64(i) * 600);
         // Sized as the files are, so that the views request them all.
-        assets[i].pixelWidth = 4000;
-        assets[i].pixelHeight = 3000;
+        const QSize size = i >= with12 && i < withFiles ? QSize(6000, 4000) : QSize(4000, 3000);
+        assets[i].pixelWidth = size.width();
+        assets[i].pixelHeight = size.height();
         if (i < withFiles) {
             const QString path = dir.filePath(QStringLiteral("photo%1.jpg").arg(i));
-            if (!writeJpeg(path, photoLikeImage(QSize(4000, 3000), quint32(17 + i)), 90)) {
+            if (!writeJpeg(path, photoLikeImage(size, quint32(17 + i)), 90)) {
                 std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
                 return 1;
             }
@@ -202,6 +365,17 @@ int main(int argc, char** argv) {
     const auto asset = [&](int i) { return PHAsset::fetchAssets(QStringList{ids[i]})[0]; };
     // The photo clicked: the middle one of the files, in all 501 albums.
     const PHAsset clicked = asset(2);
+    // The middle one of the 24-megapixel files.
+    const PHAsset clicked24 = asset(6);
+    // The map's cells have drawn every photo with a file.
+    for (int i = 0; i < withFiles; ++i) {
+        PHImageRequestOptions options;
+        options.synchronous = true;
+        options.deliveryMode = PHImageRequestOptionsDeliveryMode::highQualityFormat;
+        PHImageManager::defaultManager().requestImage(asset(i), QSize(256, 256),
+                                                      PHImageContentMode::aspectFill, options,
+                                                      [](const QImage&, const QVariantMap&) {});
+    }
 
     Screen screen;
     std::vector<double> alone, shown, collected;
@@ -214,7 +388,7 @@ int main(int argc, char** argv) {
             QElapsedTimer timer;
             timer.start();
             view->setAsset(clicked);
-            spinUntil([&] { return !view->displayedImageSize().isEmpty(); });
+            spinUntil([&] { return showsSharpImage(view); });
             Screen::frame(screen.root);
             alone.push_back(msSince(timer));
             delete view;
@@ -239,6 +413,9 @@ int main(int argc, char** argv) {
     printRow("then the collections and the neighbours, drawn", median(collected), "ms", "");
     printRow("  the collections' time beyond the photo on screen",
              median(collected) - median(shown), "ms", "(goal <= 20 ms)");
+
+    printClick("12 MP", benchClick(screen, clicked, rounds));
+    printClick("24 MP", benchClick(screen, clicked24, rounds));
 
     // The bars' and the more overlay's fades, each frame drawn and timed.
     {
