@@ -165,6 +165,22 @@ class FrameWatch : public QObject {
     FrameState state_;
 };
 
+// The image view alone, in the same window, until its photo is sharp and
+// drawn once: ms.
+double requestAlone(Screen& screen, const PHAsset& asset) {
+    UIView* page = screen.root->view();
+    auto* view = new ImgView(page->bounds());
+    page->addSubview(view);
+    QElapsedTimer timer;
+    timer.start();
+    view->setAsset(asset);
+    spinUntil([&] { return showsSharpImage(view); });
+    Screen::frame(screen.root);
+    const double ms = msSince(timer);
+    delete view;
+    return ms;
+}
+
 struct ClickFigures {
     std::vector<double> laidOut, sharp, alone;
     int halfBuiltFrames = 0;
@@ -177,18 +193,7 @@ struct ClickFigures {
 ClickFigures benchClick(Screen& screen, const PHAsset& clicked, int rounds) {
     ClickFigures figures;
     for (int round = 0; round < rounds; ++round) {
-        {
-            UIView* page = screen.root->view();
-            auto* view = new ImgView(page->bounds());
-            page->addSubview(view);
-            QElapsedTimer timer;
-            timer.start();
-            view->setAsset(clicked);
-            spinUntil([&] { return showsSharpImage(view); });
-            Screen::frame(screen.root);
-            figures.alone.push_back(msSince(timer));
-            delete view;
-        }
+        figures.alone.push_back(requestAlone(screen, clicked));
         QPointer<ImageViewController> viewer;
         FrameWatch watch(screen.window, [&] {
             FrameState state;
@@ -380,19 +385,7 @@ int main(int argc, char** argv) {
     Screen screen;
     std::vector<double> alone, shown, collected;
     for (int round = 0; round < rounds; ++round) {
-        {
-            // The image view alone, in the same window, drawn once.
-            UIView* page = screen.root->view();
-            auto* view = new ImgView(page->bounds());
-            page->addSubview(view);
-            QElapsedTimer timer;
-            timer.start();
-            view->setAsset(clicked);
-            spinUntil([&] { return showsSharpImage(view); });
-            Screen::frame(screen.root);
-            alone.push_back(msSince(timer));
-            delete view;
-        }
+        alone.push_back(requestAlone(screen, clicked));
         QElapsedTimer timer;
         timer.start();
         ImageViewController* viewer = screen.push(clicked);
