@@ -431,8 +431,14 @@ void UINavigationController::holdFramesForQueuedWork() {
     DispatchQueue::main().async([self] {
         if (!self || --self->framesHeld_ != 0)
             return;
-        if (self->heldWindow_)
-            self->heldWindow_->setUpdatesEnabled(true);
+        if (QWidget* held = self->heldWindow_) {
+            held->setUpdatesEnabled(true);
+            // An update request Qt took while the window was held leaves it
+            // thinking one is still on its way, and the window would keep its
+            // old picture until something else asked for a paint.
+            QCoreApplication::postEvent(held, new QEvent(QEvent::UpdateRequest),
+                                        Qt::LowEventPriority);
+        }
         self->heldWindow_.clear();
     });
 }

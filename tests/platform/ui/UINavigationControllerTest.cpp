@@ -180,6 +180,41 @@ TEST_F(Navigation, NothingIsDrawnOfAPushUntilTheBlocksItsScreenQueuedHaveRun) {
     }
 }
 
+// Qt may take the window's pending update while a push holds it, as a graphics
+// view does when its scene first changes; once let go, the window is drawn
+// again rather than keeping the picture it had before the push.
+TEST_F(Navigation, AWindowHeldForAPushIsDrawnAgainWhenLetGo) {
+    class PaintCounter : public QObject {
+      public:
+        explicit PaintCounter(QWidget* window) : window_(window) {
+            QCoreApplication::instance()->installEventFilter(this);
+        }
+        bool eventFilter(QObject* object, QEvent* event) override {
+            auto* widget = qobject_cast<QWidget*>(object);
+            if (event->type() == QEvent::Paint && widget != nullptr && widget->window() == window_)
+                ++paints;
+            return false;
+        }
+        int paints = 0;
+
+      private:
+        QWidget* window_;
+    };
+    PaintCounter counter(window);
+    for (bool animated : {true, false}) {
+        SCOPED_TRACE(animated ? "animated" : "at once");
+        window->update();
+        navigation->pushViewController(new Screen("next"), animated);
+        ASSERT_FALSE(window->updatesEnabled());
+        QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
+        counter.paints = 0;
+        settle();
+        EXPECT_TRUE(test::waitUntil([&] { return counter.paints > 0; }));
+        navigation->popViewController(false);
+        settle();
+    }
+}
+
 TEST_F(Navigation, PopAndLongPopTellOnlyTopAndDestination) {
     auto* a = new Screen("a");
     auto* b = new Screen("b");
