@@ -572,7 +572,12 @@ void ImageViewController::updateShowInMapButton() {
         (shown.isEmpty() || shown.contains(photo->localIdentifier())));
 }
 
-void ImageViewController::containerViewWillZoom() {}
+void ImageViewController::containerViewWillZoom() {
+    // The zoom may leave the bars as they are (full screen off, the bars
+    // already hidden, back to fit): the overlays close here, and closing the
+    // more overlay stops a running export.
+    hideOverlays();
+}
 
 void ImageViewController::containerViewWillBrowse() {
     if (playButtonView_)

@@ -9,11 +9,13 @@
 #include "MediaFixtures.h"
 #include "SteppingAnimationDriver.h"
 #include "TestSupport.h"
+#include "ViewerDoubleTap.h"
 #include "ViewerTestAccess.h"
 #include "imageviews/CircularProgressView.h"
 #include "imageviews/ImgContainerView.h"
 #include "model/AppDelegate.h"
 #include "model/UsedExportFileNames.h"
+#include "model/ViewerSettings.h"
 #include "platform/dispatch/DispatchPool.h"
 #include "platform/imagemanager/FakeRemoteOriginalsProvider.h"
 #include "platform/media/AVURLAsset.h"
@@ -41,6 +43,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace vorla::test {
 namespace {
@@ -183,6 +187,29 @@ class ViewerExportFlow : public ::testing::Test {
         ASSERT_TRUE(waitUntil([&] { return nothingPresented(); }));
     }
 
+    // An export started from the more overlay, which `close` closes during
+    // the download: the download stops at its next report, with no file and
+    // no chooser.
+    void exportStoppedWhenMoreOverlayCloses(
+        const std::function<void(ImageViewController*)>& close) {
+        makeRemote({plain1});
+        ImageViewController* viewer = open(plain1);
+        overlaysOf(viewer)->showMoreOverlay();
+        ASSERT_TRUE(viewer->moreOverlayIsVisible());
+        QPointer<CircularProgressView> progress = ring();
+        viewer->exportCurrentAsset();
+        ASSERT_TRUE(remote->waitForStep(1));
+        remote->releaseSteps(1);
+        ASSERT_TRUE(waitUntil([&] { return progress->alpha() == 1; }));
+        close(viewer);
+        EXPECT_TRUE(waitUntil([&] { return !viewer->moreOverlayIsVisible(); }));
+        remote->releaseSteps(1);
+        ASSERT_TRUE(waitUntil([&] { return progress->alpha() == 0; }));
+        EXPECT_EQ(remote->stepsReported(), 2);
+        EXPECT_TRUE(nothingPresented());
+        EXPECT_TRUE(folderEntries(exportDir.path()).isEmpty());
+    }
+
     QTemporaryDir dir;
     QTemporaryDir exportDir;
     QTemporaryDir chosen;
@@ -297,22 +324,19 @@ TEST_F(ViewerExportFlow, ASecondExportDuringTheFirstOpensOnlyItsOwnChooser) {
     EXPECT_EQ(folderEntries(exportDir.path()), QStringList{"p2.jpg"});
 }
 
+// An export started from the more overlay, which `close` closes during the
+// download: the download stops at its next report, with no file and no
+// chooser.
 TEST_F(ViewerExportFlow, ClosingTheMoreOverlayStopsTheExport) {
-    makeRemote({plain1});
-    ImageViewController* viewer = open(plain1);
-    overlaysOf(viewer)->showMoreOverlay();
-    ASSERT_TRUE(viewer->moreOverlayIsVisible());
-    QPointer<CircularProgressView> progress = ring();
-    viewer->exportCurrentAsset();
-    ASSERT_TRUE(remote->waitForStep(1));
-    remote->releaseSteps(1);
-    ASSERT_TRUE(waitUntil([&] { return progress->alpha() == 1; }));
-    overlaysOf(viewer)->hideMoreOverlay();
-    remote->releaseSteps(1);
-    ASSERT_TRUE(waitUntil([&] { return progress->alpha() == 0; }));
-    EXPECT_EQ(remote->stepsReported(), 2);
-    EXPECT_TRUE(nothingPresented());
-    EXPECT_TRUE(folderEntries(exportDir.path()).isEmpty());
+    exportStoppedWhenMoreOverlayCloses(
+        [](ImageViewController* viewer) { overlaysOf(viewer)->hideMoreOverlay(); });
+}
+
+// A double tap zooms without going full screen: it still closes the overlay.
+TEST_F(ViewerExportFlow, ADoubleTapThatLeavesTheBarsClosesTheMoreOverlayAndStopsTheExport) {
+    ViewerSettings::setEnterFullScreenWhenZooming(false);
+    exportStoppedWhenMoreOverlayCloses([](ImageViewController* viewer) { doubleTapPhoto(viewer); });
+    ViewerSettings::setEnterFullScreenWhenZooming(true);
 }
 
 TEST_F(ViewerExportFlow, ADownloadErrorSuspendsTheRingAndShowsThePhotoAlert) {

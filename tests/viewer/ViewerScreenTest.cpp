@@ -7,10 +7,12 @@
 #include "ShownScreenTest.h"
 #include "SteppingAnimationDriver.h"
 #include "TestSupport.h"
+#include "ViewerDoubleTap.h"
 #include "ViewerTestAccess.h"
 #include "imageviews/ImgContainerView.h"
 #include "model/AppDelegate.h"
 #include "model/Settings.h"
+#include "model/ViewerSettings.h"
 #include "navigation/MapScreenServices.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/photos/FakePhotoLibrary.h"
@@ -29,6 +31,7 @@
 #include "platform/ui/UIToolbar.h"
 #include "platform/ui/UIViewport.h"
 #include "platform/ui/UIVisualEffectView.h"
+#include "platform/ui/UIWidgetView.h"
 #include "viewer/AnchorView.h"
 #include "viewer/GeographicMapViewController.h"
 #include "viewer/ImageViewController.h"
@@ -903,6 +906,68 @@ TEST_F(ViewerScreen, TheOverlaysStayInsideTheWindowPointingAtTheirButtons) {
         ASSERT_TRUE(waitUntil(
             [&] { return !viewer->moreOverlayIsVisible() && !viewer->historyOverlayIsVisible(); }));
     }
+}
+
+// A double tap closes both overlays also where the zoom leaves the bars as
+// they are, and they stay closed when the bars come back.
+TEST_F(ViewerScreen, ADoubleTapClosesBothOverlaysWhereverTheBarsStay) {
+    const struct {
+        const char* name;
+        bool fullScreen;
+        bool barsHidden;
+        bool zoomedIn;
+    } cases[] = {
+        {"full screen off", false, false, false},
+        {"bars already hidden", true, true, false},
+        {"back to fit", true, false, true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ViewerSettings::setEnterFullScreenWhenZooming(row.fullScreen);
+        for (const bool history : {true, false}) {
+            SCOPED_TRACE(history ? "history" : "more");
+            ImageViewController* viewer = open(1);
+            ASSERT_TRUE(waitUntil([&] { return settled(viewer); }));
+            ImgContainerView* container = containerOf(viewer);
+            const ViewerBars& bars = barsOf(viewer);
+            const QRectF fitted = container->centerView->frame();
+            const auto barsShown = [&] {
+                return !navigation->isNavigationBarHidden() && bars.toolbarHost->alpha() == 1;
+            };
+            if (row.zoomedIn) {
+                viewer->appEventScrollWheel({{QStringLiteral("flags"), 1},
+                                             {QStringLiteral("scrollingDeltaX"), 0.0},
+                                             {QStringLiteral("scrollingDeltaY"), 10.0}});
+                ASSERT_TRUE(waitUntil([&] {
+                    return !container->animationRunning && container->centerView->frame() != fitted;
+                }));
+                if (!barsShown())
+                    viewer->toggleBars();
+                ASSERT_TRUE(waitUntil(barsShown));
+            }
+            (history ? bars.showHistoryOverlayButton : bars.showMoreOverlayButton)->trigger();
+            ASSERT_TRUE(history ? viewer->historyOverlayIsVisible()
+                                : viewer->moreOverlayIsVisible());
+            if (row.barsHidden) {
+                viewer->toggleBars();
+                ASSERT_TRUE(waitUntil([&] { return navigation->isNavigationBarHidden(); }));
+            }
+            doubleTapPhoto(viewer);
+            EXPECT_TRUE(waitUntil([&] {
+                return !viewer->historyOverlayIsVisible() && !viewer->moreOverlayIsVisible() &&
+                       !container->animationRunning;
+            }));
+            if (row.zoomedIn)
+                EXPECT_EQ(container->centerView->frame(), fitted);
+            if (!barsShown())
+                viewer->toggleBars();
+            ASSERT_TRUE(waitUntil(barsShown));
+            EXPECT_TRUE(overlaysOf(viewer)->historyOverlay()->isHidden());
+            EXPECT_TRUE(overlaysOf(viewer)->moreOverlay()->isHidden());
+            pop();
+        }
+    }
+    ViewerSettings::setEnterFullScreenWhenZooming(true);
 }
 
 }  // namespace
