@@ -443,7 +443,7 @@ void ImageViewController::displayTitle(const QString& title) {
 void ImageViewController::updateDateLabel() {
     if (!bars_)
         return;
-    if (!position_.currentCollectionIndex && !initialTitle_ && position_.photos.size() != 1) {
+    if (!position_.currentCollectionIndex && !initialTitle_) {
         bars_->titleLabel->setText(QString());
         bars_->dateLabel->setText(QString());
         navigationItem().setTitle(QString());

@@ -121,10 +121,8 @@ void ImageViewController::stepHistory(
 }
 
 void ImageViewController::showHistoryAsset(const PHAsset& asset) {
-    // A photo in no collection is shown alone, so that the old photo does
-    // not stay and cut the forward history.
-    position_.currentCollectionIndex.reset();
-    position_.collections.clear();
+    // The browsed collection stays where the photo is in it; a photo in no
+    // collection is shown alone.
     showAsset(asset);
     if (slots_ && slots_->centre())
         slots_->fitCentre();

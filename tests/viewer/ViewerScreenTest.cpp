@@ -25,6 +25,7 @@
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIPickerView.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIStoryboard.h"
@@ -968,6 +969,95 @@ TEST_F(ViewerScreen, ADoubleTapClosesBothOverlaysWhereverTheBarsStay) {
         }
     }
     ViewerSettings::setEnterFullScreenWhenZooming(true);
+}
+
+TEST_F(ViewerScreen, APhotoInNoCollectionShowsNoOtherCollectionsTitle) {
+    ImageViewController* viewer = open(1);
+    ASSERT_EQ(barsOf(viewer).titleLabel->text(), QStringLiteral("Lake"));
+    // p3 lies in no album, and without the delegate in no year.
+    viewer->showAsset(asset(3));
+    EXPECT_FALSE(viewer->currentCollectionIndex().has_value());
+    ASSERT_EQ(viewer->photos().size(), 1);
+    EXPECT_EQ(viewer->currentlyViewedAsset()->localIdentifier(), ids[3]);
+    EXPECT_EQ(barsOf(viewer).titleLabel->text(), QString());
+    EXPECT_EQ(barsOf(viewer).dateLabel->text(), QString());
+    EXPECT_EQ(viewer->navigationItem().title(), QString());
+    // Back in an album, the title and date fade in again.
+    viewer->showAsset(asset(0));
+    EXPECT_EQ(barsOf(viewer).titleLabel->text(), QStringLiteral("Lake"));
+    EXPECT_TRUE(waitUntil([&] {
+        return barsOf(viewer).titleLabel->alpha() == 1 && barsOf(viewer).dateLabel->alpha() == 1;
+    }));
+}
+
+// The history keeps the collection being browsed wherever the photo is in
+// it: stepping through an album stays in the album, and a step to a photo
+// outside it takes that photo's own collection, which the steps back keep.
+TEST_F(ViewerWithDelegate, HistoryStepsKeepTheBrowsedCollectionWhereThePhotoIsInIt) {
+    const auto current = [](ImageViewController* viewer) {
+        const auto index = viewer->currentCollectionIndex();
+        return index ? viewer->collections()[*index].identifier() : QString();
+    };
+    struct Step {
+        enum { browseRight, back, forward, show4 } action;
+        QString collection;
+        int photo;
+    };
+    const struct {
+        const char* name;
+        QString initial;
+        int first;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"an album",
+         album5,
+         0,
+         {{Step::browseRight, album5, 1}, {Step::back, album5, 0}, {Step::forward, album5, 1}}},
+        {"a photo outside the album",
+         lake,
+         0,
+         {{Step::browseRight, lake, 1},
+          {Step::show4, album5, 4},
+          {Step::back, album5, 1},
+          {Step::back, album5, 0},
+          {Step::forward, album5, 1},
+          {Step::forward, album5, 4}}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto* viewer = new ImageViewController(delegate.get());
+        viewer->setInitialAsset(asset(row.first));
+        viewer->setInitialCollectionIdentifier(row.initial);
+        push(viewer, [viewer] { return !viewer->collections().empty(); });
+        ASSERT_EQ(current(viewer), row.initial);
+        for (const Step& step : row.steps) {
+            SCOPED_TRACE(testing::Message() << "to photo " << step.photo);
+            switch (step.action) {
+                case Step::browseRight:
+                    viewer->containerViewDidBrowse(BorderType::right);
+                    break;
+                case Step::back:
+                    viewer->historyBack();
+                    break;
+                case Step::forward:
+                    viewer->historyFwd();
+                    break;
+                case Step::show4:
+                    viewer->showAsset(asset(4));
+                    break;
+            }
+            // A step through the history shows a photo it holds, in the
+            // collection it was browsed in.
+            if (step.action == Step::browseRight || step.action == Step::show4)
+                EXPECT_EQ(viewer->currentlyViewedAsset()->localIdentifier(), ids[step.photo]);
+            EXPECT_EQ(current(viewer), step.collection);
+            const auto index = viewer->currentPhotoIndex();
+            ASSERT_TRUE(index.has_value());
+            EXPECT_EQ(viewer->photos()[*index].localIdentifier(),
+                      viewer->currentlyViewedAsset()->localIdentifier());
+        }
+        pop();
+    }
 }
 
 }  // namespace
