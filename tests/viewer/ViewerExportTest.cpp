@@ -27,10 +27,12 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIDocumentPickerViewController.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIViewport.h"
 #include "viewer/ImageViewController.h"
 #include "viewer/ViewerExport.h"
 #include "viewer/ViewerOverlays.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -39,6 +41,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -574,6 +577,50 @@ TEST_F(ViewerExportFlow, PlayAgainAfterClosingThePlayerEvenBeforeItsFirstFrame) 
         ASSERT_TRUE(waitUntil([&] { return player.isNull(); }));
         EXPECT_TRUE(nothingPresented());
     }
+}
+
+TEST_F(ViewerExportFlow, ThePlayersKeysActAtOnceAndSpaceAtTheEndPlaysAgainFromTheStart) {
+    ImageViewController* viewer = open(video);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    viewer->playVideo();
+    ASSERT_TRUE(waitUntil(
+        [&] { return dynamic_cast<AVPlayerViewController*>(viewer->presentedViewController()); }));
+    QPointer<AVPlayerViewController> player =
+        dynamic_cast<AVPlayerViewController*>(viewer->presentedViewController());
+    ASSERT_TRUE(
+        waitUntil([&] { return player->isShown() && player->player()->rate() == 1; }, 10000));
+    // Space right after the player is shown, without a click into it.
+    const auto press = [](Qt::Key key) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        QTest::keyClick(focus, key);
+    };
+    press(Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return player->player()->rate() == 0; }));
+    press(Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return player->player()->rate() == 1; }));
+    // To the end of the one-second clip, then Space: again from its start,
+    // the time and the slider agreeing.
+    AVPlayer* playing = player->player();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return playing->rate() == 0 && playing->duration() > 0 &&
+                   playing->currentTime() >= playing->duration() - 0.05;
+        },
+        10000));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return playing->rate() == 1; }));
+    EXPECT_LT(playing->currentTime(), 0.5);
+    const QSlider* slider = player->positionSlider();
+    ASSERT_GT(slider->maximum(), 0);
+    EXPECT_NEAR(double(slider->value()) / slider->maximum(),
+                playing->currentTime() / playing->duration(), 0.25);
+    EXPECT_TRUE(player->timeLabel()->text().startsWith(QStringLiteral("0:00")))
+        << player->timeLabel()->text().toStdString();
+    // Escape closes it.
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return player.isNull() && nothingPresented(); }));
 }
 
 }  // namespace

@@ -44,6 +44,10 @@ QIcon playbackIcon(bool playing) {
     return QIcon(pixmap);
 }
 
+// How near its end a paused clip counts as played to the end, in seconds
+// (the backend's last position may stop short of the duration).
+constexpr double endTolerance = 0.05;
+
 // The page takes Space and Escape before any control does.
 class PlayerPage : public QWidget {
   public:
@@ -174,6 +178,13 @@ void AVPlayerViewController::loadView() {
     update();
 }
 
+void AVPlayerViewController::viewDidAppear(bool animated) {
+    UIViewController::viewDidAppear(animated);
+    // Space and Escape act at once, without a click into the picture first.
+    if (page_)
+        page_->setFocus(Qt::OtherFocusReason);
+}
+
 void AVPlayerViewController::setPlayer(std::unique_ptr<AVPlayer> player) {
     VORLA_UI_ASSERT_MAIN_THREAD();
     player_ = std::move(player);
@@ -198,9 +209,15 @@ void AVPlayerViewController::togglePlayback() {
         return;
     if (player_->rate() > 0) {
         player_->pause();
-    } else {
-        player_->play();
+        return;
     }
+    // At the end the clip plays again from its start, the time and the
+    // slider with it.
+    const double duration = player_->duration();
+    if (duration > 0 && player_->currentTime() >= duration - endTolerance)
+        player_->seek(0);
+    player_->play();
+    update();
 }
 
 void AVPlayerViewController::update() {

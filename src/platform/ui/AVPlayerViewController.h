@@ -3,7 +3,9 @@
 // with a bar of controls: Done (closes the screen), play and pause, a
 // position slider, the time ("0:03 / 1:20") and a volume slider (disabled
 // without an audio output). Space plays and pauses, Escape closes the screen
-// (dismisses it), as Done does. A video
+// (dismisses it), as Done does: the page takes the keyboard focus when the
+// screen has appeared.
+// Space at the end of the item plays it again from its start. A video
 // that cannot be played shows "This video cannot be played." instead.
 //
 // Present it full screen (the default); it does not start playing by itself:
@@ -56,6 +58,7 @@ class AVPlayerViewController : public UIViewController {
     QImage shownFrame() const;
 
     void loadView() override;
+    void viewDidAppear(bool animated) override;
 
   private:
     void update();
