@@ -38,6 +38,7 @@
 #include "BenchGoals.h"
 #include "HeicGridWriter.h"
 #include "MediaFixtures.h"
+#include "ProcFields.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -433,21 +434,14 @@ struct PageCache {
 };
 PageCache pageCache() {
     PageCache cache;
-    QFile file(QStringLiteral("/proc/meminfo"));
-    if (!file.open(QIODevice::ReadOnly))
-        return cache;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 2)
-            continue;
-        const double mib = fields[1].toDouble() / 1024;
-        if (fields[0] == "Dirty:")
-            cache.dirty = mib;
-        else if (fields[0] == "Writeback:")
-            cache.writeback = mib;
-        else if (fields[0] == "Cached:")
-            cache.cached = mib;
-    }
+    forEachProcField(QStringLiteral("/proc/meminfo"), [&](const QByteArray& name, double kb) {
+        if (name == "Dirty:")
+            cache.dirty = kb / 1024;
+        else if (name == "Writeback:")
+            cache.writeback = kb / 1024;
+        else if (name == "Cached:")
+            cache.cached = kb / 1024;
+    });
     return cache;
 }
 
@@ -461,19 +455,13 @@ struct MemoryPressure {
 };
 MemoryPressure memoryPressure() {
     MemoryPressure pressure;
-    QFile file(QStringLiteral("/proc/vmstat"));
-    if (!file.open(QIODevice::ReadOnly))
-        return pressure;
     const double pageMib = double(sysconf(_SC_PAGESIZE)) / (1 << 20);
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() < 2)
-            continue;
-        if (fields[0] == "pgscan_direct")
-            pressure.directScan = fields[1].toDouble() * pageMib;
-        else if (fields[0] == "nr_dirty_threshold")
-            pressure.dirtyThreshold = fields[1].toDouble() * pageMib;
-    }
+    forEachProcField(QStringLiteral("/proc/vmstat"), [&](const QByteArray& name, double pages) {
+        if (name == "pgscan_direct")
+            pressure.directScan = pages * pageMib;
+        else if (name == "nr_dirty_threshold")
+            pressure.dirtyThreshold = pages * pageMib;
+    });
     return pressure;
 }
 

@@ -2,6 +2,8 @@
 // What the benchmark's own process has used so far: the processor time of
 // each of its threads, by name, and its memory. Linux only (/proc/self).
 
+#include "ProcFields.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -75,23 +77,17 @@ struct MemoryFigures {
 
 inline MemoryFigures memoryFigures() {
     MemoryFigures m;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            const QList<QByteArray> f = line.simplified().split(' ');
-            if (f.size() < 2)
-                continue;
-            const double mb = f[1].toDouble() / 1024;
-            if (f[0] == "VmRSS:")
-                m.residentMb = mb;
-            else if (f[0] == "RssAnon:")
-                m.anonymousMb = mb;
-            else if (f[0] == "RssFile:")
-                m.filesMb = mb;
-            else if (f[0] == "VmHWM:")
-                m.peakMb = mb;
-        }
-    }
+    forEachProcField(QStringLiteral("/proc/self/status"), [&](const QByteArray& name, double kb) {
+        const double mb = kb / 1024;
+        if (name == "VmRSS:")
+            m.residentMb = mb;
+        else if (name == "RssAnon:")
+            m.anonymousMb = mb;
+        else if (name == "RssFile:")
+            m.filesMb = mb;
+        else if (name == "VmHWM:")
+            m.peakMb = mb;
+    });
     const struct mallinfo2 heap = mallinfo2();
     m.heapMb = double(heap.uordblks + heap.hblkhd) / (1024 * 1024);
     return m;
