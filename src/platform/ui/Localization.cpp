@@ -9,15 +9,53 @@
 #include <QTranslator>
 
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace vorla {
 
 namespace {
 
-std::vector<std::unique_ptr<QTranslator>>& tables() {
-    static std::vector<std::unique_ptr<QTranslator>> installed;
-    return installed;
+// The installed tables as one value that is never changed once published:
+// a lookup on any thread takes the current set and reads it without a lock,
+// while a new install (a test switching languages, while a screen's
+// background work still asks for texts) publishes a new set beside it.
+using TableSet = std::vector<std::unique_ptr<QTranslator>>;
+
+std::mutex& tablesLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::shared_ptr<const TableSet>& publishedTables() {
+    static std::shared_ptr<const TableSet> tables = std::make_shared<const TableSet>();
+    return tables;
+}
+
+std::shared_ptr<const TableSet> currentTables() {
+    std::lock_guard<std::mutex> guard(tablesLock());
+    return publishedTables();
+}
+
+// Sets replaced while a lookup may still read them. They are deleted on the
+// main thread, by a later install, once nothing else holds them: the
+// tables are QObjects of the main thread.
+std::vector<std::shared_ptr<const TableSet>>& retiredTables() {
+    static std::vector<std::shared_ptr<const TableSet>> retired;
+    return retired;
+}
+
+void publish(TableSet tables) {
+    auto next = std::make_shared<const TableSet>(std::move(tables));
+    std::shared_ptr<const TableSet> previous;
+    {
+        std::lock_guard<std::mutex> guard(tablesLock());
+        previous = std::exchange(publishedTables(), std::move(next));
+    }
+    auto& retired = retiredTables();
+    retired.push_back(std::move(previous));
+    std::erase_if(retired, [](const auto& set) { return set.use_count() == 1; });
 }
 
 }  // namespace
@@ -31,9 +69,9 @@ bool installTranslations(const QString& languageCode) {
     auto* application = QCoreApplication::instance();
     if (application == nullptr)
         return false;
-    for (auto& table : tables())
+    for (const auto& table : *currentTables())
         QCoreApplication::removeTranslator(table.get());
-    tables().clear();
+    TableSet tables;
     QString language = languageCode.isEmpty() ? preferredLanguageCode() : languageCode;
     QString folder = FileLocations::resourcePath(QStringLiteral("translations"));
     bool found = false;
@@ -46,7 +84,7 @@ bool installTranslations(const QString& languageCode) {
         auto qtTable = std::make_unique<QTranslator>();
         if (qtTable->load(QStringLiteral("qt_") + language, qtFolder)) {
             QCoreApplication::installTranslator(qtTable.get());
-            tables().push_back(std::move(qtTable));
+            tables.push_back(std::move(qtTable));
         } else {
             debugLog(QStringLiteral("Localization: no Qt table for \"%1\" in %2")
                          .arg(language, qtFolder));
@@ -67,9 +105,10 @@ bool installTranslations(const QString& languageCode) {
         }
         QCoreApplication::installTranslator(table.get());
         debugLog(QStringLiteral("Localization: \"%1\" from %2").arg(code, folder));
-        tables().push_back(std::move(table));
+        tables.push_back(std::move(table));
         found = true;
     }
+    publish(std::move(tables));
     return found;
 }
 
@@ -77,8 +116,8 @@ std::optional<QString> localizedStringEntry(const QString& key, const QString& t
     QByteArray context = table.toUtf8();
     QByteArray source = key.toUtf8();
     // Newest first, as the application asks them.
-    const auto& installed = tables();
-    for (auto it = installed.rbegin(); it != installed.rend(); ++it) {
+    const auto installed = currentTables();
+    for (auto it = installed->rbegin(); it != installed->rend(); ++it) {
         QString text = (*it)->translate(context.constData(), source.constData());
         if (!text.isEmpty())
             return text;

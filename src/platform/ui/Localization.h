@@ -21,8 +21,9 @@
 // - preferredLanguageCode: "de", "en", ... as QLocale reports it; the screens
 //   check it for their few language-specific layouts.
 //
-// Main thread only for installTranslations; the lookups are safe anywhere
-// once it ran.
+// Main thread only for installTranslations; the lookups are safe on any
+// thread, also while another install replaces the tables (they then answer
+// from the old tables or the new ones, never from a half-built set).
 
 #include <QString>
 

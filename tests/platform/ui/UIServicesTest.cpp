@@ -37,8 +37,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorla {
@@ -310,6 +312,35 @@ TEST(Localization, EnglishKeysGermanTablesAndNoEntry) {
     QLocale::setDefault(QLocale("en_US"));
     EXPECT_EQ(preferredLanguageCode(), "en");
     QLocale::setDefault(QLocale::system());
+}
+
+// Another thread may look a text up while the tables are being replaced (a
+// screen's background work while the language changes): it gets the text of
+// the old tables or of the new ones, and nothing it reads is freed under it.
+TEST(Localization, LookupsOnAnotherThreadWhileTheTablesAreReplaced) {
+    ASSERT_TRUE(installTranslations("en"));
+    std::atomic<bool> done{false};
+    std::atomic<int> lookups{0};
+    QStringList unexpected;
+    std::thread reader([&] {
+        while (!done.load()) {
+            QString text = NSLocalizedString("Cancel");
+            if (text != "Cancel" && text != "Abbrechen")
+                unexpected << text;
+            lookups.fetch_add(1);
+        }
+    });
+    for (int round = 0; round < 40; ++round) {
+        const int before = lookups.load();
+        ASSERT_TRUE(installTranslations(round % 2 == 0 ? "de" : "en"));
+        // Each replacement overlaps the reader's lookups.
+        while (lookups.load() < before + 2)
+            std::this_thread::yield();
+    }
+    done = true;
+    reader.join();
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(" | ").toStdString();
+    EXPECT_EQ(NSLocalizedString("Cancel"), "Cancel");
 }
 
 // Qt's own texts follow the language too: the key names of shortcuts, as
