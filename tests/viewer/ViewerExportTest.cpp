@@ -583,6 +583,8 @@ TEST_F(ViewerExportFlow, ThePlayersKeysActAtOnceAndSpaceAtTheEndPlaysAgainFromTh
     ImageViewController* viewer = open(video);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const QPointer<QWidget> focusBefore = QApplication::focusWidget();
+    ASSERT_TRUE(focusBefore);
     viewer->playVideo();
     ASSERT_TRUE(waitUntil(
         [&] { return dynamic_cast<AVPlayerViewController*>(viewer->presentedViewController()); }));
@@ -622,9 +624,10 @@ TEST_F(ViewerExportFlow, ThePlayersKeysActAtOnceAndSpaceAtTheEndPlaysAgainFromTh
                 playing->currentTime() / playing->duration(), 0.25);
     EXPECT_TRUE(player->timeLabel()->text().startsWith(QStringLiteral("0:00")))
         << player->timeLabel()->text().toStdString();
-    // Escape closes it.
+    // Escape closes it, and the keys go to the viewer again.
     press(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return player.isNull() && nothingPresented(); }));
+    EXPECT_EQ(QApplication::focusWidget(), focusBefore.data());
 }
 
 }  // namespace

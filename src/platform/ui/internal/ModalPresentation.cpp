@@ -6,6 +6,7 @@
 #include "platform/ui/UIViewport.h"
 #include "platform/ui/internal/ViewAnimations.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -71,6 +72,14 @@ class PresentationLayer : public QWidget {
         update();
     }
     QWidget* page() const { return page_; }
+    // Where the keyboard focus was when the page came: it goes back there
+    // when the page goes, since Qt would hand it to whichever widget comes
+    // next in the window's chain.
+    void rememberFocus(QWidget* focus) { focusBefore_ = focus; }
+    void giveFocusBack() {
+        if (focusBefore_ != nullptr && focusBefore_->isVisible())
+            focusBefore_->setFocus(Qt::OtherFocusReason);
+    }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -117,6 +126,7 @@ class PresentationLayer : public QWidget {
     UIModalPresentationStyle style_;
     bool dissolve_;
     QPointer<QGraphicsOpacityEffect> fade_;
+    QPointer<QWidget> focusBefore_;
     double shown_ = 1;
 };
 
@@ -199,8 +209,11 @@ void ModalPresentation::present(UIViewController& presenter, UIViewController& p
             presented.viewport()->setSeeThrough(true);
     }
     bool dissolve = presented.modalTransitionStyle() == UIModalTransitionStyle::crossDissolve;
+    QWidget* focus = QApplication::focusWidget();
     QPointer<PresentationLayer> layer =
         new PresentationLayer(presenter.pageWidget(), page, style, dissolve);
+    if (focus != nullptr && presenter.pageWidget()->isAncestorOf(focus))
+        layer->rememberFocus(focus);
     layer->setShown(slide ? 0 : 1);
     if (covers && shown)
         presenter.beginAppearanceTransition(false, slide);
@@ -271,8 +284,10 @@ void ModalPresentation::dismiss(UIViewController& presenter, UIViewController& p
                     from->endAppearanceTransition();
                 from->presented_ = nullptr;
             }
-            if (layer != nullptr)
+            if (layer != nullptr) {
                 layer->hide();
+                layer->giveFocusBack();
+            }
         },
         // The completion first, then the controller and its layer go.
         [completion = std::move(completion), gone, layer] {

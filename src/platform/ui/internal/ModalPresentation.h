@@ -10,6 +10,8 @@
 // start, the did- calls at the end, in the platform's order; the completion
 // runs once, after them, on a later turn of the main event loop. A present or
 // dismiss asked of a presenter while one of its transitions runs waits for it.
+// When the page goes, the keyboard focus goes back to the presenter's widget
+// that had it when the page came (if that widget is still shown).
 //
 // Main thread only.
 
