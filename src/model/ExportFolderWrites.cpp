@@ -1,5 +1,6 @@
 #include "model/ExportFolderWrites.h"
 
+#include "platform/system/FileDescriptor.h"
 #include "platform/system/FileTransfer.h"
 
 #include <QDir>
@@ -16,46 +17,11 @@ namespace vorla {
 
 namespace {
 
-QString systemError(const char* what, int code) {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what),
-                                        QString::fromLocal8Bit(std::strerror(code)));
-}
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
-
 bool writeAll(int fd, const QByteArray& bytes, QString& error) {
-    const char* at = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, at, static_cast<size_t>(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            error = systemError("write", written < 0 ? errno : ENOSPC);
-            return false;
-        }
-        at += written;
-        left -= written;
-    }
-    return true;
+    const int failure = writeFully(fd, bytes.constData(), std::size_t(bytes.size()));
+    if (failure != 0)
+        error = systemErrorText("write", failure);
+    return failure == 0;
 }
 
 // Fills a new temporary file of the folder through `fill` and renames it
@@ -68,21 +34,22 @@ bool replaceThroughTemporary(const QString& folder, const QString& fileName,
         const FilePath temporary(QDir(folder).filePath(
             QStringLiteral("vorla-export-%1.part")
                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))));
-        Descriptor out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        FileDescriptor out(
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (out.get() < 0 && errno == EEXIST)
             continue;
         if (out.get() < 0) {
-            error = systemError("create the file", errno);
+            error = systemErrorText("create the file", errno);
             return false;
         }
         const bool filled = fill(out.get(), error);
         const bool closed = out.close();
         if (filled && !closed)
-            error = systemError("close the file", errno);
+            error = systemErrorText("close the file", errno);
         if (filled && closed && std::rename(temporary.c_str(), target.c_str()) == 0)
             return true;
         if (filled && closed)
-            error = systemError("rename the file", errno);
+            error = systemErrorText("rename the file", errno);
         ::unlink(temporary.c_str());
         return false;
     }
@@ -104,10 +71,10 @@ bool copyIntoExportFolder(const FilePath& source, const QString& folder, const Q
                           const std::function<bool()>& goOn, QString* error) {
     QString ignored;
     QString& why = error ? *error : ignored;
-    Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
     if (in.get() < 0 || ::fstat(in.get(), &info) != 0) {
-        why = systemError("open the video", errno);
+        why = systemErrorText("open the video", errno);
         return false;
     }
     if (!S_ISREG(info.st_mode)) {

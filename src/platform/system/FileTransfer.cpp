@@ -1,5 +1,7 @@
 #include "platform/system/FileTransfer.h"
 
+#include "platform/system/FileDescriptor.h"
+
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -22,29 +24,6 @@ constexpr int maxCandidates = 10000;
 // Between progress reports (and cancel checks): small enough that Cancel
 // answers within a fraction of a second on a slow disk.
 constexpr std::size_t chunkBytes = std::size_t(8) << 20;
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-  private:
-    int fd_;
-};
-
-QString errorText(const char* what, int error) {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what),
-                                        QString::fromLocal8Bit(std::strerror(error)));
-}
 
 bool isRegularFile(const FilePath& path, std::int64_t& size) {
     struct stat st {};
@@ -71,7 +50,7 @@ class HiddenCopy {
             // File systems without unnamed files (FAT, many FUSE ones) get a
             // named hidden one instead.
             if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-                error = errorText("temporary file", errno);
+                error = systemErrorText("temporary file", errno);
                 return false;
             }
             unnamed_ = false;
@@ -89,7 +68,7 @@ class HiddenCopy {
             if (errno != EEXIST)
                 break;
         }
-        error = errorText("hidden file", errno);
+        error = systemErrorText("hidden file", errno);
         return false;
     }
 
@@ -122,7 +101,7 @@ class HiddenCopy {
   private:
     int folder_;
     bool unnamed_;
-    Descriptor out_;
+    FileDescriptor out_;
     QByteArray hiddenName_;
 };
 
@@ -158,17 +137,9 @@ bool FileTransfer::copyBytes(int in, int out, std::int64_t size,
                     moved = got < 0 ? -1 : ssize_t(chunkDone);
                     break;
                 }
-                ssize_t written = 0;
-                while (written < got) {
-                    const ssize_t w =
-                        ::write(out, buffer.data() + written, std::size_t(got - written));
-                    if (w < 0 && errno == EINTR)
-                        continue;
-                    if (w <= 0) {
-                        error = errorText("write", w < 0 ? errno : ENOSPC);
-                        return false;
-                    }
-                    written += w;
+                if (const int failure = writeFully(out, buffer.data(), std::size_t(got))) {
+                    error = systemErrorText("write", failure);
+                    return false;
                 }
                 chunkDone += std::size_t(got);
                 moved = ssize_t(chunkDone);
@@ -177,7 +148,7 @@ bool FileTransfer::copyBytes(int in, int out, std::int64_t size,
         if (moved < 0) {
             if (errno == EINTR)
                 continue;
-            error = errorText("copy", errno);
+            error = systemErrorText("copy", errno);
             return false;
         }
         if (moved == 0) {
@@ -238,9 +209,9 @@ FileTransferResult FileTransfer::run(const QVector<FilePath>& sources, const Pro
         sizes.push_back(size);
         total += size;
     }
-    const Descriptor folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid())
-        return fail(errorText("folder", errno));
+        return fail(systemErrorText("folder", errno));
 
     std::int64_t before = 0;
     for (qsizetype i = 0; i < sources.size(); ++i) {
@@ -270,13 +241,13 @@ FileTransferResult FileTransfer::run(const QVector<FilePath>& sources, const Pro
                     copyNeeded = true;
                     break;
                 }
-                return fail(errorText("rename", error));
+                return fail(systemErrorText("rename", error));
             }
         }
         if (copyNeeded) {
-            const Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+            const FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
             if (!in.valid())
-                return fail(errorText("source", errno));
+                return fail(systemErrorText("source", errno));
             HiddenCopy copy(folder.get(), !seam_.noUnnamedTemporaries);
             QString error;
             if (!copy.create(error))
@@ -295,7 +266,7 @@ FileTransferResult FileTransfer::run(const QVector<FilePath>& sources, const Pro
             // The bytes are on the disk before the name points at them: a
             // crash leaves either no file or the whole one.
             if (::fsync(copy.descriptor()) != 0)
-                return fail(errorText("sync", errno));
+                return fail(systemErrorText("sync", errno));
             for (int n = 1; n <= maxCandidates; ++n) {
                 const QByteArray candidate = candidateName(name, n);
                 if (copy.linkAs(candidate)) {
@@ -303,7 +274,7 @@ FileTransferResult FileTransfer::run(const QVector<FilePath>& sources, const Pro
                     break;
                 }
                 if (errno != EEXIST)
-                    return fail(errorText("link", errno));
+                    return fail(systemErrorText("link", errno));
             }
         }
         if (!placedName)

@@ -1,6 +1,7 @@
 #include "platform/system/StateFile.h"
 
 #include "platform/system/DebugLog.h"
+#include "platform/system/FileDescriptor.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,18 +38,8 @@ class DescriptorDevice : public QIODevice {
     qint64 writeData(const char* data, qint64 length) override {
         if (error_ != 0)
             return -1;
-        qint64 done = 0;
-        while (done < length) {
-            const ssize_t n = ::write(fd_, data + done, std::size_t(length - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                error_ = n < 0 ? errno : ENOSPC;
-                return -1;
-            }
-            done += n;
-        }
-        return done;
+        error_ = writeFully(fd_, data, std::size_t(length));
+        return error_ == 0 ? length : -1;
     }
 
   private:
