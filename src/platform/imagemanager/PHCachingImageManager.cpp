@@ -3,6 +3,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/imagemanager/internal/ImageManagerEngine.h"
 
+#include <QHash>
 #include <QSet>
 #include <QThread>
 
@@ -77,6 +78,7 @@ struct CachingQueue : std::enable_shared_from_this<CachingQueue> {
                 job = std::move(pending.front());
                 pending.pop_front();
                 ++running;
+                ++runningKeys[job.key];
             }
             if (!engine->memory->contains(job.key)) {
                 const ImageRenderResult result =
@@ -90,7 +92,10 @@ struct CachingQueue : std::enable_shared_from_this<CachingQueue> {
             }
             std::lock_guard lock(mutex);
             --running;
-            stopped.remove(job.key);
+            if (--runningKeys[job.key] == 0) {
+                runningKeys.remove(job.key);
+                stopped.remove(job.key);
+            }
         }
     }
 
@@ -99,8 +104,12 @@ struct CachingQueue : std::enable_shared_from_this<CachingQueue> {
         pending.erase(std::remove_if(pending.begin(), pending.end(),
                                      [&](const Job& job) { return keys.contains(job.key); }),
                       pending.end());
-        if (running > 0)
-            stopped.unite(keys);
+        // Only a job running now can bring back a stopped image; a stop
+        // kept for any other key would drop that image's next caching.
+        for (const QString& key : keys) {
+            if (runningKeys.contains(key))
+                stopped.insert(key);
+        }
         for (const QString& key : keys)
             engine->memory->remove(key);
     }
@@ -121,7 +130,8 @@ struct CachingQueue : std::enable_shared_from_this<CachingQueue> {
     const int maxLanes;
     mutable std::mutex mutex;  // guards the fields below
     std::deque<Job> pending;
-    QSet<QString> stopped;  // keys stopped while a job of theirs ran
+    QSet<QString> stopped;            // keys stopped while a job of theirs ran
+    QHash<QString, int> runningKeys;  // the keys of the running jobs, with their count
     int lanes = 0;
     int running = 0;
     bool closed = false;

@@ -9,10 +9,15 @@
 #include <QDirIterator>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace vorla::test {
 namespace {
@@ -96,6 +101,58 @@ TEST_F(CachingImageManagerTest, PreCachingStaysWithinTheBudgetAndStillWritesTheD
     EXPECT_EQ(manager.cachedImageCount(), 2);
     ASSERT_TRUE(QFile::remove(turnedJpeg()));
     EXPECT_FALSE(request(manager, extra).isNull());
+}
+
+// A photo whose file is a pipe: the lane that reads it waits there until the
+// pipe is let go. The decoder opens a file more than once, so letting go
+// removes the pipe before closing its writer: a later open finds no file
+// instead of waiting for a writer that never comes.
+class HeldPhoto {
+  public:
+    explicit HeldPhoto(QString path) : path_(std::move(path)) {
+        made_ = ::mkfifo(QFile::encodeName(path_).constData(), 0600) == 0;
+    }
+    ~HeldPhoto() { release(); }
+    bool made() const { return made_; }
+    // Whether a reader has the pipe open, that is, a lane is in it (the
+    // writer's end opens without waiting only then).
+    bool reached() {
+        if (writer_ < 0)
+            writer_ = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK);
+        return writer_ >= 0;
+    }
+    void release() {
+        if (made_)
+            QFile::remove(path_);
+        made_ = false;
+        if (writer_ >= 0)
+            ::close(writer_);
+        writer_ = -1;
+    }
+
+  private:
+    QString path_;
+    bool made_ = false;
+    int writer_ = -1;
+};
+
+TEST_F(CachingImageManagerTest, AStopWhileAnotherImageRendersLeavesThatImagesLaterCaching) {
+    HeldPhoto held(file("held.jpg"));
+    ASSERT_TRUE(held.made());
+    PHCachingImageManager manager(configuration());
+    manager.startCachingImages({photo(file("held.jpg"), "held")}, {203, 203},
+                               PHImageContentMode::aspectFill, options_);
+    ASSERT_TRUE(waitUntil([&] { return held.reached(); }, 30000));
+    // A photo that is not being cached is stopped while the held one renders,
+    // then cached.
+    manager.stopCachingImages({sources_[0]}, {203, 203}, PHImageContentMode::aspectFill, options_);
+    held.release();
+    ASSERT_TRUE(waitUntil([&] { return manager.cachingWorkCount() == 0; }, 30000));
+    manager.startCachingImages({sources_[0]}, {203, 203}, PHImageContentMode::aspectFill, options_);
+    ASSERT_TRUE(waitUntil([&] { return manager.cachingWorkCount() == 0; }, 30000));
+    EXPECT_EQ(manager.cachedImageCount(), 1);
+    removeFiles();
+    EXPECT_FALSE(request(manager, sources_[0]).isNull());
 }
 
 // Lets a test see when the caching lanes are done: they keep the engine alive
