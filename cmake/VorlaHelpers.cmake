@@ -179,3 +179,20 @@ function(vorla_check_program_names)
     endif()
   endforeach()
 endfunction()
+
+# vorla_add_launcher(NAME PROGRAM [TIME_VARIABLE VARIABLE]): the executable
+# NAME that sets the huge-page heap's tunable and execs the target PROGRAM,
+# which must lie beside it (src/app/Launcher.c); building NAME builds
+# PROGRAM. With TIME_VARIABLE it hands the moment of its own start to PROGRAM
+# in that environment variable (for a benchmark that times a start).
+function(vorla_add_launcher name program)
+  cmake_parse_arguments(L "" "TIME_VARIABLE" "" ${ARGN})
+  add_executable(${name} ${CMAKE_SOURCE_DIR}/src/app/Launcher.c)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  set(definitions "VORLA_LAUNCHED_PROGRAM=\"$<TARGET_FILE_NAME:${program}>\"")
+  if(L_TIME_VARIABLE)
+    list(APPEND definitions "VORLA_LAUNCH_TIME_VARIABLE=\"${L_TIME_VARIABLE}\"")
+  endif()
+  target_compile_definitions(${name} PRIVATE ${definitions})
+  add_dependencies(${name} ${program})
+endfunction()

@@ -1,5 +1,6 @@
 # The install layout. `cmake --install BUILD --prefix P` puts
-# - the program in P/bin;
+# - the program and its launcher in P/bin (bin/vorla, which a user starts,
+#   execs bin/vorla-program beside it);
 # - its resources, the whole built resource folder (the classifier network,
 #   the world map and its licence text, the principal-component data, the
 #   translations, the pictures, the privacy pages, the icon), in
@@ -64,15 +65,15 @@ endfunction()
 
 # The install rules; called once every target exists.
 function(vorla_install_program)
-  install(TARGETS vorla RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS vorla vorla_program RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(TARGETS AppAdapter VideoFiles LIBRARY DESTINATION ${VORLA_INSTALL_PLUGIN_DIR})
   # The whole folder, so that every resource a build adds is installed too.
   install(DIRECTORY ${VORLA_RESOURCE_DIR}/ DESTINATION ${VORLA_INSTALL_RESOURCE_DIR})
   install(DIRECTORY ${VORLA_RESOURCE_DIR}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
   if(BUILD_SHARED_LIBS)
-    vorla_shared_libraries_of(vorla libraries)
+    vorla_shared_libraries_of(vorla_program libraries)
     install(TARGETS ${libraries} LIBRARY DESTINATION ${VORLA_INSTALL_LIBRARY_DIR})
-    set_target_properties(vorla PROPERTIES INSTALL_RPATH "$ORIGIN/${VORLA_INSTALLED_LIBRARIES}")
+    set_target_properties(vorla_program PROPERTIES INSTALL_RPATH "$ORIGIN/${VORLA_INSTALLED_LIBRARIES}")
     set_target_properties(${libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
   endif()
   # The launcher entry names the installed program by its absolute path,

@@ -21,6 +21,9 @@
 //       rest is reported on its own, with what the release and the press
 //       cost the event handling
 // Each mode ends with a line per goal: the figure, the goal, met or missed.
+// Started as mapscreen_launch_bench MODE ..., the benchmark starts as the
+// program does, through a launcher that sets the heap's tunable; started
+// directly, it starts itself again for it, which loads every library twice.
 // The library and the program's data live in a work folder
 // (VORLA_BENCH_DIR, default /tmp/vorla-mapscreen-bench) kept between runs.
 
@@ -128,9 +131,12 @@ qint64 monotonicNs() {
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// The program's start: when main first began, before the process started
-// itself again for its heap set-up (the restart is part of the start). The
-// first process hands the moment on in the environment.
+// The program's start: the exec of the benchmark's launcher
+// (mapscreen_launch_bench, which sets the heap's tunable as the program's
+// launcher does and hands the moment on in the environment), or, when the
+// benchmark is started directly, when main first began, before the process
+// started itself again for its heap set-up (the restart is then part of the
+// start).
 constexpr const char* startVariable = "VORLA_BENCH_START_NS";
 
 qint64 startNs() {
@@ -664,7 +670,7 @@ int newPhotos(int count) {
 }  // namespace vorla::bench
 
 int main(int argc, char** argv) {
-    // Timed as the program starts: its heap set-up first, restart included.
+    // Timed as the program starts: its heap set-up first, a restart included.
     qputenv(vorla::bench::startVariable, QByteArray::number(vorla::bench::startNs()));
     vorla::useHugePageHeap(argv);
     vorla::setUpProcess();

@@ -2,8 +2,9 @@
 // whose path holds a space: the launcher entry validates and names the
 // installed program, the icon is there at every size it claims, and the
 // installed program, started through PATH on a small generated library,
-// finds its resources, its German translations and the video plug-in, and
-// quits cleanly when the session asks it to.
+// runs through its launcher on the huge-page heap, finds its resources, its
+// German translations and the video plug-in, and quits cleanly when the
+// session asks it to.
 #include "MediaFixtures.h"
 #include "TestSupport.h"
 
@@ -126,8 +127,8 @@ class RunningProgram {
         for (const QString& name : environment.keys())
             if (name.startsWith(QLatin1String("LC_")))
                 environment.remove(name);
-        for (const char* name :
-             {"LANGUAGE", "VORLA_RESOURCES", "VORLA_PLUGINS", "VORLA_SETTINGS", "VORLA_TEST"})
+        for (const char* name : {"LANGUAGE", "VORLA_RESOURCES", "VORLA_PLUGINS", "VORLA_SETTINGS",
+                                 "VORLA_TEST", "GLIBC_TUNABLES"})
             environment.remove(QString::fromLatin1(name));
         environment.insert(QStringLiteral("PATH"),
                            prefix + QStringLiteral("/" VORLA_INSTALL_BINDIR ":") +
@@ -192,6 +193,14 @@ TEST_F(InstalledProgram, TheInstalledProgramFindsItsPartsAndQuitsCleanly) {
         90000))
         << vorla.log.toStdString();
     EXPECT_TRUE(vorla.logShows(assets)) << vorla.log.toStdString();
+    // The launcher started the program beside it, on the huge-page heap.
+    const QString process = QStringLiteral("/proc/%1/").arg(vorla.process.processId());
+    EXPECT_EQ(QFileInfo(process + QStringLiteral("exe")).symLinkTarget(),
+              installed(QStringLiteral(VORLA_INSTALL_BINDIR "/vorla-program")));
+    QFile environment(process + QStringLiteral("environ"));
+    ASSERT_TRUE(environment.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(
+        environment.readAll().split('\0').contains("GLIBC_TUNABLES=glibc.malloc.hugetlb=1"));
     EXPECT_FALSE(vorla.logShows(QRegularExpression(QStringLiteral("plug-in not (found|loaded)"))))
         << vorla.log.toStdString();
     const QString resources = prefix + QStringLiteral("/" VORLA_INSTALL_RESOURCE_DIR);

@@ -53,12 +53,15 @@ void setUpProcess() {
 }
 
 std::optional<std::string> tunablesWithHugePageHeap(const char* current) {
-    if (current == nullptr || *current == '\0')
-        return std::string(hugePageHeapTunable);
-    // A setting of the user's own for the same tunable is kept as it is.
-    if (std::strstr(current, "glibc.malloc.hugetlb=") != nullptr)
+    // Room for the user's own value, a colon, the tunable and the end.
+    std::string tunables(
+        (current == nullptr ? 0 : std::strlen(current)) + std::strlen(hugePageHeapTunable) + 2,
+        '\0');
+    const int length = vorlaHugePageHeapTunables(current, tunables.data(), tunables.size());
+    if (length <= 0)
         return std::nullopt;
-    return std::string(current) + ":" + hugePageHeapTunable;
+    tunables.resize(std::size_t(length));
+    return tunables;
 }
 
 void useHugePageHeap(char** argv) {

@@ -45,6 +45,8 @@
 //   unless VORLA_DEBUG is set; critical and fatal messages still reach
 //   standard error.
 
+#include "platform/system/HugePageHeapTunable.h"
+
 #include <QtGlobal>
 
 #include <optional>
@@ -73,7 +75,7 @@ void routeQtMessages();
 bool qtMessageAlwaysShown(QtMsgType type);
 
 // The glibc tunable that puts malloc's heap on transparent huge pages.
-inline constexpr const char* hugePageHeapTunable = "glibc.malloc.hugetlb=1";
+inline constexpr const char* hugePageHeapTunable = VORLA_HUGE_PAGE_HEAP_TUNABLE;
 
 // The value GLIBC_TUNABLES needs for a huge-page heap, given its `current`
 // value (null when unset), keeping what it already sets; none when it already
@@ -82,7 +84,10 @@ std::optional<std::string> tunablesWithHugePageHeap(const char* current);
 
 // glibc reads its tunables only when a process starts, so when they do not
 // yet ask for the huge-page heap the process starts itself again once, with
-// the same arguments and that tunable added. Returns when the heap is set up
+// the same arguments and that tunable added. The program's launcher (bin/vorla)
+// sets them before the program's libraries are loaded, so this restart, which
+// loads them all twice, only happens when the program itself or a benchmark is
+// started directly. Returns when the heap is set up
 // so, or when the restart failed (the process then goes on as it is). Call it
 // first in main, before any thread or file is opened.
 void useHugePageHeap(char** argv);
