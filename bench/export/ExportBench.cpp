@@ -8,8 +8,10 @@
 //   for that file, in the viewer over a fake library (goal: under 20 ms);
 // - a video of N MiB (2048 by default) copied into the export folder beside
 //   `cp` of the same file, both within DIR (default: the current folder; the
-//   files are removed afterwards), each run with the copy's phases and the
-//   page cache before it (goal: at least 0.8 x cp's speed in every run);
+//   files are removed afterwards), after one cp that is not judged (the first
+//   copy of a file just written is slow for any copier), each run with the
+//   copy's phases and the page cache before it (goal: at least 0.8 x cp's
+//   speed in every run);
 // - Play on a 1080p clip (MediaFixtures::writeVideo) to the end of the
 //   first paint that shows its first frame on screen (goal: within 500 ms),
 //   with each run's steps; --play-only runs only this;
@@ -565,6 +567,14 @@ double benchVideoCopy(const QString& folder, int mib, int runs) {
     std::vector<double> ratios;
     // Each copy starts on a quiet disk.
     const auto settle = [] { QProcess::execute("sync", {}); };
+    // The first copy of a file just written is slow for any copier (cp
+    // itself took 1134 ms against 400-510 ms for the next ones here): it
+    // goes before the judged runs, so that none of them gets it.
+    settle();
+    const double warmUp = timeProcess("cp", {source, work.filePath("warm-up.MOV")});
+    QFile::remove(work.filePath("warm-up.MOV"));
+    std::printf("%d MiB: a first cp after the source was written, not judged: %.1f ms\n", mib,
+                warmUp);
     std::printf(
         "%d MiB video into the export folder beside cp, each run (ms; the page cache in MiB "
         "before each copy: dirty + writeback, the source's share in it):\n",
