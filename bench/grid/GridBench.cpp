@@ -502,7 +502,7 @@ void thumbnails(BenchGoals& goals) {
 
     std::printf(
         "scrolling at 3000 points/s over photographs with warm disk thumbnails, frames at 60 Hz:\n"
-        "  camera roll of %d (not pre-cached): median %.2f ms, 95th %.2f ms, %.1f %% "
+        "  camera roll of %d (not pre-cached, read ahead): median %.2f ms, 95th %.2f ms, %.1f %% "
         "of the visible cells show their picture\n"
         "    the same with each frame at once after the last: median %.2f ms, 95th %.2f ms, "
         "%.1f %%\n"

@@ -259,6 +259,7 @@ void CollectionViewController::computeCellLayout(double width, double /*height*/
         vorla::computeCellLayout(width, targetCellWidth_, UIScreen::main().scale());
     cellWidth_ = layout.cellWidth;
     cellBorder_ = layout.cellBorder;
+    columns_ = layout.columns;
     thumbnails_.setFetchSize(layout.fetchSize);
 }
 
@@ -651,6 +652,10 @@ void CollectionViewController::didSelectItemAt(UICollectionView& collectionView,
                                                const IndexPath& indexPath) {
     if (auto* cell = dynamic_cast<ImageViewCell*>(collectionView.cellForItem(indexPath)))
         cell->imageSelected();
+}
+
+void CollectionViewController::scrollViewDidScroll(UIScrollView& scrollView) {
+    thumbnails_.followScroll(scrollView.bounds(), cellWidth_ + cellBorder_, columns_);
 }
 
 ImageViewCell* CollectionViewController::configureCell(UICollectionView& collectionView,

@@ -173,6 +173,7 @@ class CollectionViewController : public UIViewController,
     double minimumInteritemSpacingForSectionAt(UICollectionView&, UICollectionViewFlowLayout&,
                                                qint64) override;
     void didSelectItemAt(UICollectionView& collectionView, const IndexPath& indexPath) override;
+    void scrollViewDidScroll(UIScrollView& scrollView) override;
 
   private:
     // GridEditingScreen's rest.
@@ -209,6 +210,7 @@ class CollectionViewController : public UIViewController,
     QVector<PHAsset> initialAssets_;
     QPointer<QObject> imageViewController_;
     GridThumbnails thumbnails_;
+    long long columns_ = 1;
     GridSelectionMode selectionMode_;
     GridAlbumEditing albumEditing_;
     GridExport exporter_;

@@ -22,8 +22,25 @@ GridThumbnails::~GridThumbnails() {
         caching_->stopCachingImagesForAllAssets();
 }
 
+void GridThumbnails::setFetchSize(QSize size) {
+    if (size == fetchSize_)
+        return;
+    fetchSize_ = size;
+    resetLookAhead();
+}
+
+void GridThumbnails::resetLookAhead() {
+    // A pre-cached collection needs no look-ahead.
+    lookAhead_.reset(caching_ ? QVector<PHAsset>() : photos_, fetchSize_, fetchContentMode,
+                     fetchOptions_);
+}
+
 PHImageManager& GridThumbnails::imageManager() const {
-    return caching_ ? *caching_ : PHImageManager::defaultManager();
+    if (caching_)
+        return *caching_;
+    if (PHCachingImageManager* ahead = lookAhead_.manager())
+        return *ahead;
+    return PHImageManager::defaultManager();
 }
 
 void GridThumbnails::stop() {
@@ -39,9 +56,11 @@ void GridThumbnails::setPhotos(const QVector<PHAsset>& photos, bool startNow, bo
     photos_ = photos;
     if (photos_.size() > maxCachingImages) {
         caching_.reset();
+        resetLookAhead();
         return;
     }
     caching_ = std::make_unique<PHCachingImageManager>();
+    resetLookAhead();
     if (startNow)
         startCaching(reversed);
 }
@@ -65,6 +84,20 @@ QImage GridThumbnails::requestThumbnail(const PHAsset& asset) const {
                                         image = result;
                                 });
     return image;
+}
+
+void GridThumbnails::followScroll(const QRectF& shown, double rowHeight, qsizetype columns) {
+    const double top = shown.top();
+    ScrollDirection direction = ScrollDirection::none;
+    if (lastTop_ && top > *lastTop_)
+        direction = ScrollDirection::down;
+    else if (lastTop_ && top < *lastTop_)
+        direction = ScrollDirection::up;
+    lastTop_ = top;
+    if (caching_)
+        return;
+    lookAhead_.follow(visibleItems(top, shown.height(), rowHeight, columns, photos_.size()),
+                      columns, direction);
 }
 
 }  // namespace vorla

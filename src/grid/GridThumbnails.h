@@ -9,18 +9,27 @@
 //   new ones and, when `startNow`, starts caching them (in reverse order when
 //   asked: the camera roll opens at its newest photos).
 // - startCaching: the deferred start after the first appearance.
+// - imageManager: the manager the cells ask: the caching one, else the
+//   look-ahead's (once the grid has scrolled), else the default manager.
 // - requestThumbnail: the cells' synchronous request; the handler has run
 //   when it returns.
+// - followScroll: the shown part of the grid after a scroll (`shown` in
+//   content points, rows `rowHeight` apart, `columns` to a row). Where
+//   nothing is pre-cached, a GridLookAhead renders the rows the scroll is
+//   heading for, and the cells' requests go to its manager.
 
+#include "grid/GridLookAhead.h"
 #include "platform/imagemanager/PHCachingImageManager.h"
 #include "platform/imagemanager/PHImageManager.h"
 #include "platform/photos/PHAsset.h"
 
 #include <QImage>
+#include <QRectF>
 #include <QSize>
 #include <QVector>
 
 #include <memory>
+#include <optional>
 
 namespace vorla {
 
@@ -31,7 +40,7 @@ class GridThumbnails {
     GridThumbnails();
     ~GridThumbnails();
 
-    void setFetchSize(QSize size) { fetchSize_ = size; }
+    void setFetchSize(QSize size);
     QSize fetchSize() const { return fetchSize_; }
     const PHImageRequestOptions& fetchOptions() const { return fetchOptions_; }
 
@@ -42,14 +51,19 @@ class GridThumbnails {
     PHImageManager& imageManager() const;
 
     QImage requestThumbnail(const PHAsset& asset) const;
+    void followScroll(const QRectF& shown, double rowHeight, qsizetype columns);
+    PHCachingImageManager* lookAheadManager() const { return lookAhead_.manager(); }
 
   private:
     void stop();
+    void resetLookAhead();
 
     std::unique_ptr<PHCachingImageManager> caching_;
     QVector<PHAsset> photos_;
     QSize fetchSize_;
     PHImageRequestOptions fetchOptions_;
+    GridLookAhead lookAhead_;
+    std::optional<double> lastTop_;
 };
 
 }  // namespace vorla
