@@ -13,6 +13,7 @@
 #include "platform/ui/ApplicationLifecycle.h"
 #include "platform/ui/ApplicationWindow.h"
 #include "platform/ui/DeletionQuestion.h"
+#include "platform/ui/FirstFrame.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/MemoryPressureMonitor.h"
 #include "platform/ui/UIApplication.h"
@@ -85,7 +86,6 @@ int main(int argc, char** argv) {
     // The desktop finds the launcher entry of the window by this name, and
     // with it the icon; the window shows the same icon itself.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(applicationIconName));
-    QApplication::setWindowIcon(applicationIcon());
     installTranslations();
     // The session's end, or Ctrl+C in the terminal it was started from,
     // quits as Quit does: the windows close and what quitting saves is saved.
@@ -138,6 +138,11 @@ int main(int argc, char** argv) {
 
     lifecycle.watchWindow(&window);
     lifecycle.finishLaunching();
+    // The window's own icon follows its first frame: reading it decodes
+    // every size of the icon (up to 512 pixels), up to a tenth of a second
+    // of the start that showed nothing of the window. A desktop that finds
+    // the launcher entry by the name above shows that entry's icon meanwhile.
+    runAfterFirstFrame(&window, [] { QApplication::setWindowIcon(applicationIcon()); });
     window.show();
 
     QApplication::exec();
