@@ -54,6 +54,9 @@ struct CachingQueue : std::enable_shared_from_this<CachingQueue> {
             std::lock_guard lock(mutex);
             for (auto& job : jobs) {
                 job.generation = generation;
+                // Asked again, an image stopped while it rendered is wanted:
+                // the stop no longer holds for its results.
+                stopped.remove(job.key);
                 pending.push_back(std::move(job));
             }
             lanesToStart = std::min<int>(maxLanes - lanes, static_cast<int>(pending.size()));

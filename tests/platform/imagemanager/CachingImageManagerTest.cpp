@@ -8,11 +8,13 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -121,6 +123,11 @@ class HeldPhoto {
             writer_ = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK);
         return writer_ >= 0;
     }
+    // Puts a photo in the pipe's place; the lane in the pipe stays there
+    // until release.
+    bool replaceWith(const QImage& image) {
+        return QFile::remove(path_) && writeJpeg(path_, image);
+    }
     void release() {
         if (made_)
             QFile::remove(path_);
@@ -153,6 +160,28 @@ TEST_F(CachingImageManagerTest, AStopWhileAnotherImageRendersLeavesThatImagesLat
     EXPECT_EQ(manager.cachedImageCount(), 1);
     removeFiles();
     EXPECT_FALSE(request(manager, sources_[0]).isNull());
+}
+
+// An image stopped while it renders and asked for again before that render
+// ends: the second render's result is kept.
+TEST_F(CachingImageManagerTest, AnImageAskedForAgainWhileItsStoppedRenderRunsIsCached) {
+    if (std::max(1, QThread::idealThreadCount() - 1) < 2)
+        GTEST_SKIP() << "one caching lane: the second render waits for the first";
+    HeldPhoto held(file("again.jpg"));
+    ASSERT_TRUE(held.made());
+    const ImageRequestSource again = photo(file("again.jpg"), "again");
+    PHCachingImageManager manager(configuration());
+    manager.startCachingImages({again}, {203, 203}, PHImageContentMode::aspectFill, options_);
+    ASSERT_TRUE(waitUntil([&] { return held.reached(); }, 30000));
+    manager.stopCachingImages({again}, {203, 203}, PHImageContentMode::aspectFill, options_);
+    ASSERT_TRUE(held.replaceWith(quadrantImage({640, 480})));
+    manager.startCachingImages({again}, {203, 203}, PHImageContentMode::aspectFill, options_);
+    // The second render ends while the first still waits in the pipe.
+    ASSERT_TRUE(waitUntil([&] { return manager.cachingWorkCount() == 1; }, 30000));
+    EXPECT_EQ(manager.cachedImageCount(), 1);
+    held.release();
+    ASSERT_TRUE(waitUntil([&] { return manager.cachingWorkCount() == 0; }, 30000));
+    EXPECT_EQ(manager.cachedImageCount(), 1);
 }
 
 // Lets a test see when the caching lanes are done: they keep the engine alive
