@@ -186,6 +186,12 @@ TEST_F(GridLookAheadPhotos,
                   expected.convertToFormat(QImage::Format_ARGB32))
             << i;
     }
+    // The cells ask the look-ahead's manager: without the files, what it
+    // rendered still shows.
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(QFile::remove(assets[i].filePath().displayString()));
+        EXPECT_FALSE(thumbnails.requestThumbnail(assets[i]).isNull()) << i;
+    }
 
     // A collection the grid pre-caches has no look-ahead of its own.
     thumbnails.setPhotos(assets.mid(0, 40), true, false);

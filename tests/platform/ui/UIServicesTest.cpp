@@ -332,7 +332,12 @@ TEST(Localization, LookupsOnAnotherThreadWhileTheTablesAreReplaced) {
     });
     for (int round = 0; round < 40; ++round) {
         const int before = lookups.load();
-        ASSERT_TRUE(installTranslations(round % 2 == 0 ? "de" : "en"));
+        // No early return while the reader runs: a joinable thread would
+        // end the whole test program.
+        const bool installed = installTranslations(round % 2 == 0 ? "de" : "en");
+        EXPECT_TRUE(installed);
+        if (!installed)
+            break;
         // Each replacement overlaps the reader's lookups.
         while (lookups.load() < before + 2)
             std::this_thread::yield();
