@@ -1,5 +1,7 @@
 #include "platform/photos/internal/UserTrash.h"
 
+#include "platform/system/FileDescriptor.h"
+
 #include <QDateTime>
 
 #include <cerrno>
@@ -200,11 +202,14 @@ bool UserTrash::moveOne(const FilePath& file, Trashed& trashed, QString* error) 
             ::unlink(infoPath.c_str());
             continue;
         }
-        const bool written = ::write(fd, info.constData(), size_t(info.size())) == info.size();
+        // A short write is written on, and its own error is the one told.
+        const int writeError = writeFully(fd, info.constData(), size_t(info.size()));
         const bool closed = ::close(fd) == 0;
-        if (!written || !closed) {
+        if (writeError != 0 || !closed) {
             *error = QStringLiteral("the trash %1 cannot be written: %2")
-                         .arg(trash.displayString(), systemError());
+                         .arg(trash.displayString(),
+                              writeError != 0 ? QString::fromLocal8Bit(std::strerror(writeError))
+                                              : systemError());
             ::unlink(infoPath.c_str());
             return false;
         }
