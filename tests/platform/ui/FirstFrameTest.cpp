@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -44,17 +45,34 @@ TEST(FirstFrame, WorkRunsOnceAfterTheWindowsFirstPaint) {
     EXPECT_EQ(paintsWhenRun.size(), 1u);
 }
 
+TEST(FirstFrame, WorkForAWindowAlreadyOnScreenRunsWithoutAnotherPaint) {
+    CountingWindow window;
+    window.resize(200, 100);
+    window.show();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return window.paints >= 1 && window.windowHandle() != nullptr &&
+               window.windowHandle()->isExposed();
+    }));
+    bool ran = false;
+    runAfterFirstFrame(&window, [&] { ran = true; });
+    EXPECT_TRUE(test::waitUntil([&] { return ran; }));
+}
+
 TEST(FirstFrame, WorkForAWindowDestroyedFirstNeverRuns) {
     bool ran = false;
     {
         auto window = std::make_unique<CountingWindow>();
         runAfterFirstFrame(window.get(), [&] { ran = true; });
     }
-    // A window destroyed after its paint but before the queued work.
+    // A window already on screen: the work is queued at once; a window
+    // destroyed before that queue runs takes its work along.
     auto painted = std::make_unique<CountingWindow>();
-    runAfterFirstFrame(painted.get(), [&] { ran = true; });
     painted->show();
-    painted->repaint();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return painted->paints >= 1 && painted->windowHandle() != nullptr &&
+               painted->windowHandle()->isExposed();
+    }));
+    runAfterFirstFrame(painted.get(), [&] { ran = true; });
     painted.reset();
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
