@@ -24,6 +24,7 @@
 // display).
 
 #include "ViewerTestAccess.h"
+#include "WindowFrameProbe.h"
 #include "imageviews/ImageViewRequests.h"
 #include "imageviews/ImgContainerView.h"
 #include "imageviews/ImgView.h"
@@ -128,43 +129,6 @@ struct FrameState {
     QSize image;
 };
 
-// Notes the viewer's state when the window draws a frame (the first paint of
-// a turn of the event loop).
-class FrameWatch : public QObject {
-  public:
-    FrameWatch(QWidget* window, std::function<FrameState()> probe)
-        : window_(window), probe_(std::move(probe)) {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~FrameWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
-    FrameWatch(const FrameWatch&) = delete;
-    FrameWatch& operator=(const FrameWatch&) = delete;
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !painted_) {
-            const auto* widget = qobject_cast<QWidget*>(watched);
-            if (widget && widget->window() == window_) {
-                painted_ = true;
-                state_ = probe_();
-            }
-        }
-        return false;
-    }
-    // The frame drawn since the last call, if any.
-    std::optional<FrameState> takeFrame() {
-        if (!painted_)
-            return std::nullopt;
-        painted_ = false;
-        return state_;
-    }
-
-  private:
-    QWidget* window_;
-    std::function<FrameState()> probe_;
-    bool painted_ = false;
-    FrameState state_;
-};
-
 // The image view alone, in the same window, until its photo is sharp and
 // drawn once: ms.
 double requestAlone(Screen& screen, const PHAsset& asset) {
@@ -195,7 +159,7 @@ ClickFigures benchClick(Screen& screen, const PHAsset& clicked, int rounds) {
     for (int round = 0; round < rounds; ++round) {
         figures.alone.push_back(requestAlone(screen, clicked));
         QPointer<ImageViewController> viewer;
-        FrameWatch watch(screen.window, [&] {
+        WindowFrameProbe<FrameState> watch(screen.window, [&] {
             FrameState state;
             if (!viewer || !viewer->isViewLoaded())
                 return state;

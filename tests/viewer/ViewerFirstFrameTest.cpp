@@ -9,6 +9,7 @@
 #include "ShownScreenTest.h"
 #include "TestSupport.h"
 #include "ViewerTestAccess.h"
+#include "WindowFrameProbe.h"
 #include "imageviews/ImgContainerView.h"
 #include "platform/ui/ApplicationWindow.h"
 #include "platform/ui/UILabel.h"
@@ -31,31 +32,6 @@ struct Frame {
     bool barShowsViewer = false;
     QString title;
     QSize centreImage;
-};
-
-// Notes the first frame the window draws while it lives.
-class FirstFrame : public QObject {
-  public:
-    FirstFrame(QWidget* window, std::function<Frame()> probe)
-        : window_(window), probe_(std::move(probe)) {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~FirstFrame() override { QCoreApplication::instance()->removeEventFilter(this); }
-    FirstFrame(const FirstFrame&) = delete;
-    FirstFrame& operator=(const FirstFrame&) = delete;
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const auto* widget = qobject_cast<QWidget*>(watched);
-        if (!frame && event->type() == QEvent::Paint && widget && widget->window() == window_)
-            frame = probe_();
-        return false;
-    }
-
-    std::optional<Frame> frame;
-
-  private:
-    QWidget* window_;
-    std::function<Frame()> probe_;
 };
 
 class ViewerFirstFrame : public ShownScreenTest {
@@ -106,7 +82,7 @@ TEST_F(ViewerFirstFrame, TheFirstFrameHasTheBarTitleAndPreviewAndTheSharpPhotoRe
     QCoreApplication::processEvents();
     QPointer<ImageViewController> viewer = new ImageViewController(nullptr);
     viewer->setInitialAsset(asset(1));
-    FirstFrame first(window, [&] {
+    WindowFrameProbe<Frame> first(window, [&] {
         Frame frame;
         if (!viewer || !viewer->isViewLoaded())
             return frame;
@@ -117,11 +93,11 @@ TEST_F(ViewerFirstFrame, TheFirstFrameHasTheBarTitleAndPreviewAndTheSharpPhotoRe
         return frame;
     });
     navigation->pushViewController(viewer, true);
-    ASSERT_TRUE(waitUntil([&] { return first.frame.has_value(); }));
-    EXPECT_TRUE(first.frame->barShowsViewer);
-    EXPECT_EQ(first.frame->title, QStringLiteral("Trip"));
+    ASSERT_TRUE(waitUntil([&] { return first.frame().has_value(); }));
+    EXPECT_TRUE(first.frame()->barShowsViewer);
+    EXPECT_EQ(first.frame()->title, QStringLiteral("Trip"));
     // The map's 256-pixel thumbnail, not the photo decoded on the way.
-    EXPECT_EQ(first.frame->centreImage, QSize(256, 171));
+    EXPECT_EQ(first.frame()->centreImage, QSize(256, 171));
 
     // The centre's sharp image was asked for first, before its neighbours'.
     ASSERT_TRUE(waitUntil([&] { return held().size() == 3; }));
