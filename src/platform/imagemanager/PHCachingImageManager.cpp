@@ -56,7 +56,8 @@ struct CachingQueue : std::enable_shared_from_this<CachingQueue> {
                 job.generation = generation;
                 // Asked again, an image stopped while it rendered is wanted:
                 // the stop no longer holds for its results.
-                stopped.remove(job.key);
+                if (auto found = runningKeys.find(job.key); found != runningKeys.end())
+                    found->stopped = false;
                 pending.push_back(std::move(job));
             }
             lanesToStart = std::min<int>(maxLanes - lanes, static_cast<int>(pending.size()));
@@ -81,24 +82,22 @@ struct CachingQueue : std::enable_shared_from_this<CachingQueue> {
                 job = std::move(pending.front());
                 pending.pop_front();
                 ++running;
-                ++runningKeys[job.key];
+                ++runningKeys[job.key].count;
             }
             if (!engine->memory->contains(job.key)) {
                 const ImageRenderResult result =
                     engine->renderer.render(job.source.path, job.source.pixelSize, job.spec);
                 std::lock_guard lock(mutex);
                 // A stop that came while this job ran wins over its result.
-                if (!closed && job.generation == generation && !stopped.contains(job.key) &&
-                    result.status == DecodeStatus::ok) {
+                if (!closed && job.generation == generation &&
+                    !runningKeys.value(job.key).stopped && result.status == DecodeStatus::ok) {
                     engine->memory->insertIfRoom(job.key, result.image);
                 }
             }
             std::lock_guard lock(mutex);
             --running;
-            if (--runningKeys[job.key] == 0) {
-                runningKeys.remove(job.key);
-                stopped.remove(job.key);
-            }
+            if (auto found = runningKeys.find(job.key); --found->count == 0)
+                runningKeys.erase(found);
         }
     }
 
@@ -110,11 +109,10 @@ struct CachingQueue : std::enable_shared_from_this<CachingQueue> {
         // Only a job running now can bring back a stopped image; a stop
         // kept for any other key would drop that image's next caching.
         for (const QString& key : keys) {
-            if (runningKeys.contains(key))
-                stopped.insert(key);
-        }
-        for (const QString& key : keys)
+            if (auto found = runningKeys.find(key); found != runningKeys.end())
+                found->stopped = true;
             engine->memory->remove(key);
+        }
     }
 
     void removeAll() {
@@ -133,8 +131,13 @@ struct CachingQueue : std::enable_shared_from_this<CachingQueue> {
     const int maxLanes;
     mutable std::mutex mutex;  // guards the fields below
     std::deque<Job> pending;
-    QSet<QString> stopped;            // keys stopped while a job of theirs ran
-    QHash<QString, int> runningKeys;  // the keys of the running jobs, with their count
+    // The keys of the running jobs: how many run, and whether the key was
+    // stopped while they ran (their results are then thrown away).
+    struct Running {
+        int count = 0;
+        bool stopped = false;
+    };
+    QHash<QString, Running> runningKeys;
     int lanes = 0;
     int running = 0;
     bool closed = false;
