@@ -89,14 +89,12 @@ TEST_F(ImageManagerTest, ASynchronousFastRequestGivesOnlyWhatIsAtHand) {
         bool degraded;
     };
     const auto quickLook = [&](const Row& row) {
-        std::vector<std::pair<QImage, QVariantMap>> results;
+        ImageResults results;
         manager.requestImage(photo(turnedJpeg()), row.target, PHImageContentMode::aspectFit,
-                             options(Resize::fast, Delivery::fastFormat, true),
-                             [&](const QImage& image, const QVariantMap& info) {
-                                 results.emplace_back(image, info);
-                             });
-        ASSERT_EQ(results.size(), 1u) << row.name;
-        const auto& [image, info] = results.front();
+                             options(Resize::fast, Delivery::fastFormat, true), results.handler());
+        ASSERT_EQ(results.entries.size(), 1u) << row.name;
+        const QImage& image = results.entries.front().image;
+        const QVariantMap& info = results.entries.front().info;
         EXPECT_EQ(image.size(), row.expected) << row.name;
         EXPECT_EQ(PHImageInfoFlag(info, PHImageResultIsDegradedKey), row.degraded) << row.name;
         EXPECT_FALSE(info.contains(PHImageErrorKey)) << row.name;

@@ -163,12 +163,13 @@ ImageRequestRenderer::QuickLook ImageRequestRenderer::quickLook(const FilePath& 
                                                                 const ImageRenderSpec& spec,
                                                                 bool mayDecode) const {
     QuickLook look;
+    // Probed once: the caller waits, often on the main thread.
+    const QSize original = originalSizeOf(path, knownSize);
     ImageRenderSpec cached = spec;
     cached.cacheOnly = true;
-    look.result = render(path, knownSize, cached);
+    look.result = render(path, original, cached);
     if (look.result.status == DecodeStatus::ok)
         return look;
-    const QSize original = originalSizeOf(path, knownSize);
     if (mayDecode && !original.isEmpty() && outputSize(original, spec) == original) {
         look.result = render(path, original, spec);
         return look;
