@@ -2,6 +2,7 @@
 
 #include "model/ImageInfo.h"
 #include "model/SmartCollectionInfo.h"
+#include "sorting/Prefetch.h"
 #include "sorting/SSM.h"
 #include "sorting/SimilarityRanking.h"
 
@@ -17,15 +18,6 @@ namespace {
 void prefetchRecord(const ImageInfo* record) {
     const char* bytes = reinterpret_cast<const char*>(record);
     for (std::size_t offset = 0; offset < sizeof(ImageInfo); offset += 64)
-        __builtin_prefetch(bytes + offset);
-}
-
-// Asks for a held vector's values, which the group's distances read once the
-// group is full: the reads of a group's vectors overlap instead of waiting
-// for each other.
-void prefetchValues(const float* values, std::size_t count) {
-    const char* bytes = reinterpret_cast<const char*>(values);
-    for (std::size_t offset = 0; offset < count * sizeof(float); offset += 64)
         __builtin_prefetch(bytes + offset);
 }
 
@@ -130,7 +122,9 @@ GridSearchResult similarImageSearch(const ImageInfoDictionary& records,
         if (ranked) {
             group[grouped] = {static_cast<int32_t>(candidates.size()), features.data(),
                               static_cast<int32_t>(length), 0.0f};
-            prefetchValues(features.data(), length);
+            // The group's distances read it once the group is full: the
+            // reads of a group's vectors overlap instead of waiting.
+            prefetchRow(features.data(), static_cast<int>(length));
             held[grouped] = std::move(features);
             if (++grouped == groupSize)
                 measure();

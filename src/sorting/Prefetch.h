@@ -1,5 +1,6 @@
 #pragma once
-// Asking for memory before it is read. Internal to the sorting engine.
+// Asking for memory before it is read: the sorting engine's rows and the
+// searches' held vectors.
 
 namespace vorla {
 
