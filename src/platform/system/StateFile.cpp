@@ -8,7 +8,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -57,8 +56,8 @@ QString finalPath(const QString& path) {
 }
 
 void logFailure(const QString& path, const char* step, int error) {
-    debugLog(QStringLiteral("StateFile: %1 not written (%2: %3)")
-                 .arg(path, QLatin1String(step), QString::fromLocal8Bit(std::strerror(error))));
+    debugLog(
+        QStringLiteral("StateFile: %1 not written (%2)").arg(path, systemErrorText(step, error)));
 }
 
 void syncFolder(const QByteArray& folder) {
@@ -84,13 +83,14 @@ bool write(const QString& path, const Producer& produce) {
     QByteArray temporary = folder + '/' + '.' + QFile::encodeName(info.fileName()) +
                            QByteArray(temporaryMark.data(), temporaryMark.size()) +
                            QByteArray(randomLength, 'X');
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
+    FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!file.valid()) {
         logFailure(target, "temporary file", errno);
         return false;
     }
+    const int fd = file.get();
     auto fail = [&](const char* step, int error) {
-        ::close(fd);
+        file.reset();
         ::unlink(temporary.constData());
         logFailure(target, step, error);
         return false;
@@ -109,7 +109,7 @@ bool write(const QString& path, const Producer& produce) {
     // the old bytes or to all of the new ones, never to a file still empty.
     if (::fsync(fd) != 0)
         return fail("sync", errno);
-    if (::close(fd) != 0) {
+    if (!file.close()) {
         const int error = errno;
         ::unlink(temporary.constData());
         logFailure(target, "close", error);

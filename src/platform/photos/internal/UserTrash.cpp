@@ -38,8 +38,8 @@ FilePath topDirectoryOfPath(const FilePath& path) {
     return top;
 }
 
-QString systemError() {
-    return QString::fromLocal8Bit(std::strerror(errno));
+QString systemError(int code = errno) {
+    return QString::fromLocal8Bit(std::strerror(code));
 }
 
 // How a folder that already exists is looked at: inside a trash, where the
@@ -188,8 +188,9 @@ bool UserTrash::moveOne(const FilePath& file, Trashed& trashed, QString* error) 
     for (int n = 1; n < 10000; ++n) {
         const QByteArray candidate = n == 1 ? name : stem + '.' + QByteArray::number(n) + extension;
         const FilePath infoPath = infos.child(candidate + ".trashinfo");
-        const int fd = ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
+        FileDescriptor infoFile(
+            ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!infoFile.valid()) {
             if (errno == EEXIST)
                 continue;
             *error = QStringLiteral("the trash %1 cannot be written: %2")
@@ -198,18 +199,17 @@ bool UserTrash::moveOne(const FilePath& file, Trashed& trashed, QString* error) 
         }
         const FilePath target = files.child(candidate);
         if (exists(target)) {
-            ::close(fd);
+            infoFile.reset();
             ::unlink(infoPath.c_str());
             continue;
         }
         // A short write is written on, and its own error is the one told.
-        const int writeError = writeFully(fd, info.constData(), size_t(info.size()));
-        const bool closed = ::close(fd) == 0;
+        const int writeError = writeFully(infoFile.get(), info.constData(), size_t(info.size()));
+        const bool closed = infoFile.close();
         if (writeError != 0 || !closed) {
             *error = QStringLiteral("the trash %1 cannot be written: %2")
                          .arg(trash.displayString(),
-                              writeError != 0 ? QString::fromLocal8Bit(std::strerror(writeError))
-                                              : systemError());
+                              writeError != 0 ? systemError(writeError) : systemError());
             ::unlink(infoPath.c_str());
             return false;
         }
