@@ -432,7 +432,6 @@ double benchExportStall(const QString& heic, int runs) {
 struct PageCache {
     double dirty = 0;
     double writeback = 0;
-    double cached = 0;
 };
 PageCache pageCache() {
     PageCache cache;
@@ -441,8 +440,6 @@ PageCache pageCache() {
             cache.dirty = kb / 1024;
         else if (name == "Writeback:")
             cache.writeback = kb / 1024;
-        else if (name == "Cached:")
-            cache.cached = kb / 1024;
     });
     return cache;
 }

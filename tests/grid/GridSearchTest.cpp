@@ -8,7 +8,6 @@
 #include "model/SmartCollectionInfo.h"
 #include "sorting/SSM.h"
 #include "sorting/SimilarityArray.h"
-#include "sorting/SimilarityRanking.h"
 #include "sorting/SimilaritySorter.h"
 
 #include "GridTestSupport.h"

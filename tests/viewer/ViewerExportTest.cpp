@@ -27,7 +27,6 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIDocumentPickerViewController.h"
 #include "platform/ui/UINavigationController.h"
-#include "platform/ui/UIViewport.h"
 #include "viewer/ImageViewController.h"
 #include "viewer/ViewerExport.h"
 #include "viewer/ViewerOverlays.h"

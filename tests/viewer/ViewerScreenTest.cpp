@@ -42,7 +42,6 @@
 
 #include <QFontInfo>
 #include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
