@@ -2,9 +2,12 @@
 // open reach the observers on their own.
 
 #include "PhotoLibraryTestSupport.h"
+#include "platform/photos/internal/PhotoLibraryEngine.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <atomic>
 
 namespace vorla {
 namespace {
@@ -64,6 +67,42 @@ TEST(PhotoLibraryWatch, FollowsFilesChangedByOtherPrograms) {
         EXPECT_TRUE(test::waitUntil([&] { return lib.observer.count() > before; }, waitMs));
     }
     EXPECT_EQ(TemporaryLibrary::allAssets().count(), 1);
+}
+
+// A new folder is watched before it is read: a file written into it after the
+// scan listed it, while that scan still runs, is found without anything else
+// changing there.
+TEST(PhotoLibraryWatch, FindsAFileWrittenIntoANewFolderWhileItIsScanned) {
+    TemporaryLibrary lib;
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg")));
+    lib.open();  // asks for access once, which the catalog then keeps
+    lib.close();
+    std::atomic<bool> armed{false};
+    std::atomic<bool> written{false};
+    PhotoLibraryEngineHooks hooks;
+    hooks.afterWalk = [&] {
+        if (armed.exchange(false))
+            written = MediaFixtures::writeJpeg(lib.path("new/late.jpg"));
+    };
+    auto library = PhotoLibraryEngine::makeLibrary({lib.folder, lib.catalog, true}, hooks);
+    ASSERT_TRUE(library->waitUntilIdle());
+    armed = true;
+    ASSERT_TRUE(QDir().mkpath(lib.path("new")));
+    ASSERT_TRUE(test::waitUntil([&] { return written.load(); }, 30000));
+    const auto names = [&] {
+        QStringList found;
+        for (const PHAsset& asset :
+             library->fetchAssets({PHFetchQuery::Kind::allAssets, {}, {}, {}, {}, {}, {}}))
+            found.push_back(asset.originalFilename());
+        found.sort();
+        return found;
+    };
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            return names() == QStringList{QStringLiteral("a.jpg"), QStringLiteral("late.jpg")};
+        },
+        30000))
+        << names().join(u' ').toStdString();
 }
 
 }  // namespace

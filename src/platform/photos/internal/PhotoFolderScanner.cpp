@@ -127,8 +127,9 @@ class FolderWalk {
 
     // `known`: the previous records' files by path, read by every worker.
     FolderWalk(const QList<FilePath>& roots, int threads, const QHash<FilePath, Origin>& known,
-               const std::function<bool()>& cancelled)
-        : known_(known), cancelled_(cancelled) {
+               const std::function<bool()>& cancelled,
+               const std::function<void(const FilePath&)>& entering)
+        : known_(known), cancelled_(cancelled), entering_(entering) {
         for (const FilePath& root : roots)
             stack_.push_back({root, 0});
         std::vector<std::thread> pool;
@@ -158,6 +159,8 @@ class FolderWalk {
             lock.unlock();
             std::vector<std::pair<FilePath, int>> subfolders;
             Listed listed{folder, {}};
+            if (entering_)
+                entering_(folder);
             if (list(folder, depth, listed.files, subfolders))
                 out.push_back(std::move(listed));
             lock.lock();
@@ -213,6 +216,7 @@ class FolderWalk {
 
     const QHash<FilePath, Origin>& known_;
     const std::function<bool()>& cancelled_;
+    const std::function<void(const FilePath&)>& entering_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::pair<FilePath, int>> stack_;
@@ -285,7 +289,7 @@ void Scan::listFolders() {
     if (!out_.rootReadable)
         return;
     FolderWalk walk(scope_.isEmpty() ? QList<FilePath>{root} : scope_, threadCount(in_), byPath_,
-                    in_.cancelled);
+                    in_.cancelled, in_.entering);
     std::vector<FolderWalk::Listed> listed;
     for (auto& part : walk.results())
         for (auto& folder : part)

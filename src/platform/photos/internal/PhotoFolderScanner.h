@@ -63,6 +63,10 @@ class PhotoFolderScanner {
         // Asked from the scan's threads; once it answers true the scan stops
         // early, and its result is incomplete (the caller drops it).
         std::function<bool()> cancelled;
+        // Called from the scan's threads just before a folder is listed, so
+        // that a watch put on it there reports every change the listing
+        // misses (a file written into a new folder while the scan runs).
+        std::function<void(const FilePath& folder)> entering;
     };
     static PhotoScanResult scan(const Input& input);
 };

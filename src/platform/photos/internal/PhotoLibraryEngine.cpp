@@ -371,6 +371,7 @@ void PhotoLibraryEngine::runScan(const QList<FilePath>& scope, bool reset) {
     input.nowMs = nowMs();
     PhotoLibraryThread* thread = thread_.get();
     input.cancelled = [thread] { return thread->isInterruptionRequested(); };
+    input.entering = [thread](const FilePath& folder) { thread->watchFolder(folder); };
     PhotoScanResult result = PhotoFolderScanner::scan(input);
     if (hooks_.afterWalk)
         hooks_.afterWalk();
@@ -391,7 +392,7 @@ void PhotoLibraryEngine::runScan(const QList<FilePath>& scope, bool reset) {
     }
     rereadPending_ = false;
     const bool full = result.directories.contains(root_);
-    thread_->watch(result.directories, full);
+    thread_->keepWatching(result.directories, full);
     // A folder that was replaced as a whole is a new library to the
     // observers, even where files look the same.
     const qint64 inode = inodeOf(root_);

@@ -104,15 +104,19 @@ void PhotoLibraryThread::readEvents() {
                     rootParentWatch_ = -1;
                 continue;
             }
-            auto found = folderByWatch_.constFind(event->wd);
-            if (found == folderByWatch_.constEnd())
-                continue;
-            const FilePath folder = *found;
-            if (event->mask & IN_IGNORED) {
-                folderByWatch_.remove(event->wd);
-                if (watchByFolder_.value(folder, -1) == event->wd)
-                    watchByFolder_.remove(folder);
-                continue;
+            FilePath folder;
+            {
+                std::lock_guard lock(watchesMutex_);
+                auto found = folderByWatch_.constFind(event->wd);
+                if (found == folderByWatch_.constEnd())
+                    continue;
+                folder = *found;
+                if (event->mask & IN_IGNORED) {
+                    folderByWatch_.remove(event->wd);
+                    if (watchByFolder_.value(folder, -1) == event->wd)
+                        watchByFolder_.remove(folder);
+                    continue;
+                }
             }
             // Hidden files (editors' temporary files, trash folders) never
             // become assets.
@@ -135,44 +139,49 @@ void PhotoLibraryThread::unwatch(int wd) {
     folderByWatch_.remove(wd);
 }
 
-void PhotoLibraryThread::watch(const QList<FilePath>& folders, bool full) {
+void PhotoLibraryThread::watchFolder(const FilePath& folder) {
+    if (inotify_ < 0)
+        return;
+    // Added again even when known: a folder replaced by another of the same
+    // name has a new inode, and the old watch follows the old one.
+    const int wd = inotify_add_watch(inotify_, folder.c_str(), folderEvents | IN_ONLYDIR);
+    std::lock_guard lock(watchesMutex_);
+    const int old = watchByFolder_.value(folder, -1);
+    if (old >= 0 && old != wd)
+        unwatch(old);
+    if (wd < 0) {
+        watchByFolder_.remove(folder);
+        return;
+    }
+    watchByFolder_.insert(folder, wd);
+    folderByWatch_.insert(wd, folder);
+}
+
+void PhotoLibraryThread::keepWatching(const QList<FilePath>& folders, bool full) {
     if (inotify_ < 0)
         return;
     if (rootParentWatch_ >= 0) {
         inotify_rm_watch(inotify_, rootParentWatch_);
         rootParentWatch_ = -1;
     }
-    if (full) {
-        const QSet<FilePath> keep(folders.begin(), folders.end());
-        for (auto it = watchByFolder_.begin(); it != watchByFolder_.end();) {
-            if (keep.contains(it.key())) {
-                ++it;
-                continue;
-            }
-            unwatch(it.value());
-            it = watchByFolder_.erase(it);
-        }
-    }
-    for (const FilePath& folder : folders) {
-        // Added again even when known: a folder replaced by another of the
-        // same name has a new inode, and the old watch follows the old one.
-        const int wd = inotify_add_watch(inotify_, folder.c_str(), folderEvents | IN_ONLYDIR);
-        const int old = watchByFolder_.value(folder, -1);
-        if (old >= 0 && old != wd)
-            unwatch(old);
-        if (wd < 0) {
-            watchByFolder_.remove(folder);
+    if (!full)
+        return;
+    const QSet<FilePath> keep(folders.begin(), folders.end());
+    std::lock_guard lock(watchesMutex_);
+    for (auto it = watchByFolder_.begin(); it != watchByFolder_.end();) {
+        if (keep.contains(it.key())) {
+            ++it;
             continue;
         }
-        watchByFolder_.insert(folder, wd);
-        folderByWatch_.insert(wd, folder);
+        unwatch(it.value());
+        it = watchByFolder_.erase(it);
     }
 }
 
 void PhotoLibraryThread::watchForRoot() {
     if (inotify_ < 0)
         return;
-    watch({}, true);
+    keepWatching({}, true);
     FilePath parent = root_.parent();
     QByteArray name = root_.fileNameBytes();
     while (!parent.isEmpty() && !isFolder(parent)) {

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <semaphore>
 
 class QTimer;
@@ -40,8 +41,13 @@ class PhotoLibraryThread : public QThread {
     void stop();
     // Runs `task` on the thread, after the tasks posted before it.
     void post(std::function<void()> task);
-    // On the thread: watch exactly these folders (full) or these in addition.
-    void watch(const QList<FilePath>& folders, bool full);
+    // Any thread, while the thread itself waits for a scan's walk: watch this
+    // folder from now on. Called before the folder is listed, so that what
+    // changes in it after the listing is reported.
+    void watchFolder(const FilePath& folder);
+    // On the thread, once a scan has walked these folders: the root is there,
+    // and after a scan of all of it (full) no other folder is watched.
+    void keepWatching(const QList<FilePath>& folders, bool full);
     // On the thread: the root is missing; drop every watch and wait for a
     // folder to appear at the root's path.
     void watchForRoot();
@@ -63,6 +69,8 @@ class PhotoLibraryThread : public QThread {
     QObject* context_ = nullptr;
 
     int inotify_ = -1;
+    // Guards the two maps: a scan's walk adds watches from its own threads.
+    std::mutex watchesMutex_;
     QHash<FilePath, int> watchByFolder_;
     QHash<int, FilePath> folderByWatch_;
     // While the root is missing: the watch of its nearest existing parent and
