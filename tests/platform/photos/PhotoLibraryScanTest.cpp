@@ -4,6 +4,7 @@
 
 #include "PhotoLibraryTestSupport.h"
 #include "platform/photos/PHAssetCollection.h"
+#include "platform/photos/internal/PhotoFolderScanner.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,6 +159,109 @@ TEST(PhotoLibraryScan, RecognisesMovedAndChangedFiles) {
     EXPECT_TRUE(details->insertedObjects.isEmpty());
     EXPECT_TRUE(details->removedObjects.isEmpty());
     EXPECT_EQ(details->changedObjects.size(), 3);
+}
+
+// The folder scanner run directly on the library's folder against
+// `previous`, within `scope` (empty: all of it).
+PhotoScanResult scanFolder(const TemporaryLibrary& lib, const QVector<PhotoRecord>& previous,
+                           const QStringList& scope = {}) {
+    static const PhotoBadFiles noBadFiles;
+    PhotoFolderScanner::Input input;
+    input.root = FilePath(lib.folder);
+    for (const QString& folder : scope)
+        input.scope.push_back(FilePath(lib.path(folder)));
+    input.previous = &previous;
+    input.badFiles = &noBadFiles;
+    return PhotoFolderScanner::scan(input);
+}
+
+// Each record's identifier by its path inside the library.
+QMap<QString, QString> identifiersByPath(const TemporaryLibrary& lib,
+                                         const QVector<PhotoRecord>& records) {
+    QMap<QString, QString> ids;
+    for (const PhotoRecord& record : records)
+        ids.insert(QDir(lib.folder).relativeFilePath(record.primary.file.path.displayString()),
+                   record.asset.localIdentifier());
+    return ids;
+}
+
+TEST(PhotoLibraryScan, ARescanFindsEachFileOfEveryFolderByItsPath) {
+    TemporaryLibrary lib;
+    // Folder names that sort between a folder and its subfolders ("x-1" and
+    // "x.1" lie between "x" and "x/y" byte by byte).
+    const QStringList folders{"", "x/", "x-1/", "x.1/", "x/y/", "Z/"};
+    int colour = 0;
+    for (const QString& folder : folders)
+        for (int i = 0; i < 4; ++i) {
+            PhotoSpec spec;
+            spec.color = QColor::fromHsv((colour++ * 15) % 360, 200, 200);
+            ASSERT_TRUE(
+                MediaFixtures::writePng(lib.path(folder + QStringLiteral("p%1.png").arg(i)), spec));
+        }
+    const PhotoScanResult first = scanFolder(lib, {});
+    ASSERT_EQ(first.records.size(), 24);
+    const QMap<QString, QString> ids = identifiersByPath(lib, first.records);
+    ASSERT_EQ(ids.size(), 24);
+
+    const PhotoScanResult unchanged = scanFolder(lib, first.records);
+    EXPECT_EQ(identifiersByPath(lib, unchanged.records), ids);
+    EXPECT_TRUE(unchanged.inserted.isEmpty() && unchanged.removed.isEmpty() &&
+                unchanged.changed.isEmpty() && unchanged.rewritten.isEmpty());
+
+    // A record that names the path of another one: the later record keeps
+    // the file, the earlier one is gone.
+    QVector<PhotoRecord> twice = first.records;
+    PhotoRecord copy = twice.front();
+    copy.sequence = twice.back().sequence + 1;
+    copy.asset =
+        makePhotoAsset(copy, QStringLiteral("SECOND"), false, false, copy.asset.modificationDate());
+    twice.push_back(copy);
+    const PhotoScanResult deduplicated = scanFolder(lib, twice);
+    EXPECT_EQ(deduplicated.removed, QSet<QString>{first.records.front().asset.localIdentifier()});
+    EXPECT_TRUE(deduplicated.inserted.isEmpty() && deduplicated.changed.isEmpty());
+    EXPECT_EQ(deduplicated.records.size(), 24);
+
+    ASSERT_TRUE(QFile::remove(lib.path("x/p1.png")));
+    ASSERT_TRUE(QFile::rename(lib.path("x-1/p2.png"), lib.path("Z/moved.png")));
+    PhotoSpec larger;
+    larger.width = 96;
+    ASSERT_TRUE(MediaFixtures::writePng(lib.path("x.1/p3.png"), larger));
+    ASSERT_TRUE(MediaFixtures::writePng(lib.path("x/y/new.png")));
+
+    const struct {
+        const char* name;
+        QStringList scope;
+        QStringList removed, changed, inserted;  // paths inside the library
+    } cases[] = {
+        {"all folders", {}, {"x/p1.png"}, {"x-1/p2.png", "x.1/p3.png"}, {"x/y/new.png"}},
+        // Outside the scope nothing is looked at: the moved and the changed
+        // file keep their records as they were.
+        {"the folder x and its subfolder", {"x"}, {"x/p1.png"}, {}, {"x/y/new.png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PhotoScanResult rescan = scanFolder(lib, first.records, c.scope);
+        const QMap<QString, QString> after = identifiersByPath(lib, rescan.records);
+        QSet<QString> removed, changed;
+        for (const QString& path : c.removed)
+            removed.insert(ids.value(path));
+        for (const QString& path : c.changed)
+            changed.insert(ids.value(path));
+        EXPECT_EQ(rescan.removed, removed);
+        EXPECT_EQ(rescan.changed, changed);
+        ASSERT_EQ(rescan.inserted.size(), c.inserted.size());
+        for (const QString& path : c.inserted)
+            EXPECT_TRUE(rescan.inserted.contains(after.value(path))) << path.toStdString();
+        EXPECT_EQ(rescan.records.size(), 24 - c.removed.size() + c.inserted.size());
+        // Every file that was there keeps its identifier, where it now is.
+        for (const auto& [path, id] : ids.asKeyValueRange()) {
+            if (c.removed.contains(path))
+                continue;
+            const bool moved = c.scope.isEmpty() && path == QLatin1String("x-1/p2.png");
+            EXPECT_EQ(after.value(moved ? QStringLiteral("Z/moved.png") : path), id)
+                << path.toStdString();
+        }
+    }
 }
 
 TEST(PhotoLibraryScan, PairsStillAndShortVideoIntoALivePhoto) {

@@ -15,8 +15,12 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace vorla {
 
@@ -29,10 +33,9 @@ constexpr int maximumDepth = 64;
 
 struct FoundFile {
     PhotoFileIdentity identity;
-    Kind kind = Kind::none;
-    int folder = -1;
     // The previous record the file was part of (as its video when paired).
     int origin = -1;
+    Kind kind = Kind::none;
     bool originPaired = false;
     // The previous metadata, when the file is unchanged (same path, inode,
     // size and modification time).
@@ -55,6 +58,53 @@ struct Folder {
 struct Origin {
     int record = -1;
     bool paired = false;
+};
+
+// The previous records' files in scope, in path order: a rescan looks each
+// listed file up here. A sorted list of record numbers costs a fifth of a
+// hash keyed by the paths, and the walk's workers read it while they list.
+// Where two records name one path, the later one counts.
+class KnownFiles {
+  public:
+    template <class InScope>
+    KnownFiles(const QVector<PhotoRecord>& records, const InScope& inScope) : records_(records) {
+        entries_.reserve(std::size_t(records.size()));
+        for (int r = 0; r < records.size(); ++r) {
+            const PhotoRecord& rec = records[r];
+            if (inScope(rec.primary.file.path))
+                entries_.push_back({r, false});
+            if (rec.paired && inScope(rec.paired->file.path))
+                entries_.push_back({r, true});
+        }
+        // Equal paths stay in the order they were added, and the last of
+        // them is kept.
+        std::sort(entries_.begin(), entries_.end(), [this](Origin a, Origin b) {
+            if (const int order = path(a).bytes().compare(path(b).bytes()); order != 0)
+                return order < 0;
+            return std::pair(a.record, a.paired) < std::pair(b.record, b.paired);
+        });
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if (i + 1 == entries_.size() || path(entries_[i]) != path(entries_[i + 1]))
+                entries_[kept++] = entries_[i];
+        entries_.resize(kept);
+    }
+    // The previous file at `path`, or none.
+    const Origin* find(const FilePath& wanted) const {
+        const auto at =
+            std::lower_bound(entries_.begin(), entries_.end(), wanted,
+                             [this](Origin o, const FilePath& p) { return path(o) < p; });
+        return at != entries_.end() && path(*at) == wanted ? &*at : nullptr;
+    }
+    const FilePath& path(Origin origin) const {
+        const PhotoRecord& rec = records_[origin.record];
+        return origin.paired ? rec.paired->file.path : rec.primary.file.path;
+    }
+    const std::vector<Origin>& all() const { return entries_; }
+
+  private:
+    const QVector<PhotoRecord>& records_;
+    std::vector<Origin> entries_;
 };
 
 struct IdentityKey {
@@ -113,20 +163,15 @@ QByteArray lowerBaseName(const QByteArray& name) {
 // the shared stack, lists it and puts its subfolders back.
 class FolderWalk {
   public:
-    // What the walk keeps of a file, under a quarter of a FoundFile, so the listed
-    // folders add little to the peak while the scan gathers them into one
-    // list.
-    struct Entry {
-        PhotoFileIdentity identity;
-        Kind kind = Kind::none;
-    };
+    // A folder's files, in the form the scan keeps them: the scan works on
+    // these lists where they are, so no second list of every file is made.
     struct Listed {
         FilePath path;
-        QVector<Entry> files;
+        QVector<FoundFile> files;
     };
 
-    // `known`: the previous records' files by path, read by every worker.
-    FolderWalk(const QList<FilePath>& roots, int threads, const QHash<FilePath, Origin>& known,
+    // `known`: the previous records' files, read by every worker.
+    FolderWalk(const QList<FilePath>& roots, int threads, const KnownFiles& known,
                const std::function<bool()>& cancelled,
                const std::function<void(const FilePath&)>& entering)
         : known_(known), cancelled_(cancelled), entering_(entering) {
@@ -144,6 +189,9 @@ class FolderWalk {
 
   private:
     void work(std::vector<Listed>& out) {
+        // Each folder is listed into this list, which keeps its room, and
+        // copied out at its size: the lists stay alive for the whole scan.
+        QVector<FoundFile> listing;
         std::unique_lock lock(mutex_);
         for (;;) {
             changed_.wait(lock, [&] { return !stack_.empty() || busy_ == 0; });
@@ -158,11 +206,15 @@ class FolderWalk {
             ++busy_;
             lock.unlock();
             std::vector<std::pair<FilePath, int>> subfolders;
-            Listed listed{folder, {}};
             if (entering_)
                 entering_(folder);
-            if (list(folder, depth, listed.files, subfolders))
+            listing.clear();
+            if (list(folder, depth, listing, subfolders)) {
+                Listed listed{folder, {}};
+                listed.files.reserve(listing.size());
+                std::move(listing.begin(), listing.end(), std::back_inserter(listed.files));
                 out.push_back(std::move(listed));
+            }
             lock.lock();
             --busy_;
             for (auto& sub : subfolders)
@@ -171,7 +223,7 @@ class FolderWalk {
         }
     }
 
-    bool list(const FilePath& folder, int depth, QVector<Entry>& files,
+    bool list(const FilePath& folder, int depth, QVector<FoundFile>& files,
               std::vector<std::pair<FilePath, int>>& subfolders) const {
         DIR* d = opendir(folder.c_str());
         if (!d)
@@ -204,17 +256,21 @@ class FolderWalk {
             // A file the previous records know takes their copy of its path:
             // the rescan of an unchanged library then holds no second path
             // per file while it compares.
-            FilePath path = folder.child(name);
-            if (const auto known = known_.constFind(path); known != known_.constEnd())
-                path = known.key();
-            files.push_back(
-                {{std::move(path), qint64(st.st_ino), qint64(st.st_size), mtimeOf(st)}, kind});
+            FoundFile& file = files.emplace_back();
+            file.identity = {folder.child(name), qint64(st.st_ino), qint64(st.st_size),
+                             mtimeOf(st)};
+            file.kind = kind;
+            if (const Origin* known = known_.find(file.identity.path)) {
+                file.identity.path = known_.path(*known);
+                file.origin = known->record;
+                file.originPaired = known->paired;
+            }
         }
         closedir(d);
         return true;
     }
 
-    const QHash<FilePath, Origin>& known_;
+    const KnownFiles& known_;
     const std::function<bool()>& cancelled_;
     const std::function<void(const FilePath&)>& entering_;
     std::mutex mutex_;
@@ -251,6 +307,7 @@ class Scan {
     PhotoScanResult take() { return std::move(out_); }
 
   private:
+    FoundFile& file(int i) const { return *files_[std::size_t(i)]; }
     bool inScope(const FilePath& path) const {
         if (scope_.isEmpty())
             return true;
@@ -269,9 +326,13 @@ class Scan {
     const QVector<PhotoRecord>& previous_;
     QList<FilePath> scope_;
     // The previous records' files in scope, by path.
-    QHash<FilePath, Origin> byPath_;
+    std::optional<KnownFiles> known_;
     QVector<Folder> folders_;
-    QVector<FoundFile> files_;
+    // The listed folders, in path order, and their files in path order:
+    // the files are kept where the walk listed them, and the stages below
+    // reach them by their place in this order.
+    std::vector<FolderWalk::Listed> listed_;
+    std::vector<FoundFile*> files_;
     QVector<int> toRead_;
     QVector<Unit> units_;
     QVector<int> unitFolder_;
@@ -288,58 +349,41 @@ void Scan::listFolders() {
                         ::access(root.c_str(), R_OK | X_OK) == 0;
     if (!out_.rootReadable)
         return;
-    FolderWalk walk(scope_.isEmpty() ? QList<FilePath>{root} : scope_, threadCount(in_), byPath_,
+    FolderWalk walk(scope_.isEmpty() ? QList<FilePath>{root} : scope_, threadCount(in_), *known_,
                     in_.cancelled, in_.entering);
-    std::vector<FolderWalk::Listed> listed;
     for (auto& part : walk.results())
         for (auto& folder : part)
-            listed.push_back(std::move(folder));
-    std::sort(listed.begin(), listed.end(),
+            listed_.push_back(std::move(folder));
+    std::sort(listed_.begin(), listed_.end(),
               [](const auto& a, const auto& b) { return a.path < b.path; });
     qsizetype total = 0;
-    for (const auto& folder : listed)
+    for (const auto& folder : listed_)
         total += folder.files.size();
-    files_.reserve(total);
-    for (auto& folder : listed) {
+    files_.reserve(std::size_t(total));
+    for (auto& folder : listed_) {
         std::sort(folder.files.begin(), folder.files.end(),
                   [](const auto& a, const auto& b) { return a.identity.path < b.identity.path; });
-        Folder f{folder.path, sharedAlbumOf(root, folder.path), int(files_.size()),
-                 int(folder.files.size())};
-        for (FolderWalk::Entry& entry : folder.files) {
-            FoundFile& file = files_.emplace_back();
-            file.identity = std::move(entry.identity);
-            file.kind = entry.kind;
-            file.folder = int(folders_.size());
-        }
-        folder.files = {};
+        folders_.push_back({folder.path, sharedAlbumOf(root, folder.path), int(files_.size()),
+                            int(folder.files.size())});
+        for (FoundFile& file : folder.files)
+            files_.push_back(&file);
         out_.directories.push_back(folder.path);
-        folders_.push_back(std::move(f));
     }
 }
 
 void Scan::indexPreviousRecords() {
-    byPath_.reserve(previous_.size());
-    for (int r = 0; r < previous_.size(); ++r) {
-        const PhotoRecord& rec = previous_[r];
-        if (inScope(rec.primary.file.path))
-            byPath_.insert(rec.primary.file.path, {r, false});
-        if (rec.paired && inScope(rec.paired->file.path))
-            byPath_.insert(rec.paired->file.path, {r, true});
-    }
+    known_.emplace(previous_, [this](const FilePath& path) { return inScope(path); });
 }
 
 void Scan::matchPreviousRecords() {
-    const QHash<FilePath, Origin>& byPath = byPath_;
-    // Each previous file is found at one path at most, so each flag has one
+    // The walk found each listed file's previous record by its path. Each
+    // previous file is found at one path at most, so each flag has one
     // writer.
     std::vector<char> found(size_t(previous_.size()) * 2, 0);
     parallelFor(int(files_.size()), threadCount(in_), [&](int i) {
-        FoundFile& f = files_[i];
-        auto known = byPath.constFind(f.identity.path);
-        if (known == byPath.constEnd())
+        FoundFile& f = *files_[std::size_t(i)];
+        if (f.origin < 0)
             return;
-        f.origin = known->record;
-        f.originPaired = known->paired;
         found[size_t(f.origin) * 2 + f.originPaired] = 1;
         const PhotoRecord& rec = previous_[f.origin];
         const PhotoFileMetadata& m = f.originPaired ? *rec.paired : rec.primary;
@@ -355,7 +399,7 @@ void Scan::matchPreviousRecords() {
 
     // Files gone from their path may have moved: found again by identity.
     QHash<IdentityKey, Origin> missing;
-    for (const auto& [path, origin] : byPath.asKeyValueRange()) {
+    for (const Origin origin : known_->all()) {
         if (found[size_t(origin.record) * 2 + origin.paired])
             continue;
         const PhotoRecord& rec = previous_[origin.record];
@@ -364,7 +408,8 @@ void Scan::matchPreviousRecords() {
     }
     if (missing.isEmpty())
         return;
-    for (FoundFile& f : files_) {
+    for (FoundFile* listed : files_) {
+        FoundFile& f = *listed;
         if (f.origin >= 0)
             continue;
         auto moved = missing.find({f.identity.inode, f.identity.size, f.identity.mtimeNs});
@@ -382,8 +427,8 @@ void Scan::matchPreviousRecords() {
 }
 
 void Scan::readNewFiles() {
-    for (int i = 0; i < files_.size(); ++i) {
-        const FoundFile& f = files_[i];
+    for (int i = 0; i < int(files_.size()); ++i) {
+        const FoundFile& f = file(i);
         if (f.metadata())
             continue;
         auto bad = in_.badFiles->constFind(f.identity.path);
@@ -395,7 +440,7 @@ void Scan::readNewFiles() {
     parallelFor(int(toRead_.size()), threadCount(in_), [&](int i) {
         if (in_.cancelled && in_.cancelled())
             return;
-        FoundFile& f = files_[toRead_[i]];
+        FoundFile& f = file(toRead_[i]);
         QString error;
         f.meta = PhotoMetadataReader::read(f.identity, &error);
         if (!f.meta)
@@ -406,7 +451,7 @@ void Scan::readNewFiles() {
 
 void Scan::noteBadFiles() {
     for (int i : toRead_) {
-        const FoundFile& f = files_[i];
+        const FoundFile& f = file(i);
         if (f.meta) {
             if (in_.badFiles->contains(f.identity.path))
                 out_.badFilesRemoved.insert(f.identity.path);
@@ -417,9 +462,9 @@ void Scan::noteBadFiles() {
     if (in_.badFiles->isEmpty())
         return;
     QSet<FilePath> foundPaths;
-    foundPaths.reserve(files_.size());
-    for (const FoundFile& f : files_)
-        foundPaths.insert(f.identity.path);
+    foundPaths.reserve(qsizetype(files_.size()));
+    for (const FoundFile* f : files_)
+        foundPaths.insert(f->identity.path);
     for (auto it = in_.badFiles->begin(); it != in_.badFiles->end(); ++it)
         if (inScope(it.key()) && !foundPaths.contains(it.key()))
             out_.badFilesRemoved.insert(it.key());
@@ -432,9 +477,9 @@ void Scan::groupIntoUnits() {
         const Folder& f = folders_[folder];
         int stills = 0, videos = 0;
         for (int i = f.firstFile; i < f.firstFile + f.fileCount; ++i) {
-            if (!files_[i].metadata())
+            if (!file(i).metadata())
                 continue;
-            (files_[i].kind == Kind::still ? stills : videos) += 1;
+            (file(i).kind == Kind::still ? stills : videos) += 1;
         }
         auto addUnit = [&](Unit unit) {
             units_.push_back(unit);
@@ -442,16 +487,16 @@ void Scan::groupIntoUnits() {
         };
         if (stills == 0 || videos == 0) {
             for (int i = f.firstFile; i < f.firstFile + f.fileCount; ++i)
-                if (files_[i].metadata())
+                if (file(i).metadata())
                     addUnit({i, -1});
             continue;
         }
         QHash<QByteArray, QVector<int>> groups;
         QList<QByteArray> order;
         for (int i = f.firstFile; i < f.firstFile + f.fileCount; ++i) {
-            if (!files_[i].metadata())
+            if (!file(i).metadata())
                 continue;
-            const QByteArray key = lowerBaseName(files_[i].identity.path.fileNameBytes());
+            const QByteArray key = lowerBaseName(file(i).identity.path.fileNameBytes());
             QVector<int>& group = groups[key];
             if (group.isEmpty())
                 order.push_back(key);
@@ -461,14 +506,13 @@ void Scan::groupIntoUnits() {
             const QVector<int>& group = groups[key];
             int still = -1, video = -1, groupStills = 0, groupVideos = 0;
             for (int i : group) {
-                if (files_[i].kind == Kind::still)
+                if (file(i).kind == Kind::still)
                     still = i, ++groupStills;
                 else
                     video = i, ++groupVideos;
             }
             if (groupStills == 1 && groupVideos == 1 &&
-                files_[video].metadata()->duration <=
-                    PhotoFolderScanner::livePhotoMaximumDuration) {
+                file(video).metadata()->duration <= PhotoFolderScanner::livePhotoMaximumDuration) {
                 addUnit({still, video});
             } else {
                 for (int i : group)
@@ -491,7 +535,7 @@ void Scan::assignIdentifiers() {
             const int fileIndex = pass == 2 ? units_[u].paired : units_[u].primary;
             if (fileIndex < 0)
                 continue;
-            const FoundFile& f = files_[fileIndex];
+            const FoundFile& f = file(fileIndex);
             if (f.origin < 0 || (pass == 0 && f.originPaired) || claimed_[f.origin])
                 continue;
             claimed_[f.origin] = 1;
@@ -502,7 +546,7 @@ void Scan::assignIdentifiers() {
 
 bool Scan::unchanged(int u) const {
     const Unit& unit = units_[u];
-    const FoundFile& p = files_[unit.primary];
+    const FoundFile& p = file(unit.primary);
     if (unitOrigin_[u] < 0 || !p.known || p.origin != unitOrigin_[u] || p.originPaired)
         return false;
     const PhotoRecord& old = previous_[p.origin];
@@ -510,16 +554,16 @@ bool Scan::unchanged(int u) const {
         return false;
     if (unit.paired < 0)
         return !old.paired;
-    const FoundFile& v = files_[unit.paired];
+    const FoundFile& v = file(unit.paired);
     return v.known && v.origin == p.origin && v.originPaired;
 }
 
 void Scan::addRecord(int u, const QDateTime& now) {
     const Unit& unit = units_[u];
     PhotoRecord rec;
-    rec.primary = *files_[unit.primary].metadata();
+    rec.primary = *file(unit.primary).metadata();
     if (unit.paired >= 0)
-        rec.paired = *files_[unit.paired].metadata();
+        rec.paired = *file(unit.paired).metadata();
     rec.sharedAlbum = folders_[unitFolder_[u]].sharedAlbum;
     if (unitOrigin_[u] < 0) {
         rec.addedMs = in_.nowMs;

@@ -34,7 +34,7 @@ class PhotoMetadataReader {
     static constexpr int maxPeoplePerFile = 200;
     static constexpr int maxPersonNameLength = 200;
 
-    enum class Kind { none, still, video };
+    enum class Kind : unsigned char { none, still, video };
     // By the file name's extension (case-insensitive).
     static Kind kindOfFile(const FilePath& path);
     static Kind kindOfName(const QByteArray& fileName);
