@@ -42,27 +42,38 @@ inline double cpuMs(clockid_t clock) {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-inline ThreadTimes threadTimes() {
+// Of this process, or of another one by its id (the program the benchmark
+// started): the kernel's count of each thread's time on a processor.
+inline ThreadTimes threadTimes(pid_t pid = 0) {
     ThreadTimes times;
     std::map<std::string, double> byName;
     double live = 0;
-    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs)) {
+    const QString process =
+        pid == 0 ? QStringLiteral("/proc/self") : QStringLiteral("/proc/%1").arg(pid);
+    for (const QString& task : QDir(process + QStringLiteral("/task")).entryList(QDir::Dirs)) {
         bool ok = false;
-        const long tid = task.toLong(&ok);
+        task.toLong(&ok);
         if (!ok)
             continue;
-        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        const QString thread = process + QStringLiteral("/task/") + task;
+        QFile comm(thread + QStringLiteral("/comm"));
         const std::string name =
             comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed().toStdString() : "?";
-        // The kernel's clock of one thread of this process, by its thread id.
-        const double ms = cpuMs(clockid_t((~tid << 3) | 6));
+        // Its first field: nanoseconds run so far.
+        QFile schedstat(thread + QStringLiteral("/schedstat"));
+        if (!schedstat.open(QIODevice::ReadOnly))
+            continue;
+        const double ms = schedstat.readAll().split(' ').value(0).toDouble() / 1e6;
         byName[name] += ms;
         live += ms;
     }
     times.byName.assign(byName.begin(), byName.end());
     std::sort(times.byName.begin(), times.byName.end(),
               [](const auto& a, const auto& b) { return a.second > b.second; });
-    times.total = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    clockid_t processClock = CLOCK_PROCESS_CPUTIME_ID;
+    if (pid != 0 && clock_getcpuclockid(pid, &processClock) != 0)
+        processClock = clockid_t(-1);
+    times.total = processClock == clockid_t(-1) ? live : std::max(live, cpuMs(processClock));
     times.ended = std::max(0.0, times.total - live);
     return times;
 }

@@ -6,15 +6,17 @@
 // after it quit on SIGTERM (saving what it holds, as on Quit), for the whole
 // run (what `/usr/bin/time -v` prints as the maximum resident set size).
 //
-// The program runs on the core this benchmark was started on; the benchmark
-// watches from the other cores, so that its reading of the display takes
-// nothing from the start it times.
+// The program runs on the core this benchmark was started on; the benchmark,
+// every thread of it, watches from the other cores, so that its reading of the
+// display takes nothing from the start it times.
 
 #include "ProgramStart.h"
 
 #include "BenchFixture.h"
+#include "ProcessFigures.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -125,6 +127,19 @@ double residentPeakMb(pid_t pid) {
     return -1;
 }
 
+// Every thread of this process onto `cores`: not only the one that grabs the
+// display but also Qt's thread that reads the X server's replies, which
+// receives each grabbed band and would otherwise take its time from the
+// core of the program it times.
+void moveThisProcessTo(const cpu_set_t& cores) {
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const pid_t tid = pid_t(task.toLong(&ok));
+        if (ok)
+            sched_setaffinity(tid, sizeof cores, &cores);
+    }
+}
+
 struct Run {
     double mapMs = -1;     // exec to the first frame that showed the map
     double frameGap = 0;   // the grab before it, so: shown within this much
@@ -132,6 +147,7 @@ struct Run {
     double settledMs = -1;
     double settledPeakMb = -1;  // with the map on screen, the library settled
     double peakMb = -1;         // over the whole run, the save at its quit included
+    ThreadTimes atMap;          // processor time up to the map, by thread
 };
 
 Run runOnce(const QString& program, const StartFixture& fixture) {
@@ -169,7 +185,7 @@ Run runOnce(const QString& program, const StartFixture& fixture) {
             CPU_SET(c, &others);
     }
     if (CPU_COUNT(&others) > 0)
-        sched_setaffinity(0, sizeof others, &others);
+        moveThisProcessTo(others);
 
     double lastGrab = execAt;
     while (nowMs() - execAt < 60000) {
@@ -179,6 +195,7 @@ Run runOnce(const QString& program, const StartFixture& fixture) {
             if (run.windowMs < 0 && showsWindow())
                 run.windowMs = at - execAt;
             if (pictureShare(frame) >= mapShownShare) {
+                run.atMap = threadTimes(pid);
                 run.mapMs = at - execAt;
                 run.frameGap = at - lastGrab;
                 break;
@@ -187,7 +204,7 @@ Run runOnce(const QString& program, const StartFixture& fixture) {
         lastGrab = at;
         if (waitpid(pid, nullptr, WNOHANG) == pid) {
             std::printf("program: ended before its map\n");
-            sched_setaffinity(0, sizeof start, &start);
+            moveThisProcessTo(start);
             return run;
         }
     }
@@ -211,7 +228,7 @@ Run runOnce(const QString& program, const StartFixture& fixture) {
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     run.peakMb = double(usage.ru_maxrss) / 1024;
-    sched_setaffinity(0, sizeof start, &start);
+    moveThisProcessTo(start);
     return run;
 }
 
@@ -257,6 +274,13 @@ int programStart(int count, int runs, const QString& anchorProgram) {
                 "settled %6.0f ms, peak %5.0f MB then, %5.0f MB with the quit, load %.1f\n",
                 &p == &programs.front() ? "program" : "anchor", run.mapMs, run.frameGap,
                 run.windowMs, run.settledMs, run.settledPeakMb, run.peakMb, load);
+            // On one core the threads share it: where the time to the map went.
+            std::printf("           processor time up to the map %6.0f ms:", run.atMap.total);
+            for (const auto& [name, ms] : run.atMap.byName) {
+                if (ms >= 1)
+                    std::printf(" %s %.0f,", name.c_str(), ms);
+            }
+            std::printf(" ended threads %.0f\n", run.atMap.ended);
             if (run.mapMs >= 0) {
                 p.map.push_back(run.mapMs);
                 p.window.push_back(run.windowMs);
