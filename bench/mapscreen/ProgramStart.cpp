@@ -5,6 +5,8 @@
 // for a while), its peak memory as the kernel counts it so far, and then,
 // after it quit on SIGTERM (saving what it holds, as on Quit), for the whole
 // run (what `/usr/bin/time -v` prints as the maximum resident set size).
+// Beside them: the program's processor time up to the map by thread, and the
+// moments its diagnostic log names the stages of the start.
 //
 // The program runs on the core this benchmark was started on; the benchmark,
 // every thread of it, watches from the other cores, so that its reading of the
@@ -25,6 +27,8 @@
 #include <QScreen>
 #include <QThread>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -34,7 +38,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdio>
+#include <iterator>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -140,29 +149,125 @@ void moveThisProcessTo(const cpu_set_t& cores) {
     }
 }
 
+// The stages of the program's start, as its diagnostic log (VORLA_DEBUG) names
+// them, in the order they end; the window and the map on the display come
+// from the grabs.
+struct Stage {
+    const char* name;
+    QByteArray line;        // how the log's line begins
+    bool endsInMs = false;  // and that it ends in " ms" right after a number
+};
+const Stage stages[] = {
+    {"delegate made (process, Qt, library started)", "AppDelegate: feature generator made"},
+    {"launch finished (screens, menus, window)", "application did finish launching"},
+    {"archives start (the map screen's view loaded)", "loadData: start"},
+    {"catalog read (the library's thread)", "PhotoLibrary: catalog of"},
+    {"archives loaded (the pool)", "loadData: ", true},
+    {"pass's fetches", "fetchPhotos:"},
+    {"map built (stored map to the window)", "updateGlobalMap: window filled"},
+    {"map drawn (the backing image)", "MapView: showing"},
+};
+constexpr int stageCount = int(std::size(stages));
+
+bool endsInMilliseconds(const QByteArray& line) {
+    if (!line.endsWith(" ms"))
+        return false;
+    const int space = line.lastIndexOf(' ', line.size() - 4);
+    bool number = false;
+    line.mid(space + 1, line.size() - 4 - space).toDouble(&number);
+    return number;
+}
+
+// Reads the program's log from `fd` until it closes or the reader goes,
+// noting when each stage's line came (ms since `execAt`); the first line of
+// each stage counts. Going does not wait for the pipe's end, which a child
+// the program started may hold open.
+class StageReader {
+  public:
+    StageReader(int fd, double execAt) : fd_(fd), execAt_(execAt) {
+        at_.fill(-1);
+        thread_ = std::thread([this] { read(); });
+    }
+    ~StageReader() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    std::array<double, stageCount> at() {
+        std::lock_guard lock(mutex_);
+        return at_;
+    }
+
+  private:
+    void read() {
+        QByteArray pending;
+        char buffer[4096];
+        for (;;) {
+            pollfd ready{fd_, POLLIN, 0};
+            if (::poll(&ready, 1, 50) <= 0) {
+                if (stop_)
+                    return;
+                continue;
+            }
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0)
+                return;
+            const double when = nowMs() - execAt_;
+            pending.append(buffer, n);
+            qsizetype end = 0;
+            while ((end = pending.indexOf('\n')) >= 0) {
+                note(pending.left(end), when);
+                pending.remove(0, end + 1);
+            }
+        }
+    }
+    void note(const QByteArray& line, double when) {
+        std::lock_guard lock(mutex_);
+        for (int i = 0; i < stageCount; ++i) {
+            if (at_[i] < 0 && line.startsWith(stages[i].line) &&
+                (!stages[i].endsInMs || endsInMilliseconds(line))) {
+                at_[i] = when;
+                return;
+            }
+        }
+    }
+
+    int fd_;
+    double execAt_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::array<double, stageCount> at_;
+    std::thread thread_;
+};
+
 struct Run {
     double mapMs = -1;     // exec to the first frame that showed the map
     double frameGap = 0;   // the grab before it, so: shown within this much
     double windowMs = -1;  // the first frame with the program's window
     double settledMs = -1;
-    double settledPeakMb = -1;  // with the map on screen, the library settled
-    double peakMb = -1;         // over the whole run, the save at its quit included
-    ThreadTimes atMap;          // processor time up to the map, by thread
+    double settledPeakMb = -1;               // with the map on screen, the library settled
+    double peakMb = -1;                      // over the whole run, the save at its quit included
+    ThreadTimes atMap;                       // processor time up to the map, by thread
+    std::array<double, stageCount> stageMs;  // by the program's log, -1 where missing
 };
 
 Run runOnce(const QString& program, const StartFixture& fixture) {
     Run run;
+    run.stageMs.fill(-1);
     QByteArray path = QFile::encodeName(program);
     std::vector<QByteArray> variables;
     for (char** e = environ; *e; ++e) {
         const QByteArray entry(*e);
         if (!entry.startsWith("VORLA_LIBRARY=") && !entry.startsWith("XDG_DATA_HOME=") &&
-            !entry.startsWith("VORLA_SETTINGS=") && !entry.startsWith("GLIBC_TUNABLES="))
+            !entry.startsWith("VORLA_SETTINGS=") && !entry.startsWith("GLIBC_TUNABLES=") &&
+            !entry.startsWith("VORLA_DEBUG="))
             variables.push_back(entry);
     }
     variables.push_back("VORLA_LIBRARY=" + QFile::encodeName(fixture.folder));
     variables.push_back("XDG_DATA_HOME=" + QFile::encodeName(fixture.data));
     variables.push_back("VORLA_SETTINGS=" + QFile::encodeName(fixture.settings));
+    // The log's lines name the stages (a few dozen lines in a start).
+    variables.push_back("VORLA_DEBUG=1");
     std::vector<char*> envp;
     for (QByteArray& v : variables)
         envp.push_back(v.data());
@@ -172,9 +277,21 @@ Run runOnce(const QString& program, const StartFixture& fixture) {
     // The program gets this process's core; the watching moves off it.
     cpu_set_t start;
     sched_getaffinity(0, sizeof start, &start);
+    int log[2];
+    if (pipe2(log, O_CLOEXEC) != 0) {
+        std::printf("program: no pipe for its log\n");
+        return run;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, log[1], STDERR_FILENO);
     const double execAt = nowMs();
     pid_t pid = 0;
-    if (posix_spawn(&pid, path.constData(), nullptr, nullptr, argv, envp.data()) != 0) {
+    const int spawned = posix_spawn(&pid, path.constData(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(log[1]);
+    if (spawned != 0) {
+        ::close(log[0]);
         std::printf("program: cannot start %s\n", path.constData());
         return run;
     }
@@ -186,6 +303,8 @@ Run runOnce(const QString& program, const StartFixture& fixture) {
     }
     if (CPU_COUNT(&others) > 0)
         moveThisProcessTo(others);
+    // Made on the other cores, as this thread is now.
+    StageReader stageReader(log[0], execAt);
 
     double lastGrab = execAt;
     while (nowMs() - execAt < 60000) {
@@ -228,6 +347,7 @@ Run runOnce(const QString& program, const StartFixture& fixture) {
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     run.peakMb = double(usage.ru_maxrss) / 1024;
+    run.stageMs = stageReader.at();
     moveThisProcessTo(start);
     return run;
 }
@@ -258,6 +378,7 @@ int programStart(int count, int runs, const QString& anchorProgram) {
     struct Figures {
         QString name;
         std::vector<double> map, window, settledPeak, peak;
+        std::array<std::vector<double>, stageCount> stages;
     };
     std::vector<Figures> programs(anchorProgram.isEmpty() ? 1 : 2);
     programs[0].name = program;
@@ -281,11 +402,19 @@ int programStart(int count, int runs, const QString& anchorProgram) {
                     std::printf(" %s %.0f,", name.c_str(), ms);
             }
             std::printf(" ended threads %.0f\n", run.atMap.ended);
+            std::printf("           the log's stages end at (ms, as in the table below):");
+            for (double at : run.stageMs)
+                std::printf(" %.0f", at);
+            std::printf("\n");
             if (run.mapMs >= 0) {
                 p.map.push_back(run.mapMs);
                 p.window.push_back(run.windowMs);
                 p.settledPeak.push_back(run.settledPeakMb);
                 p.peak.push_back(run.peakMb);
+                for (int s = 0; s < stageCount; ++s) {
+                    if (run.stageMs[s] >= 0)
+                        p.stages[s].push_back(run.stageMs[s]);
+                }
             }
         }
     }
@@ -296,6 +425,21 @@ int programStart(int count, int runs, const QString& anchorProgram) {
             qPrintable(p.name), p.map.size(), median(p.map), median(p.window),
             median(p.settledPeak), median(p.peak));
     }
+    // The stages by the program's log, and the display's two moments, medians.
+    std::printf("  %-48s %9s %9s\n", "stage (ms since exec, median)", "program",
+                programs.size() > 1 ? "anchor" : "");
+    const auto stageLine = [&](const char* name, const auto& figures) {
+        std::printf("  %-48s", name);
+        for (const Figures& p : programs)
+            std::printf(" %9.0f", median(figures(p)));
+        std::printf("\n");
+    };
+    for (int s = 0; s < stageCount; ++s) {
+        if (s == 3)
+            stageLine("window on the display", [](const Figures& p) { return p.window; });
+        stageLine(stages[s].name, [s](const Figures& p) { return p.stages[s]; });
+    }
+    stageLine("map on the display", [](const Figures& p) { return p.map; });
     const Figures& ours = programs.front();
     const double map = median(ours.map), peak = median(ours.settledPeak);
     std::printf("goal: the program's first map from exec: %.0f ms, goal under 1000 ms: %s\n", map,
