@@ -48,8 +48,11 @@ struct State {
     // The networks no step holds; guarded by mutex. There are never more
     // networks than steps that ran at once.
     std::vector<std::unique_ptr<Classifier>> idle;
-    // Written by loadPrincipalComponentResources before the first step, then
-    // only read.
+    // Loaded by the first step (or loadPrincipalComponentResources) under
+    // resourcesMutex, then only read; resourcesTried says whether a load ran,
+    // whether or not it found them.
+    std::mutex resourcesMutex;
+    bool resourcesTried = false;
     std::vector<float> pcaMean = std::vector<float>(kOutputLength, 0.0f);
     std::vector<float> pcaMatrix = std::vector<float>(size_t(kComponents) * kOutputLength, 0.0f);
     // Guarded by mutex.
@@ -159,6 +162,34 @@ bool allFinite(const float* values, size_t count) {
     return true;
 }
 
+// Fills the two buffers from their resources; a resource that does not load
+// leaves its zero buffer, which makes every feature step fail: saying so
+// once here tells why. Called with resourcesMutex held.
+void loadResources(State& s) {
+    const auto load = [](const QString& name, int count, std::vector<float>& buffer) {
+        if (auto values = MobileNetFeatures::loadFloatArray(name, count)) {
+            buffer = std::move(*values);
+        } else {
+            debugLog(QStringLiteral("resource %1.json is missing or not %2 numbers; the classifier "
+                                    "features cannot be computed")
+                         .arg(name)
+                         .arg(count));
+        }
+    };
+    load(QStringLiteral("negativeMeanMobile"), kOutputLength, s.pcaMean);
+    load(QStringLiteral("pcaMobile"), kComponents * kOutputLength, s.pcaMatrix);
+    s.resourcesTried = true;
+}
+
+// The first step loads the buffers: a start whose photos all have their
+// vectors never needs them, and parsing them (1.2 MB of numbers) took part of
+// every start.
+void loadResourcesOnce(State& s) {
+    std::lock_guard lock(s.resourcesMutex);
+    if (!s.resourcesTried)
+        loadResources(s);
+}
+
 }  // namespace
 
 bool MobileNetFeatures::computeFeatures(const QImage& image, std::vector<float>& features,
@@ -171,6 +202,7 @@ bool MobileNetFeatures::computeFeatures(const QImage& image, std::vector<float>&
     }
     if (image.isNull())
         return false;
+    loadResourcesOnce(s);
     std::unique_ptr<Classifier> classifier = takeClassifier();
     if (!classifier)
         return false;
@@ -183,7 +215,7 @@ bool MobileNetFeatures::computeFeatures(const QImage& image, std::vector<float>&
     const bool usable = c.result && c.result->count() == size_t(kOutputLength);
     if (usable)
         std::copy(c.result->values.begin(), c.result->values.end(), c.output.begin());
-    // The rest reads only this step's copy and the start-up buffers.
+    // The rest reads only this step's copy and the loaded buffers.
     const std::array<float, kOutputLength> output = c.output;
     giveBack(std::move(classifier));
     if (!usable)
@@ -243,20 +275,8 @@ std::optional<std::vector<float>> MobileNetFeatures::loadFloatArray(const QStrin
 
 void MobileNetFeatures::loadPrincipalComponentResources() {
     State& s = state();
-    // A resource that does not load leaves its zero buffer, which makes every
-    // feature step fail; saying so once here tells why.
-    const auto load = [](const QString& name, int count, std::vector<float>& buffer) {
-        if (auto values = loadFloatArray(name, count)) {
-            buffer = std::move(*values);
-        } else {
-            debugLog(QStringLiteral("resource %1.json is missing or not %2 numbers; the classifier "
-                                    "features cannot be computed")
-                         .arg(name)
-                         .arg(count));
-        }
-    };
-    load(QStringLiteral("negativeMeanMobile"), kOutputLength, s.pcaMean);
-    load(QStringLiteral("pcaMobile"), kComponents * kOutputLength, s.pcaMatrix);
+    std::lock_guard lock(s.resourcesMutex);
+    loadResources(s);
 }
 
 int MobileNetFeatures::mobileNetCallCount() {
@@ -287,8 +307,12 @@ void MobileNetFeatures::resetState() {
     s.available = false;
     s.injectedModel.reset();
     s.idle.clear();
-    s.pcaMean.assign(kOutputLength, 0.0f);
-    s.pcaMatrix.assign(size_t(kComponents) * kOutputLength, 0.0f);
+    {
+        std::lock_guard resources(s.resourcesMutex);
+        s.resourcesTried = false;
+        s.pcaMean.assign(kOutputLength, 0.0f);
+        s.pcaMatrix.assign(size_t(kComponents) * kOutputLength, 0.0f);
+    }
     s.mobileNetCallCount = 0;
     s.mobileNetTime = 0;
     s.pcaTime = 0;

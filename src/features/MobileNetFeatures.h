@@ -10,9 +10,9 @@
 // from a pool and gives it back; the pool makes a network when every one is
 // held, so there are as many as steps ran at once, kept for the whole run.
 // An injected model (useModel) is one network: its steps take turns. The
-// pool and the counters are guarded by one lock inside;
-// loadPrincipalComponentResources runs once at start-up before the first
-// step, and the two buffers it fills are only read after it. useModel and
+// pool and the counters are guarded by one lock inside. The first step loads
+// the two principal-component buffers under a lock of their own (steps that
+// arrive meanwhile wait for it); they are only read after that. useModel and
 // resetState run while no step does.
 
 #include <QImage>
@@ -42,8 +42,9 @@ class MobileNetFeatures {
     // exists, reads, decodes and holds exactly `expectedCount` numbers; else none.
     static std::optional<std::vector<float>> loadFloatArray(const QString& name, int expectedCount);
 
-    // Start-up: loads "negativeMeanMobile" (1280 values) and "pcaMobile"
-    // (64 x 1280, row-major); each replaces its zero buffer only when it loads.
+    // Loads "negativeMeanMobile" (1280 values) and "pcaMobile" (64 x 1280,
+    // row-major) now, as the first step otherwise does; each replaces its
+    // zero buffer only when it loads. Runs while no step does.
     static void loadPrincipalComponentResources();
 
     // Successful feature steps so far, and the seconds spent in the network

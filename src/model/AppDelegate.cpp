@@ -1,6 +1,5 @@
 #include "model/AppDelegate.h"
 
-#include "features/MobileNetFeatures.h"
 #include "model/AppUsage.h"
 #include "model/DelegateScreens.h"
 #include "model/ExpertAccess.h"
@@ -20,9 +19,9 @@ AppDelegate* sharedDelegate = nullptr;
 AppDelegate::AppDelegate() {
     sharedDelegate = this;
     ssm.threadCount = usableCores();
+    // The classifier's resources load with the first photo whose vector is
+    // computed, not here: a start with every vector stored never needs them.
     debugLog("AppDelegate: feature generator made");
-    // Missing or malformed resources leave the zero-filled buffers in place.
-    MobileNetFeatures::loadPrincipalComponentResources();
 }
 
 AppDelegate::~AppDelegate() {

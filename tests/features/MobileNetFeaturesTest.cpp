@@ -147,6 +147,42 @@ TEST_F(MobileNetFeaturesTest, CountsSuccessfulStepsAndTheirTime) {
     EXPECT_GT(MobileNetFeatures::pcaTime(), 0.0);
 }
 
+// Nobody loads the resources at start any more: the first steps do, once,
+// also when several begin together, and give what steps after an explicit
+// load give. A resource missing then stays missing for the run.
+TEST_F(MobileNetFeaturesTest, TheFirstStepsLoadTheResourcesOnce) {
+    const QImage image = scene(64, 48, 3);
+    const auto step = [&] {
+        std::vector<float> features(featureVectorLength, 0.0f);
+        const bool made = MobileNetFeatures::computeFeatures(image, features, descriptorLength,
+                                                             featureVectorLength);
+        return made ? std::optional(features) : std::nullopt;
+    };
+    MobileNetFeatures::useModel(std::make_shared<FakeModel>(1280));
+    MobileNetFeatures::loadPrincipalComponentResources();
+    const std::optional<std::vector<float>> loaded = step();
+    ASSERT_TRUE(loaded);
+
+    MobileNetFeatures::resetState();
+    MobileNetFeatures::useModel(std::make_shared<FakeModel>(1280));
+    constexpr int threads = 4;
+    std::vector<std::optional<std::vector<float>>> firstSteps(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] { firstSteps[t] = step(); });
+    for (std::thread& worker : workers)
+        worker.join();
+    for (int t = 0; t < threads; ++t)
+        EXPECT_EQ(firstSteps[t], loaded) << "thread " << t;
+
+    MobileNetFeatures::resetState();
+    writeResource("negativeMeanMobile", QByteArray("[") + QByteArray("0,").repeated(1279) + "0]");
+    MobileNetFeatures::useModel(std::make_shared<FakeModel>(1280));
+    EXPECT_FALSE(step());  // pcaMobile is missing
+    writeResource("pcaMobile", QByteArray("[") + QByteArray("1,").repeated(81919) + "1]");
+    EXPECT_FALSE(step());
+}
+
 TEST_F(MobileNetFeaturesTest, FailsWhenAPrincipalComponentResourceIsMissing) {
     writeResource("negativeMeanMobile", QByteArray("[") + QByteArray("0,").repeated(1279) + "0]");
     MobileNetFeatures::useModel(std::make_shared<FakeModel>(1280));
