@@ -142,7 +142,8 @@ void ImageInfo::setFavorite(bool favorite) {
 
 void ImageInfo::encode(KeyedEncoder& coder) const {
     const std::optional<QString> cloneOf = isCloneOfLocalIdentifier();
-    std::unique_lock lock(mutex_);
+    // The vector as it is now, read without the lock while it is encoded.
+    const SharedFeatures features = sharedFeatures();
     coder.encodeObject("isClone", cloneOf ? ArchiveValue::string(*cloneOf) : ArchiveValue::null());
     if (!cloneOf) {
         if (creationDate_) {
@@ -155,18 +156,17 @@ void ImageInfo::encode(KeyedEncoder& coder) const {
                                ArchiveValue::date(ArchiveDate::fromDateTime(*modificationDate_)));
         }
         if (isFeatureVectorValid()) {
-            QByteArray bytes(static_cast<qsizetype>(features_.size() * sizeof(float)),
+            QByteArray bytes(static_cast<qsizetype>(features.size() * sizeof(float)),
                              Qt::Uninitialized);
             // An empty vector has no storage to copy from (a null pointer,
             // which the byte-order copy must not be given).
-            if (!features_.empty()) {
-                qToLittleEndian<float>(features_.data(), static_cast<qsizetype>(features_.size()),
+            if (!features.empty()) {
+                qToLittleEndian<float>(features.data(), static_cast<qsizetype>(features.size()),
                                        bytes.data());
             }
             coder.encodeObject("featuresData", ArchiveValue::data(bytes));
         }
     }
-    lock.unlock();
     if (isLocalFavorite())
         coder.encodeBool("isLocalFavorite", true);
 }

@@ -6,16 +6,15 @@
 //
 // Threading contract: background work (library pass, feature pass, change
 // analysis) writes a record's fields while screens read them on the main
-// thread. The Boolean and integer fields are atomics; the vector is guarded by
-// the record's mutex; the asset, the clone identifier and the map position
-// share a second lock, a leaf one (nothing else is locked while it is held),
-// and their getters hand out copies. A vector never changes once the record
-// has it: a writer gives the record a new one, so a reader that took one
-// (`sharedFeatures`) reads it without any lock while the record moves on. The
-// exception is `features()`, the in-place access the sorter and the
-// similarity ranking use: while either runs, nothing may replace the vectors
-// of the records it sorts (they run under the library-processing semaphore,
-// as do the writers).
+// thread. The Boolean and integer fields are atomics; the vector, the asset,
+// the clone identifier and the map position share the record's lock, a leaf
+// one (nothing else is locked while it is held), and their getters hand out
+// copies. A vector never changes once the record has it: a writer gives the
+// record a new one, so a reader that took one (`sharedFeatures`) reads it
+// without any lock while the record moves on. The exception is `features()`,
+// the in-place access the sorter and the similarity ranking use: while
+// either runs, nothing may replace the vectors of the records it sorts (they
+// run under the library-processing semaphore, as do the writers).
 // creationDate, modificationDate and lockSemaphore never change after
 // construction.
 
@@ -25,6 +24,7 @@
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/dispatch/DispatchSemaphore.h"
 #include "platform/photos/PHAsset.h"
+#include "platform/system/BoxedOptional.h"
 #include "sorting/MapPlace.h"
 
 #include <QDateTime>
@@ -98,12 +98,14 @@ class ImageInfo final : public KeyedCodable, public MapPlace {
     bool movable() const override { return movable_.load(); }
     void setMovable(bool movable) { movable_.store(movable); }
     std::optional<QString> isCloneOfLocalIdentifier() const {
-        std::lock_guard lock(fieldsMutex_);
-        return isCloneOfLocalIdentifier_;
+        std::lock_guard lock(mutex_);
+        return isCloneOfLocalIdentifier_ ? std::optional<QString>(*isCloneOfLocalIdentifier_)
+                                         : std::nullopt;
     }
     void setCloneOfLocalIdentifier(std::optional<QString> localIdentifier) {
-        std::lock_guard lock(fieldsMutex_);
-        isCloneOfLocalIdentifier_.swap(localIdentifier);
+        BoxedOptional<QString> mark(std::move(localIdentifier));
+        std::lock_guard lock(mutex_);
+        std::swap(isCloneOfLocalIdentifier_, mark);
     }
     bool isLocalFavorite() const { return isLocalFavorite_.load(); }
     void setLocalFavorite(bool favorite) { isLocalFavorite_.store(favorite); }
@@ -112,7 +114,7 @@ class ImageInfo final : public KeyedCodable, public MapPlace {
     long long year() const { return year_.load(); }
     void setYear(long long year) { year_.store(year); }
     std::optional<PHAsset> asset() const {
-        std::lock_guard lock(fieldsMutex_);
+        std::lock_guard lock(mutex_);
         return asset_;
     }
     // Answers read(asset) with the asset read under its lock, for a reader of
@@ -120,19 +122,19 @@ class ImageInfo final : public KeyedCodable, public MapPlace {
     // the record.
     template <class Read>
     decltype(auto) readAsset(Read&& read) const {
-        std::lock_guard lock(fieldsMutex_);
+        std::lock_guard lock(mutex_);
         return std::forward<Read>(read)(asset_);
     }
     void setAsset(std::optional<PHAsset> asset) {
-        std::lock_guard lock(fieldsMutex_);
+        std::lock_guard lock(mutex_);
         asset_.swap(asset);
     }
     ImageMapPosition mapPosition() const {
-        std::lock_guard lock(fieldsMutex_);
+        std::lock_guard lock(mutex_);
         return mapPosition_;
     }
     void setMapPosition(ImageMapPosition position) {
-        std::lock_guard lock(fieldsMutex_);
+        std::lock_guard lock(mutex_);
         mapPosition_ = position;
     }
     // Made at its first use: a start with stored vectors computes none, and
@@ -189,14 +191,14 @@ class ImageInfo final : public KeyedCodable, public MapPlace {
     void finishFeatures(const PHAsset& asset, const std::optional<QImage>& image,
                         FeatureGenerator& featureGenerator, AppDelegate& appDelegate);
 
+    // One lock for the four: a record per photo with a mutex for each of
+    // them cost a library of 100,000 photos 12 MB, and a second one 4 MB.
     mutable std::mutex mutex_;
     SharedFeatures features_;  // guarded by mutex_ (but see above)
-    // One lock for the three: a record per photo with a mutex for each of
-    // them cost a library of 100,000 photos 12 MB.
-    mutable std::mutex fieldsMutex_;
-    std::optional<QString> isCloneOfLocalIdentifier_;  // guarded by fieldsMutex_
-    std::optional<PHAsset> asset_;                     // guarded by fieldsMutex_
-    ImageMapPosition mapPosition_;                     // guarded by fieldsMutex_
+    // Only the filler copies have one: boxed, the empty slot costs a pointer.
+    BoxedOptional<QString> isCloneOfLocalIdentifier_;  // guarded by mutex_
+    std::optional<PHAsset> asset_;                     // guarded by mutex_
+    ImageMapPosition mapPosition_;                     // guarded by mutex_
     std::atomic<bool> isFeatureVectorValid_{false};
     std::atomic<bool> movable_{true};
     std::atomic<bool> isLocalFavorite_{false};

@@ -31,14 +31,16 @@ struct PHAssetData {
     PHAssetMediaType mediaType = PHAssetMediaType::unknown;
     quint32 mediaSubtypes = PHAssetMediaSubtype::none;
     quint32 sourceType = PHAssetSourceType::userLibrary;
+    // Here, beside the three words above, the flags fill what would be
+    // padding: a library holds one of these per photo.
+    bool isFavorite = false;
+    bool isHidden = false;
     std::optional<QDateTime> creationDate;
     std::optional<QDateTime> modificationDate;
     std::optional<GeoLocation> location;
     qint64 pixelWidth = 0;  // as displayed, after the EXIF orientation
     qint64 pixelHeight = 0;
-    double duration = 0;  // seconds; 0 for stills
-    bool isFavorite = false;
-    bool isHidden = false;
+    double duration = 0;           // seconds; 0 for stills
     FilePath filePath;             // absolute path of the still or the video
     FilePath pairedVideoFilePath;  // live photos only
 };

@@ -473,6 +473,8 @@ void Scan::noteBadFiles() {
 void Scan::groupIntoUnits() {
     // A still and a short video of one base name in one folder are one live
     // photo; everything else is an asset of its own.
+    units_.reserve(qsizetype(files_.size()));
+    unitFolder_.reserve(qsizetype(files_.size()));
     for (int folder = 0; folder < folders_.size(); ++folder) {
         const Folder& f = folders_[folder];
         int stills = 0, videos = 0;

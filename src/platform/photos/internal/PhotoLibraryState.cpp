@@ -152,7 +152,9 @@ const PhotoLibraryState::Derived& PhotoLibraryState::derived() const {
             data->assetCollectionType = type;
             data->assetCollectionSubtype = subtype;
             data->localizedTitle = std::move(title);
+            // At its size: the library's albums hold up to every photo.
             QVector<PHAsset> shown;
+            shown.reserve(members.size());
             int first = -1, last = -1;
             for (int m : members) {
                 const PHAssetData& a = records[m].asset.data();
