@@ -100,6 +100,12 @@ bool showsWindow() {
     return false;
 }
 
+// Grabs start at most this often: without a pause the X server and this
+// process copy the band a few hundred times a second beside the start they
+// time, sharing the memory and caches with it; the map's moment is known
+// within this much.
+constexpr double grabIntervalMs = 10;
+
 // Most of the band shows photos: the map, under the message box that may
 // still be fading out.
 constexpr double mapShownShare = 0.6;
@@ -321,6 +327,8 @@ Run runOnce(const QString& program, const StartFixture& fixture) {
             }
         }
         lastGrab = at;
+        while (nowMs() - at < grabIntervalMs)
+            QThread::usleep(500);
         if (waitpid(pid, nullptr, WNOHANG) == pid) {
             std::printf("program: ended before its map\n");
             moveThisProcessTo(start);
