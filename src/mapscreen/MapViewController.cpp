@@ -20,6 +20,7 @@
 #include "navigation/BarStyle.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/photos/PHAsset.h"
+#include "platform/photos/PHFetchOptions.h"
 #include "platform/photos/PHPhotoLibrary.h"
 #include "platform/system/DebugLog.h"
 #include "platform/system/PlaneGeometry.h"
@@ -192,7 +193,11 @@ void MapViewController::viewDidLoad() {
         // not show "No Images" for it.
         library_->loadAndProcessLibrary([] {
             if (auto library = PHPhotoLibrary::shared()) {
-                if (!library->hasScanned() && PHAsset::fetchAssets().count() == 0)
+                // Whether there is any photo: a fetch of at most one, as a
+                // fetch of all would list (and keep) every photo for it.
+                PHFetchOptions anyPhoto;
+                anyPhoto.fetchLimit = 1;
+                if (!library->hasScanned() && PHAsset::fetchAssets(&anyPhoto).count() == 0)
                     library->waitUntilScanned();
             }
         });

@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <optional>
 
@@ -220,6 +223,22 @@ TEST(PhotoLibraryScan, ARescanFindsEachFileOfEveryFolderByItsPath) {
     EXPECT_EQ(deduplicated.removed, QSet<QString>{first.records.front().asset.localIdentifier()});
     EXPECT_TRUE(deduplicated.inserted.isEmpty() && deduplicated.changed.isEmpty());
     EXPECT_EQ(deduplicated.records.size(), 24);
+
+    // A file put back by a copy (same path, bytes and time under another
+    // inode) is only rewritten: nobody is told of it.
+    const QByteArray put = QFile::encodeName(lib.path("Z/p0.png"));
+    struct stat before {};
+    ASSERT_EQ(::stat(put.constData(), &before), 0);
+    ASSERT_TRUE(QFile::copy(lib.path("Z/p0.png"), lib.path("Z/p0.copy")));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(lib.path("Z/p0.copy")).constData(), times, 0),
+              0);
+    ASSERT_TRUE(
+        std::rename(QFile::encodeName(lib.path("Z/p0.copy")).constData(), put.constData()) == 0);
+    const PhotoScanResult copied = scanFolder(lib, first.records);
+    EXPECT_EQ(copied.rewritten, QSet<QString>{ids.value("Z/p0.png")});
+    EXPECT_TRUE(copied.inserted.isEmpty() && copied.removed.isEmpty() && copied.changed.isEmpty());
+    EXPECT_EQ(identifiersByPath(lib, copied.records), ids);
 
     ASSERT_TRUE(QFile::remove(lib.path("x/p1.png")));
     ASSERT_TRUE(QFile::rename(lib.path("x-1/p2.png"), lib.path("Z/moved.png")));

@@ -32,19 +32,22 @@ using Kind = PhotoMetadataReader::Kind;
 constexpr int maximumDepth = 64;
 
 struct FoundFile {
-    PhotoFileIdentity identity;
-    // The previous record the file was part of (as its video when paired).
-    int origin = -1;
-    Kind kind = Kind::none;
-    bool originPaired = false;
     // The previous metadata, when the file is unchanged (same path, inode,
-    // size and modification time).
+    // size and modification time): the file is then known by its identity.
     const PhotoFileMetadata* known = nullptr;
+    // The file's identity when it is not `known`'s: a rescan of an unchanged
+    // library keeps no identity of each of its files beside the records'.
+    BoxedOptional<PhotoFileIdentity> listed;
     // Metadata read now, or the previous metadata under a new identity (a
     // moved file, or one replaced by an identical copy). Most files of a
     // rescan keep theirs (`known`): boxed, the empty slot of each of them
     // costs a pointer, not a metadata.
     BoxedOptional<PhotoFileMetadata> meta;
+    // The previous record the file was part of (as its video when paired).
+    int origin = -1;
+    Kind kind = Kind::none;
+    bool originPaired = false;
+    const PhotoFileIdentity& identity() const { return listed ? *listed : known->file; }
     const PhotoFileMetadata* metadata() const { return meta ? &*meta : known; }
 };
 
@@ -96,10 +99,11 @@ class KnownFiles {
                              [this](Origin o, const FilePath& p) { return path(o) < p; });
         return at != entries_.end() && path(*at) == wanted ? &*at : nullptr;
     }
-    const FilePath& path(Origin origin) const {
+    const PhotoFileMetadata& metadata(Origin origin) const {
         const PhotoRecord& rec = records_[origin.record];
-        return origin.paired ? rec.paired->file.path : rec.primary.file.path;
+        return origin.paired ? *rec.paired : rec.primary;
     }
+    const FilePath& path(Origin origin) const { return metadata(origin).file.path; }
     const std::vector<Origin>& all() const { return entries_; }
 
   private:
@@ -170,11 +174,12 @@ class FolderWalk {
         QVector<FoundFile> files;
     };
 
-    // `known`: the previous records' files, read by every worker.
-    FolderWalk(const QList<FilePath>& roots, int threads, const KnownFiles& known,
+    // `known`: the previous records' files, read by every worker; a file
+    // unchanged since is taken as known unless `rereadAll`.
+    FolderWalk(const QList<FilePath>& roots, int threads, const KnownFiles& known, bool rereadAll,
                const std::function<bool()>& cancelled,
                const std::function<void(const FilePath&)>& entering)
-        : known_(known), cancelled_(cancelled), entering_(entering) {
+        : known_(known), rereadAll_(rereadAll), cancelled_(cancelled), entering_(entering) {
         for (const FilePath& root : roots)
             stack_.push_back({root, 0});
         std::vector<std::thread> pool;
@@ -256,21 +261,30 @@ class FolderWalk {
             // A file the previous records know takes their copy of its path:
             // the rescan of an unchanged library then holds no second path
             // per file while it compares.
+            PhotoFileIdentity identity{folder.child(name), qint64(st.st_ino), qint64(st.st_size),
+                                       mtimeOf(st)};
             FoundFile& file = files.emplace_back();
-            file.identity = {folder.child(name), qint64(st.st_ino), qint64(st.st_size),
-                             mtimeOf(st)};
             file.kind = kind;
-            if (const Origin* known = known_.find(file.identity.path)) {
-                file.identity.path = known_.path(*known);
+            if (const Origin* known = known_.find(identity.path)) {
                 file.origin = known->record;
                 file.originPaired = known->paired;
+                const PhotoFileMetadata& previous = known_.metadata(*known);
+                if (!rereadAll_ && previous.file.inode == identity.inode &&
+                    previous.file.size == identity.size &&
+                    previous.file.mtimeNs == identity.mtimeNs) {
+                    file.known = &previous;
+                    continue;
+                }
+                identity.path = previous.file.path;
             }
+            file.listed = std::move(identity);
         }
         closedir(d);
         return true;
     }
 
     const KnownFiles& known_;
+    const bool rereadAll_;
     const std::function<bool()>& cancelled_;
     const std::function<void(const FilePath&)>& entering_;
     std::mutex mutex_;
@@ -350,7 +364,7 @@ void Scan::listFolders() {
     if (!out_.rootReadable)
         return;
     FolderWalk walk(scope_.isEmpty() ? QList<FilePath>{root} : scope_, threadCount(in_), *known_,
-                    in_.cancelled, in_.entering);
+                    in_.rereadAll, in_.cancelled, in_.entering);
     for (auto& part : walk.results())
         for (auto& folder : part)
             listed_.push_back(std::move(folder));
@@ -361,8 +375,9 @@ void Scan::listFolders() {
         total += folder.files.size();
     files_.reserve(std::size_t(total));
     for (auto& folder : listed_) {
-        std::sort(folder.files.begin(), folder.files.end(),
-                  [](const auto& a, const auto& b) { return a.identity.path < b.identity.path; });
+        std::sort(folder.files.begin(), folder.files.end(), [](const auto& a, const auto& b) {
+            return a.identity().path < b.identity().path;
+        });
         folders_.push_back({folder.path, sharedAlbumOf(root, folder.path), int(files_.size()),
                             int(folder.files.size())});
         for (FoundFile& file : folder.files)
@@ -385,16 +400,15 @@ void Scan::matchPreviousRecords() {
         if (f.origin < 0)
             return;
         found[size_t(f.origin) * 2 + f.originPaired] = 1;
+        if (f.known || in_.rereadAll)
+            return;
+        // The same bytes under another inode: a file replaced by a copy.
         const PhotoRecord& rec = previous_[f.origin];
         const PhotoFileMetadata& m = f.originPaired ? *rec.paired : rec.primary;
-        if (in_.rereadAll || m.file.size != f.identity.size || m.file.mtimeNs != f.identity.mtimeNs)
+        if (m.file.size != f.listed->size || m.file.mtimeNs != f.listed->mtimeNs)
             return;
-        if (m.file.inode == f.identity.inode) {
-            f.known = &m;
-        } else {
-            f.meta = m;
-            f.meta->file = f.identity;
-        }
+        f.meta = m;
+        f.meta->file = *f.listed;
     });
 
     // Files gone from their path may have moved: found again by identity.
@@ -412,7 +426,8 @@ void Scan::matchPreviousRecords() {
         FoundFile& f = *listed;
         if (f.origin >= 0)
             continue;
-        auto moved = missing.find({f.identity.inode, f.identity.size, f.identity.mtimeNs});
+        const PhotoFileIdentity& identity = *f.listed;
+        auto moved = missing.find({identity.inode, identity.size, identity.mtimeNs});
         if (moved == missing.end())
             continue;
         f.origin = moved->record;
@@ -420,7 +435,7 @@ void Scan::matchPreviousRecords() {
         const PhotoRecord& rec = previous_[f.origin];
         if (!in_.rereadAll) {
             f.meta = f.originPaired ? *rec.paired : rec.primary;
-            f.meta->file = f.identity;
+            f.meta->file = identity;
         }
         missing.erase(moved);
     }
@@ -431,9 +446,9 @@ void Scan::readNewFiles() {
         const FoundFile& f = file(i);
         if (f.metadata())
             continue;
-        auto bad = in_.badFiles->constFind(f.identity.path);
-        if (bad != in_.badFiles->constEnd() && bad->size == f.identity.size &&
-            bad->mtimeNs == f.identity.mtimeNs && !in_.rereadAll)
+        auto bad = in_.badFiles->constFind(f.identity().path);
+        if (bad != in_.badFiles->constEnd() && bad->size == f.identity().size &&
+            bad->mtimeNs == f.identity().mtimeNs && !in_.rereadAll)
             continue;
         toRead_.push_back(i);
     }
@@ -442,10 +457,10 @@ void Scan::readNewFiles() {
             return;
         FoundFile& f = file(toRead_[i]);
         QString error;
-        f.meta = PhotoMetadataReader::read(f.identity, &error);
+        f.meta = PhotoMetadataReader::read(f.identity(), &error);
         if (!f.meta)
             debugLog(QStringLiteral("PhotoLibrary: skipped %1: %2")
-                         .arg(f.identity.path.displayString(), error));
+                         .arg(f.identity().path.displayString(), error));
     });
 }
 
@@ -453,10 +468,10 @@ void Scan::noteBadFiles() {
     for (int i : toRead_) {
         const FoundFile& f = file(i);
         if (f.meta) {
-            if (in_.badFiles->contains(f.identity.path))
-                out_.badFilesRemoved.insert(f.identity.path);
+            if (in_.badFiles->contains(f.identity().path))
+                out_.badFilesRemoved.insert(f.identity().path);
         } else {
-            out_.badFilesAdded.insert(f.identity.path, {f.identity.size, f.identity.mtimeNs});
+            out_.badFilesAdded.insert(f.identity().path, {f.identity().size, f.identity().mtimeNs});
         }
     }
     if (in_.badFiles->isEmpty())
@@ -464,7 +479,7 @@ void Scan::noteBadFiles() {
     QSet<FilePath> foundPaths;
     foundPaths.reserve(qsizetype(files_.size()));
     for (const FoundFile* f : files_)
-        foundPaths.insert(f->identity.path);
+        foundPaths.insert(f->identity().path);
     for (auto it = in_.badFiles->begin(); it != in_.badFiles->end(); ++it)
         if (inScope(it.key()) && !foundPaths.contains(it.key()))
             out_.badFilesRemoved.insert(it.key());
@@ -498,7 +513,7 @@ void Scan::groupIntoUnits() {
         for (int i = f.firstFile; i < f.firstFile + f.fileCount; ++i) {
             if (!file(i).metadata())
                 continue;
-            const QByteArray key = lowerBaseName(file(i).identity.path.fileNameBytes());
+            const QByteArray key = lowerBaseName(file(i).identity().path.fileNameBytes());
             QVector<int>& group = groups[key];
             if (group.isEmpty())
                 order.push_back(key);
