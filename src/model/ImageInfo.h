@@ -22,6 +22,7 @@
 #include "model/SharedFeatures.h"
 #include "platform/archive/ArchiveValue.h"
 #include "platform/archive/KeyedUnarchiver.h"
+#include "platform/dispatch/CompactMutex.h"
 #include "platform/dispatch/DispatchSemaphore.h"
 #include "platform/photos/PHAsset.h"
 #include "platform/system/BoxedOptional.h"
@@ -191,9 +192,6 @@ class ImageInfo final : public KeyedCodable, public MapPlace {
     void finishFeatures(const PHAsset& asset, const std::optional<QImage>& image,
                         FeatureGenerator& featureGenerator, AppDelegate& appDelegate);
 
-    // One lock for the four: a record per photo with a mutex for each of
-    // them cost a library of 100,000 photos 12 MB, and a second one 4 MB.
-    mutable std::mutex mutex_;
     SharedFeatures features_;  // guarded by mutex_ (but see above)
     // Only the filler copies have one: boxed, the empty slot costs a pointer.
     BoxedOptional<QString> isCloneOfLocalIdentifier_;  // guarded by mutex_
@@ -202,6 +200,10 @@ class ImageInfo final : public KeyedCodable, public MapPlace {
     std::atomic<bool> isFeatureVectorValid_{false};
     std::atomic<bool> movable_{true};
     std::atomic<bool> isLocalFavorite_{false};
+    // One lock for the four, of one word, in the flags' padding: a record
+    // per photo with a std::mutex for each of them cost a library of
+    // 100,000 photos 16 MB, and one std::mutex 4 MB.
+    mutable CompactMutex mutex_;
     std::atomic<long long> year_{0};
     const std::optional<QDateTime> creationDate_;
     const std::optional<QDateTime> modificationDate_;
