@@ -10,6 +10,7 @@
 #include "platform/photos/PHPhotoLibrary.h"
 #include "platform/photos/PHPhotoLibraryChangeObserver.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -114,6 +115,15 @@ class TemporaryLibrary {
     RecordingObserver observer;
     std::shared_ptr<PHPhotoLibrary> library;
 };
+
+// The file names of the assets, sorted.
+inline QStringList sortedNamesOf(const PHFetchResult<PHAsset>& assets) {
+    QStringList names;
+    for (const PHAsset& a : assets)
+        names.push_back(a.originalFilename());
+    names.sort();
+    return names;
+}
 
 inline QDateTime utc(int y, int mo, int d, int h = 12) {
     return QDateTime(QDate(y, mo, d), QTime(h, 0), Qt::UTC);

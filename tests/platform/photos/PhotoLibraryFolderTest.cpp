@@ -22,14 +22,6 @@ using test::pngChunk;
 using test::TemporaryLibrary;
 using test::utc;
 
-QStringList namesOf(const PHFetchResult<PHAsset>& result) {
-    QStringList names;
-    for (const PHAsset& a : result)
-        names.push_back(a.originalFilename());
-    names.sort();
-    return names;
-}
-
 QStringList identifiersOf(const PHFetchResult<PHAsset>& result) {
     QStringList ids;
     for (const PHAsset& a : result)
@@ -84,7 +76,7 @@ class PhotoLibraryFolder : public ::testing::Test {
     // The library as it was set up: same identifiers, favourite and album.
     void expectAsSetUp() {
         const auto all = TemporaryLibrary::allAssets();
-        EXPECT_EQ(namesOf(all), (QStringList{"a.jpg", "b.jpg"}));
+        EXPECT_EQ(test::sortedNamesOf(all), (QStringList{"a.jpg", "b.jpg"}));
         EXPECT_EQ(identifiersOf(all), identifiersOf(before));
         auto a = TemporaryLibrary::assetNamed("a.jpg");
         ASSERT_TRUE(a);
@@ -92,7 +84,7 @@ class PhotoLibraryFolder : public ::testing::Test {
         EXPECT_TRUE(a->filePath().isInside(FilePath(lib.folder)));
         const auto album = PHAssetCollection::fetchAssetCollections(QStringList{albumId});
         ASSERT_EQ(album.count(), 1);
-        EXPECT_EQ(namesOf(PHAsset::fetchAssets(album[0])), QStringList{"b.jpg"});
+        EXPECT_EQ(test::sortedNamesOf(PHAsset::fetchAssets(album[0])), QStringList{"b.jpg"});
     }
     bool isDeniedAndEmpty() {
         return lib.library->status() == PHAuthorizationStatus::denied &&
@@ -220,7 +212,7 @@ TEST(PhotoLibraryNames, LinksAreNeverAssetsOfTheirOwn) {
     ASSERT_TRUE(QFile::link(lib.path("a.jpg"), lib.path("again.jpg")));
     ASSERT_TRUE(QFile::link(outside, lib.path("folder")));
     lib.open();
-    EXPECT_EQ(namesOf(TemporaryLibrary::allAssets()), QStringList{"a.jpg"});
+    EXPECT_EQ(test::sortedNamesOf(TemporaryLibrary::allAssets()), QStringList{"a.jpg"});
 }
 
 // A valid PNG whose header claims 100,000 x 100,000 pixels, with one row.
@@ -250,9 +242,9 @@ TEST(PhotoLibraryNames, HeaderOnlyBombsAreSkippedLikeDamagedFiles) {
     ASSERT_TRUE(MediaFixtures::writeBytes(lib.path("huge.png"), pngBomb()));
     ASSERT_TRUE(MediaFixtures::writeBytes(lib.path("huge.gif"), gifBomb()));
     lib.open();
-    EXPECT_EQ(namesOf(TemporaryLibrary::allAssets()), QStringList{"a.jpg"});
+    EXPECT_EQ(test::sortedNamesOf(TemporaryLibrary::allAssets()), QStringList{"a.jpg"});
     lib.open();
-    EXPECT_EQ(namesOf(TemporaryLibrary::allAssets()), QStringList{"a.jpg"});
+    EXPECT_EQ(test::sortedNamesOf(TemporaryLibrary::allAssets()), QStringList{"a.jpg"});
     EXPECT_EQ(lib.observer.count(), 0u) << "remembered as unreadable, not tried again";
 }
 
@@ -300,9 +292,9 @@ TEST(PhotoLibraryNames, HeaderOnlyJpegsOfAnySizeAreSkipped) {
     }
     const QStringList kept = {"a.jpg", "padded.jpg"};
     lib.open();
-    EXPECT_EQ(namesOf(TemporaryLibrary::allAssets()), kept);
+    EXPECT_EQ(test::sortedNamesOf(TemporaryLibrary::allAssets()), kept);
     lib.open();
-    EXPECT_EQ(namesOf(TemporaryLibrary::allAssets()), kept);
+    EXPECT_EQ(test::sortedNamesOf(TemporaryLibrary::allAssets()), kept);
     EXPECT_EQ(lib.observer.count(), 0u) << "remembered as unreadable, not tried again";
 }
 

@@ -58,11 +58,7 @@ TEST(PhotoLibraryScan, KeepsIdentifiersAndDatesAcrossRestartsAndSkipsWhatIsNoPho
 
     PHFetchResult<PHAsset> first = TemporaryLibrary::allAssets();
     ASSERT_EQ(first.count(), 3);
-    QStringList names;
-    for (const PHAsset& a : first)
-        names.push_back(a.originalFilename());
-    names.sort();
-    EXPECT_EQ(names, (QStringList{"a.jpg", "b.png", "c.heic"}));
+    EXPECT_EQ(test::sortedNamesOf(first), (QStringList{"a.jpg", "b.png", "c.heic"}));
     auto a = TemporaryLibrary::assetNamed("a.jpg");
     ASSERT_TRUE(a);
     EXPECT_EQ(a->creationDate(), utc(2019, 5, 12));

@@ -108,12 +108,9 @@ TEST(PhotoLibraryStart, TheScanRunsAtBackgroundPriorityAfterTheCatalogIsRead) {
     EXPECT_EQ(readNice.load(), processNice);
     EXPECT_EQ(walkNice.load(), std::max(processNice, 10));
     EXPECT_EQ(threadNice(), processNice) << "the caller's thread was lowered too";
-    QStringList names;
-    for (const PHAsset& asset :
-         library->fetchAssets({PHFetchQuery::Kind::allAssets, {}, {}, {}, {}, {}, {}}))
-        names.push_back(asset.originalFilename());
-    names.sort();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}));
+    EXPECT_EQ(test::sortedNamesOf(
+                  library->fetchAssets({PHFetchQuery::Kind::allAssets, {}, {}, {}, {}, {}, {}})),
+              (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}));
 }
 
 // Quitting while a scan runs: the scan's last steps no longer find the

@@ -90,12 +90,8 @@ TEST(PhotoLibraryWatch, FindsAFileWrittenIntoANewFolderWhileItIsScanned) {
     ASSERT_TRUE(QDir().mkpath(lib.path("new")));
     ASSERT_TRUE(test::waitUntil([&] { return written.load(); }, 30000));
     const auto names = [&] {
-        QStringList found;
-        for (const PHAsset& asset :
-             library->fetchAssets({PHFetchQuery::Kind::allAssets, {}, {}, {}, {}, {}, {}}))
-            found.push_back(asset.originalFilename());
-        found.sort();
-        return found;
+        return test::sortedNamesOf(
+            library->fetchAssets({PHFetchQuery::Kind::allAssets, {}, {}, {}, {}, {}, {}}));
     };
     EXPECT_TRUE(test::waitUntil(
         [&] {

@@ -396,7 +396,7 @@ void Scan::matchPreviousRecords() {
     // writer.
     std::vector<char> found(size_t(previous_.size()) * 2, 0);
     parallelFor(int(files_.size()), threadCount(in_), [&](int i) {
-        FoundFile& f = *files_[std::size_t(i)];
+        FoundFile& f = file(i);
         if (f.origin < 0)
             return;
         found[size_t(f.origin) * 2 + f.originPaired] = 1;
