@@ -4,6 +4,8 @@
 #include "model/ArchivedRecords.h"
 #include "model/MapArchive.h"
 #include "platform/archive/KeyedArchiver.h"
+#include "platform/photos/PHPhotoLibrary.h"
+#include "platform/system/DebugLog.h"
 
 #include <algorithm>
 #include <vector>
@@ -102,41 +104,59 @@ std::shared_ptr<KeyedCodable> ImageInfoStorage::decode(const KeyedDecoder& coder
     auto storage = std::make_shared<ImageInfoStorage>();
     DecodingDamage& damage = storage->damage_;
 
-    ImageInfoDictionary infos;
-    const ArchiveValue infosValue = coder.decodeObject("imageInfos");
-    if (const ArchiveDictionary* dictionary = infosValue.toDictionary()) {
-        auto decoded = ArchivedRecords::decode<QString, ImageInfo>(
-            *dictionary, coder,
-            [&damage](const ArchiveValue& value) {
-                auto info = value.objectOfFinalClass<ImageInfo>();
-                // Read in place: nothing else holds the record yet. A part
-                // of a vector is no vector: marked for computing again, it
-                // is not saved as it came.
-                const std::size_t length = info ? info->features().size() : 0;
-                if (length != 0 && length != std::size_t(featureVectorLength)) {
-                    ++damage.brokenVectors;
-                    info->setFeatureVectorValid(false);
-                }
-                return info;
-            },
-            damage.skippedRecords);
-        if (!decoded)
-            return nullptr;
-        infos = std::move(*decoded);
-    } else if (coder.containsValue("imageInfos")) {
+    ArchivedRecords::TextKeyedRecords<ImageInfo> records;
+    const bool paid = records.read(
+        coder, "imageInfos",
+        [&damage](const ArchiveValue& value) {
+            auto info = value.objectOfFinalClass<ImageInfo>();
+            // Read in place: nothing else holds the record yet. A part of a
+            // vector is no vector: marked for computing again, it is not
+            // saved as it came.
+            const std::size_t length = info ? info->features().size() : 0;
+            if (length != 0 && length != std::size_t(featureVectorLength)) {
+                ++damage.brokenVectors;
+                info->setFeatureVectorValid(false);
+            }
+            return info;
+        },
+        damage.skippedRecords);
+    if (!paid)
+        return nullptr;
+    if (!records.isDictionary() && coder.containsValue("imageInfos"))
         damage.dictionaryLost = true;
-    }
 
     std::shared_ptr<Map> map;
+    bool mapArchived = false;
     const ArchiveValue mapValue = coder.decodeObject("sortedMap");
     if (const auto archived = mapValue.objectAs<MapArchive>()) {
         map = archived->map();
-        if (!map || map->places.empty() || !cellsAreRecordsOf(*map, infos)) {
-            damage.mapDropped = true;
-            map.reset();
-        }
+        mapArchived = true;
     } else if (!mapValue.isNull() && coder.containsValue("sortedMap")) {
         damage.mapDropped = true;
+    }
+
+    // The keys are the library's asset identifiers, which its catalog reads
+    // on the library's thread meanwhile; taken from there, each shares the
+    // catalog's text, instead of a second copy of every identifier staying
+    // for as long as the records do. The pass that follows the decoding
+    // waits for the catalog anyway; a catalog that is not read by the time
+    // this waits for leaves every key a text of its own, as one the
+    // library does not know is.
+    const PHPhotoLibrary::AssetIdentifiers identifiers =
+        PHPhotoLibrary::assetIdentifiers(catalogWaitMs);
+    qsizetype shared = 0;
+    ImageInfoDictionary infos = std::move(records).finish([&](const QString& key) {
+        const QString* known = identifiers.find(key);
+        shared += known ? 1 : 0;
+        return known;
+    });
+    debugLog(QStringLiteral("images.archive: %1 records, %2 keys the catalog's identifiers")
+                 .arg(infos.size())
+                 .arg(shared));
+
+    if (mapArchived && (!map || map->places.empty() || !cellsAreRecordsOf(*map, infos))) {
+        damage.mapDropped = true;
+        map.reset();
     }
     storage->setContents(std::move(infos), std::move(map));
     return storage;

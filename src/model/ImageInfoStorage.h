@@ -22,7 +22,8 @@
 // left out, and a map is kept only when every cell is a record of the
 // dictionary, a filler copy of one, or an empty filler. What was left out is
 // told by `decodingDamage()`, set before the decoded storage is handed out
-// and never changed afterwards.
+// and never changed afterwards. Decoding may wait a while for the shared
+// library's catalog (catalogWaitMs): never on the main thread.
 
 #include "model/Guarded.h"
 #include "model/History.h"
@@ -101,6 +102,9 @@ class ImageInfoStorage : public KeyedCodable {
     QString archiveClassName() const override { return className; }
     void encode(KeyedEncoder& coder) const override;
     static std::shared_ptr<KeyedCodable> decode(const KeyedDecoder& coder);
+    // How long decoding waits for the shared library's catalog, whose
+    // identifiers the dictionary's keys share (see decode).
+    static constexpr int catalogWaitMs = 2000;
 
   private:
     mutable std::mutex contentMutex_;

@@ -11,6 +11,11 @@
 #include "model/MapArchive.h"
 #include "model/ModelArchive.h"
 #include "platform/archive/BinaryPropertyListReader.h"
+#include "platform/photos/FakePhotoLibrary.h"
+#include "platform/photos/PHFetchQuery.h"
+
+#include <QUuid>
+#include <QVariant>
 
 #include <QTemporaryDir>
 
@@ -233,6 +238,85 @@ TEST_F(StorageArchive, DictionaryEntriesThatDoNotDecodeAreLeftOutAndCounted) {
         ModelArchive::write(std::make_shared<ImageSelectionStorage>(), path("images.archive")));
     EXPECT_FALSE(ModelArchive::readImageInfoStorage(path("images.archive")));
     EXPECT_FALSE(ModelArchive::readImageInfoStorage(path("missing.archive")));
+}
+
+// The dictionary's keys are made once every record is, each from the shared
+// library's own identifier where the library knows an equal one: the same
+// records under the same keys as before, whatever form a key has.
+TEST_F(StorageArchive, KeysTheLibraryKnowsShareItsIdentifiersAndEveryKeyFindsItsRecord) {
+    FakePhotoLibrary library({FakeAsset{}, FakeAsset{}, FakeAsset{}});
+    const QStringList ids = library.initialIdentifiers();
+    ASSERT_EQ(ids.size(), 3);
+    const QString& a = ids[0];
+    const QString& b = ids[1];
+    const QString& c = ids[2];
+    const QString unknown = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString foreign = QString::fromUtf8("Fotó-7");
+
+    // Each record is told apart by its year.
+    const auto entry = [](const QVariant& key, long long year) {
+        auto info = record(QStringLiteral("x"));
+        info->setYear(year);
+        const ArchiveValue k = key.typeId() == QMetaType::QString
+                                   ? ArchiveValue::string(key.toString())
+                                   : ArchiveValue::integer(key.toLongLong());
+        return std::pair<ArchiveValue, ArchiveValue>(k, ArchiveValue::object(info));
+    };
+    const ArchiveValue dictionary = ArchiveValue::dictionary({
+        entry(a, 1), entry(b.toLower(), 2), entry(QStringLiteral("not-an-identifier"), 3),
+        entry(unknown, 4), entry(c, 5), entry(c, 6),  // the same key again: the later record counts
+        entry(foreign, 7), entry(QString(), 8), entry(42, 9),  // no text: left out
+    });
+    ASSERT_TRUE(KeyedArchiver::archiveRootObject(
+        raw(ImageInfoStorage::className, {{"imageInfos", dictionary}}), path("images.archive")));
+
+    struct Case {
+        QString key;
+        long long year;  // 0: not found
+        bool shared;     // the key is the library's own text
+    };
+    const Case cases[] = {
+        {a, 1, true},
+        {b.toLower(), 2, false},
+        {b, 0, false},
+        {QStringLiteral("not-an-identifier"), 3, false},
+        {unknown, 4, false},
+        {c, 6, true},
+        {foreign, 7, false},
+        {QString(), 8, false},
+        {QStringLiteral("42"), 0, false},
+    };
+    PHFetchQuery everyAsset;
+    everyAsset.kind = PHFetchQuery::Kind::allAssets;
+    const PHFetchResult<PHAsset> assets = library.library()->fetchAssets(everyAsset);
+    const auto libraryText = [&](const QString& id) -> const QChar* {
+        for (const PHAsset& asset : assets) {
+            if (asset.localIdentifier() == id)
+                return asset.localIdentifier().constData();
+        }
+        return nullptr;
+    };
+    // With the library shared and without one (its keys all texts of their
+    // own): the same records found.
+    for (const bool withLibrary : {true, false}) {
+        SCOPED_TRACE(withLibrary ? "with the library" : "without a library");
+        PHPhotoLibrary::setShared(withLibrary ? library.library() : nullptr);
+        const auto back = ModelArchive::readImageInfoStorage(path("images.archive"));
+        PHPhotoLibrary::setShared(nullptr);
+        ASSERT_TRUE(back);
+        const ImageInfoDictionary infos = back->imageInfos();
+        EXPECT_EQ(infos.size(), 7);
+        EXPECT_EQ(back->decodingDamage().skippedRecords, 1);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.key.toStdString());
+            const auto it = infos.constFind(c.key);
+            ASSERT_EQ(it != infos.constEnd(), c.year != 0);
+            if (it == infos.constEnd())
+                continue;
+            EXPECT_EQ(it.value()->year(), c.year);
+            EXPECT_EQ(it.key().constData() == libraryText(c.key), withLibrary && c.shared);
+        }
+    }
 }
 
 // Where one entry of the key list ("NS.keys") or the value list

@@ -66,6 +66,11 @@ std::optional<QByteArrayView> KeyedDecoder::decodeDataInPlace(std::string_view k
     return std::nullopt;
 }
 
+bool KeyedDecoder::decodeEntries(std::string_view key, const Entry& entry) const {
+    const auto ref = field(key);
+    return ref && unarchiver_.decodeEntries(*ref, depth_, entry);
+}
+
 bool KeyedDecoder::decodeBool(std::string_view key) const {
     const auto ref = field(key);
     if (!ref)
@@ -227,6 +232,68 @@ std::optional<QByteArrayView> KeyedUnarchiver::dataInPlace(Ref ref, int depth) {
     if (!spend(sizeof(QByteArray) + static_cast<std::uint64_t>(bytes->size())))
         return std::nullopt;
     return bytes;
+}
+
+bool KeyedUnarchiver::decodeEntries(Ref ref, int depth, const KeyedDecoder::Entry& entry) {
+    // Anything but a dictionary not decoded yet goes the way of valueOf.
+    const auto asDecoded = [&] {
+        const ArchiveValue value = valueOf(ref, depth);
+        const ArchiveDictionary* dictionary = value.toDictionary();
+        if (!dictionary)
+            return false;
+        for (const auto& [key, item] : *dictionary)
+            entry({std::nullopt, key}, item);
+        return true;
+    };
+    // The checks of valueOf, objectAt and decodeEntry, in their order, up to
+    // the entries.
+    const auto index = uidOf(ref);
+    if (!index || *index == 0 || !objects_ || *index >= objects_->count() || depth > maximumDepth ||
+        overBudget_ || slots_[*index] != unseen) {
+        return asDecoded();
+    }
+    const auto item = objects_->item(*index);
+    const auto fields = item ? reader_->dictionary(*item) : std::nullopt;
+    const auto classField = fields ? reader_->dictionaryValue(*fields, "$class") : std::nullopt;
+    const auto classIndex = classField ? reader_->uid(*classField) : std::nullopt;
+    if (!classIndex || *classIndex >= objects_->count() ||
+        archivedClass(*classIndex).kind != ArchivedClass::Kind::dictionary) {
+        return asDecoded();
+    }
+    const auto keys = uidArray(*fields, "NS.keys");
+    const auto values = uidArray(*fields, "NS.objects");
+    if (!keys || !values || keys->count() != values->count())
+        return asDecoded();
+    // Refused here, the whole run is.
+    if (!spend(keys->count() * sizeof(ArchiveDictionary::value_type)))
+        return false;
+    slots_[*index] = decoding;
+    for (std::uint64_t i = 0; i < keys->count(); ++i) {
+        const auto k = keys->item(i);
+        const auto v = values->item(i);
+        const KeyedDecoder::EntryKey key = k ? keyOf(*k, depth + 1) : KeyedDecoder::EntryKey{};
+        entry(key, v ? valueOf(*v, depth + 1) : ArchiveValue());
+    }
+    countMappedEntry();
+    slots_[*index] = unseen;
+    return true;
+}
+
+KeyedDecoder::EntryKey KeyedUnarchiver::keyOf(Ref ref, int depth) {
+    const auto index = uidOf(ref);
+    if (index && *index != 0 && objects_ && *index < objects_->count() && depth <= maximumDepth &&
+        !overBudget_ && slots_[*index] == unseen) {
+        const auto item = objects_->item(*index);
+        if (const auto text = item ? reader_->asciiString(*item) : std::nullopt) {
+            // Paid for and counted as its decoding would be; over the budget
+            // it is absent, as that would leave it.
+            if (!spend(textBytes(static_cast<qsizetype>(text->size()))))
+                return {};
+            countMappedEntry();
+            return {text, {}};
+        }
+    }
+    return {std::nullopt, valueOf(ref, depth)};
 }
 
 ArchiveValue KeyedUnarchiver::objectAt(std::uint64_t index, int depth) {

@@ -52,6 +52,23 @@ class KeyedDecoder {
     // gives anything else; whatever the key refers to is then decoded as
     // decodeObject decodes it.
     std::optional<QByteArrayView> decodeDataInPlace(std::string_view key) const;
+    // A key of a dictionary read by decodeEntries: a text of ASCII
+    // characters as it lies in the archive (valid while the decoding runs),
+    // or, for any other key, the key as decodeObject gives it.
+    struct EntryKey {
+        std::optional<std::string_view> ascii;
+        ArchiveValue decoded;
+    };
+    using Entry = std::function<void(const EntryKey& key, ArchiveValue value)>;
+    // Reads the dictionary under `key` as decodeObject decodes it (the same
+    // checks, the same budget, the same shared objects) without making it
+    // or a text of any ASCII key: for a large dictionary whose keys the
+    // reader keeps in a form of its own. Gives `entry` each entry in the
+    // archive's order and answers true. When decodeObject would give no
+    // dictionary, whatever the key refers to is decoded as decodeObject
+    // decodes it and the answer is false. The dictionary is not kept for a
+    // second reference to it, which reads it again, as a text would be.
+    bool decodeEntries(std::string_view key, const Entry& entry) const;
     // An inline Boolean (or integer, as not zero); false otherwise.
     bool decodeBool(std::string_view key) const;
     // An inline integer (or Boolean); 0 otherwise.
@@ -125,6 +142,11 @@ class KeyedUnarchiver {
     // The "$objects" index a reference to a UID names; none for any other
     // reference. Read from the file once per reference (uidOfRef_).
     std::optional<std::uint64_t> uidOf(Ref ref);
+    // KeyedDecoder::decodeEntries for the field's reference.
+    bool decodeEntries(Ref ref, int depth, const KeyedDecoder::Entry& entry);
+    // The key an entry's reference gives: an ASCII text in place, paid for
+    // and counted as its decoding would be, or the value valueOf gives.
+    KeyedDecoder::EntryKey keyOf(Ref ref, int depth);
     // The bytes of the data object that valueOf would copy, read in place and
     // paid for as valueOf pays for them; none (with nothing decoded) when the
     // reference is anything else or decoding already holds a value for it.

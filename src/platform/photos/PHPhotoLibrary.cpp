@@ -166,6 +166,23 @@ bool PHPhotoLibrary::isUndecodableFile(const QString& localIdentifier, const Fil
     return library && library->engine_->isUndecodableFile(localIdentifier, filePath);
 }
 
+const QString* PHPhotoLibrary::AssetIdentifiers::find(const QString& identifier) const {
+    const PhotoRecord* record = state_ ? state_->record(identifier) : nullptr;
+    return record ? &record->asset.localIdentifier() : nullptr;
+}
+
+PHPhotoLibrary::AssetIdentifiers PHPhotoLibrary::assetIdentifiers(int timeoutMs) {
+    std::shared_ptr<PHPhotoLibrary> library;
+    {
+        std::lock_guard lock(sharedMutex);
+        library = sharedLibrary;
+    }
+    AssetIdentifiers identifiers;
+    if (library)
+        identifiers.state_ = library->engine_->loadedState(timeoutMs);
+    return identifiers;
+}
+
 bool PHPhotoLibrary::isUndecodable(const PHAsset& asset) const {
     return engine_->isUndecodable(asset.localIdentifier());
 }

@@ -63,6 +63,7 @@ namespace vorla {
 
 class PHPhotoLibraryChangeObserver;
 class PhotoLibraryEngine;
+class PhotoLibraryState;
 
 struct PHPhotoLibraryConfiguration {
     QString libraryFolder;  // the photo folder
@@ -178,6 +179,26 @@ class PHPhotoLibrary {
     // since. False when there is no shared library or its catalog is not
     // read yet. Never makes a shared library; any thread; never blocks.
     static bool isUndecodableFile(const QString& localIdentifier, const FilePath& filePath);
+
+    // The shared library's asset identifiers as its catalog gave them, for
+    // a reader that keeps many identifiers it read elsewhere (the image
+    // records' archive): a copy of one found here shares the library's text
+    // instead of holding a second one. Holds the library's state of the
+    // moment it was taken; any thread.
+    class AssetIdentifiers {
+      public:
+        // The library's identifier equal to `identifier`, or null; valid
+        // while this object lives.
+        const QString* find(const QString& identifier) const;
+
+      private:
+        friend class PHPhotoLibrary;
+        std::shared_ptr<const PhotoLibraryState> state_;
+    };
+    // Of the shared library once its catalog is read, waiting for that at
+    // most `timeoutMs`; finds nothing when there is no shared library (none
+    // is made) or its catalog is not read by then.
+    static AssetIdentifiers assetIdentifiers(int timeoutMs);
 
     // Tests only: makes (or replaces) the My Photo Stream album (subtype 100)
     // holding `members` in that order, as the shared-album folders make

@@ -195,6 +195,10 @@ std::shared_ptr<const PhotoLibraryState> PhotoLibraryEngine::state() const {
     return published();
 }
 
+std::shared_ptr<const PhotoLibraryState> PhotoLibraryEngine::loadedState(int timeoutMs) const {
+    return waitForStage(StartStage::loaded, timeoutMs) ? published() : nullptr;
+}
+
 std::shared_ptr<const PhotoLibraryState> PhotoLibraryEngine::published() const {
     std::lock_guard lock(stateMutex_);
     return state_;

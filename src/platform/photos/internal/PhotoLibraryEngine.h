@@ -79,6 +79,9 @@ class PhotoLibraryEngine {
     const PHPhotoLibraryConfiguration& configuration() const { return configuration_; }
     // The state fetches read: waits until the catalog is loaded.
     std::shared_ptr<const PhotoLibraryState> state() const;
+    // The same, waiting at most `timeoutMs`; none when the catalog is not
+    // loaded by then.
+    std::shared_ptr<const PhotoLibraryState> loadedState(int timeoutMs) const;
     // Whether the first scan since the start is done, and a wait for it
     // (which releases the work held since the start).
     bool hasScanned() const;
