@@ -279,6 +279,61 @@ TEST(PhotoLibraryScan, ARescanFindsEachFileOfEveryFolderByItsPath) {
     }
 }
 
+// Folders without a photo lie among those with photos, and live photos and
+// a shared album come after them: each file is reached by its place among
+// every folder's files, and each unit keeps its folder.
+TEST(PhotoLibraryScan, ARescanAmongFoldersWithoutPhotosKeepsLivePhotosAndSharedAlbums) {
+    TemporaryLibrary lib;
+    ASSERT_TRUE(MediaFixtures::writePng(lib.path("a.png")));
+    ASSERT_TRUE(QDir().mkpath(lib.path("b/empty")));
+    ASSERT_TRUE(MediaFixtures::writeBytes(lib.path("c/notes.txt"), "no photo"));
+    ASSERT_TRUE(QDir().mkpath(lib.path("d")));
+    ASSERT_TRUE(MediaFixtures::writeLivePhoto(lib.path("d"), "IMG_1"));
+    ASSERT_TRUE(MediaFixtures::writePng(lib.path("d/still.png")));
+    ASSERT_TRUE(QDir().mkpath(lib.path("e")));
+    const QString album = PhotoFolderScanner::sharedAlbumsFolder + "/Trip/";
+    ASSERT_TRUE(MediaFixtures::writePng(lib.path(album + "shared.png")));
+    ASSERT_TRUE(QDir().mkpath(lib.path(album + "later")));
+    ASSERT_TRUE(MediaFixtures::writeLivePhoto(lib.path(album + "later"), "IMG_2"));
+
+    // Each record's folder-relative main file, paired video and shared album.
+    auto units = [&](const QVector<PhotoRecord>& records) {
+        QMap<QString, QString> described;
+        for (const PhotoRecord& r : records)
+            described.insert(
+                QDir(lib.folder).relativeFilePath(r.primary.file.path.displayString()),
+                (r.paired ? r.paired->file.path.fileName() : QString()) + "|" + r.sharedAlbum);
+        return described;
+    };
+    const QMap<QString, QString> expected{
+        {"a.png", "|"},
+        {"d/IMG_1.HEIC", "IMG_1.MOV|"},
+        {"d/still.png", "|"},
+        {album + "shared.png", "|Trip"},
+        {album + "later/IMG_2.HEIC", "IMG_2.MOV|Trip"},
+    };
+    const PhotoScanResult first = scanFolder(lib, {});
+    EXPECT_EQ(units(first.records), expected);
+    const QMap<QString, QString> ids = identifiersByPath(lib, first.records);
+
+    const PhotoScanResult unchanged = scanFolder(lib, first.records);
+    EXPECT_EQ(units(unchanged.records), expected);
+    EXPECT_EQ(identifiersByPath(lib, unchanged.records), ids);
+    EXPECT_TRUE(unchanged.inserted.isEmpty() && unchanged.removed.isEmpty() &&
+                unchanged.changed.isEmpty() && unchanged.rewritten.isEmpty());
+
+    // A changed file in the last folder is the only change, and keeps its
+    // identifier and its pair.
+    PhotoSpec larger;
+    larger.width = 96;
+    ASSERT_TRUE(MediaFixtures::writeHeic(lib.path(album + "later/IMG_2.HEIC"), larger));
+    const PhotoScanResult changed = scanFolder(lib, first.records);
+    EXPECT_EQ(units(changed.records), expected);
+    EXPECT_EQ(identifiersByPath(lib, changed.records), ids);
+    EXPECT_EQ(changed.changed, QSet<QString>{ids.value(album + "later/IMG_2.HEIC")});
+    EXPECT_TRUE(changed.inserted.isEmpty() && changed.removed.isEmpty());
+}
+
 TEST(PhotoLibraryScan, PairsStillAndShortVideoIntoALivePhoto) {
     TemporaryLibrary lib;
     ASSERT_TRUE(MediaFixtures::writeLivePhoto(lib.folder, "IMG_0001", datedSpec(utc(2021, 3, 4))));

@@ -31,37 +31,45 @@ using Kind = PhotoMetadataReader::Kind;
 // Deep trees are generated or broken; the walk stops there.
 constexpr int maximumDepth = 64;
 
+// A listed file. Most files of a rescan are unchanged since their previous
+// record (same path, inode, size and modification time) and keep nothing of
+// their own but where that record is: they are `known` by its metadata. Any
+// other file boxes what the scan learns of it: its identity as listed and,
+// once read (or taken from the record of a moved file or of one replaced by
+// an identical copy), its metadata.
 struct FoundFile {
-    // The previous metadata, when the file is unchanged (same path, inode,
-    // size and modification time): the file is then known by its identity.
-    const PhotoFileMetadata* known = nullptr;
-    // The file's identity when it is not `known`'s: a rescan of an unchanged
-    // library keeps no identity of each of its files beside the records'.
-    BoxedOptional<PhotoFileIdentity> listed;
-    // Metadata read now, or the previous metadata under a new identity (a
-    // moved file, or one replaced by an identical copy). Most files of a
-    // rescan keep theirs (`known`): boxed, the empty slot of each of them
-    // costs a pointer, not a metadata.
-    BoxedOptional<PhotoFileMetadata> meta;
+    BoxedOptional<PhotoFileMetadata> own;
     // The previous record the file was part of (as its video when paired).
     int origin = -1;
     Kind kind = Kind::none;
     bool originPaired = false;
-    const PhotoFileIdentity& identity() const { return listed ? *listed : known->file; }
-    const PhotoFileMetadata* metadata() const { return meta ? &*meta : known; }
+    bool known = false;
+    // `own` holds the file's metadata, not only its identity.
+    bool hasMetadata = false;
 };
+// Sixteen bytes: a rescan holds one for each file of the library at once.
+static_assert(sizeof(FoundFile) <= 16);
 
+// A listed folder and its files, in the form the scan keeps them: the scan
+// works on these lists where the walk made them, so no second list of every
+// file is made.
 struct Folder {
     FilePath path;
+    std::vector<FoundFile> files;
     QString sharedAlbum;
+    // The place of its first file in the scan's order of every file.
     int firstFile = 0;
-    int fileCount = 0;
 };
 
 struct Origin {
     int record = -1;
     bool paired = false;
 };
+
+const PhotoFileMetadata& previousFile(const QVector<PhotoRecord>& records, Origin origin) {
+    const PhotoRecord& rec = records[origin.record];
+    return origin.paired ? *rec.paired : rec.primary;
+}
 
 // The previous records' files in scope, in path order: a rescan looks each
 // listed file up here. A sorted list of record numbers costs a fifth of a
@@ -71,20 +79,24 @@ class KnownFiles {
   public:
     template <class InScope>
     KnownFiles(const QVector<PhotoRecord>& records, const InScope& inScope) : records_(records) {
-        entries_.reserve(std::size_t(records.size()));
+        std::size_t count = 0;
+        for (const PhotoRecord& rec : records)
+            count += std::size_t(inScope(rec.primary.file.path)) +
+                     std::size_t(rec.paired && inScope(rec.paired->file.path));
+        entries_.reserve(count);
         for (int r = 0; r < records.size(); ++r) {
             const PhotoRecord& rec = records[r];
             if (inScope(rec.primary.file.path))
-                entries_.push_back({r, false});
+                entries_.push_back(entry({r, false}));
             if (rec.paired && inScope(rec.paired->file.path))
-                entries_.push_back({r, true});
+                entries_.push_back(entry({r, true}));
         }
-        // Equal paths stay in the order they were added, and the last of
-        // them is kept.
-        std::sort(entries_.begin(), entries_.end(), [this](Origin a, Origin b) {
+        // Equal paths stay in the order they were added (an entry's number
+        // grows with its record), and the last of them is kept.
+        std::sort(entries_.begin(), entries_.end(), [this](quint32 a, quint32 b) {
             if (const int order = path(a).bytes().compare(path(b).bytes()); order != 0)
                 return order < 0;
-            return std::pair(a.record, a.paired) < std::pair(b.record, b.paired);
+            return a < b;
         });
         std::size_t kept = 0;
         for (std::size_t i = 0; i < entries_.size(); ++i)
@@ -93,22 +105,29 @@ class KnownFiles {
         entries_.resize(kept);
     }
     // The previous file at `path`, or none.
-    const Origin* find(const FilePath& wanted) const {
+    std::optional<Origin> find(const FilePath& wanted) const {
         const auto at =
             std::lower_bound(entries_.begin(), entries_.end(), wanted,
-                             [this](Origin o, const FilePath& p) { return path(o) < p; });
-        return at != entries_.end() && path(*at) == wanted ? &*at : nullptr;
+                             [this](quint32 e, const FilePath& p) { return path(e) < p; });
+        if (at == entries_.end() || path(*at) != wanted)
+            return std::nullopt;
+        return origin(*at);
     }
-    const PhotoFileMetadata& metadata(Origin origin) const {
-        const PhotoRecord& rec = records_[origin.record];
-        return origin.paired ? *rec.paired : rec.primary;
+    template <class Visit>
+    void forEach(const Visit& visit) const {
+        for (const quint32 e : entries_)
+            visit(origin(e));
     }
-    const FilePath& path(Origin origin) const { return metadata(origin).file.path; }
-    const std::vector<Origin>& all() const { return entries_; }
 
   private:
+    // An entry is a record's number and whether it is the record's video,
+    // in one word: the list then costs four bytes a file.
+    static quint32 entry(Origin o) { return quint32(o.record) * 2 + quint32(o.paired); }
+    static Origin origin(quint32 e) { return {int(e / 2), (e & 1) != 0}; }
+    const FilePath& path(quint32 e) const { return previousFile(records_, origin(e)).file.path; }
+
     const QVector<PhotoRecord>& records_;
-    std::vector<Origin> entries_;
+    std::vector<quint32> entries_;
 };
 
 struct IdentityKey {
@@ -122,6 +141,8 @@ size_t qHash(const IdentityKey& k, size_t seed = 0) {
 struct Unit {
     int primary = -1;
     int paired = -1;
+    // The previous record whose identifier the unit keeps, or -1.
+    int origin = -1;
 };
 
 qint64 mtimeOf(const struct stat& st) {
@@ -167,19 +188,16 @@ QByteArray lowerBaseName(const QByteArray& name) {
 // the shared stack, lists it and puts its subfolders back.
 class FolderWalk {
   public:
-    // A folder's files, in the form the scan keeps them: the scan works on
-    // these lists where they are, so no second list of every file is made.
-    struct Listed {
-        FilePath path;
-        QVector<FoundFile> files;
-    };
-
     // `known`: the previous records' files, read by every worker; a file
     // unchanged since is taken as known unless `rereadAll`.
-    FolderWalk(const QList<FilePath>& roots, int threads, const KnownFiles& known, bool rereadAll,
-               const std::function<bool()>& cancelled,
+    FolderWalk(const QList<FilePath>& roots, int threads, const QVector<PhotoRecord>& previous,
+               const KnownFiles& known, bool rereadAll, const std::function<bool()>& cancelled,
                const std::function<void(const FilePath&)>& entering)
-        : known_(known), rereadAll_(rereadAll), cancelled_(cancelled), entering_(entering) {
+        : previous_(previous),
+          known_(known),
+          rereadAll_(rereadAll),
+          cancelled_(cancelled),
+          entering_(entering) {
         for (const FilePath& root : roots)
             stack_.push_back({root, 0});
         std::vector<std::thread> pool;
@@ -190,13 +208,13 @@ class FolderWalk {
         for (auto& t : pool)
             t.join();
     }
-    std::vector<std::vector<Listed>>& results() { return results_; }
+    std::vector<std::vector<Folder>>& results() { return results_; }
 
   private:
-    void work(std::vector<Listed>& out) {
+    void work(std::vector<Folder>& out) {
         // Each folder is listed into this list, which keeps its room, and
-        // copied out at its size: the lists stay alive for the whole scan.
-        QVector<FoundFile> listing;
+        // moved out at its size: the lists stay alive for the whole scan.
+        std::vector<FoundFile> listing;
         std::unique_lock lock(mutex_);
         for (;;) {
             changed_.wait(lock, [&] { return !stack_.empty() || busy_ == 0; });
@@ -215,10 +233,10 @@ class FolderWalk {
                 entering_(folder);
             listing.clear();
             if (list(folder, depth, listing, subfolders)) {
-                Listed listed{folder, {}};
+                Folder& listed = out.emplace_back();
+                listed.path = folder;
                 listed.files.reserve(listing.size());
                 std::move(listing.begin(), listing.end(), std::back_inserter(listed.files));
-                out.push_back(std::move(listed));
             }
             lock.lock();
             --busy_;
@@ -228,7 +246,7 @@ class FolderWalk {
         }
     }
 
-    bool list(const FilePath& folder, int depth, QVector<FoundFile>& files,
+    bool list(const FilePath& folder, int depth, std::vector<FoundFile>& files,
               std::vector<std::pair<FilePath, int>>& subfolders) const {
         DIR* d = opendir(folder.c_str());
         if (!d)
@@ -265,24 +283,26 @@ class FolderWalk {
                                        mtimeOf(st)};
             FoundFile& file = files.emplace_back();
             file.kind = kind;
-            if (const Origin* known = known_.find(identity.path)) {
+            if (const std::optional<Origin> known = known_.find(identity.path)) {
                 file.origin = known->record;
                 file.originPaired = known->paired;
-                const PhotoFileMetadata& previous = known_.metadata(*known);
+                const PhotoFileMetadata& previous = previousFile(previous_, *known);
                 if (!rereadAll_ && previous.file.inode == identity.inode &&
                     previous.file.size == identity.size &&
                     previous.file.mtimeNs == identity.mtimeNs) {
-                    file.known = &previous;
+                    file.known = true;
                     continue;
                 }
                 identity.path = previous.file.path;
             }
-            file.listed = std::move(identity);
+            file.own = PhotoFileMetadata();
+            file.own->file = std::move(identity);
         }
         closedir(d);
         return true;
     }
 
+    const QVector<PhotoRecord>& previous_;
     const KnownFiles& known_;
     const bool rereadAll_;
     const std::function<bool()>& cancelled_;
@@ -291,7 +311,7 @@ class FolderWalk {
     std::condition_variable changed_;
     std::vector<std::pair<FilePath, int>> stack_;
     int busy_ = 0;
-    std::vector<std::vector<Listed>> results_;
+    std::vector<std::vector<Folder>> results_;
 };
 
 // One scan: the stages below run in the order scan() calls them, each on
@@ -321,7 +341,37 @@ class Scan {
     PhotoScanResult take() { return std::move(out_); }
 
   private:
-    FoundFile& file(int i) const { return *files_[std::size_t(i)]; }
+    // The folder of the file at `i` in the order of every file.
+    int folderOf(int i) const {
+        const auto after = std::upper_bound(folders_.begin(), folders_.end(), i,
+                                            [](int i, const Folder& f) { return i < f.firstFile; });
+        return int(after - folders_.begin()) - 1;
+    }
+    const FoundFile& file(int i) const {
+        const Folder& folder = folders_[std::size_t(folderOf(i))];
+        return folder.files[std::size_t(i - folder.firstFile)];
+    }
+    FoundFile& file(int i) { return const_cast<FoundFile&>(std::as_const(*this).file(i)); }
+    int fileCount() const {
+        return folders_.empty() ? 0 : folders_.back().firstFile + int(folders_.back().files.size());
+    }
+    template <class Visit>
+    void forEachFile(const Visit& visit) {
+        for (Folder& folder : folders_)
+            for (FoundFile& f : folder.files)
+                visit(f);
+    }
+    const PhotoFileMetadata& previousOf(const FoundFile& f) const {
+        return previousFile(previous_, {f.origin, f.originPaired});
+    }
+    const PhotoFileIdentity& identity(const FoundFile& f) const {
+        return f.known ? previousOf(f).file : f.own->file;
+    }
+    // The file's metadata, or null while it has not been read (or could not
+    // be).
+    const PhotoFileMetadata* metadata(const FoundFile& f) const {
+        return f.known ? &previousOf(f) : f.hasMetadata ? &*f.own : nullptr;
+    }
     bool inScope(const FilePath& path) const {
         if (scope_.isEmpty())
             return true;
@@ -339,18 +389,14 @@ class Scan {
     const PhotoFolderScanner::Input& in_;
     const QVector<PhotoRecord>& previous_;
     QList<FilePath> scope_;
-    // The previous records' files in scope, by path.
+    // The previous records' files in scope, by path, until they are matched.
     std::optional<KnownFiles> known_;
-    QVector<Folder> folders_;
     // The listed folders, in path order, and their files in path order:
     // the files are kept where the walk listed them, and the stages below
     // reach them by their place in this order.
-    std::vector<FolderWalk::Listed> listed_;
-    std::vector<FoundFile*> files_;
+    std::vector<Folder> folders_;
     QVector<int> toRead_;
     QVector<Unit> units_;
-    QVector<int> unitFolder_;
-    QVector<int> unitOrigin_;
     std::vector<char> claimed_;
     qint64 nextSequence_ = 0;
     PhotoScanResult out_;
@@ -363,25 +409,25 @@ void Scan::listFolders() {
                         ::access(root.c_str(), R_OK | X_OK) == 0;
     if (!out_.rootReadable)
         return;
-    FolderWalk walk(scope_.isEmpty() ? QList<FilePath>{root} : scope_, threadCount(in_), *known_,
-                    in_.rereadAll, in_.cancelled, in_.entering);
+    FolderWalk walk(scope_.isEmpty() ? QList<FilePath>{root} : scope_, threadCount(in_), previous_,
+                    *known_, in_.rereadAll, in_.cancelled, in_.entering);
+    std::size_t count = 0;
+    for (const auto& part : walk.results())
+        count += part.size();
+    folders_.reserve(count);
     for (auto& part : walk.results())
         for (auto& folder : part)
-            listed_.push_back(std::move(folder));
-    std::sort(listed_.begin(), listed_.end(),
+            folders_.push_back(std::move(folder));
+    std::sort(folders_.begin(), folders_.end(),
               [](const auto& a, const auto& b) { return a.path < b.path; });
-    qsizetype total = 0;
-    for (const auto& folder : listed_)
-        total += folder.files.size();
-    files_.reserve(std::size_t(total));
-    for (auto& folder : listed_) {
-        std::sort(folder.files.begin(), folder.files.end(), [](const auto& a, const auto& b) {
-            return a.identity().path < b.identity().path;
+    int first = 0;
+    for (Folder& folder : folders_) {
+        std::sort(folder.files.begin(), folder.files.end(), [this](const auto& a, const auto& b) {
+            return identity(a).path < identity(b).path;
         });
-        folders_.push_back({folder.path, sharedAlbumOf(root, folder.path), int(files_.size()),
-                            int(folder.files.size())});
-        for (FoundFile& file : folder.files)
-            files_.push_back(&file);
+        folder.sharedAlbum = sharedAlbumOf(root, folder.path);
+        folder.firstFile = first;
+        first += int(folder.files.size());
         out_.directories.push_back(folder.path);
     }
 }
@@ -395,60 +441,64 @@ void Scan::matchPreviousRecords() {
     // previous file is found at one path at most, so each flag has one
     // writer.
     std::vector<char> found(size_t(previous_.size()) * 2, 0);
-    parallelFor(int(files_.size()), threadCount(in_), [&](int i) {
-        FoundFile& f = file(i);
-        if (f.origin < 0)
-            return;
-        found[size_t(f.origin) * 2 + f.originPaired] = 1;
-        if (f.known || in_.rereadAll)
-            return;
-        // The same bytes under another inode: a file replaced by a copy.
-        const PhotoRecord& rec = previous_[f.origin];
-        const PhotoFileMetadata& m = f.originPaired ? *rec.paired : rec.primary;
-        if (m.file.size != f.listed->size || m.file.mtimeNs != f.listed->mtimeNs)
-            return;
-        f.meta = m;
-        f.meta->file = *f.listed;
+    // The previous metadata under the file's new identity.
+    auto takePrevious = [this](FoundFile& f) {
+        PhotoFileIdentity identity = std::move(f.own->file);
+        *f.own = previousOf(f);
+        f.own->file = std::move(identity);
+        f.hasMetadata = true;
+    };
+    parallelFor(int(folders_.size()), threadCount(in_), [&](int folder) {
+        for (FoundFile& f : folders_[std::size_t(folder)].files) {
+            if (f.origin < 0)
+                continue;
+            found[size_t(f.origin) * 2 + f.originPaired] = 1;
+            if (f.known || in_.rereadAll)
+                continue;
+            // The same bytes under another inode: a file replaced by a copy.
+            const PhotoFileMetadata& m = previousOf(f);
+            if (m.file.size == f.own->file.size && m.file.mtimeNs == f.own->file.mtimeNs)
+                takePrevious(f);
+        }
     });
 
     // Files gone from their path may have moved: found again by identity.
     QHash<IdentityKey, Origin> missing;
-    for (const Origin origin : known_->all()) {
+    known_->forEach([&](Origin origin) {
         if (found[size_t(origin.record) * 2 + origin.paired])
-            continue;
-        const PhotoRecord& rec = previous_[origin.record];
-        const PhotoFileIdentity& id = origin.paired ? rec.paired->file : rec.primary.file;
+            return;
+        const PhotoFileIdentity& id = previousFile(previous_, origin).file;
         missing.insert({id.inode, id.size, id.mtimeNs}, origin);
-    }
+    });
+    // Nothing later looks a file up by its path: the room goes to the
+    // stages below.
+    known_.reset();
     if (missing.isEmpty())
         return;
-    for (FoundFile* listed : files_) {
-        FoundFile& f = *listed;
+    forEachFile([&](FoundFile& f) {
         if (f.origin >= 0)
-            continue;
-        const PhotoFileIdentity& identity = *f.listed;
-        auto moved = missing.find({identity.inode, identity.size, identity.mtimeNs});
+            return;
+        const PhotoFileIdentity& listed = f.own->file;
+        auto moved = missing.find({listed.inode, listed.size, listed.mtimeNs});
         if (moved == missing.end())
-            continue;
+            return;
         f.origin = moved->record;
         f.originPaired = moved->paired;
-        const PhotoRecord& rec = previous_[f.origin];
-        if (!in_.rereadAll) {
-            f.meta = f.originPaired ? *rec.paired : rec.primary;
-            f.meta->file = identity;
-        }
+        if (!in_.rereadAll)
+            takePrevious(f);
         missing.erase(moved);
-    }
+    });
 }
 
 void Scan::readNewFiles() {
-    for (int i = 0; i < int(files_.size()); ++i) {
+    for (int i = 0, n = fileCount(); i < n; ++i) {
         const FoundFile& f = file(i);
-        if (f.metadata())
+        if (metadata(f))
             continue;
-        auto bad = in_.badFiles->constFind(f.identity().path);
-        if (bad != in_.badFiles->constEnd() && bad->size == f.identity().size &&
-            bad->mtimeNs == f.identity().mtimeNs && !in_.rereadAll)
+        const PhotoFileIdentity& listed = identity(f);
+        auto bad = in_.badFiles->constFind(listed.path);
+        if (bad != in_.badFiles->constEnd() && bad->size == listed.size &&
+            bad->mtimeNs == listed.mtimeNs && !in_.rereadAll)
             continue;
         toRead_.push_back(i);
     }
@@ -457,29 +507,33 @@ void Scan::readNewFiles() {
             return;
         FoundFile& f = file(toRead_[i]);
         QString error;
-        f.meta = PhotoMetadataReader::read(f.identity(), &error);
-        if (!f.meta)
+        if (std::optional<PhotoFileMetadata> read =
+                PhotoMetadataReader::read(f.own->file, &error)) {
+            *f.own = std::move(*read);
+            f.hasMetadata = true;
+        } else {
             debugLog(QStringLiteral("PhotoLibrary: skipped %1: %2")
-                         .arg(f.identity().path.displayString(), error));
+                         .arg(f.own->file.path.displayString(), error));
+        }
     });
 }
 
 void Scan::noteBadFiles() {
     for (int i : toRead_) {
         const FoundFile& f = file(i);
-        if (f.meta) {
-            if (in_.badFiles->contains(f.identity().path))
-                out_.badFilesRemoved.insert(f.identity().path);
+        const PhotoFileIdentity& listed = identity(f);
+        if (f.hasMetadata) {
+            if (in_.badFiles->contains(listed.path))
+                out_.badFilesRemoved.insert(listed.path);
         } else {
-            out_.badFilesAdded.insert(f.identity().path, {f.identity().size, f.identity().mtimeNs});
+            out_.badFilesAdded.insert(listed.path, {listed.size, listed.mtimeNs});
         }
     }
     if (in_.badFiles->isEmpty())
         return;
     QSet<FilePath> foundPaths;
-    foundPaths.reserve(qsizetype(files_.size()));
-    for (const FoundFile* f : files_)
-        foundPaths.insert(f->identity().path);
+    foundPaths.reserve(fileCount());
+    forEachFile([&](const FoundFile& f) { foundPaths.insert(identity(f).path); });
     for (auto it = in_.badFiles->begin(); it != in_.badFiles->end(); ++it)
         if (inScope(it.key()) && !foundPaths.contains(it.key()))
             out_.badFilesRemoved.insert(it.key());
@@ -488,32 +542,33 @@ void Scan::noteBadFiles() {
 void Scan::groupIntoUnits() {
     // A still and a short video of one base name in one folder are one live
     // photo; everything else is an asset of its own.
-    units_.reserve(qsizetype(files_.size()));
-    unitFolder_.reserve(qsizetype(files_.size()));
-    for (int folder = 0; folder < folders_.size(); ++folder) {
-        const Folder& f = folders_[folder];
+    // Units are as many as the files with metadata, less one for each live
+    // photo: counted first, the list is made at its size.
+    qsizetype withMetadata = 0;
+    forEachFile([&](const FoundFile& f) { withMetadata += metadata(f) != nullptr; });
+    units_.reserve(withMetadata);
+    for (const Folder& f : folders_) {
+        const int end = f.firstFile + int(f.files.size());
+        auto in = [&](int i) -> const FoundFile& { return f.files[std::size_t(i - f.firstFile)]; };
         int stills = 0, videos = 0;
-        for (int i = f.firstFile; i < f.firstFile + f.fileCount; ++i) {
-            if (!file(i).metadata())
+        for (int i = f.firstFile; i < end; ++i) {
+            if (!metadata(in(i)))
                 continue;
-            (file(i).kind == Kind::still ? stills : videos) += 1;
+            (in(i).kind == Kind::still ? stills : videos) += 1;
         }
-        auto addUnit = [&](Unit unit) {
-            units_.push_back(unit);
-            unitFolder_.push_back(folder);
-        };
+        auto addUnit = [&](Unit unit) { units_.push_back(unit); };
         if (stills == 0 || videos == 0) {
-            for (int i = f.firstFile; i < f.firstFile + f.fileCount; ++i)
-                if (file(i).metadata())
+            for (int i = f.firstFile; i < end; ++i)
+                if (metadata(in(i)))
                     addUnit({i, -1});
             continue;
         }
         QHash<QByteArray, QVector<int>> groups;
         QList<QByteArray> order;
-        for (int i = f.firstFile; i < f.firstFile + f.fileCount; ++i) {
-            if (!file(i).metadata())
+        for (int i = f.firstFile; i < end; ++i) {
+            if (!metadata(in(i)))
                 continue;
-            const QByteArray key = lowerBaseName(file(i).identity().path.fileNameBytes());
+            const QByteArray key = lowerBaseName(identity(in(i)).path.fileNameBytes());
             QVector<int>& group = groups[key];
             if (group.isEmpty())
                 order.push_back(key);
@@ -523,13 +578,13 @@ void Scan::groupIntoUnits() {
             const QVector<int>& group = groups[key];
             int still = -1, video = -1, groupStills = 0, groupVideos = 0;
             for (int i : group) {
-                if (file(i).kind == Kind::still)
+                if (in(i).kind == Kind::still)
                     still = i, ++groupStills;
                 else
                     video = i, ++groupVideos;
             }
             if (groupStills == 1 && groupVideos == 1 &&
-                file(video).metadata()->duration <= PhotoFolderScanner::livePhotoMaximumDuration) {
+                metadata(in(video))->duration <= PhotoFolderScanner::livePhotoMaximumDuration) {
                 addUnit({still, video});
             } else {
                 for (int i : group)
@@ -543,20 +598,19 @@ void Scan::assignIdentifiers() {
     // A unit keeps the identifier of the record its still (or video) came
     // from; each identifier goes to one unit only: first to the files that
     // were a record's main file, then to any.
-    unitOrigin_.fill(-1, units_.size());
     claimed_.assign(previous_.size(), 0);
     for (int pass = 0; pass < 3; ++pass) {
-        for (int u = 0; u < units_.size(); ++u) {
-            if (unitOrigin_[u] >= 0)
+        for (Unit& unit : units_) {
+            if (unit.origin >= 0)
                 continue;
-            const int fileIndex = pass == 2 ? units_[u].paired : units_[u].primary;
+            const int fileIndex = pass == 2 ? unit.paired : unit.primary;
             if (fileIndex < 0)
                 continue;
             const FoundFile& f = file(fileIndex);
             if (f.origin < 0 || (pass == 0 && f.originPaired) || claimed_[f.origin])
                 continue;
             claimed_[f.origin] = 1;
-            unitOrigin_[u] = f.origin;
+            unit.origin = f.origin;
         }
     }
 }
@@ -564,10 +618,10 @@ void Scan::assignIdentifiers() {
 bool Scan::unchanged(int u) const {
     const Unit& unit = units_[u];
     const FoundFile& p = file(unit.primary);
-    if (unitOrigin_[u] < 0 || !p.known || p.origin != unitOrigin_[u] || p.originPaired)
+    if (unit.origin < 0 || !p.known || p.origin != unit.origin || p.originPaired)
         return false;
     const PhotoRecord& old = previous_[p.origin];
-    if (old.sharedAlbum != folders_[unitFolder_[u]].sharedAlbum)
+    if (old.sharedAlbum != folders_[std::size_t(folderOf(unit.primary))].sharedAlbum)
         return false;
     if (unit.paired < 0)
         return !old.paired;
@@ -578,11 +632,11 @@ bool Scan::unchanged(int u) const {
 void Scan::addRecord(int u, const QDateTime& now) {
     const Unit& unit = units_[u];
     PhotoRecord rec;
-    rec.primary = *file(unit.primary).metadata();
+    rec.primary = *metadata(file(unit.primary));
     if (unit.paired >= 0)
-        rec.paired = *file(unit.paired).metadata();
-    rec.sharedAlbum = folders_[unitFolder_[u]].sharedAlbum;
-    if (unitOrigin_[u] < 0) {
+        rec.paired = *metadata(file(unit.paired));
+    rec.sharedAlbum = folders_[std::size_t(folderOf(unit.primary))].sharedAlbum;
+    if (unit.origin < 0) {
         rec.addedMs = in_.nowMs;
         rec.sequence = nextSequence_++;
         qint64 mtime = rec.primary.file.mtimeNs;
@@ -595,7 +649,7 @@ void Scan::addRecord(int u, const QDateTime& now) {
         out_.records.push_back(std::move(rec));
         return;
     }
-    const PhotoRecord& old = previous_[unitOrigin_[u]];
+    const PhotoRecord& old = previous_[unit.origin];
     if (old.primary == rec.primary && old.paired == rec.paired &&
         old.sharedAlbum == rec.sharedAlbum) {
         out_.records.push_back(old);
@@ -657,7 +711,7 @@ void Scan::buildRecords() {
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(in_.nowMs, Qt::UTC);
     for (int u = 0; u < units_.size(); ++u) {
         if (unchanged(u))
-            out_.records.push_back(previous_[unitOrigin_[u]]);
+            out_.records.push_back(previous_[units_[u].origin]);
         else
             addRecord(u, now);
     }
