@@ -319,8 +319,9 @@ int firstMap(int count) {
         std::printf("    %-34s %8.0f\n", "threads that have ended", cpu.ended);
     std::printf(
         "  memory with the map on screen: %.0f MB resident (%.0f MB anonymous, %.0f MB "
-        "mapped files), peak %.0f MB, heap in use %.0f MB\n",
-        memory.residentMb, memory.anonymousMb, memory.filesMb, memory.peakMb, memory.heapMb);
+        "mapped files, %.0f MB shared memory), peak %.0f MB, heap in use %.0f MB\n",
+        memory.residentMb, memory.anonymousMb, memory.filesMb, memory.sharedMemoryMb, memory.peakMb,
+        memory.heapMb);
     // The library's check and rescan follow the map; the program's memory
     // is its peak over the whole start, theirs included.
     std::shared_ptr<PHPhotoLibrary> library = PHPhotoLibrary::shared();
@@ -330,9 +331,10 @@ int firstMap(int count) {
     residentPeak.stop();
     std::printf(
         "  the library's check and rescan %s at %.0f ms; peak resident %.0f MB at %.0f ms "
-        "(%.0f MB of it mapped files), %.0f MB by the kernel's count (goal 250)\n",
+        "(%.0f MB of it mapped files and shared memory), %.0f MB by the kernel's count (goal "
+        "250)\n",
         settled ? "done" : "NOT DONE", settledAt, residentPeak.peakMb(), residentPeak.peakAt(),
-        residentPeak.peakFilesMb(), memoryFigures().peakMb);
+        residentPeak.peakFilesAndSharedMb(), memoryFigures().peakMb);
     const MemoryFigures settledMemory = memoryFigures();
     std::printf("  settled: %.0f MB resident (%.0f MB anonymous), heap in use %.0f MB\n",
                 settledMemory.residentMb, settledMemory.anonymousMb, settledMemory.heapMb);

@@ -82,8 +82,9 @@ struct MemoryFigures {
     double residentMb = 0;  // now: all of it, anonymous memory, mapped files
     double anonymousMb = 0;
     double filesMb = 0;
-    double peakMb = 0;  // the most resident so far
-    double heapMb = 0;  // handed out by malloc now
+    double sharedMemoryMb = 0;  // shared memory (the window's image shared with the display)
+    double peakMb = 0;          // the most resident so far
+    double heapMb = 0;          // handed out by malloc now
 };
 
 inline MemoryFigures memoryFigures() {
@@ -96,6 +97,8 @@ inline MemoryFigures memoryFigures() {
             m.anonymousMb = mb;
         else if (name == "RssFile:")
             m.filesMb = mb;
+        else if (name == "RssShmem:")
+            m.sharedMemoryMb = mb;
         else if (name == "VmHWM:")
             m.peakMb = mb;
     });
@@ -132,7 +135,7 @@ inline double freshMemoryMsPerMb(bool hugePages) {
 
 // Watches the resident memory from a thread of its own (every 2 ms) and keeps
 // its largest value, with the time `now` gave then and the share of mapped
-// files in it.
+// files and shared memory in it (the kernel's statm counts both as shared).
 class ResidentPeakWatch {
   public:
     explicit ResidentPeakWatch(std::function<double()> now)
@@ -144,7 +147,7 @@ class ResidentPeakWatch {
             thread_.join();
     }
     double peakMb() const { return peakMb_.load(); }
-    double peakFilesMb() const { return peakFilesMb_.load(); }
+    double peakFilesAndSharedMb() const { return peakFilesMb_.load(); }
     double peakAt() const { return peakAt_.load(); }
 
   private:
