@@ -319,7 +319,6 @@ std::optional<DrawnMap> drawShiftedMapImage(const MapDrawingSnapshot& snapshot,
 
 QImage drawMiniMap(const Map& globalMap, bool opaque) {
     const GridSize global{globalMap.cols(), globalMap.rows()};
-    const MiniMapLayout layout = miniMapLayout(global);
     if (global.isEmpty())
         return {};
     QImage mini = makeImageContext(QSizeF(global.width, global.height), opaque, 1.0);
@@ -345,22 +344,7 @@ QImage drawMiniMap(const Map& globalMap, bool opaque) {
                            colourComponent(features[meanColorFeatureIndex + 2]));
         }
     }
-    // The copies are laid row by row, each row of copies repeating the mini
-    // image's rows; copying pixels directly is the same picture as drawing
-    // the mini image at every (i C, j R), without a call per copy.
-    QImage tiled = makeImageContext(QSizeF(layout.width, layout.height), opaque, 1.0);
-    if (tiled.isNull())
-        return {};
-    for (long long y = 0; y < layout.height; ++y) {
-        const auto* source =
-            reinterpret_cast<const QRgb*>(mini.constScanLine(static_cast<int>(y % global.height)));
-        auto* line = reinterpret_cast<QRgb*>(tiled.scanLine(static_cast<int>(y)));
-        for (long long x = 0; x < layout.width; x += global.width) {
-            const long long count = std::min(global.width, layout.width - x);
-            std::memcpy(line + x, source, static_cast<std::size_t>(count) * sizeof(QRgb));
-        }
-    }
-    return tiled;
+    return mini;
 }
 
 }  // namespace vorla

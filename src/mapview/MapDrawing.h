@@ -115,8 +115,8 @@ std::optional<DrawnMap> drawShiftedMapImage(const MapDrawingSnapshot& snapshot,
 // The mini-map: one pixel per global cell in the record's mean colour
 // (feature slots 114 to 116, clamped to 0..1, NaN as 0), filler copies
 // included; other records and vectors shorter than 117 leave the pixel
-// unpainted. Tiled miniMapLayout(global) copies wide and high, at scale 1.
-// A null image for an empty map.
+// unpainted. One copy of the global map, at scale 1; the map view shows it
+// repeated over miniMapLayout(global). A null image for an empty map.
 QImage drawMiniMap(const Map& globalMap, bool opaque);
 
 }  // namespace vorla

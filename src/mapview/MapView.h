@@ -237,7 +237,10 @@ class MapView : public UIView {
 
     std::weak_ptr<MapViewHost> viewController_;  // guarded by geometryMutex_
     QPointer<UIView> backgroundView_;
-    QImage miniMap_;                                // main thread; the bands share its pixels
+    // One copy of the mini-map (main thread); the background view's layer and
+    // the bands repeat it over the tiled picture of miniMapSize_ pixels.
+    QImage miniMap_;
+    QSize miniMapSize_;                             // main thread
     std::array<QPointer<UIView>, 4> miniMapBands_;  // main thread; subviews of backgroundView_
     QPointF backgroundMapOffset_{0, 0};
     ImageCacheDictionary imageCache_;  // guarded by geometryMutex_

@@ -262,11 +262,13 @@ void MapView::updateMiniMapBands(QSizeF pitch) {
     // whole pixels drawn by nearest neighbour show the very pixels the whole
     // image would. Smoothed, or with a backing image that lets the mini-map
     // through, it stays in one piece; so it does on an OpenGL viewport, which
-    // pays for each further image and not for the hidden pixels.
+    // pays for each further image and not for the hidden pixels. The whole
+    // picture and each band repeat the one copy that miniMap_ holds: the
+    // tiled picture itself is never made.
     if (!backgroundView_)
         return;
-    const int width = miniMap_.width();
-    const int height = miniMap_.height();
+    const int width = miniMapSize_.width();
+    const int height = miniMapSize_.height();
     std::array<QRect, 4> bands;
     bool split = false;
     const QSizeF shown = bounds().size();
@@ -297,10 +299,15 @@ void MapView::updateMiniMapBands(QSizeF pitch) {
             }
         }
     }
+    const auto repeatFrom = [](const QRect& part) {
+        return CALayerContentsRepeat{part.size(), part.topLeft()};
+    };
     if (!split) {
         hideMiniMapBands();
-        if (backgroundView_->layer()->contents().cacheKey() != miniMap_.cacheKey())
-            backgroundView_->layer()->setContents(miniMap_);
+        const CALayerContentsRepeat whole = repeatFrom(QRect(0, 0, width, height));
+        CALayer* shown = backgroundView_->layer();
+        if (shown->contents().cacheKey() != miniMap_.cacheKey() || shown->contentsRepeat() != whole)
+            shown->setRepeatedContents(miniMap_, whole);
         return;
     }
     if (!backgroundView_->layer()->contents().isNull())
@@ -319,9 +326,7 @@ void MapView::updateMiniMapBands(QSizeF pitch) {
             continue;
         }
         band->setFrame(QRectF(part));
-        band->layer()->setContents(QImage(miniMap_.constScanLine(part.top()) + part.left() * 4,
-                                          part.width(), part.height(), miniMap_.bytesPerLine(),
-                                          miniMap_.format()));
+        band->layer()->setRepeatedContents(miniMap_, repeatFrom(part));
         band->layer()->setMagnificationFilter(CALayerContentsFilter::nearest);
         band->layer()->setMinificationFilter(backgroundView_->layer()->minificationFilter());
         band->setHidden(false);
@@ -331,9 +336,10 @@ void MapView::updateMiniMapBands(QSizeF pitch) {
 void MapView::drawBackground() {
     if (!backgroundView_)
         return;
-    // The bands share the old mini-map's pixels: they let go first.
+    // The bands repeat the old mini-map: they let go first.
     hideMiniMapBands();
     miniMap_ = QImage();
+    miniMapSize_ = QSize();
     if (!MapViewSettings::drawBackground()) {
         backgroundView_->setHidden(true);
         backgroundView_->layer()->setContents(QImage());
@@ -355,6 +361,7 @@ void MapView::drawBackground() {
     miniMap_ = drawMiniMap(global, MapViewSettings::isDarkMapMode());
     if (miniMap_.isNull())
         return;
+    miniMapSize_ = QSize(static_cast<int>(layout.width), static_cast<int>(layout.height));
     backgroundView_->setBounds(
         QRectF(0, 0, static_cast<double>(layout.width), static_cast<double>(layout.height)));
     backgroundView_->layer()->setMagnificationFilter(MapViewSettings::smoothBackground()

@@ -263,7 +263,7 @@ TEST(MapDrawing, TheLimitHalvesTheScaleAndKeepsThePoints) {
     EXPECT_FALSE(drawMapImage(empty, keepGoing, grid.source(empty)));
 }
 
-TEST(MapDrawing, MiniMapShowsClampedMeanColoursTiled) {
+TEST(MapDrawing, MiniMapShowsClampedMeanColoursOnce) {
     // 2 x 2: red, a colour out of range with NaN, a filler copy, a short vector.
     QTemporaryDir dir;
     auto red = test::photoRecord(dir, "r.jpg", {8, 8}, Qt::red);
@@ -279,17 +279,16 @@ TEST(MapDrawing, MiniMapShowsClampedMeanColoursTiled) {
     Map global;
     global.places = {{red, odd}, {copy, shortVector}};
     for (const bool opaque : {true, false}) {
-        const QImage tiled = drawMiniMap(global, opaque);
-        ASSERT_EQ(tiled.size(), QSize(1003, 1003));  // (2 x 501) | 1
-        EXPECT_EQ(tiled.devicePixelRatio(), 1);
-        EXPECT_EQ(tiled.pixel(0, 0), qRgb(255, 0, 0));
-        EXPECT_EQ(tiled.pixel(1, 0), qRgb(255, 0, 0));  // 7 -> 1, -2 -> 0, NaN -> 0
-        EXPECT_EQ(tiled.pixel(0, 1), qRgb(255, 0, 0));  // the filler copy shows its colour
-        EXPECT_EQ(tiled.pixel(1, 1), opaque ? qRgb(0, 0, 0) : 0u);
-        // Copies repeat at (2 i, 2 j), the last one cut after one pixel.
-        EXPECT_EQ(tiled.pixel(1000, 1000), qRgb(255, 0, 0));
-        EXPECT_EQ(tiled.pixel(1002, 1001), qRgb(255, 0, 0));
-        EXPECT_EQ(tiled.pixel(1001, 999), opaque ? qRgb(0, 0, 0) : 0u);
+        const QImage mini = drawMiniMap(global, opaque);
+        // One copy: the map view repeats it (its layer draws the copies).
+        ASSERT_EQ(mini.size(), QSize(2, 2));
+        EXPECT_EQ(mini.format(),
+                  opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(mini.devicePixelRatio(), 1);
+        EXPECT_EQ(mini.pixel(0, 0), qRgb(255, 0, 0));
+        EXPECT_EQ(mini.pixel(1, 0), qRgb(255, 0, 0));  // 7 -> 1, -2 -> 0, NaN -> 0
+        EXPECT_EQ(mini.pixel(0, 1), qRgb(255, 0, 0));  // the filler copy shows its colour
+        EXPECT_EQ(mini.pixel(1, 1), opaque ? qRgb(0, 0, 0) : 0u);
     }
     EXPECT_TRUE(drawMiniMap(Map(), true).isNull());
 }

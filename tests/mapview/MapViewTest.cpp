@@ -122,6 +122,34 @@ Map windowOf(const Map& global, long long ox, long long oy, long long columns, l
     return window;
 }
 
+// The mini-map's copies laid out in one image of `size`, as the map view
+// kept it before its layers repeated the one copy.
+QImage tiledMiniMap(const QImage& mini, QSize size) {
+    QImage tiled(size, mini.format());
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            tiled.setPixel(x, y, mini.pixel(x % mini.width(), y % mini.height()));
+    return tiled;
+}
+
+// A colour grid whose records' mean colours are their cells' own.
+Map meanColouredGrid(long long columns, long long rows) {
+    Map global = colourGrid(columns, rows);
+    for (long long y = 0; y < rows; ++y) {
+        for (long long x = 0; x < columns; ++x) {
+            const QColor colour = test::cellColour(x, y);
+            std::vector<float> features(featureVectorLength, 0.0f);
+            features[meanColorFeatureIndex] = static_cast<float>(colour.redF());
+            features[meanColorFeatureIndex + 1] = static_cast<float>(colour.greenF());
+            features[meanColorFeatureIndex + 2] = static_cast<float>(colour.blueF());
+            std::static_pointer_cast<ImageInfo>(
+                global.places[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)])
+                ->setFeatures(std::move(features));
+        }
+    }
+    return global;
+}
+
 class MapViewScreen : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -429,20 +457,8 @@ TEST_F(MapViewScreen, TranslationsReuseTheReplacedImageButNeverOneStillHeld) {
 }
 
 TEST_F(MapViewScreen, MiniMapAroundTheShownImageLooksAsInOnePiece) {
-    const Map global = colourGrid(100, 40);
     // Mean colours for the mini-map: the cells' own.
-    for (long long y = 0; y < global.rows(); ++y) {
-        for (long long x = 0; x < global.cols(); ++x) {
-            const QColor colour = test::cellColour(x, y);
-            std::vector<float> features(featureVectorLength, 0.0f);
-            features[meanColorFeatureIndex] = static_cast<float>(colour.redF());
-            features[meanColorFeatureIndex + 1] = static_cast<float>(colour.greenF());
-            features[meanColorFeatureIndex + 2] = static_cast<float>(colour.blueF());
-            std::static_pointer_cast<ImageInfo>(
-                global.places[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)])
-                ->setFeatures(std::move(features));
-        }
-    }
+    const Map global = meanColouredGrid(100, 40);
     mapView->setZoom(1);
     mapView->setAngle(40);
     mapView->limitAngle();
@@ -461,7 +477,8 @@ TEST_F(MapViewScreen, MiniMapAroundTheShownImageLooksAsInOnePiece) {
     // The very pixels of the mini-map drawn in one piece.
     for (UIView* band : background->subviews())
         band->setHidden(true);
-    background->layer()->setContents(drawMiniMap(global, true));
+    background->layer()->setContents(
+        tiledMiniMap(drawMiniMap(global, true), background->bounds().size().toSize()));
     // Drawn row by row through the tilt, a band and the whole picture may
     // pick the neighbouring cell for a pixel on a cell's edge (nearest
     // filtering); a band out of place would differ over whole rows.
@@ -481,6 +498,66 @@ TEST_F(MapViewScreen, MiniMapAroundTheShownImageLooksAsInOnePiece) {
     mapView->drawBackground();
     EXPECT_TRUE(background->layer()->contents().isNull());
     EXPECT_EQ(render(), banded);
+}
+
+// The map view over its mini-map against the mini-map's copies laid out in
+// one image (as it was kept before), shown in one piece or as bands sharing
+// that image's pixels, in the same places: dark and light, smoothed or not,
+// flat, tilted and steep, from several places of the torus.
+TEST_F(MapViewScreen, MiniMapShowsThePixelsOfItsCopiesLaidOutInOneImage) {
+    const Map global = meanColouredGrid(23, 17);
+    struct Case {
+        const char* name;
+        bool dark;
+        bool smooth;
+        double zoom;
+        double angle;
+        GridPosition window;
+        QPointF offset;
+    };
+    const Case cases[] = {
+        {"dark, tilted", true, false, 1, 40, {8, 5}, {30, -20}},
+        {"dark, steep, far pan", true, false, 0.6, 60, {21, 16}, {-250, 140}},
+        {"dark, flat", true, false, 1, 0, {3, 2}, {-180, 90}},
+        {"dark, smoothed", true, true, 1, 40, {8, 5}, {30, -20}},
+        {"light, tilted", false, false, 1, 40, {0, 0}, {60, 40}},
+        {"light, smoothed, steep", false, true, 0.6, 60, {12, 9}, {-40, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapViewSettings::setDarkMapMode(c.dark);
+        MapViewSettings::setSmoothBackground(c.smooth);
+        mapView->setZoom(c.zoom);
+        mapView->setAngle(c.angle);
+        mapView->limitAngle();
+        showWindow(global, c.window, 11, 9);
+        mapView->setOffset(c.offset);
+        mapView->updateBackgroundTransform();
+        const QImage repeated = render();
+        // Banded exactly where it was: dark, unsmoothed, on the raster viewport.
+        int bands = 0;
+        for (UIView* band : background->subviews())
+            bands += !band->isHidden();
+        EXPECT_EQ(bands > 0, c.dark && !c.smooth);
+        EXPECT_EQ(background->layer()->contents().isNull(), bands > 0);
+        // One copy is all the mini-map holds.
+        const QImage mini = bands > 0 ? background->subviews().front()->layer()->contents()
+                                      : background->layer()->contents();
+        EXPECT_EQ(mini.size(), QSize(23, 17));
+        const QImage tiled = tiledMiniMap(mini, background->bounds().size().toSize());
+        if (bands == 0) {
+            background->layer()->setContents(tiled);
+        } else {
+            for (UIView* band : background->subviews())
+                if (!band->isHidden())
+                    band->layer()->setContents(tiled.copy(band->frame().toRect()));
+        }
+        const QImage laidOut = render();
+        EXPECT_NE(laidOut.pixel(5, 5), laidOut.pixel(795, 595));  // not only one colour
+        EXPECT_EQ(differingPixels(repeated, laidOut), 0);
+    }
+    MapViewSettings::setDarkMapMode(true);
+    MapViewSettings::setSmoothBackground(false);
 }
 
 TEST_F(MapViewScreen, MiniMapPlacedUnderTheWindow) {

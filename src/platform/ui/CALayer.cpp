@@ -41,6 +41,21 @@ void CALayer::setZPosition(double z) {
 void CALayer::setContents(const QImage& image) {
     VORLA_UI_ASSERT_MAIN_THREAD();
     contents_ = image;
+    repeat_.reset();
+    view_.repaintArea();
+}
+
+void CALayer::setRepeatedContents(const QImage& image, CALayerContentsRepeat repeat) {
+    VORLA_UI_ASSERT_MAIN_THREAD();
+    const auto remainder = [](int value, int size) {
+        return size > 0 ? ((value % size) + size) % size : 0;
+    };
+    repeat.phase = QPoint(remainder(repeat.phase.x(), image.width()),
+                          remainder(repeat.phase.y(), image.height()));
+    if (repeat.size.isEmpty() || image.isNull())
+        repeat.size = QSize(0, 0);
+    contents_ = image;
+    repeat_ = repeat;
     view_.repaintArea();
 }
 

@@ -12,6 +12,10 @@
 //   (stretched by default), filtered linearly or by nearest neighbour when
 //   magnified or minified. The image is shared, never copied; give it as
 //   premultiplied ARGB32 or RGB32 so drawing needs no conversion.
+// - repeated contents: the contents may stand for a larger image that repeats
+//   them (see CALayerContentsRepeat); it is drawn as that image would be, by
+//   the same content mode, filters and transform, without being made, so a
+//   picture of many copies costs the memory of one.
 // - border (width, colour): drawn inside the bounds, above the contents, the
 //   view's drawing and the subviews; corner radius rounds the background and
 //   the border, and with `masksToBounds` clips contents and subviews too.
@@ -26,7 +30,9 @@
 #include <QColor>
 #include <QImage>
 #include <QPainterPath>
+#include <QPoint>
 #include <QRectF>
+#include <QSize>
 
 #include <optional>
 
@@ -35,6 +41,15 @@ namespace vorla {
 class UIView;
 
 enum class CALayerContentsFilter { linear, nearest, trilinear };
+
+// An image of `size` pixels whose pixel (x, y) is the contents' pixel
+// ((x + phase.x) mod width, (y + phase.y) mod height); phase in [0, width) x
+// [0, height).
+struct CALayerContentsRepeat {
+    QSize size;
+    QPoint phase;
+    bool operator==(const CALayerContentsRepeat&) const = default;
+};
 
 // A shape layer used as a mask (or drawn by a view that keeps one).
 struct CAShapeLayer {
@@ -60,7 +75,13 @@ class CALayer {
     void setZPosition(double z);
 
     const QImage& contents() const { return contents_; }
+    // Shows the image itself (no repeat).
     void setContents(const QImage& image);
+    // Shows `repeat.size` pixels of the image repeated from `repeat.phase`; a
+    // phase outside the image is taken modulo its size. An empty size shows
+    // nothing.
+    void setRepeatedContents(const QImage& image, CALayerContentsRepeat repeat);
+    const std::optional<CALayerContentsRepeat>& contentsRepeat() const { return repeat_; }
     CALayerContentsFilter magnificationFilter() const { return magnificationFilter_; }
     void setMagnificationFilter(CALayerContentsFilter filter);
     CALayerContentsFilter minificationFilter() const { return minificationFilter_; }
@@ -93,6 +114,7 @@ class CALayer {
     UIView& view_;
     double zPosition_ = 0;
     QImage contents_;
+    std::optional<CALayerContentsRepeat> repeat_;
     CALayerContentsFilter magnificationFilter_ = CALayerContentsFilter::linear;
     CALayerContentsFilter minificationFilter_ = CALayerContentsFilter::linear;
     double borderWidth_ = 0;

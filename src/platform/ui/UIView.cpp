@@ -9,6 +9,7 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/internal/ContentsTiles.h"
 #include "platform/ui/internal/LayoutScheduler.h"
+#include "platform/ui/internal/RepeatedContents.h"
 #include "platform/ui/internal/ViewAnimations.h"
 
 #include <QGraphicsScene>
@@ -645,15 +646,38 @@ void UIView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
     }
     const QImage& contents = layer_->contents();
     if (!contents.isNull()) {
-        QRectF target = contentRectForMode(contentMode_, contents.deviceIndependentSize(), rect);
-        drawContentsImage(*painter, contents, target);
+        if (const auto& repeat = layer_->contentsRepeat()) {
+            if (!repeat->size.isEmpty()) {
+                const QSizeF size = QSizeF(repeat->size) / contents.devicePixelRatio();
+                drawContents(*painter, contents, &*repeat,
+                             contentRectForMode(contentMode_, size, rect));
+            }
+        } else {
+            QRectF target =
+                contentRectForMode(contentMode_, contents.deviceIndependentSize(), rect);
+            drawContentsImage(*painter, contents, target);
+        }
     }
     draw(*painter, rect);
 }
 
 void UIView::drawContentsImage(QPainter& painter, const QImage& image, const QRectF& target) const {
+    drawContents(painter, image, nullptr, target);
+}
+
+void UIView::drawContents(QPainter& painter, const QImage& image,
+                          const CALayerContentsRepeat* repeat, const QRectF& target) const {
     if (image.isNull() || target.isEmpty())
         return;
+    // A repeat is drawn as the image of all its copies would be.
+    const QSize pixels = repeat != nullptr ? repeat->size : image.size();
+    const auto drawImage = [&](const QRectF& into) {
+        if (repeat != nullptr) {
+            internal::RepeatedContents::draw(painter, image, *repeat, into);
+        } else {
+            internal::ContentsTiles::draw(painter, image, into);
+        }
+    };
     const QTransform device = painter.deviceTransform();
     // An image shown at its own size (a thumbnail in a cell, say) that lies
     // between device pixels, as an aspect-filled one centred in its view
@@ -661,24 +685,24 @@ void UIView::drawContentsImage(QPainter& painter, const QImage& image, const QRe
     // device pixels it is copied. Half a pixel of shift is not seen.
     if (device.type() <= QTransform::TxScale) {
         const QRectF onDevice = device.mapRect(target);
-        if (std::abs(onDevice.width() - image.width()) < 0.01 &&
-            std::abs(onDevice.height() - image.height()) < 0.01) {
-            const QRectF snapped(std::round(onDevice.x()), std::round(onDevice.y()), image.width(),
-                                 image.height());
+        if (std::abs(onDevice.width() - pixels.width()) < 0.01 &&
+            std::abs(onDevice.height() - pixels.height()) < 0.01) {
+            const QRectF snapped(std::round(onDevice.x()), std::round(onDevice.y()), pixels.width(),
+                                 pixels.height());
             painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            internal::ContentsTiles::draw(painter, image, device.inverted().mapRect(snapped));
+            drawImage(device.inverted().mapRect(snapped));
             return;
         }
     }
     // Magnified or minified, judged by how many device pixels one image pixel
     // covers along x.
     double deviceWidth = std::hypot(device.m11(), device.m12()) * target.width();
-    bool magnified = deviceWidth > image.width();
+    bool magnified = deviceWidth > pixels.width();
     CALayerContentsFilter filter =
         magnified ? layer_->magnificationFilter() : layer_->minificationFilter();
     painter.setRenderHint(QPainter::SmoothPixmapTransform,
                           filter != CALayerContentsFilter::nearest);
-    internal::ContentsTiles::draw(painter, image, target);
+    drawImage(target);
 }
 
 // Coordinates ----------------------------------------------------------------

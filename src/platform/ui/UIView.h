@@ -315,6 +315,9 @@ class UIView : public QGraphicsObject, public UIResponder {
     void drawContentsImage(QPainter& painter, const QImage& image, const QRectF& target) const;
 
   private:
+    // The image, or its repeat when `repeat` is set, into `target`.
+    void drawContents(QPainter& painter, const QImage& image, const CALayerContentsRepeat* repeat,
+                      const QRectF& target) const;
     friend class CALayer;
     friend class UIViewController;
     friend class UIViewport;

@@ -95,10 +95,7 @@ void ContentsTiles::draw(QPainter& painter, const QImage& image, const QRectF& t
     // Through a tilt the raster engine would sample every pixel through the
     // projection; row by row it scales instead (VORLA_PERSPECTIVE_ROWS=0
     // turns that off, to compare).
-    // Read at every draw, so that a benchmark can switch within one run.
-    bool set = false;
-    bool rows = qEnvironmentVariableIntValue("VORLA_PERSPECTIVE_ROWS", &set) != 0 || !set;
-    if (rows && drawProjectedRows(painter, image, target))
+    if (perspectiveRowsEnabled() && drawProjectedRows(painter, image, target))
         return;
     painter.drawImage(target, image);
 }

@@ -79,16 +79,30 @@ std::optional<std::vector<ProjectedRow>> projectedRows(const QTransform& imageTo
     return rows;
 }
 
+bool perspectiveRowsEnabled() {
+    bool set = false;
+    return qEnvironmentVariableIntValue("VORLA_PERSPECTIVE_ROWS", &set) != 0 || !set;
+}
+
 bool drawProjectedRows(QPainter& painter, const QImage& image, const QRectF& target) {
+    if (image.isNull())
+        return false;
+    return drawProjectedBands(
+        painter, image.size(), target, false,
+        [&image](QPainter& onRow, const QRectF& band) { onRow.drawImage(band, image, band); });
+}
+
+bool drawProjectedBands(QPainter& painter, QSize imageSize, const QRectF& target, bool affineToo,
+                        const ProjectedBand& drawBand) {
     QPaintEngine* engine = painter.paintEngine();
-    if (engine == nullptr || engine->type() != QPaintEngine::Raster || image.isNull() ||
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster || imageSize.isEmpty() ||
         target.isEmpty())
         return false;
     const QTransform device = painter.deviceTransform();
     // Affine drawing has the engine's own fast paths.
-    if (device.type() != QTransform::TxProject)
+    if (device.type() != QTransform::TxProject && !(affineToo && device.isAffine()))
         return false;
-    const QSizeF size(image.width(), image.height());
+    const QSizeF size(imageSize.width(), imageSize.height());
     const QTransform imageToTarget(target.width() / size.width(), 0, 0,
                                    target.height() / size.height(), target.x(), target.y());
     painter.save();
@@ -122,7 +136,7 @@ bool drawProjectedRows(QPainter& painter, const QImage& image, const QRectF& tar
         painter.setWorldTransform(place * toPainter);
         double u1 = row.u0 + (row.x1 - row.x0) * row.du;
         QRectF band(std::min(row.u0, u1), row.v - 0.5, std::abs(u1 - row.u0), 1);
-        painter.drawImage(band, image, band);
+        drawBand(painter, band);
     }
     painter.restore();
     return true;

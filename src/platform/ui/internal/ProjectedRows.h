@@ -14,6 +14,7 @@
 #include <QSizeF>
 #include <QTransform>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -43,10 +44,28 @@ std::optional<std::vector<ProjectedRow>> projectedRows(const QTransform& imageTo
                                                        const QSizeF& imageSize,
                                                        const QRect& deviceArea);
 
+// Whether contents are drawn row by row: unless the environment variable
+// VORLA_PERSPECTIVE_ROWS is 0 (read at every call, so that a benchmark can
+// compare within one run).
+bool perspectiveRowsEnabled();
+
 // Draws `image` into `target` (painter coordinates) row by row when the
 // painter's transform allows it (see projectedRows); false, having drawn
 // nothing, otherwise. The painter's filtering hint, opacity and composition
 // hold as for one drawImage call.
 bool drawProjectedRows(QPainter& painter, const QImage& image, const QRectF& target);
+
+// Draws one row of an image: `band` is the part of the image (its
+// coordinates) that painter.drawImage(band, image, band) would draw with the
+// painter as it is handed over.
+using ProjectedBand = std::function<void(QPainter& painter, const QRectF& band)>;
+
+// The rows of an image of `imageSize` drawn into `target` as
+// drawProjectedRows draws them, each by `drawBand`; with `affineToo` an
+// affine transform (scaled, moved) is drawn row by row as well, for a
+// picture that one drawImage call cannot draw. False, having drawn nothing,
+// where drawProjectedRows would be.
+bool drawProjectedBands(QPainter& painter, QSize imageSize, const QRectF& target, bool affineToo,
+                        const ProjectedBand& drawBand);
 
 }  // namespace vorla::internal
