@@ -7,6 +7,8 @@
 #include "platform/photos/PHPhotoLibrary.h"
 #include "platform/system/DebugLog.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <vector>
 
@@ -142,17 +144,23 @@ std::shared_ptr<KeyedCodable> ImageInfoStorage::decode(const KeyedDecoder& coder
     // waits for the catalog anyway; a catalog that is not read by the time
     // this waits for leaves every key a text of its own, as one the
     // library does not know is.
+    QElapsedTimer timer;
+    timer.start();
     const PHPhotoLibrary::AssetIdentifiers identifiers =
         PHPhotoLibrary::assetIdentifiers(catalogWaitMs);
+    const qint64 waited = timer.restart();
     qsizetype shared = 0;
     ImageInfoDictionary infos = std::move(records).finish([&](const QString& key) {
         const QString* known = identifiers.find(key);
         shared += known ? 1 : 0;
         return known;
     });
-    debugLog(QStringLiteral("images.archive: %1 records, %2 keys the catalog's identifiers")
+    debugLog(QStringLiteral("images.archive: %1 records, %2 keys the catalog's identifiers; "
+                            "%3 ms waited for the catalog, keys made in %4 ms")
                  .arg(infos.size())
-                 .arg(shared));
+                 .arg(shared)
+                 .arg(waited)
+                 .arg(timer.elapsed()));
 
     if (mapArchived && (!map || map->places.empty() || !cellsAreRecordsOf(*map, infos))) {
         damage.mapDropped = true;

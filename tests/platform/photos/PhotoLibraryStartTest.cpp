@@ -64,6 +64,38 @@ TEST(PhotoLibraryStart, AnswersAtOnceAndFetchesWaitForTheCatalog) {
     EXPECT_TRUE(library->waitUntilIdle());
 }
 
+// A reader of stored identifiers takes the catalog's own texts once the
+// catalog is read; before that, or without a shared library, it finds none.
+TEST(PhotoLibraryStart, AssetIdentifiersAreTheCatalogsOnceItIsRead) {
+    TemporaryLibrary lib;
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg")));
+    lib.open();
+    lib.close();
+
+    std::binary_semaphore gate{0};
+    PhotoLibraryEngineHooks hooks;
+    hooks.beforeRead = [&] { gate.acquire(); };
+    std::shared_ptr<PHPhotoLibrary> library =
+        PhotoLibraryEngine::makeLibrary({lib.folder, lib.catalog, true}, hooks);
+    PHPhotoLibrary::setShared(library);
+    const PHPhotoLibrary::AssetIdentifiers early = PHPhotoLibrary::assetIdentifiers(50);
+    gate.release();
+    const PHFetchResult<PHAsset> assets =
+        library->fetchAssets({PHFetchQuery::Kind::allAssets, {}, {}, {}, {}, {}, {}});
+    ASSERT_EQ(assets.count(), 1);
+    const QString& id = assets[0].localIdentifier();
+
+    const PHPhotoLibrary::AssetIdentifiers read = PHPhotoLibrary::assetIdentifiers(0);
+    ASSERT_TRUE(read.find(id));
+    EXPECT_EQ(read.find(id)->constData(), id.constData());
+    EXPECT_FALSE(read.find(id.toLower()));
+    EXPECT_FALSE(read.find(QStringLiteral("x")));
+    EXPECT_FALSE(early.find(id)) << "taken before the catalog was read";
+    PHPhotoLibrary::setShared(nullptr);
+    EXPECT_FALSE(PHPhotoLibrary::assetIdentifiers(0).find(id));
+    EXPECT_TRUE(library->waitUntilIdle());
+}
+
 TEST(PhotoLibraryStart, OnAFirstStartACallerWaitsForTheFirstScan) {
     TemporaryLibrary lib;
     for (const char* name : {"a.jpg", "b.jpg", "sub/c.jpg"})
