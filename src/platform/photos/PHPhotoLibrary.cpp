@@ -167,8 +167,7 @@ bool PHPhotoLibrary::isUndecodableFile(const QString& localIdentifier, const Fil
 }
 
 const QString* PHPhotoLibrary::AssetIdentifiers::find(const QString& identifier) const {
-    const PhotoRecord* record = state_ ? state_->record(identifier) : nullptr;
-    return record ? &record->asset.localIdentifier() : nullptr;
+    return state_ ? state_->assetIdentifier(identifier) : nullptr;
 }
 
 PHPhotoLibrary::AssetIdentifiers PHPhotoLibrary::assetIdentifiers(int timeoutMs) {

@@ -122,6 +122,12 @@ const PhotoRecord* PhotoLibraryState::record(const QString& assetIdentifier) con
     return it == indexById_.constEnd() ? nullptr : &content_.records[it.value()];
 }
 
+const QString* PhotoLibraryState::assetIdentifier(const QString& assetIdentifier) const {
+    // The index's keys are the records' identifiers, shared.
+    auto it = indexById_.constFind(assetIdentifier);
+    return it == indexById_.constEnd() ? nullptr : &it.key();
+}
+
 const PhotoUserAlbum* PhotoLibraryState::userAlbum(const QString& collectionIdentifier) const {
     for (const PhotoUserAlbum& album : content_.albums)
         if (album.localIdentifier == collectionIdentifier)

@@ -54,6 +54,10 @@ class PhotoLibraryState {
 
     const PhotoLibraryContent& content() const { return content_; }
     const PhotoRecord* record(const QString& assetIdentifier) const;
+    // The state's own text of an asset identifier equal to `assetIdentifier`
+    // (the one its record's asset holds), or null; found without reaching
+    // the record.
+    const QString* assetIdentifier(const QString& assetIdentifier) const;
     const PhotoUserAlbum* userAlbum(const QString& collectionIdentifier) const;
 
     PHFetchResult<PHAsset> fetchAssets(const PHFetchQuery& query) const;
