@@ -362,6 +362,7 @@ void PhotoCatalog::close() {
     if (db_)
         sqlite3_close(db_);
     db_ = nullptr;
+    wholePageCache_.reset();
 }
 
 bool PhotoCatalog::exec(const char* sql) {
@@ -371,6 +372,29 @@ bool PhotoCatalog::exec(const char* sql) {
         debugLog(QStringLiteral("PhotoCatalog: %1").arg(QString::fromUtf8(message)));
     sqlite3_free(message);
     return rc == SQLITE_OK;
+}
+
+void PhotoCatalog::usePassingPageCache() {
+    // The file's pages stay in the system's cache after a read anyway;
+    // SQLite's own (2 MB by default) would be filled by a pass over every
+    // page for nothing and then kept while the library runs, where the
+    // rescan that follows needs the room. Writes and the full check, which
+    // come back to the same pages, have the whole cache.
+    if (!db_ || wholePageCache_)
+        return;
+    Statement s(db_, "PRAGMA cache_size");
+    if (!s.ok() || s.step() != SQLITE_ROW)
+        return;
+    wholePageCache_ = s.integer(0);
+    exec("PRAGMA cache_size=-256");
+}
+
+void PhotoCatalog::restorePageCache() {
+    if (!wholePageCache_)
+        return;
+    if (db_)
+        exec(QByteArray("PRAGMA cache_size=" + QByteArray::number(*wholePageCache_)).constData());
+    wholePageCache_.reset();
 }
 
 PhotoCatalog::Outcome PhotoCatalog::outcomeOfLastError() const {
@@ -620,6 +644,7 @@ bool PhotoCatalog::load(PhotoLibraryContent& content, PhotoBadFiles& badFiles) {
     // about as much as its rows; the start waits for the rows only. A
     // catalog only read keeps its handle no longer than this call, so it is
     // checked now, as it is rarely and only while the disk is full.
+    usePassingPageCache();
     const OpenResult checked = !db_ ? OpenResult::damaged : readingOnly_ ? check() : OpenResult::ok;
     if (checked != OpenResult::damaged) {
         const bool complete = readRows(content, badFiles);
@@ -638,6 +663,7 @@ bool PhotoCatalog::load(PhotoLibraryContent& content, PhotoBadFiles& badFiles) {
                 close();
                 readingOnly_ = false;
             }
+            restorePageCache();
             return true;
         }
     }
@@ -659,8 +685,12 @@ bool PhotoCatalog::load(PhotoLibraryContent& content, PhotoBadFiles& badFiles) {
 }
 
 bool PhotoCatalog::checkLoaded(const PhotoLibraryState& state) {
-    if (!std::exchange(checkPending_, false) || !db_ || readingOnly_ || !writable_ ||
-        check() != OpenResult::damaged)
+    if (!std::exchange(checkPending_, false) || !db_ || readingOnly_ || !writable_)
+        return false;
+    usePassingPageCache();
+    const OpenResult checked = check();
+    restorePageCache();
+    if (checked != OpenResult::damaged)
         return false;
     // The rows load() read are what a rebuild at the load would have kept:
     // the same reading of the same file, which nothing has written since.

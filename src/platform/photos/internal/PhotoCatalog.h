@@ -33,6 +33,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 struct sqlite3;
 
 namespace vorla {
@@ -141,8 +143,17 @@ class PhotoCatalog {
     Outcome outcomeOfLastError() const;
     void close();
     bool exec(const char* sql);
+    // A read that passes over every page once (the load's rows, the quick
+    // check) goes through a page cache of a few pages, which this gives the
+    // open handle; restorePageCache() gives it back its whole cache. Both
+    // set the handle's last error, so they come after it has been read.
+    void usePassingPageCache();
+    void restorePageCache();
 
     ::sqlite3* db_ = nullptr;
+    // The handle's page cache as SQLite's pragma gives it, while a passing
+    // read runs with a smaller one.
+    std::optional<qint64> wholePageCache_;
     QString path_;
     QString libraryFolder_;
     QString setAsidePath_;
