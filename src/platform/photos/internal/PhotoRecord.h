@@ -5,6 +5,7 @@
 
 #include "platform/photos/PHAsset.h"
 #include "platform/system/BoxedOptional.h"
+#include "platform/system/BoxedUnlessEmpty.h"
 #include "platform/system/FilePath.h"
 
 #include <QDateTime>
@@ -37,7 +38,9 @@ struct PhotoFileMetadata {
     double frameRate = 0;
     bool selfie = false;
     bool animated = false;
-    QStringList people;
+    // Few files name people: boxed, the empty list of each other file costs
+    // a pointer (a catalog holds a record of each photo).
+    BoxedUnlessEmpty<QStringList> people;
     bool operator==(const PhotoFileMetadata&) const = default;
 };
 
@@ -47,8 +50,10 @@ struct PhotoRecord {
     // A live photo's video. Few records have one, and a catalog holds one
     // record per photo, so the empty slot costs a pointer, not a metadata.
     BoxedOptional<PhotoFileMetadata> paired;
-    qint64 addedMs = 0;   // when the catalog first saw it
-    QString sharedAlbum;  // folder name under "Shared Albums"
+    qint64 addedMs = 0;  // when the catalog first saw it
+    // The folder's name under "Shared Albums"; empty (and not held) for the
+    // library's own photos, which are most.
+    BoxedUnlessEmpty<QString> sharedAlbum;
     qint64 sequence = 0;  // the library's own order
 };
 
