@@ -5,7 +5,8 @@
 // and copies and compares as the value does (a copy owns its own value).
 // Like the value, one object is not for several threads to change at once.
 
-#include <memory>
+#include "platform/system/BoxedOptional.h"
+
 #include <utility>
 
 namespace vorla {
@@ -15,22 +16,11 @@ class BoxedUnlessEmpty {
   public:
     BoxedUnlessEmpty() = default;
     BoxedUnlessEmpty(T value) { *this = std::move(value); }
-    BoxedUnlessEmpty(const BoxedUnlessEmpty& other)
-        : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
-    BoxedUnlessEmpty(BoxedUnlessEmpty&&) noexcept = default;
-    BoxedUnlessEmpty& operator=(const BoxedUnlessEmpty& other) {
-        if (this != &other)
-            value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
-        return *this;
-    }
-    BoxedUnlessEmpty& operator=(BoxedUnlessEmpty&&) noexcept = default;
     BoxedUnlessEmpty& operator=(T value) {
         if (value.isEmpty())
             value_.reset();
-        else if (value_)
-            *value_ = std::move(value);
         else
-            value_ = std::make_unique<T>(std::move(value));
+            value_ = std::move(value);
         return *this;
     }
 
@@ -50,7 +40,7 @@ class BoxedUnlessEmpty {
     template <class Item>
     void push_back(Item&& item) {
         if (!value_)
-            value_ = std::make_unique<T>();
+            value_ = T();
         value_->push_back(std::forward<Item>(item));
     }
 
@@ -60,8 +50,8 @@ class BoxedUnlessEmpty {
     friend bool operator==(const BoxedUnlessEmpty& a, const T& b) { return a.value() == b; }
 
   private:
-    // Never an empty value: empty is null.
-    std::unique_ptr<T> value_;
+    // Never an empty value: empty is none.
+    BoxedOptional<T> value_;
 };
 
 }  // namespace vorla
