@@ -6,11 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +70,27 @@ void syncFolder(const QByteArray& folder) {
     ::close(fd);
 }
 
+// Opens a new file at `temporary`, whose last randomLength characters it
+// sets to letters and digits, as mkostemp would: a file nobody else has
+// open, and never one a link leads to (O_EXCL). Made through open itself,
+// so that the tests' thread checker, which sees the descriptors that open
+// makes but not those of mkostemp nor the closes inside Qt, knows the
+// number as new rather than as the file another thread last opened there.
+int createTemporary(QByteArray& temporary) {
+    static constexpr char characters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr int count = int(sizeof characters) - 1;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        for (qsizetype i = temporary.size() - randomLength; i < temporary.size(); ++i)
+            temporary[i] = characters[QRandomGenerator::global()->bounded(count)];
+        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 }  // namespace
 
 bool write(const QString& path, const Producer& produce) {
@@ -83,7 +104,7 @@ bool write(const QString& path, const Producer& produce) {
     QByteArray temporary = folder + '/' + '.' + QFile::encodeName(info.fileName()) +
                            QByteArray(temporaryMark.data(), temporaryMark.size()) +
                            QByteArray(randomLength, 'X');
-    FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+    FileDescriptor file(createTemporary(temporary));
     if (!file.valid()) {
         logFailure(target, "temporary file", errno);
         return false;
