@@ -24,20 +24,14 @@
 #include <mutex>
 #include <thread>
 
+#include "FrameContent.h"
 #include "MapViewFixtures.h"
 #include "TestSupport.h"
 
 namespace vorla {
 namespace {
 
-// The pixels of two same-sized screens that differ at all.
-int differingPixels(const QImage& a, const QImage& b) {
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            count += a.pixel(x, y) != b.pixel(x, y);
-    return count;
-}
+using test::differingPixels;
 
 class FakeHost : public MapViewHost {
   public:

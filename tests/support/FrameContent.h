@@ -1,8 +1,9 @@
 #pragma once
 // What a frame of the screen shows, judged from its pixels: the share that is
 // one colour (the map's background), for the checks that the map never
-// presents an empty window while it moves. Shared by the map screen's tests
-// and its benchmark.
+// presents an empty window while it moves (shared by the map screen's tests
+// and its benchmark), and how many pixels two frames differ in, for the
+// checks that two ways of drawing show the same picture.
 
 #include <QColor>
 #include <QImage>
@@ -10,6 +11,15 @@
 #include <cstdlib>
 
 namespace vorla::test {
+
+// The pixels of two same-sized frames that differ at all.
+inline int differingPixels(const QImage& a, const QImage& b) {
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
 
 // The share (0 to 1) of the pixels of `frame` whose red, green and blue each
 // lie within `tolerance` of `background`, judged on every `step`-th pixel of

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "FrameContent.h"
+
 namespace vorla {
 namespace {
 
@@ -41,14 +43,6 @@ QImage tiled(const QImage& image, CALayerContentsRepeat repeat) {
                          image.pixel((x + repeat.phase.x()) % image.width(),
                                      (y + repeat.phase.y()) % image.height()));
     return out;
-}
-
-int differing(const QImage& a, const QImage& b) {
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            count += a.pixel(x, y) != b.pixel(x, y);
-    return count;
 }
 
 struct RepeatCase {
@@ -116,7 +110,7 @@ TEST_P(RepeatedContents, ShowTheVeryPixelsOfAllTheCopiesMadeOut) {
     if (c.leftColumnOff) {
         // Flat and filtered, the engine's one call and its rows round the
         // device's first column apart by a level at most.
-        EXPECT_LE(differing(actual, expected), actual.height());
+        EXPECT_LE(test::differingPixels(actual, expected), actual.height());
         for (int y = 0; y < actual.height(); ++y) {
             EXPECT_EQ(actual.copy(1, y, actual.width() - 1, 1),
                       expected.copy(1, y, actual.width() - 1, 1));
@@ -127,7 +121,7 @@ TEST_P(RepeatedContents, ShowTheVeryPixelsOfAllTheCopiesMadeOut) {
                       1);
         }
     } else {
-        EXPECT_EQ(differing(actual, expected), 0);
+        EXPECT_EQ(test::differingPixels(actual, expected), 0);
     }
     // Plain contents again end the repeat.
     view->layer()->setContents(image);
@@ -207,7 +201,7 @@ TEST_F(RepeatedContents, InBlocksWithoutRowsTheyLookTheSame) {
                                    std::abs(qBlue(a) - qBlue(e))});
             }
         }
-        EXPECT_LT(differing(actual, expected), actual.width() * actual.height() / 100);
+        EXPECT_LT(test::differingPixels(actual, expected), actual.width() * actual.height() / 100);
         EXPECT_LT(double(total) / (actual.width() * actual.height()), 0.5);
     }
     qunsetenv("VORLA_PERSPECTIVE_ROWS");
