@@ -215,14 +215,20 @@ std::optional<std::uint64_t> KeyedUnarchiver::uidOf(Ref ref) {
     return index;
 }
 
+std::optional<std::uint64_t> KeyedUnarchiver::freshIndex(Ref ref, int depth) {
+    const auto index = uidOf(ref);
+    if (!index || *index == 0 || !objects_ || *index >= objects_->count() || depth > maximumDepth ||
+        overBudget_ || slots_[*index] != unseen)
+        return std::nullopt;
+    return index;
+}
+
 std::optional<QByteArrayView> KeyedUnarchiver::dataInPlace(Ref ref, int depth) {
     // The checks of valueOf and objectAt, in their order, up to the entry's
     // own decoding.
-    const auto index = uidOf(ref);
-    if (!index || *index == 0 || !objects_ || *index >= objects_->count() || depth > maximumDepth ||
-        overBudget_ || slots_[*index] != unseen) {
+    const auto index = freshIndex(ref, depth);
+    if (!index)
         return std::nullopt;
-    }
     const auto entry = objects_->item(*index);
     const auto bytes = entry ? reader_->dataView(*entry) : std::nullopt;
     if (!bytes)
@@ -247,11 +253,9 @@ bool KeyedUnarchiver::decodeEntries(Ref ref, int depth, const KeyedDecoder::Entr
     };
     // The checks of valueOf, objectAt and decodeEntry, in their order, up to
     // the entries.
-    const auto index = uidOf(ref);
-    if (!index || *index == 0 || !objects_ || *index >= objects_->count() || depth > maximumDepth ||
-        overBudget_ || slots_[*index] != unseen) {
+    const auto index = freshIndex(ref, depth);
+    if (!index)
         return asDecoded();
-    }
     const auto item = objects_->item(*index);
     const auto fields = item ? reader_->dictionary(*item) : std::nullopt;
     const auto classField = fields ? reader_->dictionaryValue(*fields, "$class") : std::nullopt;
@@ -280,9 +284,7 @@ bool KeyedUnarchiver::decodeEntries(Ref ref, int depth, const KeyedDecoder::Entr
 }
 
 KeyedDecoder::EntryKey KeyedUnarchiver::keyOf(Ref ref, int depth) {
-    const auto index = uidOf(ref);
-    if (index && *index != 0 && objects_ && *index < objects_->count() && depth <= maximumDepth &&
-        !overBudget_ && slots_[*index] == unseen) {
+    if (const auto index = freshIndex(ref, depth)) {
         const auto item = objects_->item(*index);
         if (const auto text = item ? reader_->asciiString(*item) : std::nullopt) {
             // Paid for and counted as its decoding would be; over the budget

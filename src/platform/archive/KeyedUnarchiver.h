@@ -142,6 +142,11 @@ class KeyedUnarchiver {
     // The "$objects" index a reference to a UID names; none for any other
     // reference. Read from the file once per reference (uidOfRef_).
     std::optional<std::uint64_t> uidOf(Ref ref);
+    // The "$objects" index of a reference that valueOf would decode afresh,
+    // in the order of its checks: a UID other than 0, within the objects, not
+    // too deep, within the budget, and not decoded or being decoded; none for
+    // any other.
+    std::optional<std::uint64_t> freshIndex(Ref ref, int depth);
     // KeyedDecoder::decodeEntries for the field's reference.
     bool decodeEntries(Ref ref, int depth, const KeyedDecoder::Entry& entry);
     // The key an entry's reference gives: an ASCII text in place, paid for
