@@ -12,6 +12,14 @@
 // thread. The catalog's library is the one fetches see until the comparison
 // is done; what it finds reaches the observers as a change.
 //
+// A catalog whose check after the read finds it damaged (see
+// releaseBackgroundWork): the records it gave may be wrong, so the rescan
+// reads every file again, and its change, without incremental details, is
+// the first change the observers get. No change with details comes before
+// it, of a change request, a rescan or the folder's watch alike (they run
+// after the check and the rescan), so that no observer is told details of
+// records that the reset replaces.
+//
 // First start (no catalog for this folder yet, or one that had to be set
 // aside): the catalog is empty, so fetches answer with an empty library until
 // the first scan has read the whole folder (minutes for 100,000 photos); the

@@ -216,7 +216,8 @@ QByteArray contentsOf(const QString& path) {
 // thing, when a change is asked for before that: it finds the damage, the
 // file goes aside exactly as it was, what it held lives on in a new catalog,
 // and the rescan that reads every file again reaches the observers as a
-// change without details, after which they show the library afresh.
+// change without details before any change with details: an observer is
+// never told details of the records that the reset replaces.
 TEST(PhotoCatalog, AHeldCheckStillFindsADamagedCatalogBeforeAnythingIsWritten) {
     for (const bool releasedByAChange : {false, true}) {
         SCOPED_TRACE(releasedByAChange ? "released by a change" : "released");
@@ -241,7 +242,8 @@ TEST(PhotoCatalog, AHeldCheckStillFindsADamagedCatalogBeforeAnythingIsWritten) {
         PHPhotoLibrary::setShared(lib.library);
         // The catalog as read: its rows, nothing of the folder yet, and
         // nothing checked or written.
-        EXPECT_EQ(TemporaryLibrary::allAssets().count(), 2);
+        const PHFetchResult<PHAsset> asRead = TemporaryLibrary::allAssets();
+        EXPECT_EQ(asRead.count(), 2);
         EXPECT_TRUE(TemporaryLibrary::assetNamed("a.jpg")->isFavorite());
         EXPECT_FALSE(lib.library->hasScanned());
         EXPECT_EQ(contentsOf(lib.catalog), damaged);
@@ -265,9 +267,26 @@ TEST(PhotoCatalog, AHeldCheckStillFindsADamagedCatalogBeforeAnythingIsWritten) {
         EXPECT_TRUE(TemporaryLibrary::assetNamed("a.jpg")->isFavorite());
         EXPECT_EQ(TemporaryLibrary::assetNamed("b.jpg")->isFavorite(), releasedByAChange);
         {
+            // What an observer that fetched the catalog as read was told:
+            // first the reset, then (for the change asked for before the
+            // check) b's favourite, with its details.
             std::lock_guard lock(lib.observer.mutex);
             ASSERT_FALSE(lib.observer.changes.empty());
-            EXPECT_TRUE(lib.observer.changes.front().isReset());
+            EXPECT_TRUE(lib.observer.changes.front().isReset())
+                << "a change with details came before the reset";
+            PHFetchResult<PHAsset> held = asRead;
+            bool favouriteOfB = false;
+            for (const PHChange& change : lib.observer.changes) {
+                const auto details = change.changeDetails(held);
+                if (!details)
+                    continue;
+                for (const PHAsset& changed : details->changedObjects)
+                    favouriteOfB = favouriteOfB ||
+                                   (changed.originalFilename() == "b.jpg" && changed.isFavorite());
+                held = details->fetchResultAfterChanges;
+            }
+            EXPECT_EQ(favouriteOfB, releasedByAChange);
+            EXPECT_EQ(held.count(), 3);
         }
         lib.close();
         Sql sql(lib.catalog);

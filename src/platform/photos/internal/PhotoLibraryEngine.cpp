@@ -62,7 +62,17 @@ PhotoLibraryEngine::PhotoLibraryEngine(PHPhotoLibraryConfiguration configuration
     // A 100,000-photo catalog takes about a second to read: never on the
     // caller's thread, which is the main thread on first use.
     enqueue([this] { load(); });
+    // The rest of the start is queued here too, so that its order does not
+    // hang on which thread runs first: a full check queued by the read could
+    // come before the check of what was read, find the damage first and
+    // write the damaged catalog's records into a new file as sound ones; the
+    // rescan would then neither read every file again nor reach the
+    // observers as a reset. The first check skips what makes the full one
+    // slow (comparing every index with its table); that runs after the first
+    // scan.
     postStartWork([this] { checkAndScan(); });
+    if (!isMemoryLibrary())
+        postStartWork([this] { catalog_.verify(*published(), badFilesNow()); });
 }
 
 PhotoLibraryEngine::~PhotoLibraryEngine() {
@@ -150,10 +160,6 @@ void PhotoLibraryEngine::load() {
     // which would otherwise get only half of the core for the first scan's
     // walk over every file and the check over every page.
     lowerToBackgroundPriority();
-    // The first check skips what makes the full one slow (comparing every
-    // index with its table); that runs after the first scan, which is queued
-    // before it.
-    postStartWork([this] { catalog_.verify(*published(), badFilesNow()); });
 }
 
 void PhotoLibraryEngine::checkAndScan() {

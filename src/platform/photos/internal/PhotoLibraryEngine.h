@@ -3,7 +3,8 @@
 // scans, change blocks, catalog writes, folder watching), the notification
 // thread, the current state and the observers.
 //
-// Start: the constructor only starts the threads. The library's thread first
+// Start: the constructor only starts the threads and queues the start's
+// tasks, all of them, in their order. The library's thread first
 // opens the catalog (then status() answers), then reads its rows (then
 // fetches answer), then checks the catalog (PhotoCatalog::checkLoaded; a
 // damaged one is rebuilt and the first scan reads every file again and
