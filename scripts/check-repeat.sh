@@ -18,9 +18,10 @@
 # (not counted), so that every run has others beside it.
 #
 # The build: VORLA_BUILD_DIR (default build-test; a name is taken below the
-# checkout: build-tsan) is brought up to date first
-# (scripts/build.sh KIND for build-KIND). Each run's output is kept in a log
-# below the build's Testing/repeat/.
+# checkout: build-tsan). The programs that hold the tests are brought up to
+# date first (scripts/build.sh KIND PROGRAM... for build-KIND; VORLA_JOBS
+# limits its jobs). Each run's output is kept in a log below the build's
+# Testing/repeat/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 usage="usage: scripts/check-repeat.sh PATTERN [N]"
@@ -29,16 +30,6 @@ runs=${2:-20}
 [[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "$usage (N: a number of runs)" >&2; exit 2; }
 dir=${VORLA_BUILD_DIR:-build-test}
 [[ $dir == /* ]] || dir="$root/$dir"
-
-name=$(basename "$dir")
-if [[ $(dirname "$dir") == "$root" && $name =~ ^build-(test|tsan)$ ]]; then
-    "$root/scripts/build.sh" "${name#build-}"
-elif [ -f "$dir/CMakeCache.txt" ]; then
-    cmake --build "$dir"
-else
-    echo "check-repeat: $dir is no configured build" >&2
-    exit 2
-fi
 
 # The processors every run shares: a choice among those this process may use,
 # so that several checks on a large machine spread out.
@@ -61,12 +52,13 @@ logs="$dir/Testing/repeat/$(date +%Y%m%d-%H%M%S)-$$"
 mkdir -p "$logs"
 
 # The plan: one shell script that runs every test named once, from CTest's
-# own description of its tests.
-(cd "$dir" && ctest --show-only=json-v1) >"$logs/tests.json"
-python3 - "$pattern" "$logs/tests.json" "$dir" >"$logs/plan.sh" <<'EOF'
+# own description of its tests, and the programs it runs.
+plan() {
+    (cd "$dir" && ctest --show-only=json-v1) >"$logs/tests.json"
+    python3 - "$pattern" "$logs/tests.json" "$dir" "$logs/programs" >"$logs/plan.sh" <<'EOF'
 import fnmatch, json, re, shlex, subprocess, sys
 
-pattern, listing, build = sys.argv[1:4]
+pattern, listing, build, programs = sys.argv[1:5]
 tests = json.load(open(listing))["tests"]
 
 
@@ -129,8 +121,33 @@ for test, command in plan:
           f"{' '.join(shlex.quote(a) for a in command)}) </dev/null 2>&1 || "
           f"{{ echo \"=== failed: \"{name}\" (exit $?)\"; failed=1; }}")
 print("exit $failed")
+with open(programs, "w") as out:
+    for name in sorted({t["command"][0].rsplit("/", 1)[-1].removesuffix("_NOT_BUILT") for t, _ in plan}):
+        print(name, file=out)
 print(f"{len(plan)} test(s): " + ", ".join(t["name"] for t, _ in plan), file=sys.stderr)
 EOF
+}
+# The build brought up to date first: the programs the plan runs, or all of it
+# for a build not made yet or tests it does not know yet.
+build() {
+    local name
+    name=$(basename "$dir")
+    if [[ $(dirname "$dir") == "$root" && $name =~ ^build-(test|tsan)$ ]]; then
+        "$root/scripts/build.sh" "${name#build-}" "$@"
+    elif [ -f "$dir/CMakeCache.txt" ]; then
+        cmake --build "$dir" ${1:+--target "$@"}
+    else
+        echo "check-repeat: $dir is no configured build" >&2
+        exit 2
+    fi
+}
+if [ -f "$dir/build.ninja" ] && plan 2>/dev/null; then
+    mapfile -t programs <"$logs/programs"
+    build "${programs[@]}"
+else
+    build
+fi
+plan
 
 echo "check-repeat: $runs runs of $(sed -n '1s/^# //p' "$logs/plan.sh"), $jobs at a time on" \
      "$cpus processor(s)${pin:+ (${pin[*]})}; logs in $logs"
