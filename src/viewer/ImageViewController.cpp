@@ -381,6 +381,7 @@ void ImageViewController::showInitialAsset(const PHAsset& asset) {
             centre->setIndex(0);
     }
     position_.showAlone(asset);
+    addShownPhotoToHistory();
     updateDisplay();
     // The first image is on screen before the collections are known.
     QPointer<ImageViewController> self = this;
@@ -395,12 +396,13 @@ void ImageViewController::showAsset(const PHAsset& asset) {
     loadPhotos(asset);
     if (!slots_)
         return;
+    addShownPhotoToHistory();
     slots_->emptyNeighbours();
     // Another photo at the old photo's position must not keep the old image.
-    const std::optional<PHAsset>& viewed = position_.currentlyViewedAsset;
+    const std::optional<PHAsset>& viewed = position_.currentlyViewedAsset();
     if (viewed && viewed->localIdentifier() != asset.localIdentifier() && slots_->centre()) {
         slots_->emptyCentre();
-        position_.currentlyViewedAsset.reset();
+        position_.forgetViewedAsset();
     }
     updateDisplay();
 }
@@ -443,7 +445,7 @@ void ImageViewController::displayTitle(const QString& title) {
 void ImageViewController::updateDateLabel() {
     if (!bars_)
         return;
-    if (!position_.currentCollectionIndex && !initialTitle_) {
+    if (!position_.currentCollectionIndex() && !initialTitle_) {
         bars_->titleLabel->setText(QString());
         bars_->dateLabel->setText(QString());
         navigationItem().setTitle(QString());
@@ -471,6 +473,8 @@ void ImageViewController::reloadCurrentCollection(bool keepCenterView) {
     const ViewerPosition::RefreshResult refreshed = position_.refresh(sources());
     if (refreshed.photosLoaded)
         updateTitleAndDate();
+    if (refreshed.outcome != ViewerPosition::Refresh::unchanged)
+        addShownPhotoToHistory();
     switch (refreshed.outcome) {
         case ViewerPosition::Refresh::unchanged:
             break;
@@ -492,18 +496,23 @@ void ImageViewController::reloadCurrentCollection(bool keepCenterView) {
 
 void ImageViewController::makeImageView(qint64 index, ImgViewProtocol* view, BorderType slot) {
     if (slots_)
-        slots_->makeImageView(position_.photos, index, view, slot);
+        slots_->makeImageView(position_.photos(), index, view, slot);
+}
+
+void ImageViewController::addShownPhotoToHistory() {
+    const std::optional<PHAsset> shown = position_.shownPhoto();
+    if (!shown)
+        return;
+    bool added = false;
+    store_->updateHistory(
+        [&](History<QString>& history) { added = history.addItem(shown->localIdentifier()); });
+    if (added)
+        updateHistoryButtons();
 }
 
 void ImageViewController::updateDisplay() {
-    const std::optional<qint64> shown = position_.clampIndex();
+    const std::optional<qint64> shown = position_.currentPhotoIndex();
     if (shown) {
-        const PHAsset asset = position_.photos[*shown];
-        bool added = false;
-        store_->updateHistory(
-            [&](History<QString>& history) { added = history.addItem(asset.localIdentifier()); });
-        if (added)
-            updateHistoryButtons();
         fillImageViews(*shown);
         updateDateLabel();
     }
@@ -512,16 +521,16 @@ void ImageViewController::updateDisplay() {
 
 void ImageViewController::fillImageViews(qint64 shown) {
     if (slots_)
-        slots_->fill(position_.photos, shown, position_.currentlyViewedAsset);
-    position_.currentlyViewedAsset = position_.photos[shown];
+        slots_->fill(position_.photos(), shown, position_.currentlyViewedAsset());
+    position_.viewShownPhoto();
 }
 
 void ImageViewController::applyDisplayButtons(std::optional<qint64> shown) {
     DisplayInput input;
     if (shown) {
-        input.asset = position_.photos[*shown];
+        input.asset = position_.photos()[*shown];
         input.index = *shown;
-        input.count = position_.photos.size();
+        input.count = position_.photos().size();
         input.hasLocation = slots_ && slots_->centreHasLocation();
         input.collectionRemovable = currentCollectionIsEditable();
         if (const auto record = store_->imageInfos().value(input.asset.localIdentifier()))
@@ -555,7 +564,7 @@ void ImageViewController::repositionImageViews(bool keepCenterView) {
         updateDisplay();
         return;
     }
-    position_.currentlyViewedAsset.reset();
+    position_.forgetViewedAsset();
     slots_->emptyCentre();
     updateDisplay();
     slots_->fitCentre();
@@ -591,11 +600,13 @@ void ImageViewController::containerViewWillBrowse() {
 }
 
 void ImageViewController::containerViewDidBrowse(BorderType direction) {
-    if (!position_.currentPhotoIndex)
+    if (!position_.currentPhotoIndex())
         return;
     const qint64 step = direction == BorderType::left ? -1 : direction == BorderType::right ? 1 : 0;
-    if (position_.browse(step))
+    if (position_.browse(step)) {
+        addShownPhotoToHistory();
         updateDisplay();
+    }
     updateShowInMapButton();
 }
 
@@ -631,8 +642,8 @@ void ImageViewController::applyBarsVisibility(bool hide) {
         bars_->toolbarHost->setAlpha(hide ? 0 : 1);
         bars_->overlays->applyBarsHidden(hide);
     }
-    const bool video = position_.currentlyViewedAsset &&
-                       position_.currentlyViewedAsset->mediaType() == PHAssetMediaType::video;
+    const std::optional<PHAsset>& viewed = position_.currentlyViewedAsset();
+    const bool video = viewed && viewed->mediaType() == PHAssetMediaType::video;
     if (playButtonView_)
         playButtonView_->setAlpha(hide || !video ? 0 : playViewAlpha_);
     const bool live = slots_ && slots_->centreIsLivePhoto();
@@ -657,7 +668,7 @@ void ImageViewController::stopSlideshow() {
         containerView_->slideshowTimer->invalidate();
         containerView_->slideshowTimer.reset();
     }
-    if (position_.currentPhotoIndex)
+    if (position_.currentPhotoIndex())
         updateShowInMapButton();
     toggleBars();
 }

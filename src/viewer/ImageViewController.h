@@ -107,12 +107,12 @@ class ImageViewController : public UIViewController,
     AppDelegate* appDelegate() const override { return appDelegate_; }
 
     // The model: where the viewer stands, and its parts under their own names.
-    const std::vector<Collection>& collections() const { return position_.collections; }
+    const std::vector<Collection>& collections() const { return position_.collections(); }
     std::optional<qint64> currentCollectionIndex() const {
-        return position_.currentCollectionIndex;
+        return position_.currentCollectionIndex();
     }
     std::optional<PHAsset> currentlyViewedAsset() const override {
-        return position_.currentlyViewedAsset;
+        return position_.currentlyViewedAsset();
     }
     // "Map" leads back to the map (not to the settings).
     bool hasGotoMapButton() const;
@@ -121,13 +121,15 @@ class ImageViewController : public UIViewController,
     void setInitialAsset(const PHAsset& asset) override { initialAsset_ = asset; }
     const std::optional<PHAsset>& initialAsset() const { return initialAsset_; }
     void setInitialCollectionIdentifier(const QString& identifier) override {
-        position_.initialCollectionIdentifier = identifier;
+        position_.setInitialCollectionIdentifier(identifier);
     }
     void setInitialTitle(const QString& title) override { initialTitle_ = title; }
 
     // LibraryViewerScreen.
-    QVector<PHAsset> photos() const override { return position_.photos; }
-    std::optional<qint64> currentPhotoIndex() const override { return position_.currentPhotoIndex; }
+    QVector<PHAsset> photos() const override { return position_.photos(); }
+    std::optional<qint64> currentPhotoIndex() const override {
+        return position_.currentPhotoIndex();
+    }
     void reloadCurrentCollection(bool keepCenterView) override;
     bool showsSmartCollection(SmartCollectionType type) const override;
 
@@ -281,6 +283,10 @@ class ImageViewController : public UIViewController,
     void placeCenterProgressView();
     void buildPlayViewAndBadge();
     void setUpExport();
+    // Called where the position moves (never by the drawing): the photo now
+    // shown joins the history of viewed images, which skips the photo it
+    // stands on.
+    void addShownPhotoToHistory();
     // The centre and its neighbours for the shown photo at `shown`.
     void fillImageViews(qint64 shown);
     // The buttons, the heart, the play symbol and the badge for the photo

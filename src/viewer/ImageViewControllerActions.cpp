@@ -192,14 +192,14 @@ void ImageViewController::showInfo() {
     if (containerView_ && containerView_->centerView)
         input.loadedSize = containerView_->centerView->displayedImageSize();
     QStringList listed;
-    for (const Collection& collection : position_.collections) {
+    for (const Collection& collection : position_.collections()) {
         input.collectionTitles << collection.title;
         listed << collection.identifier();
     }
     dialog->setAlertTitle(NSLocalizedString(QStringLiteral("Info")));
     dialog->setAlertMessage(infoMessage(input));
     dialog->setPickerTitles(input.collectionTitles);
-    dialog->setInitialSelectedRow(int(position_.currentCollectionIndex.value_or(0)));
+    dialog->setInitialSelectedRow(int(position_.currentCollectionIndex().value_or(0)));
     // The row names what was listed: the collections may be rebuilt by a
     // library change while the dialog is open, and the viewer may be gone.
     QPointer<ImageViewController> self = this;
@@ -207,11 +207,11 @@ void ImageViewController::showInfo() {
         if (!self)
             return;
         const std::optional<qint64> index =
-            chosenCollectionIndex(listed, row, self->position_.collections);
-        if (!index)
+            chosenCollectionIndex(listed, row, self->position_.collections());
+        if (!index || !self->position_.showInCollection(*index, asset, self->sources()))
             return;
-        self->position_.currentCollectionIndex = *index;
-        self->loadPhotos(asset);
+        self->updateTitleAndDate();
+        self->addShownPhotoToHistory();
         self->repositionImageViews(true);
     });
     present(dialog, true);
@@ -296,8 +296,10 @@ void ImageViewController::makePhoto(QObject*) {
 }
 
 void ImageViewController::removeCurrentPhoto(const PHAsset& asset) {
-    if (position_.removeShownPhoto(asset))
-        repositionImageViews(false);
+    if (!position_.removeShownPhoto(asset))
+        return;
+    addShownPhotoToHistory();
+    repositionImageViews(false);
 }
 
 // ---- Export and playback -------------------------------------------------
@@ -319,7 +321,7 @@ void ImageViewController::setUpExport() {
 
 void ImageViewController::exportCurrentAsset() {
     if (export_)
-        export_->exportAsset(position_.currentlyViewedAsset);
+        export_->exportAsset(position_.currentlyViewedAsset());
 }
 
 void ImageViewController::presentExportPicker(const QString& path) {
@@ -329,7 +331,7 @@ void ImageViewController::presentExportPicker(const QString& path) {
 
 void ImageViewController::playVideo() {
     if (export_)
-        export_->playVideo(position_.currentlyViewedAsset);
+        export_->playVideo(position_.currentlyViewedAsset());
 }
 
 void ImageViewController::abortExport() {
@@ -362,9 +364,9 @@ void ImageViewController::showFilter(QObject* sender) {
 }
 
 void ImageViewController::changeFavorite(QObject*) {
-    if (!appDelegate_ || !position_.currentlyViewedAsset)
+    if (!appDelegate_ || !position_.currentlyViewedAsset())
         return;
-    const PHAsset asset = *position_.currentlyViewedAsset;
+    const PHAsset asset = *position_.currentlyViewedAsset();
     const std::shared_ptr<ImageInfo> record = store_->imageInfos().value(asset.localIdentifier());
     if (!record)
         return;
@@ -382,7 +384,6 @@ void ImageViewController::changeFavorite(QObject*) {
 void ImageViewController::showQueryImage(const PHAsset& asset) {
     if (slots_)
         slots_->fitCentre();
-    position_.currentCollectionIndex.reset();
     if (bars_)
         for (UILabel* label : {bars_->titleLabel, bars_->dateLabel}) {
             label->setAlpha(0);

@@ -206,6 +206,19 @@ CollectionChoice buildCollections(const PHAsset& asset, const ViewerSources& sou
     return choice;
 }
 
+std::optional<qint64> clampedPhotoIndex(std::optional<qint64> index, qsizetype count) {
+    if (count <= 0)
+        return std::nullopt;
+    const qint64 i = index && *index > 0 ? *index : 0;
+    return std::min<qint64>(i, count - 1);
+}
+
+std::optional<PHAsset> photoAt(const QVector<PHAsset>& photos, std::optional<qint64> index) {
+    if (!index || *index < 0 || *index >= photos.size())
+        return std::nullopt;
+    return photos[*index];
+}
+
 PhotoList loadPhotos(const ViewerCollection& collection, const PHAsset& asset,
                      const ViewerSources& sources) {
     PhotoList list;

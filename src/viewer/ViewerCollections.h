@@ -89,9 +89,18 @@ CollectionChoice buildCollections(const PHAsset& asset, const ViewerSources& sou
 struct PhotoList {
     QVector<PHAsset> photos;
     // The position of the asset; none when it is not in the list, PHNotFound
-    // when an album's fetch lacks it (the display clamps that to the last).
+    // when an album's fetch lacks it (clampedPhotoIndex makes that the last).
     std::optional<qint64> currentIndex;
 };
+
+// The index of the photo shown from a list of `count`: none for an empty
+// list, otherwise `index` (0 when none or negative) limited to the last
+// photo, so that the not-found position of an album's fetch shows the last
+// photo.
+std::optional<qint64> clampedPhotoIndex(std::optional<qint64> index, qsizetype count);
+
+// The photo at `index`; none when the index is unset or outside the list.
+std::optional<PHAsset> photoAt(const QVector<PHAsset>& photos, std::optional<qint64> index);
 
 // The photos of `collection` in display order: an album by creation date
 // (the favourites album with the program's own favourites merged in, each

@@ -8,23 +8,9 @@
 #include <QHash>
 #include <QPainter>
 
-#include <algorithm>
 #include <cmath>
 
 namespace vorla {
-
-std::optional<qint64> clampedPhotoIndex(std::optional<qint64> index, qsizetype count) {
-    if (count <= 0)
-        return std::nullopt;
-    const qint64 i = index && *index > 0 ? *index : 0;
-    return std::min<qint64>(i, count - 1);
-}
-
-std::optional<PHAsset> photoAt(const QVector<PHAsset>& photos, std::optional<qint64> index) {
-    if (!index || *index < 0 || *index >= photos.size())
-        return std::nullopt;
-    return photos[*index];
-}
 
 std::optional<GeoLocation> usableLocation(const std::optional<GeoLocation>& location) {
     if (!location || std::isnan(location->latitude) || std::isnan(location->longitude))

@@ -8,19 +8,10 @@
 
 #include <QColor>
 #include <QImage>
-#include <QVector>
 
 #include <optional>
 
 namespace vorla {
-
-// The index the display shows: none for an empty list, otherwise `index`
-// (0 when none or negative) limited to the last photo, so that the
-// not-found position of an album's fetch shows the last photo.
-std::optional<qint64> clampedPhotoIndex(std::optional<qint64> index, qsizetype count);
-
-// The photo at `index`; none when the index is unset or outside the list.
-std::optional<PHAsset> photoAt(const QVector<PHAsset>& photos, std::optional<qint64> index);
 
 // A location that can be shown on a map: both coordinates are numbers.
 std::optional<GeoLocation> usableLocation(const std::optional<GeoLocation>& location);

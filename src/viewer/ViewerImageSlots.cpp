@@ -4,6 +4,7 @@
 #include "imageviews/ImgView.h"
 #include "imageviews/ImgViewProtocol.h"
 #include "imageviews/LivePhotoView.h"
+#include "viewer/ViewerCollections.h"
 #include "viewer/ViewerDisplay.h"
 
 #include <tuple>

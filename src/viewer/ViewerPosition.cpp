@@ -1,98 +1,114 @@
 #include "viewer/ViewerPosition.h"
 
-#include "viewer/ViewerDisplay.h"
-
 #include <algorithm>
 
 namespace vorla {
 
 const ViewerCollection* ViewerPosition::currentCollection() const {
-    if (!currentCollectionIndex || *currentCollectionIndex < 0 ||
-        *currentCollectionIndex >= qint64(collections.size()))
-        return nullptr;
-    return &collections[std::size_t(*currentCollectionIndex)];
+    return currentCollectionIndex_ ? &collections_[std::size_t(*currentCollectionIndex_)] : nullptr;
 }
 
 std::optional<PHAsset> ViewerPosition::shownPhoto() const {
-    return photoAt(photos, currentPhotoIndex);
+    return photoAt(photos_, currentPhotoIndex_);
+}
+
+void ViewerPosition::setPhotos(QVector<PHAsset> photos, std::optional<qint64> index) {
+    photos_ = std::move(photos);
+    currentPhotoIndex_ = clampedPhotoIndex(index, photos_.size());
+}
+
+void ViewerPosition::setInitialCollectionIdentifier(const QString& identifier) {
+    initialCollectionIdentifier_ = identifier;
 }
 
 void ViewerPosition::showAlone(const PHAsset& asset) {
-    photos = {asset};
+    currentCollectionIndex_.reset();
+    setPhotos({asset}, 0);
 }
 
 void ViewerPosition::buildCollections(const PHAsset& asset, const ViewerSources& sources) {
     std::optional<QString> remembered;
     if (const ViewerCollection* current = currentCollection())
         remembered = current->identifier();
-    if (initialCollectionIdentifier) {
-        remembered = initialCollectionIdentifier;
-        initialCollectionIdentifier.reset();
+    if (initialCollectionIdentifier_) {
+        remembered = initialCollectionIdentifier_;
+        initialCollectionIdentifier_.reset();
     }
     CollectionChoice choice = vorla::buildCollections(asset, sources, remembered);
-    collections = std::move(choice.collections);
-    currentCollectionIndex = choice.currentIndex;
+    collections_ = std::move(choice.collections);
+    currentCollectionIndex_ = choice.currentIndex;
 }
 
 bool ViewerPosition::loadPhotos(const PHAsset& asset, const ViewerSources& sources) {
     const ViewerCollection* current = currentCollection();
     if (!current) {
         // A photo in no collection is shown alone.
-        if (!currentCollectionIndex) {
-            photos = {asset};
-            currentPhotoIndex = 0;
-        }
+        setPhotos({asset}, 0);
         return false;
     }
     PhotoList list = vorla::loadPhotos(*current, asset, sources);
-    photos = std::move(list.photos);
-    currentPhotoIndex = list.currentIndex;
+    setPhotos(std::move(list.photos), list.currentIndex);
     return true;
 }
 
-std::optional<qint64> ViewerPosition::clampIndex() {
-    currentPhotoIndex = clampedPhotoIndex(currentPhotoIndex, photos.size());
-    return currentPhotoIndex;
+bool ViewerPosition::showInCollection(qint64 index, const PHAsset& asset,
+                                      const ViewerSources& sources) {
+    if (index < 0 || index >= qint64(collections_.size()))
+        return false;
+    currentCollectionIndex_ = index;
+    return loadPhotos(asset, sources);
 }
 
 bool ViewerPosition::browse(qint64 step) {
-    if (!currentPhotoIndex)
+    if (!currentPhotoIndex_)
         return false;
-    const qint64 next = *currentPhotoIndex + step;
-    if (step == 0 || next < 0 || next >= photos.size())
+    const qint64 next = *currentPhotoIndex_ + step;
+    if (step == 0 || next < 0 || next >= photos_.size())
         return false;
-    currentPhotoIndex = next;
+    currentPhotoIndex_ = next;
     return true;
 }
 
 bool ViewerPosition::canBrowsePrevious() const {
-    return currentPhotoIndex && *currentPhotoIndex > 0;
+    return currentPhotoIndex_ && *currentPhotoIndex_ > 0;
 }
 
 bool ViewerPosition::canBrowseNext() const {
-    return currentPhotoIndex && !photos.isEmpty() && *currentPhotoIndex < photos.size() - 1;
+    return currentPhotoIndex_ && !photos_.isEmpty() && *currentPhotoIndex_ < photos_.size() - 1;
 }
 
 bool ViewerPosition::removeShownPhoto(const PHAsset& asset) {
-    if (!currentlyViewedAsset || currentlyViewedAsset->localIdentifier() != asset.localIdentifier())
+    const std::optional<PHAsset> shown = shownPhoto();
+    if (!shown || shown->localIdentifier() != asset.localIdentifier())
         return false;
-    if (!currentPhotoIndex || *currentPhotoIndex < 0 || *currentPhotoIndex >= photos.size())
-        return false;
-    photos.removeAt(*currentPhotoIndex);
+    photos_.removeAt(*currentPhotoIndex_);
+    currentPhotoIndex_ = clampedPhotoIndex(currentPhotoIndex_, photos_.size());
     return true;
 }
 
 void ViewerPosition::empty() {
-    photos.clear();
-    currentPhotoIndex.reset();
-    currentCollectionIndex.reset();
+    photos_.clear();
+    currentPhotoIndex_.reset();
+    currentCollectionIndex_.reset();
+}
+
+std::optional<PHAsset> ViewerPosition::viewShownPhoto() {
+    std::optional<PHAsset> before = currentlyViewedAsset_;
+    if (std::optional<PHAsset> shown = shownPhoto())
+        currentlyViewedAsset_ = std::move(shown);
+    return before;
+}
+
+void ViewerPosition::forgetViewedAsset() {
+    currentlyViewedAsset_.reset();
 }
 
 ViewerPosition::RefreshResult ViewerPosition::refresh(const ViewerSources& sources) {
     RefreshResult result;
-    if (!currentCollectionIndex || !currentPhotoIndex)
+    if (!currentCollectionIndex_ || !currentPhotoIndex_)
         return result;
     const std::optional<PHAsset> shown = shownPhoto();
+    std::optional<ViewerCollection> refreshed;
     QVector<PHAsset> fresh;
     if (const ViewerCollection* current = currentCollection(); shown && current) {
         if (collectionStillContains(*current, *shown, sources)) {
@@ -101,7 +117,8 @@ ViewerPosition::RefreshResult ViewerPosition::refresh(const ViewerSources& sourc
             result.photosLoaded = loadPhotos(*shown, sources);
             return result;
         }
-        if (const auto refreshed = refreshedCollection(*current, sources))
+        refreshed = refreshedCollection(*current, sources);
+        if (refreshed)
             fresh = vorla::loadPhotos(*refreshed, *shown, sources).photos;
     }
     if (fresh.isEmpty()) {
@@ -110,10 +127,19 @@ ViewerPosition::RefreshResult ViewerPosition::refresh(const ViewerSources& sourc
         return result;
     }
     // The photo now at the old position, the new last one beyond the end.
-    const PHAsset next = fresh[std::min<qint64>(*currentPhotoIndex, fresh.size() - 1)];
+    const qint64 at = std::min<qint64>(*currentPhotoIndex_, fresh.size() - 1);
+    const PHAsset next = fresh[at];
     buildCollections(next, sources);
     result.outcome = Refresh::moved;
-    result.photosLoaded = loadPhotos(next, sources);
+    // The rebuild keeps the collection by its identifier, and its photos
+    // are those just read: they are not fetched again.
+    if (const ViewerCollection* current = currentCollection();
+        current && current->identifier() == refreshed->identifier()) {
+        setPhotos(std::move(fresh), at);
+        result.photosLoaded = true;
+    } else {
+        result.photosLoaded = loadPhotos(next, sources);
+    }
     return result;
 }
 

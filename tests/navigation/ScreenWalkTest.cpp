@@ -48,6 +48,7 @@ namespace {
 
 enum class Step {
     openViewerFromMap,     // a click on the map
+    browse,                // the viewer's Next (Previous on the last photo)
     openFilter,            // the map's filter button
     showAlbums,            // the filter's Albums tab
     selectNothing,         // the filter's albums all off
@@ -75,9 +76,10 @@ const Walk walks[] = {
     {"map_filter_grid_viewer_grid_filter_map",
      {Step::openFilter, Step::showAlbums, Step::openRecents, Step::openFirstPhoto, Step::back,
       Step::back, Step::back, Step::openFilter, Step::back}},
+    // Clear History on a history of several photos.
     {"viewer_settings_viewer",
-     {Step::openViewerFromMap, Step::openSettings, Step::changeViewerMode, Step::clearHistory,
-      Step::back, Step::back}},
+     {Step::openViewerFromMap, Step::browse, Step::browse, Step::openSettings,
+      Step::changeViewerMode, Step::clearHistory, Step::back, Step::back}},
     {"viewer_geographicMap_viewer",
      {Step::openViewerFromMap, Step::openGeographicMap, Step::back, Step::back}},
     {"grid_viewer_settings_viewer_grid",
@@ -201,6 +203,19 @@ void ScreenWalk::run(Step step) {
             QTest::mouseClick(surface, Qt::LeftButton, {},
                               QPoint(surface->width() / 2, surface->height() / 2));
             break;
+        }
+        case Step::browse: {
+            auto* viewer = topAs<ImageViewController>();
+            ASSERT_NE(viewer, nullptr);
+            const std::optional<qint64> from = viewer->currentPhotoIndex();
+            if (viewer->canPerformAction(ImageViewController::nextPhotoAction, nullptr))
+                barsOf(viewer).nextButton->trigger();
+            else
+                barsOf(viewer).previousButton->trigger();
+            ASSERT_TRUE(waitUntil([&] { return viewer->currentPhotoIndex() != from; }));
+            // The photo before is in the history to step back to.
+            EXPECT_TRUE(barsOf(viewer).historyBackButton->isEnabled());
+            return;
         }
         case Step::openFilter:
             screen->performSegue(QStringLiteral("Filter"), screen);
@@ -336,6 +351,7 @@ void ScreenWalk::checkViewer(ImageViewController& viewer, const QColor& onBlack)
     EXPECT_EQ(bars.historyBackButton->isEnabled(), canStepBack(history)) << "Back";
     EXPECT_EQ(bars.historyFwdButton->isEnabled(), canStepForward(history)) << "Forward";
     if (std::exchange(historyCleared, false)) {
+        EXPECT_TRUE(history.items.empty()) << "the history after Clear History";
         EXPECT_FALSE(bars.historyBackButton->isEnabled()) << "Back after Clear History";
         EXPECT_FALSE(bars.historyFwdButton->isEnabled()) << "Forward after Clear History";
     }

@@ -14,6 +14,7 @@
 #include "viewer/ViewerDisplay.h"
 #include "viewer/ViewerInput.h"
 #include "viewer/ViewerLayout.h"
+#include "viewer/ViewerPosition.h"
 
 #include <QLocale>
 
@@ -201,6 +202,13 @@ TEST_F(ViewerModel, PhotoListsOfAlbumYearAndSearchWithTheShownPhotosPosition) {
         loadPhotos(choice.collections[*choice.currentIndex], asset(3), sources);
     EXPECT_EQ(missing.currentIndex, PHNotFound);
     EXPECT_EQ(clampedPhotoIndex(missing.currentIndex, missing.photos.size()), 2);
+    // The viewer's position shows that last photo at once.
+    ViewerPosition position;
+    position.setInitialCollectionIdentifier(lake);
+    position.buildCollections(asset(0), sources);
+    ASSERT_TRUE(position.loadPhotos(asset(3), sources));
+    EXPECT_EQ(position.currentPhotoIndex(), 2);
+    EXPECT_EQ(position.shownPhoto()->localIdentifier(), ids[0]);
 
     const PhotoList inYear = loadPhotos(choice.collections[0], asset(2), sources);
     EXPECT_EQ(photoIds(inYear), (QStringList{ids[0], ids[1], ids[2]}));

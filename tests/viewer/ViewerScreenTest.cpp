@@ -990,9 +990,12 @@ TEST_F(ViewerScreen, APhotoInNoCollectionShowsNoOtherCollectionsTitle) {
 }
 
 // The history keeps the collection being browsed wherever the photo is in
-// it: stepping through an album stays in the album, and a step to a photo
-// outside it takes that photo's own collection, which the steps back keep.
+// it: stepping through an album stays in the album (also where it is not the
+// one a rebuild would choose), and a step to a photo outside it takes that
+// photo's own collection, which the steps back keep.
 TEST_F(ViewerWithDelegate, HistoryStepsKeepTheBrowsedCollectionWhereThePhotoIsInIt) {
+    // Each step finds its photo's record, so that it shows the photo.
+    recordEveryAsset();
     const auto current = [](ImageViewController* viewer) {
         const auto index = viewer->currentCollectionIndex();
         return index ? viewer->collections()[*index].identifier() : QString();
@@ -1012,6 +1015,15 @@ TEST_F(ViewerWithDelegate, HistoryStepsKeepTheBrowsedCollectionWhereThePhotoIsIn
          album5,
          0,
          {{Step::browseRight, album5, 1}, {Step::back, album5, 0}, {Step::forward, album5, 1}}},
+        // The first of the photo's two albums, where a rebuild would choose
+        // the second.
+        {"an album that is not the default",
+         lake,
+         0,
+         {{Step::browseRight, lake, 1},
+          {Step::back, lake, 0},
+          {Step::forward, lake, 1},
+          {Step::back, lake, 0}}},
         {"a photo outside the album",
          lake,
          0,
@@ -1047,8 +1059,7 @@ TEST_F(ViewerWithDelegate, HistoryStepsKeepTheBrowsedCollectionWhereThePhotoIsIn
             }
             // A step through the history shows a photo it holds, in the
             // collection it was browsed in.
-            if (step.action == Step::browseRight || step.action == Step::show4)
-                EXPECT_EQ(viewer->currentlyViewedAsset()->localIdentifier(), ids[step.photo]);
+            EXPECT_EQ(viewer->currentlyViewedAsset()->localIdentifier(), ids[step.photo]);
             EXPECT_EQ(current(viewer), step.collection);
             const auto index = viewer->currentPhotoIndex();
             ASSERT_TRUE(index.has_value());
@@ -1056,6 +1067,83 @@ TEST_F(ViewerWithDelegate, HistoryStepsKeepTheBrowsedCollectionWhereThePhotoIsIn
                       viewer->currentlyViewedAsset()->localIdentifier());
         }
         pop();
+    }
+}
+
+// The history records each photo the viewer moves to, whatever moved it
+// (opening, browsing, a library change, a removal, the history itself),
+// and nothing for a display drawn again where the viewer stands.
+TEST_F(ViewerWithDelegate, TheHistoryRecordsWhereTheViewerMovesNotWhereItIsDrawn) {
+    // The history's steps show only photos with records.
+    recordEveryAsset();
+    ImageViewController* viewer = openInFive(1);
+    const auto history = [&] { return delegate->store.get()->history(); };
+    const auto shown = [&](int i) {
+        return viewer->currentlyViewedAsset() &&
+               viewer->currentlyViewedAsset()->localIdentifier() == ids[i];
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        std::vector<int> items;  // into ids
+        long long nextIndex;
+        int shows;
+    };
+    const Step steps[] = {
+        {"opened", [] {}, {1}, 1, 1},
+        {"browsed", [&] { viewer->containerViewDidBrowse(BorderType::right); }, {1, 2}, 2, 2},
+        {"shown again where it stands", [&] { viewer->showAsset(asset(2)); }, {1, 2}, 2, 2},
+        // As the heart's refresh of the screens draws a viewer.
+        {"drawn again", [&] { viewer->updateDisplay(); }, {1, 2}, 2, 2},
+        {"refreshed around the same photo",
+         [&] { viewer->reloadCurrentCollection(true); },
+         {1, 2},
+         2,
+         2},
+        {"moved by a deletion",
+         [&] {
+             remove({ids[2]});
+             viewer->reloadCurrentCollection(false);
+         },
+         {1, 2, 3},
+         3,
+         3},
+        {"moved by a removal", [&] { viewer->removeCurrentPhoto(asset(3)); }, {1, 2, 3, 4}, 4, 4},
+        {"stepped back", [&] { viewer->historyBack(); }, {1, 2, 3, 4}, 3, 3},
+        {"browsed from the step back",
+         [&] { viewer->containerViewDidBrowse(BorderType::left); },
+         {1, 2, 3, 1},
+         4,
+         1},
+        // Cleared by the settings: drawing the shown photo again adds
+        // nothing; the next move does.
+        {"drawn again after Clear History",
+         [&] {
+             delegate->store.get()->updateHistory([](History<QString>& cleared) {
+                 cleared.items.clear();
+                 cleared.nextIndex = 0;
+             });
+             viewer->updateDisplay();
+         },
+         {},
+         0,
+         1},
+        {"browsed after Clear History",
+         [&] { viewer->containerViewDidBrowse(BorderType::left); },
+         {0},
+         1,
+         0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        QStringList expected;
+        for (int i : step.items)
+            expected << ids[i];
+        const History<QString> now = history();
+        EXPECT_EQ(QStringList(now.items.begin(), now.items.end()), expected);
+        EXPECT_EQ(now.nextIndex, step.nextIndex);
+        EXPECT_TRUE(shown(step.shows));
     }
 }
 
