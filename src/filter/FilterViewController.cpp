@@ -162,7 +162,14 @@ void FilterViewController::updateTabItems() {
             items.pop_back();
         tabBar_->setItems(std::move(items));
         hasPeopleTab_ = people;
-        if (selected >= 0 && selected < int(tabBar_->items().size()))
+        // The new items show the current type where they have its tab:
+        // People chosen while there were no people (the header and the
+        // scopes offer it, the bar had no tab for it) gets its tab now that
+        // the people have come, rather than the tab shown until then.
+        const int type = int(currentType());
+        if (type < int(tabBar_->items().size()))
+            tabBar_->setSelectedIndex(type);
+        else if (selected >= 0 && selected < int(tabBar_->items().size()))
             tabBar_->setSelectedIndex(selected);
     }
     // The People tab went away while it was chosen: back to the years.

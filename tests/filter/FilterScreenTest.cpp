@@ -42,6 +42,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace vorla {
 namespace {
 
@@ -602,6 +604,53 @@ TEST_F(FilterScreenTest, APeopleLibraryHasThreeTabsAndLosesThePeopleTabWithItsLa
     EXPECT_EQ(filter->tabBar()->selectedIndex(), 0);
     EXPECT_EQ(CollectionSelection::selectedCollectionType(), CollectionType::years);
     EXPECT_EQ(rowTitles(), (QStringList{"2021", "2020", "2019", "Unknown Year"}));
+}
+
+// People chosen while the library has none yet (a first scan still reading
+// the folder): the tab bar has no People tab to follow the header or the
+// scopes with. When the people albums arrive and the library's change
+// rebuilds the lists, the new People tab must be the chosen one, as the list
+// below it shows the people.
+TEST_F(FilterScreenTest, PeopleChosenBeforeThePeopleArriveGetTheirTabWhenTheyDo) {
+    const struct {
+        const char* control;
+        std::function<void(FilterViewController&)> choosePeople;
+    } controls[] = {
+        {"the header's type control", [](FilterViewController& f) { f.collectionTypeChanged(2); }},
+        {"the search's scopes",
+         [](FilterViewController& f) { f.selectedScopeButtonIndexDidChange(2); }},
+    };
+    const CollectionInfoDictionary withoutPeople = delegate->collectionInfos.get();
+    // The library's change, as the map screen hands it on.
+    const auto libraryChanged = [&](const CollectionInfoDictionary& records) {
+        delegate->collectionInfos.set(records);
+        filter->updateSortedInfos();
+        filter->updateFilterHeader();
+        filter->reloadTableData();
+        settle();
+    };
+    open();
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.control);
+        filter->tabBarDidSelectItem(0);
+        libraryChanged(withoutPeople);
+        ASSERT_EQ(filter->tabBar()->items().size(), 2u);
+        c.choosePeople(*filter);
+        settle();
+        EXPECT_EQ(CollectionSelection::selectedCollectionType(), CollectionType::faces);
+        EXPECT_EQ(filter->filterHeaderView()->messageLabel()->text(),
+                  QStringLiteral("No people. Please select another collection type."));
+
+        FilterRecords records;
+        records.collectionInfos = withoutPeople;
+        addAlbum(records, {"anna", "Anna", Subtype::albumSyncedFaces});
+        addAlbum(records, {"bert", "Bert", Subtype::albumSyncedFaces});
+        libraryChanged(records.collectionInfos);
+        EXPECT_EQ(rowTitles(), (QStringList{"Anna", "Bert"}));
+        ASSERT_EQ(filter->tabBar()->items().size(), 3u);
+        EXPECT_EQ(filter->tabBar()->selectedIndex(), 2);
+        EXPECT_EQ(CollectionSelection::selectedCollectionType(), CollectionType::faces);
+    }
 }
 
 TEST_F(FilterScreenTest, CtrlFBeginsTheSearchAndEscapeEndsItThenTheEditing) {
