@@ -297,6 +297,9 @@ void CollectionViewController::scrollToFirstPhoto() {
 void CollectionViewController::applyContents(const QVector<PHAsset>& photos) {
     photos_ = photos;
     selection_.keepOnly(photos_);
+    // A photo the library took away leaves the selection with it: the title
+    // and the toolbar count what is left.
+    updateSelectionTitle();
 }
 
 void CollectionViewController::loadCollectionPhotos() {
@@ -320,8 +323,6 @@ void CollectionViewController::loadCollectionPhotos() {
         // The shown collection is gone: empty, with its title kept.
         applyContents({});
     }
-    if (!selectionMode_.isSelecting())
-        setTitle(collectionTitle_.value_or(QString()));
     thumbnails_.setPhotos(photos_, !initialAppearance_, isCameraRoll_);
 }
 

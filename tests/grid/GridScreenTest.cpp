@@ -287,6 +287,62 @@ TEST_F(GridScreen, SelectionModeTextsButtonsKeysAndShiftRanges) {
     EXPECT_FALSE(cellAt(grid, 2)->showSelected);
 }
 
+TEST_F(GridScreen, TheSelectionTitleFollowsPhotosTheLibraryTookAway) {
+    startLibrary(QVector<FakeAsset>(7));
+    const QStringList id = fake->initialIdentifiers();
+    // A result grid drops the photos that lost their records; an album grid
+    // reloads its album.
+    const struct {
+        const char* what;
+        bool result;
+    } grids[] = {{"a search result", true}, {"an album", false}};
+    for (const auto& g : grids) {
+        SCOPED_TRACE(g.what);
+        auto* grid = new CollectionViewController(delegate.get());
+        if (g.result) {
+            grid->setShowSimilarImages(true);
+            grid->setInitialAssets({*PHAsset::fetchAssets(QStringList{id[0]}).firstObject()});
+        } else {
+            grid->setCollectionInfo(albumRecord(QStringLiteral("Trip"), id));
+        }
+        show(grid);
+        const QStringList shown = identifiers(grid->photos());
+        ASSERT_EQ(shown.size(), 7);
+        grid->toggleSelectionMode();
+        for (qint64 row = 0; row < 6; ++row)
+            grid->imageSelected(*cellAt(grid, row), false);
+        ASSERT_EQ(grid->title(), QStringLiteral("6 Photos Selected"));
+
+        // Another program deletes a selected photo, then every other one.
+        const auto takeAway = [&](const QStringList& gone) {
+            if (g.result) {
+                ImageInfoDictionary records = delegate->store.get()->imageInfos();
+                for (const QString& identifier : gone)
+                    records.remove(identifier);
+                delegate->store.get()->setImageInfos(records);
+                grid->reloadSimilarImages();
+            } else {
+                fake->removeAssets(gone);
+                ASSERT_TRUE(fake->waitUntilIdle());
+                grid->reloadCollection();
+            }
+        };
+        takeAway({shown[2]});
+        EXPECT_EQ(grid->photos().size(), 6);
+        EXPECT_EQ(grid->selection().count(), 5);
+        EXPECT_EQ(grid->title(), QStringLiteral("5 Photos Selected"));
+        EXPECT_EQ(leftTitle(grid), QStringLiteral("Select All"));
+        takeAway({shown[0], shown[1], shown[3], shown[4], shown[5]});
+        EXPECT_EQ(identifiers(grid->photos()), QStringList{shown[6]});
+        EXPECT_EQ(grid->title(), QStringLiteral("Select Items"));
+        EXPECT_FALSE(grid->exportButton()->isEnabled() || grid->addToButton()->isEnabled() ||
+                     grid->deleteButton()->isEnabled());
+        navigation->popViewController(false);
+        ASSERT_TRUE(waitUntil([this] { return navigation->topViewController() == root; }));
+        recordEveryAsset(vectorFor);
+    }
+}
+
 TEST_F(GridScreen, EmptyGridInSelectionModeCountsAsAllSelected) {
     startLibrary({});
     auto* grid = new CollectionViewController(delegate.get());
