@@ -71,6 +71,10 @@ QString damageText(const ImageInfoStorage::DecodingDamage& damage) {
         parts << QStringLiteral("the dictionary lost");
     if (damage.mapDropped)
         parts << QStringLiteral("the sorted map dropped");
+    if (damage.dictionaryKeyLost)
+        parts << QStringLiteral("the dictionary's key lost");
+    if (damage.mapKeyLost)
+        parts << QStringLiteral("the sorted map's key lost");
     return parts.join(QStringLiteral(", "));
 }
 

@@ -124,7 +124,9 @@ std::shared_ptr<KeyedCodable> ImageInfoStorage::decode(const KeyedDecoder& coder
         damage.skippedRecords);
     if (!paid)
         return nullptr;
-    if (!records.isDictionary() && coder.containsValue("imageInfos"))
+    if (!coder.containsValue("imageInfos"))
+        damage.dictionaryKeyLost = true;
+    else if (!records.isDictionary())
         damage.dictionaryLost = true;
 
     std::shared_ptr<Map> map;
@@ -133,7 +135,9 @@ std::shared_ptr<KeyedCodable> ImageInfoStorage::decode(const KeyedDecoder& coder
     if (const auto archived = mapValue.objectAs<MapArchive>()) {
         map = archived->map();
         mapArchived = true;
-    } else if (!mapValue.isNull() && coder.containsValue("sortedMap")) {
+    } else if (!coder.containsValue("sortedMap")) {
+        damage.mapKeyLost = true;
+    } else if (!mapValue.isNull()) {
         damage.mapDropped = true;
     }
 

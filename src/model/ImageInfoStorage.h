@@ -87,9 +87,15 @@ class ImageInfoStorage : public KeyedCodable {
         // A map was stored but is not kept: no usable grid, or cells that
         // are not the dictionary's records.
         bool mapDropped = false;
+        // The archiver writes both fields, the map as the null object when
+        // there is none: a field the file does not hold lost its key to
+        // damage, and with it whatever the field held.
+        bool dictionaryKeyLost = false;
+        bool mapKeyLost = false;
 
         bool any() const {
-            return skippedRecords > 0 || brokenVectors > 0 || dictionaryLost || mapDropped;
+            return skippedRecords > 0 || brokenVectors > 0 || dictionaryLost || mapDropped ||
+                   dictionaryKeyLost || mapKeyLost;
         }
     };
     const DecodingDamage& decodingDamage() const { return damage_; }

@@ -256,6 +256,8 @@ TEST_F(AppDelegateFiles, DamagedArchivesLoseOnlyTheirDamagedPartAndAreKeptOnce) 
         {"map cells of records the dictionary lacks", Damage::cellsOfOtherRecords},
         {"a truncated vector", Damage::truncatedVector},
         {"a dictionary that is an array", Damage::dictionaryOfOtherType},
+        {"a flipped byte in the dictionary's key", Damage::dictionaryKey},
+        {"a flipped byte in the sorted map's key", Damage::mapKey},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -73,6 +73,8 @@ enum class Damage {
     cellsOfOtherRecords,  // the map's cells are records the dictionary does not hold
     truncatedVector,      // one record's vector lost its end
     dictionaryOfOtherType,
+    dictionaryKey,  // a flipped byte in the key "imageInfos"
+    mapKey,         // a flipped byte in the key "sortedMap"
 };
 
 struct DamagedArchive {
@@ -122,7 +124,7 @@ inline DamagedArchive damagedArchive(Damage damage, int count = libraryRecords) 
         }
         const bool lost =
             i == damagedIndex && (damage == Damage::unknownClass || damage == Damage::integerKey);
-        if (!lost && damage != Damage::dictionaryOfOtherType)
+        if (!lost && damage != Damage::dictionaryOfOtherType && damage != Damage::dictionaryKey)
             result.goodIds.push_back(recordId(i));
         dictionary.emplace_back(std::move(key), std::move(value));
     }
@@ -152,6 +154,13 @@ inline DamagedArchive damagedArchive(Damage damage, int count = libraryRecords) 
                                    : ArchiveValue::dictionary(std::move(dictionary));
     result.bytes = KeyedArchiver::archivedData(
         raw(ImageInfoStorage::className, {{"imageInfos", infos}, {"sortedMap", places}}));
+    if (damage == Damage::dictionaryKey || damage == Damage::mapKey) {
+        // The archive holds each key's text once, as its bytes.
+        const QByteArray key = damage == Damage::mapKey ? "sortedMap" : "imageInfos";
+        const qsizetype at = result.bytes.indexOf(key);
+        if (at >= 0)
+            result.bytes[at + key.size() - 1] ^= 1;
+    }
     return result;
 }
 

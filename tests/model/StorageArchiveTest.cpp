@@ -224,7 +224,9 @@ TEST_F(StorageArchive, DictionaryEntriesThatDoNotDecodeAreLeftOutAndCounted) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(KeyedArchiver::archiveRootObject(
-            raw(ImageInfoStorage::className, {{"imageInfos", c.infos}}), path("images.archive")));
+            raw(ImageInfoStorage::className,
+                {{"imageInfos", c.infos}, {"sortedMap", ArchiveValue::null()}}),
+            path("images.archive")));
         auto back = ModelArchive::readImageInfoStorage(path("images.archive"));
         ASSERT_TRUE(back);
         EXPECT_EQ(back->imageInfos().size(), c.count);

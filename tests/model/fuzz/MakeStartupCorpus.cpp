@@ -130,6 +130,10 @@ int main(int argc, char** argv) {
          test::damaged::damagedArchive(test::damaged::Damage::truncatedVector, 40).bytes},
         {"damaged-images-dictionary-of-another-type.archive",
          test::damaged::damagedArchive(test::damaged::Damage::dictionaryOfOtherType, 40).bytes},
+        {"damaged-images-dictionary-key.archive",
+         test::damaged::damagedArchive(test::damaged::Damage::dictionaryKey, 40).bytes},
+        {"damaged-images-map-key.archive",
+         test::damaged::damagedArchive(test::damaged::Damage::mapKey, 40).bytes},
     };
     for (const auto& [name, bytes] : files) {
         QFile file(dir.filePath(QString::fromLatin1(name)));
