@@ -26,6 +26,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -320,11 +321,14 @@ TEST_F(GridAlbums, NewAlbumDialogCreatesCaseVariantsAndRefusesEqualNames) {
     dialog = presented<UIAlertController>(grid);
     ASSERT_TRUE(dialog && !dialog->textFields().empty());
     dialog->textFields().front()->setText(QStringLiteral("Cafe\u0301"));
+    // The refusal may lie where the freed dialog lay: it is told from the
+    // dialog by a guarded pointer, which knows when the dialog is gone.
+    const QPointer<UIAlertController> chosen = dialog;
     dialog->choose(grid->albumEditing().createActionIndex());
     UIAlertController* refusal = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         refusal = dynamic_cast<UIAlertController*>(grid->presentedViewController());
-        return refusal && refusal != dialog;
+        return refusal && refusal != chosen.data();
     }));
     EXPECT_EQ(refusal->message(),
               QStringLiteral("An album \"Cafe\u0301\" does already exist. Please enter a "

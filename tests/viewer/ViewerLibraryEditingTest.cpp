@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -794,11 +795,14 @@ TEST_F(ViewerEditing, ANewAlbumNameIsRefusedOnlyWhenCanonicallyEqual) {
                                      "different name.")
                           .arg(c.typed));
             EXPECT_EQ(actionTitles(*notice), QStringList{QStringLiteral("OK")});
-            // OK opens the name alert again, empty.
+            // OK opens the name alert again, empty: a new one, which may lie
+            // where the freed notice lay, so it is told from the notice by a
+            // guarded pointer, which knows when the notice is gone.
+            const QPointer<UIAlertController> chosen = notice;
             notice->choose(0);
             ASSERT_TRUE(waitUntil([&] {
                 auto* again = dynamic_cast<UIAlertController*>(viewer->presentedViewController());
-                return again && again != notice && again->dialog();
+                return again && again != chosen.data() && again->dialog();
             }));
             auto* again = dynamic_cast<UIAlertController*>(viewer->presentedViewController());
             EXPECT_EQ(again->alertTitle(), QStringLiteral("Create New Album and Add Photo"));
@@ -829,11 +833,14 @@ TEST_F(ViewerEditing, ACreationThatFailsSaysSoAndAddsNothing) {
     // A library that may no longer be changed.
     fake->setAuthorization(PHAuthorizationStatus::denied);
     ASSERT_TRUE(fake->waitUntilIdle());
+    // The notice may lie where the freed name alert lay: it is told from the
+    // alert by a guarded pointer, which knows when the alert is gone.
+    const QPointer<UIAlertController> chosen = alert;
     alert->choose(*ViewerTestAccess::libraryEditing(*viewer)->textFieldInputAction());
     UIAlertController* notice = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         notice = dynamic_cast<UIAlertController*>(viewer->presentedViewController());
-        return notice && notice != alert;
+        return notice && notice != chosen.data();
     }));
     EXPECT_EQ(notice->message(), QStringLiteral("An album \"Trip\" could not be created."));
     EXPECT_EQ(actionTitles(*notice), QStringList{QStringLiteral("OK")});
