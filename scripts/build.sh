@@ -3,12 +3,14 @@
 # or only the ones named. KIND: release (the program), test (sanitizers and
 # tests; the benchmarks and tools are compiled too, and a new test build
 # treats warnings as errors), tsan (ThreadSanitizer, for
-# scripts/check-threads.sh), bench (benchmarks) or tools (the resource tools).
+# scripts/check-threads.sh), plain (the tests built as the program is: its
+# compiler and optimisation, no sanitizer; for scripts/check-plain.sh), bench
+# (benchmarks) or tools (the resource tools).
 # VORLA_JOBS limits the parallel compile jobs (default: one per core); ccache
 # is used when present.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-kind=${1:?release, test, tsan, bench or tools}
+kind=${1:?release, test, tsan, plain, bench or tools}
 shift
 dir="$root/build-$kind"
 # The sanitizer builds: -O1 as the sanitizers advise, and line tables only
@@ -29,6 +31,7 @@ case "$kind" in
     tsan)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "${sanitized[@]}" -DVORLA_TSAN=ON
                     -DVORLA_TEST_BUILD=ON -DVORLA_WERROR=OFF -DVORLA_BUILD_EXTRAS=OFF
                     -DVORLA_TEST_TIMEOUT=600) ;;
+    plain)   flags=(-DCMAKE_BUILD_TYPE=Release -DVORLA_TEST_BUILD=ON -DVORLA_BUILD_EXTRAS=OFF) ;;
     bench)   flags=(-DCMAKE_BUILD_TYPE=Release -DVORLA_BUILD_TESTS=OFF -DVORLA_BUILD_BENCH=ON) ;;
     tools)   flags=(-DCMAKE_BUILD_TYPE=Release -DVORLA_BUILD_TESTS=OFF -DVORLA_BUILD_TOOLS=ON) ;;
     *) echo "unknown build kind: $kind" >&2; exit 2 ;;

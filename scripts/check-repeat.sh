@@ -18,10 +18,10 @@
 # (not counted), so that every run has others beside it.
 #
 # The build: VORLA_BUILD_DIR (default build-test; a name is taken below the
-# checkout: build-tsan). The programs that hold the tests are brought up to
-# date first (scripts/build.sh KIND PROGRAM... for build-KIND; VORLA_JOBS
-# limits its jobs). Each run's output is kept in a log below the build's
-# Testing/repeat/.
+# checkout: build-tsan, build-plain). The programs that hold the tests are
+# brought up to date first (scripts/build.sh KIND PROGRAM... for build-KIND;
+# VORLA_JOBS limits its jobs). Each run's output is kept in a log below the
+# build's Testing/repeat/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 usage="usage: scripts/check-repeat.sh PATTERN [N]"
@@ -132,7 +132,7 @@ EOF
 build() {
     local name
     name=$(basename "$dir")
-    if [[ $(dirname "$dir") == "$root" && $name =~ ^build-(test|tsan)$ ]]; then
+    if [[ $(dirname "$dir") == "$root" && $name =~ ^build-(test|tsan|plain)$ ]]; then
         "$root/scripts/build.sh" "${name#build-}" "$@"
     elif [ -f "$dir/CMakeCache.txt" ]; then
         cmake --build "$dir" ${1:+--target "$@"}
