@@ -57,6 +57,14 @@ QVariantMap errorInfo(PHImageRequestID id, const QString& error) {
     return info;
 }
 
+// An original on this machine that cannot be read: an error, not a cloud
+// result.
+QVariantMap localErrorInfo(PHImageRequestID id, const QString& error) {
+    QVariantMap info = finalInfo(id);
+    info.insert(PHImageErrorKey, error);
+    return info;
+}
+
 // Sends one request's results to its handler: inline for a synchronous
 // request, otherwise queued on `queue`, and never after the final one.
 template <class... Args>
@@ -470,14 +478,18 @@ PHImageRequestID PHImageManager::requestImageDataAndOrientation(
             return none(errorInfo(id, *access.error));
         if (access.path.isEmpty())
             return none(flagInfo(id, PHImageResultIsInCloudKey));
+        // An original here that cannot be had is an error, so that every
+        // caller can tell the user, not a quiet empty answer.
         QFile file;
-        if (!access.path.open(file, QIODevice::ReadOnly) || file.size() > maxImageDataBytes) {
-            return none(finalInfo(id));
-        }
+        if (!access.path.open(file, QIODevice::ReadOnly))
+            return none(localErrorInfo(
+                id, QStringLiteral("the original cannot be opened: ") + file.errorString()));
+        if (file.size() > maxImageDataBytes)
+            return none(localErrorInfo(id, QStringLiteral("the original is too large")));
         const QByteArray bytes = file.readAll();
         const MediaProbe probe = ImageDecoder::probe(access.path);
         if (bytes.isEmpty() || !probe.ok || probe.isVideo)
-            return none(finalInfo(id));
+            return none(localErrorInfo(id, QStringLiteral("the original is not a readable image")));
         if (handle->isCancelled())
             return none(flagInfo(id, PHImageCancelledKey));
         delivery.send(true, bytes, probe.typeIdentifier, ExifOrientation::read(access.path),

@@ -130,7 +130,9 @@ class PHImageManager {
     PHImageRequestID requestImage(const ImageRequestSource& source, QSize targetSize,
                                   PHImageContentMode contentMode,
                                   const PHImageRequestOptions& options, ImageResultHandler handler);
-    // Photos only (a live photo's still); a video gives none.
+    // Photos only (a live photo's still); a video gives none. An original
+    // that cannot be opened, is empty or is no image gives none with an
+    // error (PHImageErrorKey).
     PHImageRequestID requestImageDataAndOrientation(const ImageRequestSource& source,
                                                     const PHImageRequestOptions& options,
                                                     ImageDataResultHandler handler);

@@ -4,9 +4,11 @@
 #include "platform/media/AVURLAsset.h"
 #include "platform/photos/PHAsset.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cstdio>
+#include <functional>
 
 namespace vorla::test {
 namespace {
@@ -56,6 +58,50 @@ TEST_F(ImageManagerTest, ImageDataIsTheOriginalWithItsTypeAndOrientation) {
             ++calls;
         });
     EXPECT_TRUE(waitUntil([&] { return calls.load() == 1; }));
+}
+
+// An original here that cannot be had is an error, not a quiet empty answer:
+// its export tells the user.
+TEST_F(ImageManagerTest, ImageDataOfAnOriginalThatCannotBeReadIsAnError) {
+    ASSERT_TRUE(writePng(file("whole.png"), quadrantImage({60, 40})));
+    const QByteArray whole = bytesOf(file("whole.png"));
+    struct Case {
+        const char* what;
+        std::function<void(const QString& path)> damage;
+    };
+    const Case cases[] = {
+        {"missing", [](const QString& path) { QFile::remove(path); }},
+        // Root reads a file of mode 000: a folder in its place cannot be
+        // opened by anyone.
+        {"unreadable",
+         [](const QString& path) {
+             QFile::remove(path);
+             QDir().mkpath(path);
+         }},
+        {"cut short before its size",
+         [&](const QString& path) { ASSERT_TRUE(writeBytes(path, whole.left(20))); }},
+        {"empty", [](const QString& path) { ASSERT_TRUE(writeBytes(path, {})); }},
+        {"no image", [](const QString& path) { ASSERT_TRUE(writeBytes(path, "not a picture")); }},
+    };
+    PHImageManager manager(configuration());
+    PHImageRequestOptions options;
+    options.synchronous = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = file(QStringLiteral("%1.png").arg(c.what));
+        ASSERT_TRUE(writeBytes(path, whole));
+        c.damage(path);
+        int calls = 0;
+        manager.requestImageDataAndOrientation(
+            photo(path), options,
+            [&](const QByteArray& data, const QString&, int, const QVariantMap& info) {
+                ++calls;
+                EXPECT_TRUE(data.isEmpty());
+                EXPECT_TRUE(info.contains(PHImageErrorKey));
+                EXPECT_FALSE(info.value(PHImageResultIsInCloudKey).toBool());
+            });
+        EXPECT_EQ(calls, 1);
+    }
 }
 
 TEST_F(ImageManagerTest, LivePhotoCarriesItsStillAndVideo) {
