@@ -207,9 +207,9 @@ int main(int argc, char** argv) {
     fake.waitUntilIdle();
     const PHAsset asset = PHAsset::fetchAssets(fake.initialIdentifiers())[0];
     UIStoryboard::storyboard(QStringLiteral("Main"))
-        .registerSegue<ImageViewController>(GeographicMapViewController::storyboardIdentifier,
-                                            UIStoryboardSegueKind::show,
-                                            [] { return new GeographicMapViewController; });
+        .registerSegue<ImageViewController>(
+            GeographicMapViewController::storyboardIdentifier, UIStoryboardSegueKind::show,
+            [] { return new GeographicMapViewController(AppDelegate::shared()); });
 
     // The thumbnail request alone, before any map: cold, then warm.
     std::vector<double> coldRequest, warmRequest;

@@ -50,9 +50,9 @@ void registerMainStoryboard(AppDelegate& delegate) {
     board.registerSegue<SettingsViewController>(
         SettingsTable::noticeSegue, UIStoryboardSegueKind::show,
         [&delegate] { return new NoticeViewController(&delegate); });
-    board.registerSegue<ImageViewController>(GeographicMapViewController::storyboardIdentifier,
-                                             UIStoryboardSegueKind::show,
-                                             [] { return new GeographicMapViewController; });
+    board.registerSegue<ImageViewController>(
+        GeographicMapViewController::storyboardIdentifier, UIStoryboardSegueKind::show,
+        [&delegate] { return new GeographicMapViewController(&delegate); });
     // The viewer's searches lead to a result grid, its filter button to the filter.
     board.registerSegue<ImageViewController>(ImageViewController::searchSimilarSegue,
                                              UIStoryboardSegueKind::show, grid);

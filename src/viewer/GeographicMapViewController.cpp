@@ -28,7 +28,8 @@ constexpr double accessoryInset = 8;
 
 }  // namespace
 
-GeographicMapViewController::GeographicMapViewController() {
+GeographicMapViewController::GeographicMapViewController(const AppDelegate* appDelegate)
+    : appDelegate_(appDelegate) {
     registerAction(showHelpAction, [this](QObject*) { helpAction(*this); });
 }
 
@@ -91,7 +92,7 @@ void GeographicMapViewController::viewWillAppear(bool animated) {
 }
 
 void GeographicMapViewController::viewDidAppear(bool) {
-    whiteWindow(AppDelegate::shared());
+    whiteWindow(appDelegate_);
 }
 
 void GeographicMapViewController::viewWillDisappear(bool animated) {

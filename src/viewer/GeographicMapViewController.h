@@ -25,6 +25,8 @@
 
 namespace vorla {
 
+class AppDelegate;
+
 class GeographicMapViewController : public UIViewController, public MKMapViewDelegate {
   public:
     static inline const QString storyboardIdentifier = QStringLiteral("GeographicMap");
@@ -34,7 +36,9 @@ class GeographicMapViewController : public UIViewController, public MKMapViewDel
     static constexpr int thumbnailSide = 80;
     static PHImageRequestOptions thumbnailOptions();
 
-    GeographicMapViewController();
+    // `appDelegate` (whose window turns white on appearing) outlives the
+    // screen; none in tests that need no window colour.
+    explicit GeographicMapViewController(const AppDelegate* appDelegate);
     ~GeographicMapViewController() override;
 
     void setPhotoTitle(const QString& title) { photoTitle_ = title; }
@@ -67,6 +71,7 @@ class GeographicMapViewController : public UIViewController, public MKMapViewDel
   private:
     QImage thumbnail() const;
 
+    const AppDelegate* const appDelegate_;
     QPointer<UISegmentedControl> mapTypeControl_;
     // Watched: the page, and the map with it, may go before the screen.
     QPointer<MKMapView> mapView_;

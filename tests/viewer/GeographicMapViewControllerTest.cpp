@@ -57,7 +57,7 @@ class GeographicMap : public ::testing::Test {
     }
 
     GeographicMapViewController* show(const PHAsset& asset) {
-        auto* map = new GeographicMapViewController;
+        auto* map = new GeographicMapViewController(nullptr);
         map->setPhotoTitle("Harbour");
         map->setPhotoSubtitle("3 May 2019");
         map->setAsset(asset);

@@ -703,9 +703,9 @@ TEST_F(ViewerOverMap, ShowInMapOfAViewerGoneMeanwhileStillEndsTheIgnoring) {
 
 TEST_F(ViewerOverMap, TheLocationButtonOpensTheGeographicMapOfTheShownPhoto) {
     UIStoryboard::storyboard(QStringLiteral("Main"))
-        .registerSegue<ImageViewController>(GeographicMapViewController::storyboardIdentifier,
-                                            UIStoryboardSegueKind::show,
-                                            [] { return new GeographicMapViewController; });
+        .registerSegue<ImageViewController>(
+            GeographicMapViewController::storyboardIdentifier, UIStoryboardSegueKind::show,
+            [this] { return new GeographicMapViewController(delegate.get()); });
     // Photo 0 has no capture place: nothing to show on a map.
     ImageViewController* viewer = open(0);
     EXPECT_FALSE(barsOf(viewer).locationButton->isEnabled());
