@@ -2,7 +2,7 @@
 // [--trace]:
 // medians of
 // - a 12-megapixel grid HEIC (writeGridHeic) through the export's write
-//   path (ActivityImageProvider::writeExportFile: conversion to JPEG and the
+//   path (ExportJob::writeImage: the name, the conversion to JPEG and the
 //   write) beside `heif-convert -q 80` on the same file (goal: at most 1.2 x);
 // - the longest stall of the main thread from Export to the folder chooser
 //   for that file, in the viewer over a fake library (goal: under 20 ms);
@@ -22,10 +22,9 @@
 #include "imageviews/ImageViewRequests.h"
 #include "imageviews/ImgContainerView.h"
 #include "imageviews/ImgViewProtocol.h"
-#include "model/ActivityImageProvider.h"
 #include "model/AppDelegate.h"
 #include "model/ExportFolderWrites.h"
-#include "model/UsedExportFileNames.h"
+#include "model/ExportJob.h"
 #include "platform/imagemanager/PHImageManager.h"
 #include "platform/photos/FakePhotoLibrary.h"
 #include "platform/system/ProcessSetup.h"
@@ -224,22 +223,33 @@ QString writeCameraHeic(const QTemporaryDir& dir) {
     return test::writeGridHeic(heic, picture, spec) ? heic : QString();
 }
 
+// The library's name of every asset: the camera's file.
+class CameraNames : public ExportLibrary {
+  public:
+    std::optional<QString> firstResourceName(const PHAsset&) override {
+        return QStringLiteral("IMG_0001.heic");
+    }
+};
+
 double benchWritePath(const QTemporaryDir& dir, const QString& heic, int runs) {
     QFile file(heic);
     file.open(QIODevice::ReadOnly);
     const QByteArray bytes = file.readAll();
     const QString folder = dir.filePath("export");
     QDir().mkpath(folder);
+    const auto library = std::make_shared<CameraNames>();
+    const PHAsset asset(std::make_shared<PHAssetData>());
     std::vector<double> ours;
     std::vector<double> theirs;
     for (int i = 0; i < runs; ++i) {
-        UsedExportFileNames::clear();
         QElapsedTimer timer;
         timer.start();
-        ActivityImageProvider provider{QVariant(bytes)};
-        provider.writeExportFile(QStringLiteral("IMG_0001.heic"), folder);
+        // A job for each, as the viewer makes one for each export.
+        ExportJob job(library, ExportNaming::single, folder);
+        const std::shared_ptr<ActivityImageProvider> provider =
+            job.writeImage(asset, bytes, QStringLiteral("public.heic"));
         ours.push_back(msSince(timer));
-        if (!provider.url() || !provider.url()->endsWith(".JPG"))
+        if (!provider || !provider->url() || !provider->url()->endsWith(".JPG"))
             std::fprintf(stderr, "the write path gave no JPEG\n");
         const double t = timeProcess("heif-convert", {"-q", "80", heic, dir.filePath("out.jpg")});
         if (t >= 0)
@@ -509,7 +519,7 @@ CopyRun timeExportCopy(const QString& source, const QString& exportFolder) {
     QElapsedTimer timer;
     timer.start();
     QString error;
-    const bool copied = copyIntoExportFolder(
+    const ExportFailure failure = copyIntoExportFolder(
         FilePath(source), exportFolder, "video.MOV",
         [&] {
             ends.push_back(msSince(timer));
@@ -522,7 +532,7 @@ CopyRun timeExportCopy(const QString& source, const QString& exportFolder) {
         &error);
     run.total = msSince(timer);
     run.directScan = memoryPressure().directScan - before.directScan;
-    if (!copied)
+    if (failure != ExportFailure::none)
         std::fprintf(stderr, "copy failed: %s\n", qPrintable(error));
     if (ends.empty())
         return run;

@@ -363,6 +363,18 @@ Beim nächsten Start von Vorla werden nur neue und geänderte Bilder analysiert.
         <translation>Zugriff auf die Videodaten fehlgeschlagen</translation>
     </message>
     <message>
+        <source>Failed to Export Photo</source>
+        <translation>Export des Fotos fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Failed to Export Selected Items</source>
+        <translation>Export der ausgewählten Objekte fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Failed to Export Video</source>
+        <translation>Export des Videos fehlgeschlagen</translation>
+    </message>
+    <message>
         <source>Favorite</source>
         <translation>Favorit</translation>
     </message>
@@ -817,8 +829,16 @@ Gebaut mit Qt, libheif, exiv2, FFmpeg, SQLite, XNNPACK und OpenBLAS.</translatio
         <translation>Die Datei konnte nicht im gewählten Ordner gesichert werden.</translation>
     </message>
     <message>
+        <source>The file could not be written: the disk may be full or the program's temporary folder read-only.</source>
+        <translation>Die Datei konnte nicht geschrieben werden: der Datenträger ist vielleicht voll oder der temporäre Ordner des Programms schreibgeschützt.</translation>
+    </message>
+    <message>
         <source>The file of a selected item could not be read: it is missing, unreadable or damaged.</source>
         <translation>Die Datei eines ausgewählten Objekts konnte nicht gelesen werden: sie fehlt, ist nicht lesbar oder beschädigt.</translation>
+    </message>
+    <message>
+        <source>The files could not be written: the disk may be full or the program's temporary folder read-only.</source>
+        <translation>Die Dateien konnten nicht geschrieben werden: der Datenträger ist vielleicht voll oder der temporäre Ordner des Programms schreibgeschützt.</translation>
     </message>
     <message>
         <source>The photo could not be taken.</source>

@@ -44,7 +44,8 @@ struct GridExport::Shared {
 
 struct GridExport::Collected {
     QVector<Item> items;
-    bool success = true;
+    // What ended the export early; `none` when every item was delivered.
+    ExportFailure failure = ExportFailure::none;
 };
 
 // --- Collecting (the collecting thread) --------------------------------------
@@ -58,7 +59,11 @@ GridExport::Collected GridExport::collectExportItems(const std::shared_ptr<Share
         return result;
     delegate->emptyExportDirectory();
     QDir().mkpath(job.folder());
-    job.start();
+    // The first failure is the one the user hears of.
+    const auto fail = [&result](ExportFailure failure) {
+        if (result.failure == ExportFailure::none)
+            result.failure = failure;
+    };
 
     for (const PHAsset& asset : order) {
         if (job.isAborted())
@@ -68,7 +73,7 @@ GridExport::Collected GridExport::collectExportItems(const std::shared_ptr<Share
             if (!image)
                 break;
             if (image->failed || image->data.isEmpty())
-                result.success = false;
+                fail(ExportFailure::unreadable);
             if (!image->data.isEmpty()) {
                 debugLog(QStringLiteral("fetched image data %1 (%2 bytes)")
                              .arg(asset.localIdentifier())
@@ -77,8 +82,8 @@ GridExport::Collected GridExport::collectExportItems(const std::shared_ptr<Share
                     job.writeImage(asset, image->data, image->dataUTI);
                 // A full or read-only folder: what could not be written is
                 // not exported, and the user is told.
-                if (!provider || !provider->url())
-                    result.success = false;
+                if (provider && !provider->url())
+                    fail(ExportFailure::unwritable);
                 if (provider)
                     result.items.push_back(provider);
             }
@@ -87,43 +92,43 @@ GridExport::Collected GridExport::collectExportItems(const std::shared_ptr<Share
             if (!video)
                 break;
             if (video->failed)
-                result.success = false;
+                fail(ExportFailure::unreadable);
             if (auto file = std::dynamic_pointer_cast<AVURLAsset>(video->video)) {
-                if (const std::optional<QString> copy =
-                        job.copyVideo(FilePath::fromFileUrl(file->url())))
-                    result.items.push_back(QUrl::fromLocalFile(*copy));
-                else
-                    result.success = false;
-            } else if (result.success) {
+                const ExportCopy copy = job.copyVideo(FilePath::fromFileUrl(file->url()));
+                if (copy.path)
+                    result.items.push_back(QUrl::fromLocalFile(*copy.path));
+                else if (copy.failure != ExportFailure::stopped)
+                    fail(copy.failure);
+            } else if (result.failure == ExportFailure::none) {
                 // Not a file: a passthrough export session re-wraps it.
                 const std::optional<std::shared_ptr<AVAssetExportSession>> session =
                     job.awaitExportSession(asset);
                 if (!session)
                     break;
                 if (!*session) {
-                    result.success = false;
+                    fail(ExportFailure::unreadable);
                 } else {
                     const QString target = job.prepareSession(**session);
                     if (job.runSession(*session)) {
                         result.items.push_back(QUrl::fromLocalFile(target));
                     } else {
                         job.releaseFile(target);
-                        result.success = false;
+                        fail(ExportFailure::unreadable);
                     }
                 }
             }
         }
-        if (!result.success || job.isAborted())
+        if (result.failure != ExportFailure::none || job.isAborted())
             break;
     }
     if (job.isAborted()) {
         debugLog("abort export");
         result.items.clear();
     }
-    debugLog(QStringLiteral("collectExportItems: collected %1 of %2 items, success %3")
+    debugLog(QStringLiteral("collectExportItems: collected %1 of %2 items, failure %3")
                  .arg(result.items.size())
                  .arg(order.size())
-                 .arg(result.success ? QLatin1String("yes") : QLatin1String("no")));
+                 .arg(int(result.failure)));
     return result;
 }
 
@@ -211,20 +216,20 @@ void GridExport::exportImages(const QVector<PHAsset>& order) {
             DispatchQueue::main().async([shared, job, collected = std::move(collected)] {
                 shared->ended = job;
                 if (shared->owner)
-                    shared->owner->handOver(job, collected.items, collected.success);
+                    shared->owner->handOver(job, collected.items, collected.failure);
             });
         });
 }
 
 void GridExport::handOver(const std::shared_ptr<ExportJob>& job, const QVector<Item>& items,
-                          bool success) {
+                          ExportFailure failure) {
     // A stop that came after the collecting ended still keeps the picker away.
     if (job->isAborted()) {
         applyActivityView(false);
         return;
     }
     const QVector<QUrl> urls = fileURLs(items);
-    if (success) {
+    if (failure == ExportFailure::none) {
         if (urls.isEmpty())
             applyActivityView(false);
         else
@@ -235,10 +240,16 @@ void GridExport::handOver(const std::shared_ptr<ExportJob>& job, const QVector<I
         applyActivityView(false);
     if (!presenter_)
         return;
+    const bool unwritable = failure == ExportFailure::unwritable;
     auto* alert = new UIAlertController(
-        NSLocalizedString(QStringLiteral("Failed to Access Data of Selected Items")),
-        NSLocalizedString(QStringLiteral("The file of a selected item could not be read: it is "
-                                         "missing, unreadable or damaged.")),
+        unwritable ? NSLocalizedString(QStringLiteral("Failed to Export Selected Items"))
+                   : NSLocalizedString(QStringLiteral("Failed to Access Data of Selected Items")),
+        unwritable ? NSLocalizedString(QStringLiteral("The files could not be written: the disk "
+                                                      "may be full or the program's temporary "
+                                                      "folder read-only."))
+                   : NSLocalizedString(QStringLiteral("The file of a selected item could not be "
+                                                      "read: it is missing, unreadable or "
+                                                      "damaged.")),
         UIAlertControllerStyle::alert);
     std::weak_ptr<Shared> weak = shared_;
     alert->addAction({NSLocalizedString(QStringLiteral("OK")), UIAlertActionStyle::cancel,

@@ -16,9 +16,12 @@
 //   "videoN.<its extension>", any other re-wrapped by a passthrough export
 //   session as "videoN.mp4". No file of the export replaces another.
 // - A request that gives nothing, an error, a failed copy or write, or an
-//   export session that does not complete ends the export after that item;
-//   the alert "Failed to Access Data of Selected Items" comes first, and the
-//   picker, for what was written before, follows its dismissal.
+//   export session that does not complete ends the export after that item.
+//   Its alert comes first, and the picker, for what was written before,
+//   follows its dismissal: "Failed to Export Selected Items" when the export
+//   folder could not be written (a full disk, a read-only folder), else
+//   "Failed to Access Data of Selected Items" (an item that could not be
+//   read or fetched).
 // - `stopExport()` (any change of the selection, an album operation, leaving
 //   the grid) and the overlay's cancel button stop a running export: the
 //   request or export session in flight is cancelled, the overlay fades out
@@ -125,7 +128,8 @@ class GridExport : public UIDocumentPickerDelegate {
     static Collected collectExportItems(const std::shared_ptr<Shared>& shared, ExportJob& job,
                                         const QVector<PHAsset>& order, AppDelegate* delegate);
     std::shared_ptr<ExportJob> currentJob() const;
-    void handOver(const std::shared_ptr<ExportJob>& job, const QVector<Item>& items, bool success);
+    void handOver(const std::shared_ptr<ExportJob>& job, const QVector<Item>& items,
+                  ExportFailure failure);
     void presentPicker(const QVector<QUrl>& urls);
     void applyActivityView(bool show);
 

@@ -16,18 +16,12 @@ namespace vorla {
 
 namespace {
 
-bool writeAll(int fd, const QByteArray& bytes, QString& error) {
-    const int failure = writeFully(fd, bytes.constData(), std::size_t(bytes.size()));
-    if (failure != 0)
-        error = systemErrorText("write", failure);
-    return failure == 0;
-}
-
 // Fills a new temporary file of the folder through `fill` and renames it
-// over `fileName`; the temporary file goes whatever fails.
-bool replaceThroughTemporary(const QString& folder, const QString& fileName,
-                             const std::function<bool(int fd, QString& error)>& fill,
-                             QString& error) {
+// over `fileName`; the temporary file goes whatever fails. `fill` answers
+// what failed, as the two writes do.
+ExportFailure replaceThroughTemporary(
+    const QString& folder, const QString& fileName,
+    const std::function<ExportFailure(int fd, QString& error)>& fill, QString& error) {
     const FilePath target(QDir(folder).filePath(fileName));
     for (int attempt = 0; attempt < 8; ++attempt) {
         const FilePath temporary(QDir(folder).filePath(
@@ -39,46 +33,58 @@ bool replaceThroughTemporary(const QString& folder, const QString& fileName,
             continue;
         if (out.get() < 0) {
             error = systemErrorText("create the file", errno);
-            return false;
+            return ExportFailure::unwritable;
         }
-        const bool filled = fill(out.get(), error);
+        ExportFailure failure = fill(out.get(), error);
         const bool closed = out.close();
-        if (filled && !closed)
+        if (failure == ExportFailure::none && !closed) {
             error = systemErrorText("close the file", errno);
-        if (filled && closed && std::rename(temporary.c_str(), target.c_str()) == 0)
-            return true;
-        if (filled && closed)
+            failure = ExportFailure::unwritable;
+        }
+        if (failure == ExportFailure::none) {
+            if (std::rename(temporary.c_str(), target.c_str()) == 0)
+                return ExportFailure::none;
             error = systemErrorText("rename the file", errno);
+            failure = ExportFailure::unwritable;
+        }
         ::unlink(temporary.c_str());
-        return false;
+        return failure;
     }
     error = QStringLiteral("no free temporary name");
-    return false;
+    return ExportFailure::unwritable;
 }
 
 }  // namespace
 
-bool writeExportBytes(const QString& folder, const QString& fileName, const QByteArray& bytes,
-                      QString* error) {
+ExportFailure writeExportBytes(const QString& folder, const QString& fileName,
+                               const QByteArray& bytes, QString* error) {
     QString ignored;
     return replaceThroughTemporary(
-        folder, fileName, [&bytes](int fd, QString& why) { return writeAll(fd, bytes, why); },
+        folder, fileName,
+        [&bytes](int fd, QString& why) {
+            const int failure = writeFully(fd, bytes.constData(), std::size_t(bytes.size()));
+            if (failure == 0)
+                return ExportFailure::none;
+            why = systemErrorText("write", failure);
+            return ExportFailure::unwritable;
+        },
         error ? *error : ignored);
 }
 
-bool copyIntoExportFolder(const FilePath& source, const QString& folder, const QString& fileName,
-                          const std::function<bool()>& goOn, QString* error) {
+ExportFailure copyIntoExportFolder(const FilePath& source, const QString& folder,
+                                   const QString& fileName, const std::function<bool()>& goOn,
+                                   QString* error) {
     QString ignored;
     QString& why = error ? *error : ignored;
     FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
     if (in.get() < 0 || ::fstat(in.get(), &info) != 0) {
         why = systemErrorText("open the video", errno);
-        return false;
+        return ExportFailure::unreadable;
     }
     if (!S_ISREG(info.st_mode)) {
         why = QStringLiteral("the video is not a file");
-        return false;
+        return ExportFailure::unreadable;
     }
     // Nothing syncs the export folder: its files live until the chooser has
     // taken them.
@@ -86,12 +92,16 @@ bool copyIntoExportFolder(const FilePath& source, const QString& folder, const Q
         folder, fileName,
         [&](int fd, QString& reason) {
             bool cancelled = false;
-            const bool copied = FileTransfer::copyBytes(
-                in.get(), fd, info.st_size, [&goOn](std::int64_t) { return !goOn || goOn(); },
-                false, cancelled, reason);
-            if (cancelled)
+            bool writeFailed = false;
+            if (FileTransfer::copyBytes(
+                    in.get(), fd, info.st_size, [&goOn](std::int64_t) { return !goOn || goOn(); },
+                    false, cancelled, reason, &writeFailed))
+                return ExportFailure::none;
+            if (cancelled) {
                 reason = QStringLiteral("stopped");
-            return copied;
+                return ExportFailure::stopped;
+            }
+            return writeFailed ? ExportFailure::unwritable : ExportFailure::unreadable;
         },
         why);
 }

@@ -12,7 +12,10 @@
 //   kernel where it can); `goOn` is asked after each piece, and false stops
 //   the copy. A failed or stopped copy leaves an earlier file of the name as
 //   it was.
-// Both answer false on a failure, with the reason in `error` when given.
+// Both answer what failed (`ExportFailure::none` on success), with the reason
+// in `error` when given: the source could not be read (gone, unreadable, not
+// a file, cut short while copied), or the folder could not be written (full,
+// read-only, gone, a name in the way), or the copy was stopped.
 //
 // They block their thread (a video's copy may take seconds: never the main
 // one); safe from any thread.
@@ -26,9 +29,12 @@
 
 namespace vorla {
 
-bool writeExportBytes(const QString& folder, const QString& fileName, const QByteArray& bytes,
-                      QString* error = nullptr);
-bool copyIntoExportFolder(const FilePath& source, const QString& folder, const QString& fileName,
-                          const std::function<bool()>& goOn, QString* error = nullptr);
+enum class ExportFailure { none, unreadable, unwritable, stopped };
+
+ExportFailure writeExportBytes(const QString& folder, const QString& fileName,
+                               const QByteArray& bytes, QString* error = nullptr);
+ExportFailure copyIntoExportFolder(const FilePath& source, const QString& folder,
+                                   const QString& fileName, const std::function<bool()>& goOn,
+                                   QString* error = nullptr);
 
 }  // namespace vorla

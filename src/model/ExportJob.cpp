@@ -1,9 +1,8 @@
 #include "model/ExportJob.h"
 
-#include "model/ExportFolderWrites.h"
-#include "model/UsedExportFileNames.h"
 #include "platform/dispatch/DispatchSemaphore.h"
 #include "platform/imagemanager/PHCachingImageManager.h"
+#include "platform/media/CIContext.h"
 #include "platform/photos/PHAssetResource.h"
 #include "platform/system/DebugLog.h"
 
@@ -76,10 +75,11 @@ ExportJob::ExportJob(std::shared_ptr<ExportLibrary> library, ExportNaming naming
       folder_(std::move(folder)),
       stop_(std::make_shared<std::atomic<bool>>(false)) {}
 
-void ExportJob::start() {
-    UsedExportFileNames::clear();
-    imageCounter_ = 1;
-    videoCounter_ = 1;
+void ExportJob::abort() {
+    stop_->store(true);
+    // A session's copy may take seconds: it stops now, not when it ends.
+    if (const std::shared_ptr<AVAssetExportSession> session = sessionInFlight())
+        session->cancelExport();
 }
 
 void ExportJob::cancelRequestInFlight() {
@@ -181,12 +181,12 @@ bool ExportJob::await(const std::shared_ptr<Delivery>& delivery,
     return !isAborted();
 }
 
-std::optional<ExportImageData> ExportJob::awaitImageData(const PHAsset& asset) {
+std::optional<ExportImageData> ExportJob::awaitImageData(const PHAsset& asset, Progress progress) {
     debugLog(QStringLiteral("requesting image ") + asset.localIdentifier());
     auto delivery = std::make_shared<Delivery>();
     const bool delivered = await(delivery, [&] {
         return library_->requestImageData(
-            asset, imageOptions(),
+            asset, imageOptions(std::move(progress)),
             [delivery](const QByteArray& data, const QString& uti, int, const QVariantMap& info) {
                 // The main thread only hands the bytes over: naming,
                 // converting and writing happen on the waiting one.
@@ -204,12 +204,12 @@ std::optional<ExportImageData> ExportJob::awaitImageData(const PHAsset& asset) {
     return ExportImageData{std::move(delivery->data), delivery->dataUTI, delivery->failed};
 }
 
-std::optional<ExportVideo> ExportJob::awaitVideo(const PHAsset& asset) {
+std::optional<ExportVideo> ExportJob::awaitVideo(const PHAsset& asset, Progress progress) {
     debugLog(QStringLiteral("requesting video as AVURLAsset ") + asset.localIdentifier());
     auto delivery = std::make_shared<Delivery>();
     const bool delivered = await(delivery, [&] {
         return library_->requestAVAsset(
-            asset, videoOptions(),
+            asset, videoOptions(std::move(progress)),
             [delivery](const std::shared_ptr<AVAsset>& video, const std::shared_ptr<AVAudioMix>&,
                        const QVariantMap& info) {
                 delivery->deliver([&](Delivery& d) { d.video = video; }, info);
@@ -222,14 +222,14 @@ std::optional<ExportVideo> ExportJob::awaitVideo(const PHAsset& asset) {
 }
 
 std::optional<std::shared_ptr<AVAssetExportSession>> ExportJob::awaitExportSession(
-    const PHAsset& asset) {
+    const PHAsset& asset, Progress progress) {
     auto delivery = std::make_shared<Delivery>();
     PHImageRequestID id = 0;
     const bool delivered = await(
         delivery,
         [&] {
             id = library_->requestExportSession(
-                asset, videoOptions(), AVAssetExportPresetPassthrough,
+                asset, videoOptions(std::move(progress)), AVAssetExportPresetPassthrough,
                 [delivery](const std::shared_ptr<AVAssetExportSession>& session,
                            const QVariantMap& info) {
                     delivery->deliver([&](Delivery& d) { d.session = session; }, info);
@@ -278,15 +278,44 @@ bool ExportJob::runSession(const std::shared_ptr<AVAssetExportSession>& session)
 
 // --- The files ---------------------------------------------------------------
 
-QString ExportJob::reserve(const QString& proposedName) {
-    const ProposedExportName proposed = proposeExportName(proposedName, std::nullopt);
-    return naming_ == ExportNaming::numbered ? UsedExportFileNames::reserve(proposed)
-                                             : exportFileNameCandidate(proposed, 1);
+namespace {
+
+bool isHeif(const QString& ext) {
+    const QString lower = ext.toLower();
+    return lower == QLatin1String("heic") || lower == QLatin1String("heif");
+}
+
+// A HEIC or HEIF becomes a JPEG named ".JPG"; bytes that do not decode stay
+// as they are, under their own extension.
+void convertHeif(const QString& name, ProposedExportName& proposed, QByteArray& bytes) {
+    if (!isHeif(proposed.ext))
+        return;
+    const qsizetype before = bytes.size();
+    if (std::optional<QByteArray> jpeg =
+            CIContext().jpegRepresentation(bytes, ExportJob::jpegQuality)) {
+        bytes = std::move(*jpeg);
+        proposed.ext = QStringLiteral("JPG");
+        debugLog(QStringLiteral("export: %1 converted, %2 -> %3 bytes")
+                     .arg(name)
+                     .arg(before)
+                     .arg(bytes.size()));
+    } else {
+        debugLog(QStringLiteral("export: %1 not converted, written as it is").arg(name));
+    }
+}
+
+}  // namespace
+
+QString ExportJob::reserve(const ProposedExportName& proposed) {
+    if (naming_ == ExportNaming::single)
+        return exportFileNameCandidate(proposed, 1);
+    QString fileName = freeExportFileName(proposed, names_);
+    names_.insert(fileName);
+    return fileName;
 }
 
 void ExportJob::releaseFile(const QString& path) {
-    if (naming_ == ExportNaming::numbered)
-        UsedExportFileNames::release(QFileInfo(path).fileName());
+    names_.remove(QFileInfo(path).fileName());
 }
 
 std::shared_ptr<ActivityImageProvider> ExportJob::writeImage(const PHAsset& asset,
@@ -299,41 +328,52 @@ std::shared_ptr<ActivityImageProvider> ExportJob::writeImage(const PHAsset& asse
         naming_, library_->firstResourceName(asset), live,
         dataUTI.isEmpty() ? std::nullopt : std::optional<QString>(dataUTI), imageCounter_);
     ++imageCounter_;
-    // One image a time: what the export wrote before it does not count.
-    if (naming_ == ExportNaming::single)
-        UsedExportFileNames::clear();
-    auto provider = std::make_shared<ActivityImageProvider>(QVariant(data));
-    if (folder_.isEmpty())
-        debugLog("export: no export folder");
-    else
-        provider->writeExportFile(name, folder_);
+    ProposedExportName proposed = proposeExportName(name, std::nullopt);
+    QByteArray bytes = data;
+    // The name counted is the one after the conversion.
+    convertHeif(name, proposed, bytes);
+    const QString fileName = reserve(proposed);
+    auto provider = std::make_shared<ActivityImageProvider>(QVariant(bytes));
+    if (provider->writeExportFile(fileName, folder_) != ExportFailure::none)
+        releaseFile(fileName);
     return provider;
 }
 
-std::optional<QString> ExportJob::copyVideo(const FilePath& source, QString* error) {
-    QString ignored;
-    QString& why = error ? *error : ignored;
+ExportCopy ExportJob::copyVideo(const FilePath& source) {
+    ExportCopy copy;
     if (isAborted()) {
-        why = QStringLiteral("stopped");
-        return std::nullopt;
+        copy.failure = ExportFailure::stopped;
+        copy.error = QStringLiteral("stopped");
+        return copy;
     }
-    const QString fileName =
-        reserve(proposedVideoExportName(naming_, pathExtension(source.fileName()), videoCounter_));
+    const QString fileName = reserve(proposeExportName(
+        proposedVideoExportName(naming_, pathExtension(source.fileName()), videoCounter_),
+        std::nullopt));
     ++videoCounter_;
     debugLog(QStringLiteral("export video ") + fileName);
     if (folder_.isEmpty()) {
-        why = QStringLiteral("no export folder");
-    } else if (copyIntoExportFolder(
-                   source, folder_, fileName, [this] { return !isAborted(); }, &why)) {
-        return QDir(folder_).filePath(fileName);
+        copy.failure = ExportFailure::unwritable;
+        copy.error = QStringLiteral("no export folder");
+    } else {
+        copy.failure = copyIntoExportFolder(
+            source, folder_, fileName,
+            [this] {
+                if (copyPieceHook_)
+                    copyPieceHook_();
+                return !isAborted();
+            },
+            &copy.error);
     }
-    releaseFile(fileName);
-    return std::nullopt;
+    if (copy.failure == ExportFailure::none)
+        copy.path = QDir(folder_).filePath(fileName);
+    else
+        releaseFile(fileName);
+    return copy;
 }
 
 QString ExportJob::prepareSession(AVAssetExportSession& session) {
-    const QString fileName =
-        reserve(proposedVideoExportName(naming_, QStringLiteral("mp4"), videoCounter_));
+    const QString fileName = reserve(proposeExportName(
+        proposedVideoExportName(naming_, QStringLiteral("mp4"), videoCounter_), std::nullopt));
     ++videoCounter_;
     const QString target = QDir(folder_).filePath(fileName);
     // The name is this export's own, so whatever lies there is a leftover;

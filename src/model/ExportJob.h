@@ -1,10 +1,11 @@
 #pragma once
 // One export of photos and videos from the library into the export folder:
 // what the viewer's export of the shown item and the grid's export of its
-// selection share. Each screen drives it with its own steps (the grid waits
-// for its requests one at a time on its collecting thread, the viewer
-// answers its requests' results as they come); what is asked of the library,
-// how a file is named, converted, written or copied is the job's.
+// selection share. Both screens drive it the same way, from a thread of
+// their own off the main one: they ask for an item and wait for it, write
+// or copy it, and hand the files to the folder chooser. What is asked of the
+// library, how a file is named, converted, written or copied, and whether
+// the export was stopped, is the job's.
 //
 // - `ExportLibrary`: what an export asks of the photo library. By default
 //   the image manager (an image's data from the default manager, each video
@@ -19,38 +20,43 @@
 //   `runSession`): each request has a fresh semaphore of value 0 that its
 //   result handler signals, and is noted as the request in flight, so that
 //   `cancelRequestInFlight` cancels it and ends the wait. None (false) when
-//   the job was stopped. A result that comes after its job was stopped
-//   lands in that job's own delivery and nowhere else.
-// - Names (ExportFileNaming.h) by the job's `ExportNaming`. A numbered job
-//   counts its images (each whose data came) and its videos, and reserves
-//   every name in UsedExportFileNames, a video's too, so that no file of the
-//   export replaces another; `start` empties that set. A single job empties
-//   it right before its image is written, and its video is "video.<ext>",
-//   replacing an earlier export's.
-// - The files: `writeImage` writes an image's data through an
-//   ActivityImageProvider (HEIC and HEIF become JPEG); `copyVideo` copies a
-//   video's file (copyIntoExportFolder, stopped by `abort`); `prepareSession`
-//   names what an export session writes, removes a file in its way (a
-//   session never replaces one) and sets the session's output. A failure,
-//   and `releaseFile` for a file given up, frees a numbered name. Nothing is
-//   written or copied once the job is stopped.
-// - `abort` sets the stop flag (it never goes back);
-//   `cancelRequestInFlight` cancels the request in flight of a stopped job
-//   and its export session, and ends a wait for them.
+//   the job was stopped: that is the one answer to "was it stopped". A
+//   result that comes after its job was stopped lands in that job's own
+//   delivery and nowhere else.
+// - Names (ExportFileNaming.h) by the job's `ExportNaming`. A job owns the
+//   names it reserved and nothing else does: a numbered job counts its
+//   images (each whose data came) and its videos, and reserves every name,
+//   a video's too, so that no file of the export replaces another; a single
+//   job writes its one file under the plain name ("video.<ext>" for a
+//   video), replacing an earlier export's.
+// - The files: `writeImage` converts a HEIC or HEIF (the extension in any
+//   case) to a JPEG at quality 0.8 named ".JPG" (bytes that do not decode
+//   go out as they are, under their own name), names the image after the
+//   conversion and writes it through an ActivityImageProvider; `copyVideo`
+//   copies a video's file (copyIntoExportFolder, stopped by `abort` between
+//   two pieces); `prepareSession` names what an export session writes,
+//   removes a file in its way (a session never replaces one) and sets the
+//   session's output. A failure, and `releaseFile` for a file given up, frees
+//   a numbered name. Nothing is written or copied once the job is stopped.
+// - `abort` sets the stop flag (it never goes back) and cancels the export
+//   session in flight; `cancelRequestInFlight` cancels the request in flight
+//   of a stopped job too, and ends a wait for it.
 //
 // Threads: `abort`, `isAborted`, `cancelRequestInFlight` and the getters
 // are safe from any thread; one lock guards the request in flight (its
 // identifier, semaphore and session). The waits and the file steps block
 // their thread (never the main one, where the image results come) and run
-// on one thread at a time: the counters are that thread's.
+// on one thread at a time: the counters and the names are that thread's.
 
 #include "model/ActivityImageProvider.h"
 #include "model/ExportFileNaming.h"
+#include "model/ExportFolderWrites.h"
 #include "platform/imagemanager/PHImageManager.h"
 #include "platform/media/AVAssetExportSession.h"
 #include "platform/photos/PHAsset.h"
 #include "platform/system/FilePath.h"
 
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -95,6 +101,14 @@ struct ExportVideo {
     bool failed = false;
 };
 
+// What a video's copy gave: the copy's path, or what failed and why (for
+// the log).
+struct ExportCopy {
+    std::optional<QString> path;
+    ExportFailure failure = ExportFailure::none;
+    QString error;
+};
+
 class ExportJob {
   public:
     using Progress = std::function<void(double progress, const std::optional<QString>& error)>;
@@ -103,13 +117,11 @@ class ExportJob {
     ExportJob(const ExportJob&) = delete;
     ExportJob& operator=(const ExportJob&) = delete;
 
-    ExportLibrary& library() const { return *library_; }
     const QString& folder() const { return folder_; }
 
-    // A numbered export starts: its names start afresh.
-    void start();
+    static constexpr double jpegQuality = 0.8;
 
-    void abort() { stop_->store(true); }
+    void abort();
     bool isAborted() const { return stop_->load(); }
     void cancelRequestInFlight();
     PHImageRequestID requestInFlight() const;
@@ -118,25 +130,31 @@ class ExportJob {
     PHImageRequestOptions imageOptions(Progress progress = {}) const;
     PHVideoRequestOptions videoOptions(Progress progress = {}) const;
 
-    std::optional<ExportImageData> awaitImageData(const PHAsset& asset);
-    std::optional<ExportVideo> awaitVideo(const PHAsset& asset);
+    // `progress` hears the request's download (see the options above).
+    std::optional<ExportImageData> awaitImageData(const PHAsset& asset, Progress progress = {});
+    std::optional<ExportVideo> awaitVideo(const PHAsset& asset, Progress progress = {});
     // The session request stays the request in flight until `runSession`
     // ends, so that a stop finds it; a request that gave no session does not.
-    std::optional<std::shared_ptr<AVAssetExportSession>> awaitExportSession(const PHAsset& asset);
+    std::optional<std::shared_ptr<AVAssetExportSession>> awaitExportSession(const PHAsset& asset,
+                                                                            Progress progress = {});
     // Runs the session (its output set by `prepareSession`) to its end;
     // true when it completed.
     bool runSession(const std::shared_ptr<AVAssetExportSession>& session);
 
-    // The provider, its `url` set when the file was written; none when the
-    // job was stopped.
+    // The provider, its `url` set when the file was written (when it is
+    // unset, the folder could not be written); none when the job was
+    // stopped.
     std::shared_ptr<ActivityImageProvider> writeImage(const PHAsset& asset, const QByteArray& data,
                                                       const QString& dataUTI);
-    // The copy's path; none when it failed (the reason in `error`) or the
-    // job was stopped.
-    std::optional<QString> copyVideo(const FilePath& source, QString* error = nullptr);
+    ExportCopy copyVideo(const FilePath& source);
     // The path the session will write.
     QString prepareSession(AVAssetExportSession& session);
     void releaseFile(const QString& path);
+
+    // Heard on the copying thread after each piece of a video's copy, right
+    // before the stop is asked: tests hold a copy there. Set it before the
+    // copy starts.
+    void setCopyPieceHook(std::function<void()> hook) { copyPieceHook_ = std::move(hook); }
 
   private:
     struct Delivery;
@@ -145,7 +163,7 @@ class ExportJob {
     bool track(PHImageRequestID id, const std::shared_ptr<DispatchSemaphore>& semaphore);
     void untrack(PHImageRequestID id);
     PHAssetImageProgressHandler progressHandler(Progress progress) const;
-    QString reserve(const QString& proposedName);
+    QString reserve(const ProposedExportName& proposed);
 
     const std::shared_ptr<ExportLibrary> library_;
     const ExportNaming naming_;
@@ -162,6 +180,8 @@ class ExportJob {
     // The thread that runs the steps.
     int imageCounter_ = 1;
     int videoCounter_ = 1;
+    QSet<QString> names_;  // a numbered job's reserved file names
+    std::function<void()> copyPieceHook_;
 };
 
 }  // namespace vorla

@@ -1,9 +1,8 @@
 #pragma once
 // A set that several threads test, add to and take from, each step under one
-// lock: the shape of the program-wide sets of identifiers and names
-// (LocalFavorites, UsedExportFileNames). Beside Guarded, which holds a value
-// that is replaced whole, it answers the set's own questions without handing
-// out a copy. Safe from any thread.
+// lock: the shape of the program-wide sets of identifiers (LocalFavorites).
+// Beside Guarded, which holds a value that is replaced whole, it answers the
+// set's own questions without handing out a copy. Safe from any thread.
 
 #include "model/Guarded.h"
 
@@ -27,13 +26,6 @@ class GuardedSet {
         set_.update([&](QSet<T>& set) { set.remove(value); });
     }
     void replace(QSet<T> values) { set_.set(std::move(values)); }
-    void clear() { replace({}); }
-    // Runs `change` on the set under the lock: a test and its insertion as
-    // one step.
-    template <class F>
-    auto update(F&& change) {
-        return set_.update(std::forward<F>(change));
-    }
 
   private:
     Guarded<QSet<T>> set_;

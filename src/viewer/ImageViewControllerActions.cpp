@@ -306,7 +306,7 @@ void ImageViewController::removeCurrentPhoto(const PHAsset& asset) {
 
 void ImageViewController::setUpExport() {
     QPointer<ImageViewController> self = this;
-    export_ = new ViewerExport(*this, *this, activityIndicator_, [self] {
+    export_ = new ViewerExport(appDelegate_, *this, *this, activityIndicator_, [self] {
         if (self)
             self->hideOverlays();
     });

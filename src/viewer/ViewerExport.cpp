@@ -5,7 +5,6 @@
 #include "imageviews/ImgViewProtocol.h"
 #include "model/ActivityImageProvider.h"
 #include "model/AppDelegate.h"
-#include "model/ExportJob.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/ThreadHandOver.h"
 #include "platform/imagemanager/PHCachingImageManager.h"
@@ -20,27 +19,17 @@
 #include <QDialog>
 #include <QMenu>
 
+#include <atomic>
+
 namespace vorla {
-
-// One export (or one playback): its number, its job (with its stop flag)
-// and its viewer. Made on the main thread; the handlers on other threads
-// read only the atomics and the job, and reach `owner` only on the main
-// queue.
-struct ViewerExport::Run {
-    quint64 number = 0;
-    std::shared_ptr<ExportJob> job;
-    std::shared_ptr<std::atomic<quint64>> latest;
-    QPointer<ViewerExport> owner;
-
-    // Neither stopped nor followed by a newer export.
-    bool isLive() const { return !job->isAborted() && latest->load() == number; }
-    bool isNewest() const { return latest->load() == number; }
-};
 
 namespace {
 
-const QString accessMessage =
+const QString unreadableMessage =
     QStringLiteral("The file could not be read: it is missing, unreadable or damaged.");
+const QString unwritableMessage = QStringLiteral(
+    "The file could not be written: the disk may be full or the program's temporary folder "
+    "read-only.");
 
 // The progress view of one request and whether a report has shown it.
 // `view` is used on the main thread only.
@@ -76,7 +65,8 @@ ExportJob::Progress showProgress(std::shared_ptr<RequestProgress> progress, bool
     };
 }
 
-// After a result: a view that showed the download is left visible but clear.
+// After a result, stopped or not: a view that showed the download is left
+// visible but clear.
 void resetShownProgress(const std::shared_ptr<RequestProgress>& progress) {
     if (!progress->shown.load())
         return;
@@ -86,11 +76,6 @@ void resetShownProgress(const std::shared_ptr<RequestProgress>& progress) {
             view->setAlpha(0);
         }
     });
-}
-
-QString exportFolder() {
-    const AppDelegate* delegate = AppDelegate::shared();
-    return delegate ? delegate->exportDirURL.get() : QString();
 }
 
 // The chooser's answers reach the viewer only while it lives; owned by the
@@ -118,6 +103,32 @@ class PickerForwarder : public QObject, public UIDocumentPickerDelegate {
 
 }  // namespace
 
+// Made on the main thread; the steps on the global queue read `job` and
+// `progress`, and reach `owner` only on the main queue.
+struct ViewerExport::Steps : std::enable_shared_from_this<Steps> {
+    std::shared_ptr<ExportJob> job;
+    QPointer<ViewerExport> owner;
+    std::shared_ptr<RequestProgress> progress;
+
+    // Runs `block` on the main queue while the owner lives.
+    void onOwner(std::function<void(ViewerExport&)> block) const {
+        onMain([steps = shared_from_this(), block = std::move(block)] {
+            if (ViewerExport* self = steps->owner)
+                block(*self);
+        });
+    }
+    // The same, unless the export has been stopped by then.
+    void unlessStopped(std::function<void(ViewerExport&)> block) const {
+        onOwner([job = job, block = std::move(block)](ViewerExport& self) {
+            if (!job->isAborted())
+                block(self);
+        });
+    }
+    void alert(const QString& title, const QString& message) const {
+        unlessStopped([title, message](ViewerExport& self) { self.presentAlert(title, message); });
+    }
+};
+
 void showDownloadProgress(CircularProgressView& view, double progress) {
     const bool done = progress == 1;
     view.setHidden(done);
@@ -126,26 +137,29 @@ void showDownloadProgress(CircularProgressView& view, double progress) {
     view.setNeedsDisplay();
 }
 
-ViewerExport::ViewerExport(UIViewController& viewer, UIDocumentPickerDelegate& pickerDelegate,
+ViewerExport::ViewerExport(AppDelegate* delegate, UIViewController& viewer,
+                           UIDocumentPickerDelegate& pickerDelegate,
                            UIActivityIndicatorView* activityIndicator,
                            std::function<void()> hideOverlays)
     : QObject(&viewer),
+      delegate_(delegate),
       viewer_(viewer),
       viewerObject_(&viewer),
       pickerDelegate_(pickerDelegate),
       hideOverlays_(std::move(hideOverlays)),
       activityIndicator_(activityIndicator),
-      latest_(std::make_shared<std::atomic<quint64>>(0)) {
+      library_(std::make_shared<ExportLibrary>()) {
     // Files left over from an earlier export go whenever a viewer loads.
-    if (AppDelegate* delegate = AppDelegate::shared())
-        delegate->emptyExportDirectory();
+    if (delegate_)
+        delegate_->emptyExportDirectory();
 }
 
 ViewerExport::~ViewerExport() {
-    if (current_)
-        current_->job->abort();
-    if (videoExportSession_)
-        videoExportSession_->cancelExport();
+    // Nothing is left to show: the wait in flight ends now.
+    if (current_) {
+        current_->abort();
+        current_->cancelRequestInFlight();
+    }
 }
 
 void ViewerExport::setContainerView(ImgContainerView* container) {
@@ -153,22 +167,20 @@ void ViewerExport::setContainerView(ImgContainerView* container) {
 }
 
 bool ViewerExport::isExportAborted() const {
-    return !current_ || current_->job->isAborted();
+    return !current_ || current_->isAborted();
 }
 
-quint64 ViewerExport::exportNumber() const {
-    return current_ ? current_->number : 0;
+std::shared_ptr<AVAssetExportSession> ViewerExport::videoExportSession() const {
+    return current_ ? current_->sessionInFlight() : nullptr;
 }
 
-std::shared_ptr<ViewerExport::Run> ViewerExport::newRun() {
-    auto run = std::make_shared<Run>();
-    run->number = latest_->load() + 1;
-    run->job = std::make_shared<ExportJob>(std::make_shared<ExportLibrary>(), ExportNaming::single,
-                                           exportFolder());
-    run->latest = latest_;
-    run->owner = this;
-    latest_->store(run->number);
-    return run;
+std::shared_ptr<const ViewerExport::Steps> ViewerExport::newSteps(std::shared_ptr<ExportJob> job) {
+    auto steps = std::make_shared<Steps>();
+    steps->job = std::move(job);
+    steps->owner = this;
+    steps->progress = std::make_shared<RequestProgress>();
+    steps->progress->view = takeProgressView();
+    return steps;
 }
 
 QPointer<CircularProgressView> ViewerExport::takeProgressView() const {
@@ -181,9 +193,7 @@ QPointer<CircularProgressView> ViewerExport::takeProgressView() const {
 
 void ViewerExport::abortExport() {
     if (current_)
-        current_->job->abort();
-    if (videoExportSession_)
-        videoExportSession_->cancelExport();
+        current_->abort();
 }
 
 void ViewerExport::viewerAppeared() {
@@ -191,13 +201,15 @@ void ViewerExport::viewerAppeared() {
 }
 
 void ViewerExport::exportAsset(const std::optional<PHAsset>& asset) {
-    // The export before stops, its session too: two sessions would write
+    // The export before stops, with its spinner: two sessions would write
     // one "video.mp4".
     abortExport();
-    videoExportSession_.reset();
-    current_ = newRun();
-    if (!asset)
+    stopSpinnerFor(current_);
+    current_.reset();
+    const QString folder = delegate_ ? delegate_->exportDirURL.get() : QString();
+    if (!asset || folder.isEmpty())
         return;
+    current_ = std::make_shared<ExportJob>(library_, ExportNaming::single, folder);
     // Normally the dialog was built while the viewer sat idle; when it was
     // not (an Export right after the viewer appeared), it is built now, in
     // an event of its own, while the file is being written.
@@ -211,185 +223,141 @@ void ViewerExport::exportAsset(const std::optional<PHAsset>& asset) {
         requestImageDataForExport(*asset);
 }
 
-void ViewerExport::presentAccessAlert(const QString& title) {
-    auto* alert = new UIAlertController(NSLocalizedString(title), NSLocalizedString(accessMessage),
+void ViewerExport::presentAlert(const QString& title, const QString& message) {
+    auto* alert = new UIAlertController(NSLocalizedString(title), NSLocalizedString(message),
                                         UIAlertControllerStyle::alert);
     alert->addAction({NSLocalizedString(QStringLiteral("OK")), UIAlertActionStyle::cancel, {}});
     viewer_.present(alert, true);
 }
 
-void ViewerExport::stopSpinner() {
-    if (activityIndicator_)
+void ViewerExport::stopSpinnerFor(const std::shared_ptr<ExportJob>& job) {
+    if (activityIndicator_ && job && job == current_)
         activityIndicator_->stopAnimating();
 }
 
-void ViewerExport::requestImageDataForExport(const PHAsset& asset) {
-    std::shared_ptr<Run> run = current_;
-    auto progress = std::make_shared<RequestProgress>();
-    progress->view = takeProgressView();
-    ExportJob& job = *run->job;
-    // The result comes on the main queue.
-    job.library().requestImageData(
-        asset, job.imageOptions(showProgress(progress, true)),
-        [run, progress, asset](const QByteArray& data, const QString& dataUTI, int,
-                               const QVariantMap& info) {
-            ViewerExport* self = run->owner;
-            if (!self)
-                return;
-            if (info.contains(PHImageErrorKey)) {
-                debugLog(QStringLiteral("export: no photo data: %1")
-                             .arg(info.value(PHImageErrorKey).toString()));
-                if (run->isNewest())
-                    self->presentAccessAlert(QStringLiteral("Failed to Access Photo Data"));
-            }
-            resetShownProgress(progress);
-            if (data.isEmpty()) {
-                debugLog("export: the photo has no bytes");
+// --- The steps, on a global queue --------------------------------------------
+
+template <class Result>
+void ViewerExport::startSteps(const PHAsset& asset, bool showErrors, Await<Result> await,
+                              Next<Result> next) {
+    std::shared_ptr<const Steps> steps = newSteps(current_);
+    DispatchQueue::global(DispatchQoS::userInitiated)
+        .async(handedOver([steps, asset, showErrors, await, next] {
+            const std::optional<Result> result =
+                ((*steps->job).*await)(asset, showProgress(steps->progress, showErrors));
+            resetShownProgress(steps->progress);
+            if (!result) {
+                debugLog("export: stopped");
                 return;
             }
-            if (!run->isLive()) {
-                debugLog(QStringLiteral("export %1: stopped").arg(run->number));
-                return;
-            }
-            // Decoding a 12-megapixel HEIC takes a second: not on the main thread.
-            DispatchQueue::global(DispatchQoS::userInitiated)
-                .async(handedOver([run, asset, data, dataUTI] {
-                    if (!run->isLive())
-                        return;
-                    const std::shared_ptr<ActivityImageProvider> provider =
-                        run->job->writeImage(asset, data, dataUTI);
-                    if (!provider || !provider->url())
-                        return;
-                    const QString written = *provider->url();
-                    onMain([run, written] {
-                        ViewerExport* owner = run->owner;
-                        if (owner && run->isLive())
-                            owner->presentExportPicker(written);
-                    });
-                }));
-        });
+            next(steps, asset, *result);
+        }));
 }
+
+// --- A photo -----------------------------------------------------------------
+
+void ViewerExport::requestImageDataForExport(const PHAsset& asset) {
+    // The image request's download errors suspend the ring.
+    startSteps<ExportImageData>(asset, true, &ExportJob::awaitImageData, &exportImageData);
+}
+
+void ViewerExport::exportImageData(const std::shared_ptr<const Steps>& steps, const PHAsset& asset,
+                                   const ExportImageData& image) {
+    // An error with bytes all the same still exports them.
+    if (image.failed || image.data.isEmpty()) {
+        debugLog(image.failed ? "export: the library could not give the photo"
+                              : "export: the photo has no bytes");
+        steps->alert(QStringLiteral("Failed to Access Photo Data"), unreadableMessage);
+    }
+    if (image.data.isEmpty())
+        return;
+    const std::shared_ptr<ActivityImageProvider> provider =
+        steps->job->writeImage(asset, image.data, image.dataUTI);
+    if (!provider)
+        return;
+    if (!provider->url()) {
+        steps->alert(QStringLiteral("Failed to Export Photo"), unwritableMessage);
+        return;
+    }
+    steps->unlessStopped(
+        [written = *provider->url()](ViewerExport& self) { self.presentExportPicker(written); });
+}
+
+// --- A video -----------------------------------------------------------------
 
 void ViewerExport::requestVideoForExport(const PHAsset& asset) {
-    if (!AppDelegate::shared())
-        return;
-    std::shared_ptr<Run> run = current_;
-    auto progress = std::make_shared<RequestProgress>();
-    progress->view = takeProgressView();
-    ExportJob& job = *run->job;
-    // Video results come on a global queue: the copy runs right here.
-    job.library().requestAVAsset(
-        asset, job.videoOptions(showProgress(progress, false)),
-        [run, progress, asset](const std::shared_ptr<AVAsset>& video,
-                               const std::shared_ptr<AVAudioMix>&, const QVariantMap& info) {
-            if (info.contains(PHImageErrorKey)) {
-                debugLog(QStringLiteral("export: no video: %1")
-                             .arg(info.value(PHImageErrorKey).toString()));
-                onMain([run] {
-                    if (ViewerExport* owner = run->owner; owner && run->isNewest())
-                        owner->presentAccessAlert(QStringLiteral("Failed to Access Video Data"));
-                });
-            }
-            resetShownProgress(progress);
-            if (!run->isLive()) {
-                debugLog(QStringLiteral("export %1: stopped").arg(run->number));
-                return;
-            }
-            if (const auto file = std::dynamic_pointer_cast<const AVURLAsset>(video)) {
-                QString error;
-                const std::optional<QString> copy =
-                    run->job->copyVideo(FilePath::fromFileUrl(file->url()), &error);
-                if (!copy) {
-                    debugLog(QStringLiteral("export: the video was not copied: %1").arg(error));
-                    return;
-                }
-                onMain([run, copy = *copy] {
-                    ViewerExport* owner = run->owner;
-                    if (owner && run->isLive())
-                        owner->presentExportPicker(copy);
-                });
-                return;
-            }
-            onMain([run, progress, asset] {
-                ViewerExport* owner = run->owner;
-                if (!owner || !run->isLive())
-                    return;
-                if (owner->activityIndicator_)
-                    owner->activityIndicator_->startAnimating();
-                ExportJob& job = *run->job;
-                job.library().requestExportSession(
-                    asset, job.videoOptions(showProgress(progress, false)),
-                    AVAssetExportPresetPassthrough,
-                    [run](const std::shared_ptr<AVAssetExportSession>& session,
-                          const QVariantMap&) {
-                        onMain([run, session] {
-                            if (ViewerExport* self = run->owner)
-                                self->exportVideoWithSession(run->number, session);
-                        });
-                    });
-            });
-        });
+    startSteps<ExportVideo>(asset, false, &ExportJob::awaitVideo, &exportVideoAsset);
 }
 
-void ViewerExport::exportVideoWithSession(quint64 exportNumber,
+void ViewerExport::exportVideoAsset(const std::shared_ptr<const Steps>& steps, const PHAsset& asset,
+                                    const ExportVideo& video) {
+    if (video.failed) {
+        debugLog("export: the library could not give the video");
+        steps->alert(QStringLiteral("Failed to Access Video Data"), unreadableMessage);
+    }
+    ExportJob& job = *steps->job;
+    if (const auto file = std::dynamic_pointer_cast<const AVURLAsset>(video.video)) {
+        const ExportCopy copy = job.copyVideo(FilePath::fromFileUrl(file->url()));
+        if (copy.path) {
+            steps->unlessStopped(
+                [path = *copy.path](ViewerExport& self) { self.presentExportPicker(path); });
+            return;
+        }
+        debugLog(QStringLiteral("export: the video was not copied: %1").arg(copy.error));
+        if (copy.failure == ExportFailure::unwritable)
+            steps->alert(QStringLiteral("Failed to Export Video"), unwritableMessage);
+        else if (copy.failure == ExportFailure::unreadable && !video.failed)
+            steps->alert(QStringLiteral("Failed to Access Video Data"), unreadableMessage);
+        return;
+    }
+    // Not a file: a passthrough export session writes it.
+    steps->unlessStopped([job = steps->job](ViewerExport& self) {
+        if (self.activityIndicator_ && job == self.current_)
+            self.activityIndicator_->startAnimating();
+    });
+    const std::optional<std::shared_ptr<AVAssetExportSession>> session =
+        job.awaitExportSession(asset, showProgress(steps->progress, false));
+    if (!session) {
+        debugLog("export: stopped before the export session");
+        steps->onOwner([job = steps->job](ViewerExport& self) { self.stopSpinnerFor(job); });
+        return;
+    }
+    exportVideoWithSession(steps, *session);
+}
+
+void ViewerExport::exportVideoWithSession(const std::shared_ptr<const Steps>& steps,
                                           const std::shared_ptr<AVAssetExportSession>& session) {
-    if (!current_ || current_->number != exportNumber) {
-        // A newer export owns the spinner and the field.
-        if (session)
-            session->cancelExport();
+    if (!session) {
+        debugLog("export: no export session");
+        steps->onOwner([job = steps->job](ViewerExport& self) { self.stopSpinnerFor(job); });
         return;
     }
-    std::shared_ptr<Run> run = current_;
-    if (!session || run->job->isAborted()) {
-        debugLog(session ? "export: stopped before the export session"
-                         : "export: no export session");
-        stopSpinner();
-        return;
-    }
-    videoExportSession_ = session;
-    if (run->job->folder().isEmpty()) {
-        debugLog("export: no export folder");
-        videoExportSession_.reset();
-        stopSpinner();
-        return;
-    }
-    // The session never replaces a file; the old one goes first, off the
-    // main thread (a video's unlink may take a moment).
-    DispatchQueue::global(DispatchQoS::userInitiated).async(handedOver([run, session] {
-        const QString target = run->job->prepareSession(*session);
-        session->exportAsynchronously([run, session, target] {
-            onMain([run, session, target] {
-                if (ViewerExport* owner = run->owner)
-                    owner->handleVideoExportCompletion(run->number, session, target);
-            });
-        });
-    }));
+    const QString target = steps->job->prepareSession(*session);
+    steps->job->runSession(session);
+    steps->onOwner([job = steps->job, status = session->status(), target](ViewerExport& self) {
+        self.handleVideoExportCompletion(job, status, target);
+    });
 }
 
-void ViewerExport::handleVideoExportCompletion(quint64 exportNumber,
-                                               const std::shared_ptr<AVAssetExportSession>& session,
+void ViewerExport::handleVideoExportCompletion(const std::shared_ptr<ExportJob>& job,
+                                               AVAssetExportSessionStatus status,
                                                const QString& target) {
-    if (videoExportSession_ == session)
-        videoExportSession_.reset();
-    if (!current_ || current_->number != exportNumber) {
-        debugLog(QStringLiteral("export %1: an older export session finished").arg(exportNumber));
+    if (!job || job != current_) {
+        debugLog("export: an older export session finished");
         return;
     }
-    const AVAssetExportSessionStatus status =
-        session ? session->status() : AVAssetExportSessionStatus::failed;
-    if (status == AVAssetExportSessionStatus::completed && !current_->job->isAborted()) {
+    if (status == AVAssetExportSessionStatus::completed && !job->isAborted()) {
         QPointer<ViewerExport> self(this);
-        presentPicker(target, [self] {
+        presentPicker(target, [self, job] {
             if (self)
-                self->stopSpinner();
+                self->stopSpinnerFor(job);
         });
         return;
     }
-    stopSpinner();
-    if (status == AVAssetExportSessionStatus::failed) {
-        debugLog(QStringLiteral("export: the export session failed: %1")
-                     .arg(session ? session->error() : QString()));
-        presentAccessAlert(QStringLiteral("Failed to Access Video Data"));
+    stopSpinnerFor(job);
+    if (status == AVAssetExportSessionStatus::failed && !job->isAborted()) {
+        debugLog("export: the export session failed");
+        presentAlert(QStringLiteral("Failed to Access Video Data"), unreadableMessage);
     } else {
         debugLog(
             QStringLiteral("export: the export session ended with status %1").arg(int(status)));
@@ -418,8 +386,8 @@ void ViewerExport::presentPicker(const QString& path, std::function<void()> afte
 }
 
 void ViewerExport::documentPickerWasCancelled() {
-    if (AppDelegate* delegate = AppDelegate::shared())
-        delegate->emptyExportDirectory();
+    if (delegate_)
+        delegate_->emptyExportDirectory();
 }
 
 void ViewerExport::playVideo(const std::optional<PHAsset>& asset) {
@@ -435,12 +403,12 @@ void ViewerExport::playVideo(const std::optional<PHAsset>& asset) {
     options.progressHandler = [shown = showProgress(progress, false)](
                                   double value, const std::optional<QString>& error, bool*,
                                   const QVariantMap&) { shown(value, error); };
-    // The playback's own: no number, no job, reached only on the main queue.
-    auto run = std::make_shared<Run>();
-    run->owner = this;
+    // The playback's own: no job, reached only on the main queue.
+    auto steps = std::make_shared<Steps>();
+    steps->owner = this;
     PHCachingImageManager().requestPlayerItem(
         *asset, options,
-        [run, progress](const std::shared_ptr<AVPlayerItem>& item, const QVariantMap& info) {
+        [steps, progress](const std::shared_ptr<AVPlayerItem>& item, const QVariantMap& info) {
             resetShownProgress(progress);
             if (!item) {
                 debugLog(
@@ -450,10 +418,7 @@ void ViewerExport::playVideo(const std::optional<PHAsset>& asset) {
                                  : QString()));
                 return;
             }
-            onMain([run, item] {
-                if (ViewerExport* owner = run->owner)
-                    owner->presentPlayer(item);
-            });
+            steps->onOwner([item](ViewerExport& self) { self.presentPlayer(item); });
         });
 }
 

@@ -5,34 +5,34 @@
 // Both show a download from the user's cloud library in the centre image
 // view's progress view.
 //
-// - Each export is an ExportJob of a single file (ExportJob.h: the
-//   requests, the names, the conversion and the copy). A photo's data
-//   arrives on the main queue, so the naming, the HEIC conversion and the
-//   write run on a global queue of user-initiated quality, and the chooser
-//   opens on the main queue afterwards.
-// - A video is copied file to file ("video." + its extension); one without
-//   a file is written by a passthrough export session as "video.mp4", while
-//   `activityIndicator` spins.
-// - Every export carries a number. `abortExport` (leaving the photo,
-//   closing the more overlay) stops the current one at its next progress
-//   report and cancels its session; a new export stops the one before. A
-//   handler acts only for the export it belongs to while that one is
-//   current and not stopped: a stopped or older export writes no file of
-//   its own any more, opens no chooser and leaves a newer session alone.
-// - Failures end the export without a word but one line of the debug log
-//   (no bytes, a full disk, a missing export folder, a vanished video);
-//   the library's errors, and a failed export session, show the alerts
-//   "Failed to Access Photo Data" and "Failed to Access Video Data".
+// - Each export is an ExportJob of a single file (ExportJob.h), driven as
+//   the grid drives its own: on a global queue of user-initiated quality
+//   the job's requests are waited for, then the photo is named, converted
+//   and written, or the video copied ("video." + its extension); one without
+//   a file is written by a passthrough export session as "video.mp4" while
+//   `activityIndicator` spins. The chooser opens on the main queue
+//   afterwards.
+// - `abortExport` (leaving the photo, closing the more overlay) stops the
+//   current job: its download at its next progress report, its export
+//   session at once. A new export stops the one before. Whether an export
+//   was stopped is its job's answer alone: a stopped export writes no file,
+//   opens no chooser and shows no alert.
+// - A failure shows an alert: "Failed to Access Photo Data" or "Failed to
+//   Access Video Data" when the item could not be had (the library's error,
+//   a photo without bytes, a video file that cannot be read, a failed export
+//   session), "Failed to Export Photo" or "Failed to Export Video" when the
+//   export folder could not be written (a full disk, a read-only folder).
 //
-// The owner is the viewer, the parent of this object. Handlers that outlive
-// it (progress, results, the session's completion, the chooser's delegate,
-// the player's presentation) hold it and the captured progress view through
-// QPointers and do nothing once either is gone.
+// Made with the application delegate, which gives the export folder (without
+// it nothing is exported) and empties it. The owner is the viewer, the
+// parent of this object. The steps on the global queue hold their job and
+// reach this object only on the main queue, through a QPointer; handlers
+// that outlive the viewer (the chooser's delegate, the player's
+// presentation) do nothing once it is gone.
 //
-// Main thread only, apart from what the handlers do on the image manager's
-// and the global queues, which reach this object only through the main
-// queue.
+// Main thread only, apart from the export's steps on the global queue.
 
+#include "model/ExportJob.h"
 #include "platform/media/AVAssetExportSession.h"
 #include "platform/photos/PHAsset.h"
 #include "platform/ui/UIDocumentPickerViewController.h"
@@ -41,13 +41,13 @@
 #include <QPointer>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace vorla {
 
+class AppDelegate;
 class AVPlayerItem;
 class CircularProgressView;
 class ImgContainerView;
@@ -60,13 +60,17 @@ class ViewerExport : public QObject {
     // the parent; the chooser's answers go to `pickerDelegate` (the viewer)
     // while the viewer lives. `hideOverlays` closes the viewer's overlays.
     // `activityIndicator` is the viewer's spinner, turning while an export
-    // session writes.
-    ViewerExport(UIViewController& viewer, UIDocumentPickerDelegate& pickerDelegate,
+    // session writes. `delegate` outlives this object.
+    ViewerExport(AppDelegate* delegate, UIViewController& viewer,
+                 UIDocumentPickerDelegate& pickerDelegate,
                  UIActivityIndicatorView* activityIndicator, std::function<void()> hideOverlays);
     ~ViewerExport() override;
 
     // The image container whose centre view shows the progress.
     void setContainerView(ImgContainerView* container);
+    // Replaces the library's side for the exports that start afterwards
+    // (tests).
+    void setLibrary(std::shared_ptr<ExportLibrary> library) { library_ = std::move(library); }
 
     // The viewer is on screen: the chooser's folder dialog is built once the
     // main thread is idle, so that an Export later does not wait for it.
@@ -74,19 +78,15 @@ class ViewerExport : public QObject {
     // Starts an export of `asset` (nothing without one), stopping the one
     // before.
     void exportAsset(const std::optional<PHAsset>& asset);
-    // Stops the current export at its next progress report and cancels its
-    // export session.
+    // Stops the current export (ExportJob::abort).
     void abortExport();
-    // The export session's result (main thread); none stops the spinner.
-    void exportVideoWithSession(quint64 exportNumber,
-                                const std::shared_ptr<AVAssetExportSession>& session);
-    // The session has finished (main thread): the chooser for the target
-    // when it completed and its export is current, else the spinner stops
-    // (failed: the alert; cancelled: a line of the log) and the overlays
-    // close. The field is cleared only when it holds this session.
-    void handleVideoExportCompletion(quint64 exportNumber,
-                                     const std::shared_ptr<AVAssetExportSession>& session,
-                                     const QString& target);
+    // An export session has ended with `status` (main thread). For the
+    // current export: the chooser for the target when it completed and the
+    // export was not stopped, else the spinner stops (failed: the alert;
+    // otherwise a line of the log) and the overlays close. An older
+    // export's end changes nothing.
+    void handleVideoExportCompletion(const std::shared_ptr<ExportJob>& job,
+                                     AVAssetExportSessionStatus status, const QString& target);
     // The chooser in move mode for one file, with the viewer as its delegate;
     // the overlays close once it has appeared.
     void presentExportPicker(const QString& path);
@@ -100,35 +100,54 @@ class ViewerExport : public QObject {
 
     // State, for the viewer and its tests.
     bool isExportAborted() const;
-    quint64 exportNumber() const;
-    const std::shared_ptr<AVAssetExportSession>& videoExportSession() const {
-        return videoExportSession_;
-    }
+    // The current export's job; none before the first export.
+    const std::shared_ptr<ExportJob>& currentJob() const { return current_; }
+    // The current export's session while it writes.
+    std::shared_ptr<AVAssetExportSession> videoExportSession() const;
     UIActivityIndicatorView* activityIndicator() const { return activityIndicator_; }
 
-    // What one export shares with its handlers (defined in the .cpp file).
-    struct Run;
+    // What the steps of one export (or playback) on other threads hold:
+    // its job, this object and its progress view (defined in the .cpp file).
+    struct Steps;
 
   private:
+    template <class Result>
+    using Await = std::optional<Result> (ExportJob::*)(const PHAsset&, ExportJob::Progress);
+    template <class Result>
+    using Next = void (*)(const std::shared_ptr<const Steps>&, const PHAsset&, const Result&);
+
     void requestImageDataForExport(const PHAsset& asset);
     void requestVideoForExport(const PHAsset& asset);
+    // On a global queue: the request of `await` with the centre view's ring
+    // showing its download (`showErrors`: suspended on an error), the ring's
+    // reset, then `next` with the result unless the export was stopped.
+    template <class Result>
+    void startSteps(const PHAsset& asset, bool showErrors, Await<Result> await, Next<Result> next);
+    // On the global queue, after the request's wait.
+    static void exportImageData(const std::shared_ptr<const Steps>& steps, const PHAsset& asset,
+                                const ExportImageData& image);
+    static void exportVideoAsset(const std::shared_ptr<const Steps>& steps, const PHAsset& asset,
+                                 const ExportVideo& video);
+    static void exportVideoWithSession(const std::shared_ptr<const Steps>& steps,
+                                       const std::shared_ptr<AVAssetExportSession>& session);
+    std::shared_ptr<const Steps> newSteps(std::shared_ptr<ExportJob> job);
     // The centre view's progress view, placed for a new request.
     QPointer<CircularProgressView> takeProgressView() const;
-    std::shared_ptr<Run> newRun();
     void presentPicker(const QString& path, std::function<void()> afterShown);
-    void presentAccessAlert(const QString& title);
-    void stopSpinner();
+    void presentAlert(const QString& title, const QString& message);
+    // The spinner belongs to the current export; `job`'s end stops it when
+    // it is that one.
+    void stopSpinnerFor(const std::shared_ptr<ExportJob>& job);
 
+    AppDelegate* const delegate_;
     UIViewController& viewer_;
     QPointer<QObject> viewerObject_;
     UIDocumentPickerDelegate& pickerDelegate_;
     std::function<void()> hideOverlays_;
     QPointer<ImgContainerView> container_;
     UIActivityIndicatorView* activityIndicator_ = nullptr;
-    std::shared_ptr<Run> current_;
-    // The number of the newest export, read by the handlers on other threads.
-    std::shared_ptr<std::atomic<quint64>> latest_;
-    std::shared_ptr<AVAssetExportSession> videoExportSession_;
+    std::shared_ptr<ExportLibrary> library_;
+    std::shared_ptr<ExportJob> current_;
 };
 
 // The progress view during a download: shown at full opacity with the

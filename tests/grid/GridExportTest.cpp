@@ -20,6 +20,7 @@
 #include "platform/ui/UIDocumentPickerViewController.h"
 #include "platform/ui/UIVisualEffectView.h"
 
+#include "ExportFailures.h"
 #include "GridTestSupport.h"
 #include "MediaFixtures.h"
 #include "ShownScreenTest.h"
@@ -34,6 +35,8 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace vorla {
 namespace {
@@ -189,6 +192,25 @@ class GridExportScreen : public test::ShownScreenTest {
         EXPECT_EQ(grid->exporter().documentPicker(), nullptr);
         EXPECT_EQ(grid->exporter().failureAlert(), nullptr);
         EXPECT_EQ(grid->exporter().imageRequestID(), 0);
+    }
+
+    void selectOnly(CollectionViewController* grid, qint64 row) {
+        grid->deselectAllItems();
+        grid->imageSelected(*cellAt(grid, row), false);
+    }
+
+    // The failed export's alert comes, says `title` and `message`, and once
+    // dismissed leaves no chooser and no file.
+    void expectFailureAlert(CollectionViewController* grid, const QString& title,
+                            const QString& message) {
+        ASSERT_TRUE(waitUntil([grid] { return grid->exporter().failureAlert() != nullptr; }));
+        UIAlertController* alert = grid->exporter().failureAlert();
+        EXPECT_EQ(alert->alertTitle(), title);
+        EXPECT_EQ(alert->message(), message);
+        alert->choose(0);
+        ASSERT_TRUE(waitUntil([grid] { return grid->exporter().failureAlert() == nullptr; }));
+        EXPECT_EQ(grid->exporter().documentPicker(), nullptr);
+        EXPECT_TRUE(exportFolderNames().isEmpty());
     }
 
     QString exportFolder;
@@ -382,6 +404,58 @@ TEST_F(GridExportScreen, AFailedDownloadShowsTheAlertAndThenTheChooser) {
     ASSERT_TRUE(waitUntil([grid] { return grid->exporter().failureAlert() == nullptr; }));
     EXPECT_EQ(grid->exporter().documentPicker(), nullptr);
     EXPECT_TRUE(exportFolderNames().isEmpty());
+}
+
+// A selected photo whose file cannot be read any more (gone, unreadable, cut
+// short) ends the export with the alert that says so, and no chooser.
+TEST_F(GridExportScreen, AnItemWhoseFileCannotBeReadShowsTheReadAlert) {
+    const std::vector<test::FileDamage> damages = test::unreadableFileDamages();
+    QVector<FakeAsset> assets;
+    for (int i = 0; i < int(damages.size()); ++i) {
+        const QString path = file(QStringLiteral("lib/%1.jpg").arg(i));
+        ASSERT_TRUE(MediaFixtures::writeJpeg(path));
+        assets.push_back(photo(path, i));
+    }
+    CollectionViewController* grid = showAll(assets);
+    for (int i = 0; i < int(damages.size()); ++i) {
+        SCOPED_TRACE(damages[i].what);
+        damages[i].apply(file(QStringLiteral("lib/%1.jpg").arg(i)));
+        selectOnly(grid, i);
+        grid->exportImages();
+        expectFailureAlert(grid, QStringLiteral("Failed to Access Data of Selected Items"),
+                           QStringLiteral("The file of a selected item could not be read: it is "
+                                          "missing, unreadable or damaged."));
+    }
+}
+
+// An export folder that cannot be written (read-only, or on a full disk) is
+// not told as an item that cannot be read: the alert says the files could
+// not be written. Photos and videos alike.
+TEST_F(GridExportScreen, AnExportFolderThatCannotBeWrittenSaysSo) {
+    ASSERT_TRUE(MediaFixtures::writeJpeg(file("lib/a.jpg")));
+    ASSERT_TRUE(MediaFixtures::writeVideo(file("lib/clip.mov")));
+    QVector<FakeAsset> assets = {photo(file("lib/a.jpg"), 0), photo(file("lib/clip.mov"), 1)};
+    assets[1].mediaType = PHAssetMediaType::video;
+    assets[1].duration = 1;
+    CollectionViewController* grid = showAll(assets);
+    for (const test::UnwritableFolder& row : test::unwritableExportFolders(dir.path())) {
+        delegate->exportDirURL.set(row.folder);
+        for (int item = 0; item < 2; ++item) {
+            SCOPED_TRACE(QStringLiteral("%1, item %2").arg(row.what).arg(item).toStdString());
+            selectOnly(grid, item);
+            {
+                std::optional<test::FileSizeLimit> full;
+                row.fill(full);
+                grid->exportImages();
+                ASSERT_TRUE(
+                    waitUntil([grid] { return grid->exporter().failureAlert() != nullptr; }));
+            }
+            expectFailureAlert(grid, QStringLiteral("Failed to Export Selected Items"),
+                               QStringLiteral("The files could not be written: the disk may be "
+                                              "full or the program's temporary folder "
+                                              "read-only."));
+        }
+    }
 }
 
 TEST_F(GridExportScreen, ALateResultOfAStoppedExportChangesNoLaterOne) {

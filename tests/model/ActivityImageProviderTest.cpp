@@ -1,20 +1,14 @@
-// The export item provider on a temporary export folder: its names within one
-// export, the HEIC conversion, and writes that fail without leaving a file or
-// taking a name.
+// The export item provider on a temporary export folder: the bytes under the
+// name it is given, and writes that fail without leaving a file.
 #include "model/ActivityImageProvider.h"
 
-#include "model/AppDelegate.h"
-#include "model/UsedExportFileNames.h"
-
-#include "HeicGridWriter.h"
+#include "FolderContents.h"
 #include "MediaFixtures.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImageReader>
+#include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTransform>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -22,114 +16,48 @@
 namespace vorla {
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray formatOf(const QByteArray& bytes) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    return QImageReader(&buffer).format();
-}
-
 class ActivityImageProviderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        UsedExportFileNames::clear();
         ASSERT_TRUE(folder.isValid());
-        QImage image(64, 48, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        ASSERT_TRUE(test::writeJpeg(dir.filePath("in.jpg"), image));
-        jpeg = readAll(dir.filePath("in.jpg"));
+        ASSERT_TRUE(dir.isValid());
     }
-    void TearDown() override { UsedExportFileNames::clear(); }
 
-    // Writes `bytes` proposed as `name`; the written file's name, or "" when
-    // nothing was written.
+    // Writes `bytes` as `name`; the written file's name, or "" when nothing
+    // was written.
     QString write(const QString& name, const QByteArray& bytes, const QString& into = {}) {
         ActivityImageProvider provider(bytes);
         provider.writeExportFile(name, into.isNull() ? folder.path() : into);
         return provider.url() ? QFileInfo(*provider.url()).fileName() : QString();
     }
-    QStringList listing() const {
-        return QDir(folder.path())
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                       QDir::Name);
-    }
 
     QTemporaryDir folder;
     QTemporaryDir dir;
-    QByteArray jpeg;
 };
 
-TEST_F(ActivityImageProviderTest, NamesAreUniqueWithinOneExportAndStartAgainAfterIt) {
-    EXPECT_EQ(write("IMG_0001.JPG", jpeg), "IMG_0001.JPG");
-    EXPECT_EQ(write("IMG_0001.JPG", "second"), "IMG_0001 2.JPG");
-    EXPECT_EQ(write("IMG_0001.JPG", "third"), "IMG_0001 3.JPG");
-    EXPECT_EQ(write("photo", "x"), "photo.");
-    EXPECT_EQ(listing(),
-              (QStringList{"IMG_0001 2.JPG", "IMG_0001 3.JPG", "IMG_0001.JPG", "photo."}));
-    EXPECT_EQ(readAll(folder.filePath("IMG_0001 3.JPG")), "third");
-    // A new export replaces the old file of that name.
-    UsedExportFileNames::clear();
-    EXPECT_EQ(write("IMG_0001.JPG", "new"), "IMG_0001.JPG");
-    EXPECT_EQ(readAll(folder.filePath("IMG_0001.JPG")), "new");
-    // The number goes before the counter.
-    ActivityImageProvider numbered(QByteArray("n"));
-    numbered.number = 3;
-    numbered.writeExportFile(QString("image.png"), folder.path());
-    ASSERT_TRUE(numbered.url());
-    EXPECT_EQ(QFileInfo(*numbered.url()).fileName(), "image_3.png");
-    // A name from a file name anyone chose: one line, and at most 255 bytes
-    // with its counter, so the write succeeds.
-    EXPECT_EQ(write("a\nb\tc.jpg", "x"), "a_b_c.jpg");
-    const QString longName = QString(250, 'L') + ".jpg";
-    EXPECT_EQ(write(longName, "1"), longName);
-    EXPECT_EQ(write(longName, "2"), QString(249, 'L') + " 2.jpg");
-    EXPECT_EQ(readAll(folder.filePath(QString(249, 'L') + " 2.jpg")), "2");
-}
-
-TEST_F(ActivityImageProviderTest, HeicBecomesAnUprightJpegUnlessItDoesNotDecode) {
-    const QImage upright = test::quadrantImage(QSize(300, 200));
-    test::HeicGridSpec spec;
-    spec.tileSide = 256;
-    spec.quarterTurns = 1;
-    ASSERT_TRUE(test::writeGridHeic(dir.filePath("rotated.heic"),
-                                    upright.transformed(QTransform().rotate(90)), spec));
-    const QByteArray heic = readAll(dir.filePath("rotated.heic"));
-
-    ActivityImageProvider provider(heic);
-    provider.writeExportFile(QString("photo.HeIc"), folder.path());
+TEST_F(ActivityImageProviderTest, WritesItsBytesUnderTheNameReplacingAnEarlierFile) {
+    ActivityImageProvider provider(QByteArray("first"));
+    EXPECT_EQ(provider.writeExportFile("IMG_0001.JPG", folder.path()), ExportFailure::none);
     ASSERT_TRUE(provider.url());
-    EXPECT_EQ(QFileInfo(*provider.url()).fileName(), "photo.JPG");
-    const QByteArray written = readAll(*provider.url());
-    EXPECT_EQ(written, *provider.data());
-    EXPECT_EQ(formatOf(written), "jpeg");
-    QImage image = QImage::fromData(written);
-    EXPECT_EQ(image.size(), QSize(300, 200));
-    EXPECT_TRUE(test::showsQuadrantsUpright(image));
-
-    // The name after the conversion is the one counted.
-    EXPECT_EQ(write("IMG_0001.JPG", jpeg), "IMG_0001.JPG");
-    EXPECT_EQ(write("IMG_0001.HEIC", heic), "IMG_0001 2.JPG");
-
-    // Bytes that do not decode go out as they are, under their own name.
-    const QByteArray broken = heic.left(heic.size() / 3);
-    EXPECT_EQ(write("broken.heif", broken), "broken.heif");
-    EXPECT_EQ(readAll(folder.filePath("broken.heif")), broken);
+    EXPECT_EQ(*provider.url(), folder.filePath("IMG_0001.JPG"));
+    EXPECT_EQ(provider.item(), QVariant(QUrl::fromLocalFile(folder.filePath("IMG_0001.JPG"))));
+    EXPECT_EQ(test::fileBytes(folder.filePath("IMG_0001.JPG")), "first");
+    // The same name again: the earlier file is replaced.
+    EXPECT_EQ(write("IMG_0001.JPG", "second"), "IMG_0001.JPG");
+    EXPECT_EQ(test::fileBytes(folder.filePath("IMG_0001.JPG")), "second");
+    EXPECT_EQ(test::folderEntries(folder.path()), QStringList{"IMG_0001.JPG"});
 }
 
-TEST_F(ActivityImageProviderTest, AFailedWriteLeavesNoFileAndKeepsTheNameFree) {
-    // No export folder.
-    EXPECT_EQ(write("gone.jpg", jpeg, folder.filePath("missing")), "");
-    EXPECT_FALSE(UsedExportFileNames::contains("gone.jpg"));
-    EXPECT_EQ(write("gone.jpg", jpeg), "gone.jpg");
-    // The name taken by a folder: the rename fails, the temporary goes.
+TEST_F(ActivityImageProviderTest, AFailedWriteLeavesNoFileAndNoAddress) {
+    // No export folder, none given, a folder where the file would go.
+    EXPECT_EQ(write("gone.jpg", "x", folder.filePath("missing")), "");
+    EXPECT_EQ(write("gone.jpg", "x", QStringLiteral("")), "");
     ASSERT_TRUE(QDir(folder.path()).mkdir("taken.jpg"));
-    EXPECT_EQ(write("taken.jpg", jpeg), "");
-    EXPECT_FALSE(UsedExportFileNames::contains("taken.jpg"));
-    EXPECT_EQ(listing(), (QStringList{"gone.jpg", "taken.jpg"}));
+    ActivityImageProvider provider(QByteArray("x"));
+    EXPECT_EQ(provider.writeExportFile("taken.jpg", folder.path()), ExportFailure::unwritable);
+    EXPECT_FALSE(provider.url());
+    EXPECT_EQ(provider.item(), QVariant(QByteArray("x")));
+    EXPECT_EQ(test::folderEntries(folder.path()), QStringList{"taken.jpg"});
     EXPECT_TRUE(QFileInfo(folder.filePath("taken.jpg")).isDir());
 }
 
@@ -139,34 +67,24 @@ TEST_F(ActivityImageProviderTest, ALinkInTheFolderIsReplacedNotFollowed) {
     ASSERT_TRUE(QFile::link(outside, folder.filePath("photo.jpg")));
     EXPECT_EQ(write("photo.jpg", "exported"), "photo.jpg");
     EXPECT_FALSE(QFileInfo(folder.filePath("photo.jpg")).isSymLink());
-    EXPECT_EQ(readAll(folder.filePath("photo.jpg")), "exported");
-    EXPECT_EQ(readAll(outside), "keep me");
+    EXPECT_EQ(test::fileBytes(folder.filePath("photo.jpg")), "exported");
+    EXPECT_EQ(test::fileBytes(outside), "keep me");
 }
 
 TEST_F(ActivityImageProviderTest, ItemAndWhatWritesNothing) {
     ActivityImageProvider empty{QVariant()};
     EXPECT_EQ(empty.item(), QVariant(QString("")));
-    empty.writeExportFile(QString("a.jpg"), folder.path());
+    EXPECT_EQ(empty.writeExportFile("a.jpg", folder.path()), ExportFailure::unreadable);
     EXPECT_FALSE(empty.url());
 
     ActivityImageProvider text{QVariant(QString("not bytes"))};
     EXPECT_FALSE(text.data());
-    text.writeExportFile(QString("a.jpg"), folder.path());
+    text.writeExportFile("a.jpg", folder.path());
     EXPECT_FALSE(text.url());
+    EXPECT_TRUE(test::folderEntries(folder.path()).isEmpty());
 
-    ActivityImageProvider bytes(jpeg);
-    EXPECT_EQ(bytes.item(), QVariant(jpeg));
-    bytes.writeExportFile(std::nullopt, folder.path());
-    EXPECT_FALSE(bytes.url());
-    EXPECT_TRUE(listing().isEmpty());
-
-    // Through the application delegate's export folder.
-    AppDelegate delegate;
-    delegate.exportDirURL.set(folder.path());
-    bytes.writeExportFile(QString("a.jpg"));
-    ASSERT_TRUE(bytes.url());
-    EXPECT_EQ(bytes.item(), QVariant(QUrl::fromLocalFile(folder.filePath("a.jpg"))));
-    EXPECT_EQ(listing(), QStringList{"a.jpg"});
+    ActivityImageProvider bytes(QByteArray("bytes"));
+    EXPECT_EQ(bytes.item(), QVariant(QByteArray("bytes")));
 }
 
 }  // namespace

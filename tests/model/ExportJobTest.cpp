@@ -1,21 +1,26 @@
 // The export job both screens drive, on a scripted library: the names of a
-// single and a numbered export, the files it writes and copies into a
-// temporary export folder, its waits, and its stop. The copy into the export
-// folder on its own, with earlier files and failures.
+// single and a numbered export, the HEIC conversion, the files it writes and
+// copies into a temporary export folder and what it says when that fails, its
+// waits, and its stop. The copy into the export folder on its own, with
+// earlier files and failures.
 #include "model/ExportFolderWrites.h"
 #include "model/ExportJob.h"
-#include "model/UsedExportFileNames.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/DispatchSemaphore.h"
 #include "platform/media/AVURLAsset.h"
 
+#include "ExportFailures.h"
 #include "FolderContents.h"
+#include "HeicGridWriter.h"
 #include "MediaFixtures.h"
 #include "TestSupport.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QTemporaryDir>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -76,11 +81,9 @@ class ExportJobTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        UsedExportFileNames::clear();
         library = std::make_shared<ScriptedLibrary>();
         library->names = {{"a", "IMG_0001.JPG"}, {"b", "IMG_0001.JPG"}, {"live", "IMG_0002.HEIC"}};
     }
-    void TearDown() override { UsedExportFileNames::clear(); }
 
     std::shared_ptr<ExportJob> job(ExportNaming naming) {
         return std::make_shared<ExportJob>(library, naming, folder.path());
@@ -102,10 +105,13 @@ class ExportJobTest : public ::testing::Test {
 
 TEST_F(ExportJobTest, ANumberedExportCountsItsFilesAndNeverReplacesOne) {
     std::shared_ptr<ExportJob> grid = job(ExportNaming::numbered);
-    grid->start();
     const QByteArray jpeg = "\xff\xd8 a";
     EXPECT_EQ(written(grid->writeImage(asset("none"), jpeg, "public.jpeg")), "image1.jpeg");
     EXPECT_EQ(written(grid->writeImage(asset("a"), jpeg, "public.jpeg")), "IMG_0001.JPG");
+    // A viewer's export meanwhile writes its own file and leaves the grid's
+    // names alone.
+    EXPECT_EQ(written(job(ExportNaming::single)->writeImage(asset("a"), jpeg, "public.jpeg")),
+              "IMG_0001.JPG");
     EXPECT_EQ(written(grid->writeImage(asset("b"), jpeg, "public.jpeg")), "IMG_0001 2.JPG");
     // The counter counts every image, named after a resource or not.
     EXPECT_EQ(written(grid->writeImage(asset("none"), jpeg, QString())), "image4.jpg");
@@ -117,10 +123,10 @@ TEST_F(ExportJobTest, ANumberedExportCountsItsFilesAndNeverReplacesOne) {
     EXPECT_EQ(written(grid->writeImage(asset("odd"), jpeg, QString("public.mov"))), "image6.mov");
     library->names.insert("odd2", "video1.MOV");
     EXPECT_EQ(written(grid->writeImage(asset("odd2"), jpeg, "public.jpeg")), "video1.MOV");
-    const std::optional<QString> copy = grid->copyVideo(FilePath(video("clip.MOV")));
-    ASSERT_TRUE(copy);
-    EXPECT_EQ(QFileInfo(*copy).fileName(), "video1 2.MOV");
-    EXPECT_EQ(test::fileBytes(*copy), "video");
+    const ExportCopy copy = grid->copyVideo(FilePath(video("clip.MOV")));
+    ASSERT_TRUE(copy.path) << copy.error.toStdString();
+    EXPECT_EQ(QFileInfo(*copy.path).fileName(), "video1 2.MOV");
+    EXPECT_EQ(test::fileBytes(*copy.path), "video");
     auto session = AVAssetExportSession::make(
         AVURLAsset::make(FilePath(video("s.mov")).toFileUrl()), AVAssetExportPresetPassthrough);
     ASSERT_TRUE(session);
@@ -128,16 +134,97 @@ TEST_F(ExportJobTest, ANumberedExportCountsItsFilesAndNeverReplacesOne) {
     EXPECT_EQ(QFileInfo(target).fileName(), "video2.mp4");
     EXPECT_EQ(FilePath::fromFileUrl(session->outputURL()), FilePath(target));
     EXPECT_EQ(session->outputFileType(), AVFileTypeMPEG4);
-    // A session's file given up frees its name.
-    EXPECT_TRUE(UsedExportFileNames::contains("video2.mp4"));
+    // A session's file given up frees its name: an image may take it.
+    library->names.insert("mp4", "video2.mp4");
     grid->releaseFile(target);
-    EXPECT_FALSE(UsedExportFileNames::contains("video2.mp4"));
+    EXPECT_EQ(written(grid->writeImage(asset("mp4"), jpeg, "public.jpeg")), "video2.mp4");
 
     // The next export starts afresh.
     std::shared_ptr<ExportJob> next = job(ExportNaming::numbered);
-    next->start();
     EXPECT_EQ(written(next->writeImage(asset("a"), jpeg, "public.jpeg")), "IMG_0001.JPG");
     EXPECT_EQ(written(next->writeImage(asset("none"), jpeg, "public.png")), "image2.png");
+}
+
+TEST_F(ExportJobTest, HeicBecomesAnUprightJpegNamedAfterTheConversion) {
+    const QImage upright = test::quadrantImage(QSize(300, 200));
+    test::HeicGridSpec spec;
+    spec.tileSide = 256;
+    spec.quarterTurns = 1;
+    ASSERT_TRUE(test::writeGridHeic(sources.filePath("rotated.heic"),
+                                    upright.transformed(QTransform().rotate(90)), spec));
+    const QByteArray heic = test::fileBytes(sources.filePath("rotated.heic"));
+    library->names.insert("mixed", "photo.HeIc");
+    library->names.insert("heic", "IMG_0001.HEIC");
+    library->names.insert("broken", "broken.heif");
+
+    std::shared_ptr<ExportJob> grid = job(ExportNaming::numbered);
+    const std::shared_ptr<ActivityImageProvider> converted =
+        grid->writeImage(asset("mixed"), heic, "public.heic");
+    EXPECT_EQ(written(converted), "photo.JPG");
+    const QByteArray bytes = test::fileBytes(*converted->url());
+    EXPECT_EQ(bytes, *converted->data());
+    QBuffer buffer;
+    buffer.setData(bytes);
+    EXPECT_EQ(QImageReader(&buffer).format(), "jpeg");
+    const QImage image = QImage::fromData(bytes);
+    EXPECT_EQ(image.size(), QSize(300, 200));
+    EXPECT_TRUE(test::showsQuadrantsUpright(image));
+
+    // The name counted is the one after the conversion.
+    EXPECT_EQ(written(grid->writeImage(asset("a"), "\xff\xd8", "public.jpeg")), "IMG_0001.JPG");
+    EXPECT_EQ(written(grid->writeImage(asset("heic"), heic, "public.heic")), "IMG_0001 2.JPG");
+
+    // Bytes that do not decode go out as they are, under their own name.
+    const QByteArray broken = heic.left(heic.size() / 3);
+    EXPECT_EQ(written(grid->writeImage(asset("broken"), broken, "public.heif")), "broken.heif");
+    EXPECT_EQ(test::fileBytes(folder.filePath("broken.heif")), broken);
+    // A name without extension keeps its lone dot.
+    library->names.insert("bare", "photo");
+    EXPECT_EQ(written(grid->writeImage(asset("bare"), "x", "public.jpeg")), "photo.");
+}
+
+// What a file step says when it fails: the folder could not be written, or
+// what was to be exported could not be read. A name whose write failed stays
+// free.
+TEST_F(ExportJobTest, AFolderThatCannotBeWrittenIsToldApartFromASourceThatCannotBeRead) {
+    const QString clip = video("clip.MOV", QByteArray(4096, 'v'));
+    const QByteArray jpeg(4096, 'j');
+    for (const test::UnwritableFolder& row : test::unwritableExportFolders(folder.path())) {
+        SCOPED_TRACE(row.what);
+        auto grid = std::make_shared<ExportJob>(library, ExportNaming::numbered, row.folder);
+        std::shared_ptr<ActivityImageProvider> image;
+        ExportCopy copy;
+        {
+            std::optional<test::FileSizeLimit> full;
+            row.fill(full);
+            image = grid->writeImage(asset("a"), jpeg, "public.jpeg");
+            copy = grid->copyVideo(FilePath(clip));
+        }
+        ASSERT_TRUE(image);
+        EXPECT_FALSE(image->url());
+        EXPECT_FALSE(copy.path);
+        EXPECT_EQ(copy.failure, ExportFailure::unwritable) << copy.error.toStdString();
+        EXPECT_TRUE(test::folderEntries(folder.filePath("full")).isEmpty());
+        // Room again: the names whose writes failed are free.
+        if (row.room != 0) {
+            EXPECT_EQ(written(grid->writeImage(asset("a"), jpeg, "public.jpeg")), "IMG_0001.JPG");
+            EXPECT_EQ(QFileInfo(*grid->copyVideo(FilePath(clip)).path).fileName(), "video2.MOV");
+        }
+    }
+    // A video that is gone, or no file: what cannot be read.
+    std::shared_ptr<ExportJob> grid = job(ExportNaming::numbered);
+    for (const QString& source : {sources.filePath("gone.MOV"), sources.path()}) {
+        const ExportCopy copy = grid->copyVideo(FilePath(source));
+        EXPECT_FALSE(copy.path);
+        EXPECT_EQ(copy.failure, ExportFailure::unreadable) << source.toStdString();
+    }
+    // A name taken by a folder: the rename fails, and the name is free once
+    // the folder has gone.
+    ASSERT_TRUE(QDir(folder.path()).mkdir("IMG_0001.JPG"));
+    EXPECT_EQ(written(grid->writeImage(asset("a"), jpeg, "public.jpeg")), "");
+    ASSERT_TRUE(QDir(folder.path()).rmdir("IMG_0001.JPG"));
+    EXPECT_EQ(written(grid->writeImage(asset("b"), jpeg, "public.jpeg")), "IMG_0001.JPG");
+    EXPECT_EQ(test::folderEntries(folder.path()), QStringList({"IMG_0001.JPG", "file", "full"}));
 }
 
 TEST_F(ExportJobTest, ASingleExportWritesItsOneFileUnderTheSameNameEachTime) {
@@ -155,15 +242,15 @@ TEST_F(ExportJobTest, ASingleExportWritesItsOneFileUnderTheSameNameEachTime) {
     // extension become "_", and an extension too long for a file name is cut.
     ASSERT_TRUE(test::MediaFixtures::writeBytes(folder.filePath("video.MOV"), "an earlier one"));
     const std::optional<QString> copy =
-        job(ExportNaming::single)->copyVideo(FilePath(video("IMG_0003.MOV")));
+        job(ExportNaming::single)->copyVideo(FilePath(video("IMG_0003.MOV"))).path;
     ASSERT_TRUE(copy);
     EXPECT_EQ(QFileInfo(*copy).fileName(), "video.MOV");
     EXPECT_EQ(test::fileBytes(*copy), "video");
-    EXPECT_EQ(
-        QFileInfo(*job(ExportNaming::single)->copyVideo(FilePath(video("a.m\nov")))).fileName(),
-        "video.m_ov");
+    EXPECT_EQ(QFileInfo(*job(ExportNaming::single)->copyVideo(FilePath(video("a.m\nov"))).path)
+                  .fileName(),
+              "video.m_ov");
     const std::optional<QString> longOne =
-        job(ExportNaming::single)->copyVideo(FilePath(video("a." + QString(250, 'x'))));
+        job(ExportNaming::single)->copyVideo(FilePath(video("a." + QString(250, 'x')))).path;
     ASSERT_TRUE(longOne);
     EXPECT_LE(QFileInfo(*longOne).fileName().toUtf8().size(), 255);
     EXPECT_TRUE(QFileInfo(*longOne).fileName().startsWith("video."));
@@ -179,20 +266,63 @@ TEST_F(ExportJobTest, ASingleExportWritesItsOneFileUnderTheSameNameEachTime) {
 
 TEST_F(ExportJobTest, AStoppedJobWritesAndCopiesNothing) {
     std::shared_ptr<ExportJob> grid = job(ExportNaming::numbered);
-    grid->start();
     grid->abort();
     EXPECT_TRUE(grid->isAborted());
     EXPECT_EQ(grid->writeImage(asset("a"), "\xff\xd8", "public.jpeg"), nullptr);
-    QString error;
-    EXPECT_FALSE(grid->copyVideo(FilePath(video("clip.mov")), &error));
-    EXPECT_FALSE(error.isEmpty());
+    const ExportCopy copy = grid->copyVideo(FilePath(video("clip.mov")));
+    EXPECT_FALSE(copy.path);
+    EXPECT_EQ(copy.failure, ExportFailure::stopped);
     EXPECT_TRUE(test::folderEntries(folder.path()).isEmpty());
-    EXPECT_TRUE(UsedExportFileNames::snapshot().isEmpty());
     // Its requests' progress handler stops them at their next report.
     const PHImageRequestOptions options = grid->imageOptions();
     bool stop = false;
     options.progressHandler(0.5, std::nullopt, &stop, {});
     EXPECT_TRUE(stop);
+}
+
+// A stop while a video's file is being copied: the copy ends at the next
+// piece and leaves nothing in the folder, neither the file nor a part of it,
+// and an earlier export's file of that name as it was.
+TEST_F(ExportJobTest, AStopDuringAVideoCopyEndsItAndLeavesNoPartialFile) {
+    // Three pieces of the copy.
+    QByteArray bytes(20 << 20, 'v');
+    for (qsizetype i = 0; i < bytes.size(); i += 4096)
+        bytes[i] = char(i / 4096);
+    const QString clip = video("IMG_0003.MOV", bytes);
+    for (const ExportNaming naming : {ExportNaming::single, ExportNaming::numbered}) {
+        SCOPED_TRACE(naming == ExportNaming::single ? "single" : "numbered");
+        ASSERT_TRUE(test::MediaFixtures::writeBytes(folder.filePath("video.MOV"), "earlier"));
+        std::shared_ptr<ExportJob> exporting = job(naming);
+        // The copy waits after its first piece until the stop has been made
+        // on another thread.
+        DispatchSemaphore firstPiece(0);
+        DispatchSemaphore stopped(0);
+        std::atomic<int> pieces{0};
+        exporting->setCopyPieceHook([&] {
+            if (++pieces == 1) {
+                firstPiece.signal();
+                stopped.wait();
+            }
+        });
+        ExportCopy copy;
+        DispatchSemaphore done(0);
+        DispatchQueue::global(DispatchQoS::userInitiated).async([&] {
+            copy = exporting->copyVideo(FilePath(clip));
+            done.signal();
+        });
+        firstPiece.wait();
+        // The part written so far is in the folder.
+        EXPECT_EQ(test::folderEntries(folder.path()).size(), 2);
+        exporting->abort();
+        stopped.signal();
+        done.wait();
+        EXPECT_EQ(pieces.load(), 1);
+        EXPECT_FALSE(copy.path);
+        EXPECT_EQ(copy.failure, ExportFailure::stopped);
+        EXPECT_EQ(test::folderEntries(folder.path()), QStringList{"video.MOV"});
+        // (Not EXPECT_EQ: a failure would print the whole copy.)
+        EXPECT_TRUE(test::fileBytes(folder.filePath("video.MOV")) == "earlier");
+    }
 }
 
 TEST_F(ExportJobTest, AWaitEndsWithTheResultOrWithTheStop) {
@@ -254,27 +384,31 @@ TEST(ExportFolderWrites, ACopyReplacesAnEarlierOneAndLeavesNothingWhenItFails) {
     ASSERT_TRUE(test::MediaFixtures::writeBytes(video, bytes));
     ASSERT_TRUE(test::MediaFixtures::writeBytes(folder.filePath("video.MOV"), "an earlier export"));
     QString error;
-    ASSERT_TRUE(copyIntoExportFolder(FilePath(video), folder.path(), "video.MOV", {}, &error))
+    ASSERT_EQ(copyIntoExportFolder(FilePath(video), folder.path(), "video.MOV", {}, &error),
+              ExportFailure::none)
         << error.toStdString();
     EXPECT_EQ(test::fileBytes(folder.filePath("video.MOV")), bytes);
     EXPECT_EQ(test::folderEntries(folder.path()), QStringList{"video.MOV"});
 
     // Stopped after the first piece: the earlier file stays, no part is left.
     int asked = 0;
-    EXPECT_FALSE(copyIntoExportFolder(
-        FilePath(video), folder.path(), "video.MOV", [&] { return ++asked < 2; }, &error));
+    EXPECT_EQ(copyIntoExportFolder(
+                  FilePath(video), folder.path(), "video.MOV", [&] { return ++asked < 2; }, &error),
+              ExportFailure::stopped);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(test::folderEntries(folder.path()), QStringList{"video.MOV"});
     EXPECT_EQ(test::fileBytes(folder.filePath("video.MOV")), bytes);
 
     // A vanished video, a missing folder, a folder in place of a file.
-    EXPECT_FALSE(copyIntoExportFolder(FilePath(source.filePath("gone.MOV")), folder.path(),
-                                      "video.MOV", {}, &error));
+    EXPECT_EQ(copyIntoExportFolder(FilePath(source.filePath("gone.MOV")), folder.path(),
+                                   "video.MOV", {}, &error),
+              ExportFailure::unreadable);
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(
-        copyIntoExportFolder(FilePath(video), folder.filePath("missing"), "video.MOV", {}, &error));
-    EXPECT_FALSE(
-        copyIntoExportFolder(FilePath(source.path()), folder.path(), "video.MOV", {}, &error));
+    EXPECT_EQ(
+        copyIntoExportFolder(FilePath(video), folder.filePath("missing"), "video.MOV", {}, &error),
+        ExportFailure::unwritable);
+    EXPECT_EQ(copyIntoExportFolder(FilePath(source.path()), folder.path(), "video.MOV", {}, &error),
+              ExportFailure::unreadable);
     EXPECT_EQ(test::folderEntries(folder.path()), QStringList{"video.MOV"});
 }
 

@@ -1,5 +1,4 @@
-// The one shape of the program-wide locked sets: each step on its own, and a
-// test with its insertion as one step while threads race for the same names.
+// The one shape of the program-wide locked sets: each step on its own.
 
 #include "model/GuardedSet.h"
 
@@ -8,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <thread>
 #include <vector>
 
 namespace vorla {
@@ -33,12 +31,7 @@ TEST(GuardedSet, EachStepChangesTheSetAsItsNameSays) {
              s.replace({a, c});
          },
          {a, c}},
-        {"update",
-         [&](Set& s) {
-             EXPECT_TRUE(s.update([](QSet<QString>& v) { return v.remove(QStringLiteral("a")); }));
-         },
-         {c}},
-        {"clear", [](Set& s) { s.clear(); }, {}},
+        {"replace with none", [](Set& s) { s.replace({}); }, {}},
     };
     Set set;
     for (const Row& row : rows) {
@@ -48,35 +41,6 @@ TEST(GuardedSet, EachStepChangesTheSetAsItsNameSays) {
         for (const QString& name : {a, b, c})
             EXPECT_EQ(set.contains(name), row.after.contains(name)) << name.toStdString();
     }
-}
-
-TEST(GuardedSet, ATestAndItsInsertionAreOneStep) {
-    GuardedSet<QString> set;
-    constexpr int threads = 8;
-    constexpr int names = 200;
-    std::vector<int> won(threads, 0);
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t) {
-        workers.emplace_back([&, t] {
-            for (int n = 0; n < names; ++n) {
-                const QString name = QString::number(n);
-                won[t] += set.update([&](QSet<QString>& s) {
-                    if (s.contains(name))
-                        return 0;
-                    s.insert(name);
-                    return 1;
-                });
-            }
-        });
-    }
-    for (std::thread& worker : workers)
-        worker.join();
-    // Every name went to exactly one thread.
-    int total = 0;
-    for (int count : won)
-        total += count;
-    EXPECT_EQ(total, names);
-    EXPECT_EQ(set.snapshot().size(), names);
 }
 
 }  // namespace

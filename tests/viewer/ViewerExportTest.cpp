@@ -4,6 +4,7 @@
 // steps the cases hold and release; the image views load from a manager of
 // their own that finds every original on this machine.
 
+#include "ExportFailures.h"
 #include "FolderContents.h"
 #include "ImageViewTestSupport.h"
 #include "MediaFixtures.h"
@@ -14,7 +15,6 @@
 #include "imageviews/CircularProgressView.h"
 #include "imageviews/ImgContainerView.h"
 #include "model/AppDelegate.h"
-#include "model/UsedExportFileNames.h"
 #include "model/ViewerSettings.h"
 #include "platform/dispatch/DispatchPool.h"
 #include "platform/imagemanager/FakeRemoteOriginalsProvider.h"
@@ -47,6 +47,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace vorla::test {
 namespace {
@@ -77,7 +80,6 @@ class ViewerExportFlow : public ::testing::Test {
         manager = std::make_unique<PHImageManager>(local);
         recorder = std::make_shared<RecordingRequests>(manager.get());
         ImageViewRequests::setShared(recorder);
-        UsedExportFileNames::clear();
 
         QVector<FakeAsset> assets(count);
         for (int i : {plain0, plain1, plain2}) {
@@ -187,6 +189,14 @@ class ViewerExportFlow : public ::testing::Test {
         ASSERT_TRUE(alert());
         alert()->choose(0);
         ASSERT_TRUE(waitUntil([&] { return nothingPresented(); }));
+    }
+    // The alert comes, says `title` and `message`, and once dismissed leaves
+    // nothing presented.
+    void expectAlert(const QString& title, const QString& message) {
+        ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
+        EXPECT_EQ(alert()->alertTitle(), title);
+        EXPECT_EQ(alert()->message(), message);
+        dismissAlert();
     }
 
     // An export started from the more overlay, which `close` closes during
@@ -423,79 +433,116 @@ TEST_F(ViewerExportFlow, AFailedExportSessionShowsTheVideoAlertAndStopsTheSpinne
 }
 
 TEST_F(ViewerExportFlow, SessionCompletionsActOnlyForTheCurrentExport) {
-    ImageViewController* viewer = open(plain0);
+    // The exports wait for a download that never comes: their sessions'
+    // ends are the test's.
+    makeRemote({video});
+    ImageViewController* viewer = open(video);
     ViewerExport* exporter = ViewerTestAccess::viewerExport(*viewer);
     UIActivityIndicatorView* spinner = ViewerTestAccess::activityIndicator(*viewer);
-    const QUrl source = FilePath(dir.filePath("IMG_0003.MOV")).toFileUrl();
-    const auto finished = [&](const QString& target, bool cancel) {
-        auto session =
-            AVAssetExportSession::make(AVURLAsset::make(source), AVAssetExportPresetPassthrough);
-        session->setOutputURL(FilePath(target).toFileUrl());
-        session->setOutputFileType(AVFileTypeMPEG4);
-        if (cancel)
-            session->cancelExport();
-        session->exportAsynchronously({});
-        EXPECT_TRUE(waitUntil([&] {
-            return session->status() != AVAssetExportSessionStatus::waiting &&
-                   session->status() != AVAssetExportSessionStatus::exporting;
-        }));
-        return session;
-    };
-    exporter->exportAsset(std::nullopt);
-    const quint64 number = exporter->exportNumber();
     const QString target = exportDir.filePath("video.mp4");
+    ASSERT_TRUE(MediaFixtures::writeBytes(target, "what the session wrote"));
+    viewer->exportCurrentAsset();
+    const std::shared_ptr<ExportJob> job = exporter->currentJob();
+    ASSERT_TRUE(job);
 
     // Cancelled (5): the spinner stops, nothing is shown.
-    auto cancelled = finished(dir.filePath("c.mp4"), true);
-    ASSERT_EQ(cancelled->status(), AVAssetExportSessionStatus::cancelled);
     spinner->startAnimating();
-    exporter->handleVideoExportCompletion(number, cancelled, target);
+    exporter->handleVideoExportCompletion(job, AVAssetExportSessionStatus::cancelled, target);
     EXPECT_FALSE(spinner->isAnimating());
     EXPECT_TRUE(nothingPresented());
 
     // Failed (4): the alert.
-    auto failed = finished(dir.filePath("p0.jpg"), false);
-    ASSERT_EQ(failed->status(), AVAssetExportSessionStatus::failed);
     spinner->startAnimating();
-    exporter->handleVideoExportCompletion(number, failed, target);
+    exporter->handleVideoExportCompletion(job, AVAssetExportSessionStatus::failed, target);
     EXPECT_FALSE(spinner->isAnimating());
     ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
     EXPECT_EQ(alert()->alertTitle(), "Failed to Access Video Data");
     dismissAlert();
 
     // Completed (3): the chooser; the spinner stops once it is shown.
-    auto completed = finished(target, false);
-    ASSERT_EQ(completed->status(), AVAssetExportSessionStatus::completed);
     spinner->startAnimating();
-    exporter->handleVideoExportCompletion(number, completed, target);
+    exporter->handleVideoExportCompletion(job, AVAssetExportSessionStatus::completed, target);
     ASSERT_TRUE(waitUntil([&] { return picker() != nullptr; }));
     EXPECT_EQ(offered(), "video.mp4");
     ASSERT_TRUE(waitUntil([&] { return !spinner->isAnimating(); }));
     picker()->cancelFolderChoice();
     ASSERT_TRUE(waitUntil([&] { return nothingPresented(); }));
-    EXPECT_TRUE(waitUntil([&] { return folderEntries(exportDir.path()).isEmpty(); }));
+    ASSERT_TRUE(MediaFixtures::writeBytes(target, "what the session wrote"));
 
-    // An older export's completion leaves the newer session alone.
-    const auto fresh = [&] {
-        return AVAssetExportSession::make(AVURLAsset::make(source), AVAssetExportPresetPassthrough);
-    };
-    auto older = fresh();
-    exporter->exportAsset(std::nullopt);
-    const quint64 first = exporter->exportNumber();
-    exporter->exportVideoWithSession(first, older);
-    EXPECT_EQ(exporter->videoExportSession(), older);
-    exporter->exportAsset(std::nullopt);
-    EXPECT_FALSE(exporter->videoExportSession());
-    auto newer = fresh();
-    exporter->exportVideoWithSession(exporter->exportNumber(), newer);
-    exporter->handleVideoExportCompletion(first, older, target);
-    EXPECT_EQ(exporter->videoExportSession(), newer);
+    // An older export's end leaves the newer one's spinner and shows
+    // nothing; a stopped export's completed session neither.
+    viewer->exportCurrentAsset();
+    const std::shared_ptr<ExportJob> newer = exporter->currentJob();
+    ASSERT_NE(newer, job);
+    EXPECT_TRUE(job->isAborted());
+    spinner->startAnimating();
+    for (const auto status :
+         {AVAssetExportSessionStatus::completed, AVAssetExportSessionStatus::failed,
+          AVAssetExportSessionStatus::cancelled})
+        exporter->handleVideoExportCompletion(job, status, target);
+    turn();
+    EXPECT_TRUE(spinner->isAnimating());
     EXPECT_TRUE(nothingPresented());
-    // The newer one completes and offers its file.
-    ASSERT_TRUE(waitUntil([&] { return picker() != nullptr; }));
-    EXPECT_EQ(offered(), "video.mp4");
-    EXPECT_FALSE(exporter->videoExportSession());
-    EXPECT_EQ(newer->status(), AVAssetExportSessionStatus::completed);
+    viewer->abortExport();
+    exporter->handleVideoExportCompletion(newer, AVAssetExportSessionStatus::completed, target);
+    turn();
+    EXPECT_FALSE(spinner->isAnimating());
+    EXPECT_TRUE(nothingPresented());
+}
+
+// A photo whose file cannot be read any more (gone, unreadable, cut short),
+// or a video gone, shows its alert instead of doing nothing: no file, no
+// chooser.
+TEST_F(ViewerExportFlow, AnItemWhoseFileCannotBeReadShowsItsAlert) {
+    ImageViewController* viewer = open(plain0);
+    struct Row {
+        test::FileDamage damage;
+        int item;
+        QString title;
+    };
+    const std::vector<FileDamage> damages = unreadableFileDamages();
+    const QString photoTitle = QStringLiteral("Failed to Access Photo Data");
+    const Row rows[] = {
+        {damages[0], plain0, photoTitle},
+        {damages[1], plain1, photoTitle},
+        {damages[2], plain2, photoTitle},
+        {damages[0], video, QStringLiteral("Failed to Access Video Data")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(
+            QStringLiteral("%1, item %2").arg(row.damage.what).arg(row.item).toStdString());
+        viewer->showAsset(asset(row.item));
+        row.damage.apply(row.item == video ? dir.filePath("IMG_0003.MOV")
+                                           : dir.filePath(QStringLiteral("p%1.jpg").arg(row.item)));
+        viewer->exportCurrentAsset();
+        expectAlert(row.title, "The file could not be read: it is missing, unreadable or damaged.");
+        EXPECT_TRUE(folderEntries(exportDir.path()).isEmpty());
+    }
+}
+
+// An export folder that cannot be written (read-only, or on a full disk)
+// shows the export's alert, which says so.
+TEST_F(ViewerExportFlow, AnExportFolderThatCannotBeWrittenShowsTheExportAlert) {
+    ImageViewController* viewer = open(plain0);
+    for (const UnwritableFolder& row : unwritableExportFolders(exportDir.path())) {
+        delegate->exportDirURL.set(row.folder);
+        for (const auto& [item, title] :
+             {std::pair{int(plain0), QStringLiteral("Failed to Export Photo")},
+              std::pair{int(video), QStringLiteral("Failed to Export Video")}}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(row.what, title).toStdString());
+            viewer->showAsset(asset(item));
+            {
+                std::optional<FileSizeLimit> full;
+                row.fill(full);
+                viewer->exportCurrentAsset();
+                ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }));
+            }
+            expectAlert(title,
+                        "The file could not be written: the disk may be full or the program's "
+                        "temporary folder read-only.");
+            EXPECT_TRUE(folderEntries(exportDir.filePath("full")).isEmpty());
+        }
+    }
 }
 
 TEST_F(ViewerExportFlow, PlayDoesNothingOnAPhoto) {

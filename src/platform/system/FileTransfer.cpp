@@ -108,7 +108,13 @@ class HiddenCopy {
 
 bool FileTransfer::copyBytes(int in, int out, std::int64_t size,
                              const std::function<bool(std::int64_t done)>& report,
-                             bool startWriteback, bool& cancelled, QString& error) {
+                             bool startWriteback, bool& cancelled, QString& error,
+                             bool* writeFailed) {
+    const auto failedWriting = [writeFailed](bool writing) {
+        if (writeFailed)
+            *writeFailed = writing;
+        return false;
+    };
     bool kernelCopy = true;
     std::vector<char> buffer;
     std::int64_t done = 0;
@@ -138,21 +144,24 @@ bool FileTransfer::copyBytes(int in, int out, std::int64_t size,
                 }
                 if (const int failure = writeFully(out, buffer.data(), std::size_t(got))) {
                     error = systemErrorText("write", failure);
-                    return false;
+                    return failedWriting(true);
                 }
                 chunkDone += std::size_t(got);
                 moved = ssize_t(chunkDone);
             }
         }
         if (moved < 0) {
-            if (errno == EINTR)
+            const int failure = errno;
+            if (failure == EINTR)
                 continue;
-            error = systemErrorText("copy", errno);
-            return false;
+            error = systemErrorText("copy", failure);
+            // copy_file_range answers for both sides; these are the target's.
+            return failedWriting(kernelCopy && (failure == ENOSPC || failure == EDQUOT ||
+                                                failure == EFBIG || failure == EROFS));
         }
         if (moved == 0) {
             error = QStringLiteral("copy: the source ended early");
-            return false;
+            return failedWriting(false);
         }
         // The disk starts on each chunk while the next one is read.
         if (startWriteback)

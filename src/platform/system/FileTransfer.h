@@ -70,10 +70,13 @@ class FileTransfer {
     // `report` hears the bytes done; false stops the copy (`cancelled`).
     // With `startWriteback` the disk starts on each piece at once, so that a
     // sync at the end finds little left to write. False on a failure, with
-    // the reason in `error`, or when cancelled. Blocks its thread.
+    // the reason in `error`, or when cancelled; `writeFailed`, when given,
+    // then says whether the writing side failed (a full disk, a file grown
+    // past its limit, a read-only file system) rather than the reading one.
+    // Blocks its thread.
     static bool copyBytes(int in, int out, std::int64_t size,
                           const std::function<bool(std::int64_t done)>& report, bool startWriteback,
-                          bool& cancelled, QString& error);
+                          bool& cancelled, QString& error, bool* writeFailed = nullptr);
 
   private:
     Mode mode_;

@@ -1,14 +1,14 @@
+#include "ExportFailures.h"
 #include "ImageManagerFixture.h"
 #include "TestSupport.h"
 
 #include "platform/media/AVURLAsset.h"
 #include "platform/photos/PHAsset.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <cstdio>
-#include <functional>
+#include <vector>
 
 namespace vorla::test {
 namespace {
@@ -65,32 +65,17 @@ TEST_F(ImageManagerTest, ImageDataIsTheOriginalWithItsTypeAndOrientation) {
 TEST_F(ImageManagerTest, ImageDataOfAnOriginalThatCannotBeReadIsAnError) {
     ASSERT_TRUE(writePng(file("whole.png"), quadrantImage({60, 40})));
     const QByteArray whole = bytesOf(file("whole.png"));
-    struct Case {
-        const char* what;
-        std::function<void(const QString& path)> damage;
-    };
-    const Case cases[] = {
-        {"missing", [](const QString& path) { QFile::remove(path); }},
-        // Root reads a file of mode 000: a folder in its place cannot be
-        // opened by anyone.
-        {"unreadable",
-         [](const QString& path) {
-             QFile::remove(path);
-             QDir().mkpath(path);
-         }},
-        {"cut short before its size",
-         [&](const QString& path) { ASSERT_TRUE(writeBytes(path, whole.left(20))); }},
-        {"empty", [](const QString& path) { ASSERT_TRUE(writeBytes(path, {})); }},
-        {"no image", [](const QString& path) { ASSERT_TRUE(writeBytes(path, "not a picture")); }},
-    };
+    std::vector<FileDamage> cases = unreadableFileDamages();
+    cases.push_back({"empty", [](const QString& path) { writeBytes(path, {}); }});
+    cases.push_back({"no image", [](const QString& path) { writeBytes(path, "not a picture"); }});
     PHImageManager manager(configuration());
     PHImageRequestOptions options;
     options.synchronous = true;
-    for (const Case& c : cases) {
+    for (const FileDamage& c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = file(QStringLiteral("%1.png").arg(c.what));
         ASSERT_TRUE(writeBytes(path, whole));
-        c.damage(path);
+        c.apply(path);
         int calls = 0;
         manager.requestImageDataAndOrientation(
             photo(path), options,
