@@ -13,21 +13,14 @@
 #include "navigation/HelpAction.h"
 #include "navigation/MapScreenServices.h"
 #include "platform/dispatch/DispatchQueue.h"
-#include "platform/ui/Localization.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIApplication.h"
-#include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIHoverGestureRecognizer.h"
-#include "platform/ui/UIImage.h"
-#include "platform/ui/UILabel.h"
 #include "platform/ui/UILongPressGestureRecognizer.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIScreen.h"
-#include "platform/ui/UIToolbar.h"
-#include "platform/ui/UIVisualEffectView.h"
-#include "platform/ui/UIWidgetView.h"
 #include "viewer/AnchorView.h"
 #include "viewer/LivePhotoBadge.h"
 #include "viewer/ViewerBars.h"
@@ -39,17 +32,10 @@
 #include "viewer/ViewerOverlays.h"
 #include "viewer/ViewerZoom.h"
 
-#include <QLocale>
 #include <QPointer>
 #include <algorithm>
 
 namespace vorla {
-
-namespace {
-
-constexpr double fadeDuration = 0.3;
-
-}  // namespace
 
 ImageViewController::ImageViewController(AppDelegate* appDelegate) : appDelegate_(appDelegate) {
     // The page lies under the navigation bar, so that showing and hiding
@@ -131,41 +117,39 @@ void ImageViewController::viewDidLoad() {
 
     if (initialTitle_)
         displayTitle(*initialTitle_);
-    else
-        bars_->titleLabel->setText(QString());
-    bars_->dateLabel->setText(QString());
     applyViewerMode();
     if (initialAsset_)
         showInitialAsset(*initialAsset_);
 }
 
 void ImageViewController::connectBarActions() {
+    using Button = ViewerBars::Button;
     ViewerBars& bars = *bars_;
-    bars.gotoMapButton->setTarget([this](QObject* sender) { gotoMap(sender); });
-    bars.showHistoryOverlayButton->setTarget([this](QObject*) {
-        bars_->overlays->showHistoryOverlay();
+    bars.setAction(Button::gotoMap, [this](QObject* sender) { gotoMap(sender); });
+    bars.setAction(Button::showHistoryOverlay, [this](QObject*) {
+        bars_->overlays().showHistoryOverlay();
         layoutBarsAndOverlays();
     });
-    bars.historyBackButton->setTarget([this](QObject*) { historyBack(); });
-    bars.historyFwdButton->setTarget([this](QObject*) { historyFwd(); });
-    bars.previousButton->setTarget([this](QObject*) { previousPhoto(); });
-    bars.nextButton->setTarget([this](QObject*) { nextPhoto(); });
-    bars.infoButton->setTarget([this](QObject*) { showInfo(); });
-    bars.locationButton->setTarget([this](QObject* sender) { showLocation(sender); });
-    bars.showInMapButton->setTarget([this](QObject* sender) { showInMap(sender); });
-    bars.showMoreOverlayButton->setTarget([this](QObject*) {
-        bars_->overlays->showMoreOverlay();
+    bars.setAction(Button::historyBack, [this](QObject*) { historyBack(); });
+    bars.setAction(Button::historyFwd, [this](QObject*) { historyFwd(); });
+    bars.setAction(Button::previous, [this](QObject*) { previousPhoto(); });
+    bars.setAction(Button::next, [this](QObject*) { nextPhoto(); });
+    bars.setAction(Button::info, [this](QObject*) { showInfo(); });
+    bars.setAction(Button::location, [this](QObject* sender) { showLocation(sender); });
+    bars.setAction(Button::showInMap, [this](QObject* sender) { showInMap(sender); });
+    bars.setAction(Button::showMoreOverlay, [this](QObject*) {
+        bars_->overlays().showMoreOverlay();
         layoutBarsAndOverlays();
     });
-    bars.slideshowButton->setTarget([this](QObject*) { startSlideshow(); });
-    bars.resetZoomButton->setTarget([this](QObject*) { resetZoom(); });
-    bars.helpButton->setTarget([this](QObject*) { helpAction(*this); });
+    bars.setAction(Button::slideshow, [this](QObject*) { startSlideshow(); });
+    bars.setAction(Button::resetZoom, [this](QObject*) { resetZoom(); });
+    bars.setAction(Button::help, [this](QObject*) { helpAction(*this); });
     connectSearchAndFavoriteButtons();
-    bars.overlays->onMoreOverlayOpened = [this] {
-        toolBarAdditionalHeight_ = bars_->overlays->moreOverlay()->bounds().height();
+    bars.overlays().onMoreOverlayOpened = [this] {
+        toolBarAdditionalHeight_ = bars_->overlays().moreOverlay()->bounds().height();
         placeCenterProgressView();
     };
-    bars.overlays->onMoreOverlayClosing = [this] {
+    bars.overlays().onMoreOverlayClosing = [this] {
         abortExport();
         toolBarAdditionalHeight_ = 0;
         placeCenterProgressView();
@@ -196,20 +180,20 @@ void ImageViewController::placeCenterProgressView() {
 }
 
 bool ImageViewController::moreOverlayIsVisible() const {
-    return bars_ && bars_->overlays->moreOverlayIsVisible();
+    return bars_ && bars_->overlays().moreOverlayIsVisible();
 }
 
 bool ImageViewController::historyOverlayIsVisible() const {
-    return bars_ && bars_->overlays->historyOverlayIsVisible();
+    return bars_ && bars_->overlays().historyOverlayIsVisible();
 }
 
 void ImageViewController::hideOverlays() {
     if (bars_)
-        bars_->overlays->hideOverlays();
+        bars_->overlays().hideOverlays();
 }
 
 const QObject* ImageViewController::searchNearbyButton() const {
-    return bars_ ? bars_->searchNearbyButton : nullptr;
+    return bars_ ? bars_->searchNearbyButton() : nullptr;
 }
 
 bool ImageViewController::hasGotoMapButton() const {
@@ -229,10 +213,9 @@ void ImageViewController::updateGotoMapButton() {
         below = *(self - 1);
     else if (self == stack.end() && !stack.empty())
         below = stack.back();
-    bars_->setGotoMapLeadsToMap(!(below && findMapScreenServices({below})));
     // The map needs a collection to show; the settings are always there.
-    bars_->gotoMapButton->setEnabled(!bars_->gotoMapLeadsToMap() ||
-                                     CollectionSelection::hasSelectedCollections());
+    bars_->setGotoMap(!(below && findMapScreenServices({below})),
+                      CollectionSelection::hasSelectedCollections());
 }
 
 void ImageViewController::viewWillAppear(bool animated) {
@@ -245,7 +228,7 @@ void ImageViewController::viewWillAppear(bool animated) {
     updateHistoryButtons();
     applyViewerMode();
     if (bars_)
-        bars_->overlays->applyBarsHidden(barsAreHidden());
+        bars_->setHidden(bars_->areHidden());
     updateShowInMapButton();
     updateToolbarSpacing();
 }
@@ -325,7 +308,7 @@ bool ImageViewController::prefersStatusBarHidden() const {
 }
 
 bool ImageViewController::barsAreHidden() const {
-    return bars_ && bars_->toolbarHost->alpha() == 0;
+    return bars_ && bars_->areHidden();
 }
 
 void ImageViewController::applyViewerMode() {
@@ -339,27 +322,14 @@ void ImageViewController::applyViewerMode() {
         scheme.overrideDark ? UIUserInterfaceStyle::dark : UIUserInterfaceStyle::unspecified;
     root->setOverrideUserInterfaceStyle(override);
     applyBarStyle(*this, viewerBarLook(mode, darkStyle, barsAreHidden()));
-    const QColor background = scheme.blackBackground ? Qt::black : Qt::white;
-    const QColor text = scheme.blackBackground ? Qt::white : Qt::black;
-    const QColor tint = scheme.blackBackground ? QColor(Qt::white) : root->tintColor();
-    root->setBackgroundColor(background);
+    root->setBackgroundColor(scheme.background);
     if (containerView_)
         containerView_->setBackgroundColor(isNavigationBarHidden() ? QColor(Qt::black)
-                                                                   : background);
-    if (bars_) {
-        bars_->titleLabel->setTextColor(text);
-        bars_->dateLabel->setTextColor(text);
-    }
+                                                                   : scheme.background);
     if (activityIndicator_)
-        activityIndicator_->setColor(text);
-    if (bars_) {
-        bars_->toolbar->setTintColor(tint);
-        bars_->toolbar->setBarStyle(scheme.blackBackground ? UIBarStyle::black
-                                                           : UIBarStyle::defaultStyle);
-        bars_->toolbar->setTransparentBackground(scheme.transparentToolbar);
-        bars_->overlays->applyScheme(scheme.blackBackground, text, tint);
-        bars_->setTint(tint, scheme.blackBackground);
-    }
+        activityIndicator_->setColor(scheme.text);
+    if (bars_)
+        bars_->applyScheme(scheme, scheme.blackBackground ? QColor(Qt::white) : root->tintColor());
     if (livePhotoBadgeView_)
         livePhotoBadgeView_->applyScheme(scheme.blackBackground);
 }
@@ -421,42 +391,28 @@ void ImageViewController::updateTitleAndDate() {
         return;
     const ViewerCollection* current = position_.currentCollection();
     if (!current) {
-        bars_->titleLabel->setText(QString());
-        bars_->dateLabel->setText(QString());
-        navigationItem().setTitle(QString());
+        bars_->clearTitleAndDate();
         return;
     }
     displayTitle(current->title);
     updateDateLabel();
-    if (bars_->titleLabel->alpha() == 0 || bars_->dateLabel->alpha() == 0)
-        UIView::animate(fadeDuration, [this] {
-            bars_->titleLabel->setAlpha(1);
-            bars_->dateLabel->setAlpha(1);
-        });
+    bars_->fadeInTitleAndDate();
 }
 
 void ImageViewController::displayTitle(const QString& title) {
-    if (!bars_)
-        return;
-    bars_->titleLabel->setText(vorla::displayTitle(title));
-    navigationItem().setTitle(bars_->titleLabel->text());
+    if (bars_)
+        bars_->showTitle(title);
 }
 
 void ImageViewController::updateDateLabel() {
     if (!bars_)
         return;
     if (!position_.currentCollectionIndex() && !initialTitle_) {
-        bars_->titleLabel->setText(QString());
-        bars_->dateLabel->setText(QString());
-        navigationItem().setTitle(QString());
-        bars_->titleLabel->setAlpha(0);
-        bars_->dateLabel->setAlpha(0);
+        bars_->hideTitleAndDate();
         return;
     }
-    const std::optional<PHAsset> photo = position_.shownPhoto();
-    if (photo && photo->creationDate())
-        bars_->dateLabel->setText(QLocale().toString(photo->creationDate()->toLocalTime(),
-                                                     QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+    if (const std::optional<PHAsset> photo = position_.shownPhoto())
+        bars_->showDate(photo->creationDate());
 }
 
 bool ImageViewController::showsSmartCollection(SmartCollectionType type) const {
@@ -483,7 +439,7 @@ void ImageViewController::reloadCurrentCollection(bool keepCenterView) {
             break;
         case ViewerPosition::Refresh::emptied:
             if (bars_)
-                bars_->dateLabel->setText(NSLocalizedString(QStringLiteral("Empty Collection")));
+                bars_->showEmptyCollection();
             [[fallthrough]];
         case ViewerPosition::Refresh::moved:
             repositionImageViews(false);
@@ -542,8 +498,6 @@ void ImageViewController::applyDisplayButtons(std::optional<qint64> shown) {
     if (!bars_)
         return;
     bars_->apply(buttons);
-    if (!shown)
-        bars_->showInMapButton->setEnabled(false);
     if (playButtonView_) {
         playButtonView_->setHidden(buttons.playViewHidden);
         playButtonView_->setAlpha(buttons.playViewAlpha);
@@ -576,9 +530,8 @@ void ImageViewController::updateShowInMapButton() {
     if (!bars_ || !map || !photo)
         return;
     const QSet<QString> shown = map->globalMapLocalIdentifiers();
-    bars_->showInMapButton->setEnabled(
-        CollectionSelection::hasSelectedCollections() &&
-        (shown.isEmpty() || shown.contains(photo->localIdentifier())));
+    bars_->setShowInMapEnabled(CollectionSelection::hasSelectedCollections() &&
+                               (shown.isEmpty() || shown.contains(photo->localIdentifier())));
 }
 
 void ImageViewController::containerViewWillZoom() {
@@ -595,7 +548,7 @@ void ImageViewController::containerViewWillBrowse() {
         livePhotoBadgeView_->setHidden(true);
     // The more overlay stays open while browsing.
     if (bars_)
-        bars_->overlays->fadeOutHistoryOverlay();
+        bars_->overlays().fadeOutHistoryOverlay();
     abortExport();
 }
 
@@ -628,7 +581,7 @@ void ImageViewController::toggleBars() {
     const bool hide = !isNavigationBarHidden() || !hasNavigationController();
     QPointer<ImageViewController> self = this;
     UIView::animate(
-        fadeDuration, [this, hide] { applyBarsVisibility(hide); },
+        barsFadeDuration, [this, hide] { applyBarsVisibility(hide); },
         [self](bool) {
             if (self)
                 self->placeCenterProgressView();
@@ -638,10 +591,8 @@ void ImageViewController::toggleBars() {
 void ImageViewController::applyBarsVisibility(bool hide) {
     if (UINavigationController* navigation = navigationController())
         navigation->setNavigationBarHidden(hide, false);
-    if (bars_) {
-        bars_->toolbarHost->setAlpha(hide ? 0 : 1);
-        bars_->overlays->applyBarsHidden(hide);
-    }
+    if (bars_)
+        bars_->setHidden(hide);
     const std::optional<PHAsset>& viewed = position_.currentlyViewedAsset();
     const bool video = viewed && viewed->mediaType() == PHAssetMediaType::video;
     if (playButtonView_)
@@ -690,15 +641,8 @@ void ImageViewController::updateToolbarSpacing() {
 }
 
 void ImageViewController::layoutBarsAndOverlays() {
-    if (!bars_)
-        return;
-    updateToolbarSpacing();
-    const QRectF bounds = view()->bounds();
-    const double height = bars_->layoutToolbar(bounds);
-    toolBarCurrentHeight_ = toolbarCurrentHeight(height, bars_->toolbarHost->alpha());
-    bars_->overlays->place(bounds.size(), height, 0,
-                           bars_->showHistoryOverlayButton->frameInView(view()),
-                           bars_->showMoreOverlayButton->frameInView(view()));
+    if (bars_)
+        toolBarCurrentHeight_ = bars_->layout(view()->bounds(), UIScreen::main().bounds().width());
 }
 
 }  // namespace vorla

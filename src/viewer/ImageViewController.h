@@ -8,13 +8,17 @@
 // The controller keeps the screen's names; where it stands is one value, and
 // its work lives in collaborators it owns or calls:
 // - ViewerPosition: the collections, the current one, its photos, the shown
-//   one and the asset in the centre, with every step that changes them;
+//   one and the asset in the centre, with every step that changes them (it
+//   is their only writer);
 // - ViewerCollections: which collections contain the photo, their order,
 //   the photos of one of them, the title without its date;
 // - ViewerDisplay: the buttons, the heart and the image views' numbers for
 //   the shown photo, the colour scheme of a viewer mode, the tinted icons;
-// - ViewerBars: the navigation bar's title, the main toolbar and every
-//   button, which it enables from ViewerDisplay's result;
+// - ViewerBars: the navigation bar's title and date, the main toolbar, the
+//   overlays and every button, whose views it keeps: the controller calls
+//   its steps (what to show for the collection and photo, which buttons are
+//   enabled, from ViewerDisplay's result, the scheme, shown or hidden, the
+//   layout) and gives the buttons their actions;
 // - ViewerOverlays: the history and more overlays above the toolbar, kept
 //   inside the window with their pointers at their buttons;
 // - ViewerLayout: the bar and overlay measures;

@@ -13,13 +13,10 @@
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIApplication.h"
-#include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIGestureRecognizer.h"
-#include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIStoryboard.h"
 #include "platform/ui/UITapGestureRecognizer.h"
-#include "platform/ui/UIToolbar.h"
 #include "viewer/AnchorView.h"
 #include "viewer/GeographicMapViewController.h"
 #include "viewer/PickerViewController.h"
@@ -60,7 +57,7 @@ std::vector<UIKeyCommand> ImageViewController::keyCommands() const {
 void ImageViewController::previousPhoto() {
     if (!containerView_)
         return;
-    bars_->previousButton->setEnabled(false);
+    bars_->disableBrowseButton(-1);
     containerView_->browsePrevious();
     abortExport();
 }
@@ -68,7 +65,7 @@ void ImageViewController::previousPhoto() {
 void ImageViewController::nextPhoto() {
     if (!containerView_)
         return;
-    bars_->nextButton->setEnabled(false);
+    bars_->disableBrowseButton(+1);
     containerView_->browseNext();
     abortExport();
 }
@@ -90,11 +87,8 @@ void ImageViewController::appEventScrollWheel(const QVariantMap& userInfo) {
 }
 
 void ImageViewController::updateHistoryButtons() {
-    if (!bars_)
-        return;
-    const History<QString> history = store_->history();
-    bars_->historyBackButton->setEnabled(canStepBack(history));
-    bars_->historyFwdButton->setEnabled(canStepForward(history));
+    if (bars_)
+        bars_->applyHistory(store_->history());
 }
 
 void ImageViewController::historyBack() {
@@ -225,8 +219,8 @@ void ImageViewController::showLocation(QObject* sender) {
 void ImageViewController::prepare(UIStoryboardSegue& segue, QObject* sender) {
     UIViewController::prepare(segue, sender);
     if (auto* map = dynamic_cast<GeographicMapViewController*>(segue.destination())) {
-        map->setPhotoTitle(bars_ ? bars_->titleLabel->text() : QString());
-        map->setPhotoSubtitle(bars_ ? bars_->dateLabel->text() : QString());
+        map->setPhotoTitle(bars_ ? bars_->title() : QString());
+        map->setPhotoSubtitle(bars_ ? bars_->date() : QString());
         // Without a shown photo the map keeps its empty placeholder.
         if (const std::optional<PHAsset> photo = position_.shownPhoto())
             map->setAsset(*photo);
@@ -268,15 +262,15 @@ void ImageViewController::dismissPresented() {
 void ImageViewController::anchorSheetAtToolbar(UIAlertController& sheet) {
     UIView* root = view();
     const QRectF bounds = root->bounds();
-    const double toolbarHeight = bars_ ? bars_->toolbar->sizeHint().height() : 0;
-    sheet.setSourceView(root,
-                        QRectF(bounds.width() - 10, bounds.height() - toolbarHeight - 1, 0, 0));
+    sheet.setSourceView(root, bars_ ? bars_->sheetAnchor(bounds)
+                                    : QRectF(bounds.width() - 10, bounds.height() - 1, 0, 0));
 }
 
 void ImageViewController::connectLibraryEditing() {
-    bars_->deleteImageButton->setTarget([this](QObject* sender) { deleteImage(sender); });
-    bars_->addToAlbumButton->setTarget([this](QObject* sender) { addImage(sender); });
-    bars_->cameraButton->setTarget([this](QObject* sender) { makePhoto(sender); });
+    using Button = ViewerBars::Button;
+    bars_->setAction(Button::deleteImage, [this](QObject* sender) { deleteImage(sender); });
+    bars_->setAction(Button::addToAlbum, [this](QObject* sender) { addImage(sender); });
+    bars_->setAction(Button::camera, [this](QObject* sender) { makePhoto(sender); });
     // Asked once, when the screen loads: no camera, no button.
     if (ViewerLibraryEditing::hasCamera())
         return;
@@ -313,8 +307,8 @@ void ImageViewController::setUpExport() {
     export_->setContainerView(containerView_);
     registerAction(exportAction, [this](QObject*) { exportCurrentAsset(); });
     registerAction(playVideoAction, [this](QObject*) { playVideo(); });
-    bars_->exportButton->setTarget([this](QObject*) { exportCurrentAsset(); });
-    bars_->playButton->setTarget([this](QObject*) { playVideo(); });
+    bars_->setAction(ViewerBars::Button::exportImage, [this](QObject*) { exportCurrentAsset(); });
+    bars_->setAction(ViewerBars::Button::play, [this](QObject*) { playVideo(); });
     playButtonView_->addGestureRecognizer(
         new UITapGestureRecognizer([this](UIGestureRecognizer*) { playVideo(); }));
 }
@@ -348,10 +342,11 @@ void ImageViewController::documentPickerWasCancelled(UIDocumentPickerViewControl
 
 void ImageViewController::connectSearchAndFavoriteButtons() {
     const auto search = [this](QObject* sender) { searchImages(sender); };
-    bars_->searchSimilarButton->setTarget(search);
-    bars_->searchNearbyButton->setTarget(search);
-    bars_->favoritesButton->setTarget([this](QObject* sender) { changeFavorite(sender); });
-    bars_->filterButton->setTarget([this](QObject* sender) { showFilter(sender); });
+    using Button = ViewerBars::Button;
+    bars_->setAction(Button::searchSimilar, search);
+    bars_->setAction(Button::searchNearby, search);
+    bars_->setAction(Button::favorites, [this](QObject* sender) { changeFavorite(sender); });
+    bars_->setAction(Button::filter, [this](QObject* sender) { showFilter(sender); });
 }
 
 void ImageViewController::searchImages(QObject* sender) {
@@ -385,10 +380,7 @@ void ImageViewController::showQueryImage(const PHAsset& asset) {
     if (slots_)
         slots_->fitCentre();
     if (bars_)
-        for (UILabel* label : {bars_->titleLabel, bars_->dateLabel}) {
-            label->setAlpha(0);
-            label->setText(QString());
-        }
+        bars_->hideTitleAndDate();
     showInitialAsset(asset);
 }
 

@@ -22,8 +22,8 @@ DisplayButtons displayButtons(const DisplayInput& input) {
     DisplayButtons buttons;
     if (input.count <= 0)
         return buttons;
-    buttons.play = buttons.info = buttons.searchSimilar = buttons.favorites = buttons.exportImage =
-        true;
+    buttons.photoShown = buttons.play = buttons.info = buttons.searchSimilar = buttons.favorites =
+        buttons.exportImage = true;
     buttons.previous = input.index > 0;
     buttons.next = input.index < input.count - 1;
     buttons.location = buttons.searchNearby = input.hasLocation;
@@ -82,6 +82,10 @@ ViewerScheme viewerScheme(long long mode, bool darkStyle) {
     scheme.blackBackground = scheme.effectiveMode != 0;
     scheme.overrideDark = mode == 1 && !darkStyle;
     scheme.transparentToolbar = scheme.effectiveMode == 2;
+    if (scheme.blackBackground) {
+        scheme.background = Qt::black;
+        scheme.text = Qt::white;
+    }
     return scheme;
 }
 

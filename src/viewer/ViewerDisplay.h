@@ -17,6 +17,8 @@ namespace vorla {
 std::optional<GeoLocation> usableLocation(const std::optional<GeoLocation>& location);
 
 struct DisplayButtons {
+    // A photo is shown; without one every button is off.
+    bool photoShown = false;
     bool previous = false;
     bool next = false;
     bool play = false;
@@ -73,6 +75,9 @@ struct ViewerScheme {
     bool overrideDark = false;
     // Mode 2: the main toolbar has no background.
     bool transparentToolbar = false;
+    // The page's background and the labels' colour.
+    QColor background = Qt::white;
+    QColor text = Qt::black;
 };
 ViewerScheme viewerScheme(long long mode, bool darkStyle);
 

@@ -3,6 +3,9 @@
 
 namespace vorla {
 
+// The bars' and the title's fades take this long, in seconds.
+inline constexpr double barsFadeDuration = 0.3;
+
 // The main toolbar is never taller than this.
 inline constexpr double maxToolbarHeight = 44;
 

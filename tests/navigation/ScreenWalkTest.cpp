@@ -341,9 +341,9 @@ void ScreenWalk::run(Step step) {
 // background (`onBlack` valid), the history pictures in their own colours
 // and the live badge white on a dark blur.
 void ScreenWalk::checkViewer(ImageViewController& viewer, const QColor& onBlack) {
-    const ViewerBars& bars = barsOf(&viewer);
+    const ViewerBars::Views& bars = barsOf(&viewer);
     const bool aboveMap = below<MapViewController>() != nullptr;
-    EXPECT_EQ(bars.gotoMapLeadsToMap(), !aboveMap);
+    EXPECT_EQ(viewer.hasGotoMapButton(), !aboveMap);
     EXPECT_EQ(bars.gotoMapButton->isEnabled(),
               aboveMap || CollectionSelection::hasSelectedCollections())
         << "the Map button";
@@ -364,7 +364,8 @@ void ScreenWalk::checkViewer(ImageViewController& viewer, const QColor& onBlack)
         const QString name = item == bars.historyBackButton ? QStringLiteral("HistoryBack")
                                                             : QStringLiteral("HistoryFwd");
         const QImage expected =
-            (black ? UIImage::named(name) : tintedTemplate(UIImage::named(name), bars.tint()))
+            (black ? UIImage::named(name)
+                   : tintedTemplate(UIImage::named(name), ViewerTestAccess::bars(viewer).tint()))
                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         EXPECT_TRUE(shown == expected)
             << name.toStdString() << (black ? " in its own colours" : " in the tint");

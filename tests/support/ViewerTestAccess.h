@@ -1,7 +1,8 @@
 #pragma once
 // The viewer screen's outlets and collaborators, for its tests and
-// benchmarks: the controller lets this seam (a friend) read them instead of
-// a public getter for each. Valid once the viewer's view has loaded.
+// benchmarks: the controller and its bars let this seam (a friend) read them
+// instead of a public getter for each. Valid once the viewer's view has
+// loaded.
 
 #include "viewer/ImageViewController.h"
 #include "viewer/LivePhotoBadge.h"
@@ -19,6 +20,8 @@ class ViewerOverlays;
 
 struct ViewerTestAccess {
     static const ViewerBars& bars(const ImageViewController& viewer) { return *viewer.bars_; }
+    // The bars' views, of a screen's bars or of bars made on their own.
+    static const ViewerBars::Views& views(const ViewerBars& bars) { return bars.views_; }
     static ImgContainerView* containerView(const ImageViewController& viewer) {
         return viewer.containerView_;
     }
@@ -40,14 +43,14 @@ struct ViewerTestAccess {
 namespace test {
 
 // Shorthands of the seam for a viewer pointer.
-inline const ViewerBars& barsOf(const ImageViewController* viewer) {
-    return ViewerTestAccess::bars(*viewer);
+inline const ViewerBars::Views& barsOf(const ImageViewController* viewer) {
+    return ViewerTestAccess::views(ViewerTestAccess::bars(*viewer));
 }
 inline ImgContainerView* containerOf(const ImageViewController* viewer) {
     return ViewerTestAccess::containerView(*viewer);
 }
 inline ViewerOverlays* overlaysOf(const ImageViewController* viewer) {
-    return ViewerTestAccess::bars(*viewer).overlays;
+    return barsOf(viewer).overlays;
 }
 
 }  // namespace test

@@ -345,8 +345,8 @@ TEST(ViewerDisplay, ButtonsFollowThePhoto) {
     shared.sourceType = PHAssetSourceType::cloudShared;
 
     const DisplayButtons empty = displayButtons({});
-    for (bool enabled : {empty.previous, empty.next, empty.play, empty.info, empty.location,
-                         empty.searchNearby, empty.deleteImage, empty.searchSimilar,
+    for (bool enabled : {empty.photoShown, empty.previous, empty.next, empty.play, empty.info,
+                         empty.location, empty.searchNearby, empty.deleteImage, empty.searchSimilar,
                          empty.favorites, empty.addToAlbum, empty.exportImage})
         EXPECT_FALSE(enabled);
 
@@ -354,6 +354,7 @@ TEST(ViewerDisplay, ButtonsFollowThePhoto) {
     one.asset = PHAsset(std::make_shared<PHAssetData>(video));
     one.count = 1;
     DisplayButtons b = displayButtons(one);
+    EXPECT_TRUE(b.photoShown);
     EXPECT_FALSE(b.previous);
     EXPECT_FALSE(b.next);
     EXPECT_TRUE(b.play);

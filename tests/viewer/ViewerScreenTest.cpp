@@ -800,7 +800,7 @@ TEST_F(ViewerLocations, InEveryModeDisabledButtonsLookDimmedAndAClickOnThemDoesN
         auto* viewer = new ImageViewController(nullptr);
         viewer->setInitialAsset(asset(0));
         push(viewer, [viewer] { return viewer->photos().size() == 4; });
-        const ViewerBars& bars = barsOf(viewer);
+        const ViewerBars::Views& bars = barsOf(viewer);
         const QColor ground = mode == 0 ? QColor(Qt::white) : QColor(Qt::black);
         const auto nothingOpened = [&] {
             return navigation->topViewController() == viewer && !viewer->presentedViewController();
@@ -845,7 +845,7 @@ TEST_F(ViewerLocations, InEveryModeDisabledButtonsLookDimmedAndAClickOnThemDoesN
 TEST_F(ViewerScreen, TheOverlaysStayInsideTheWindowPointingAtTheirButtons) {
     ImageViewController* viewer = open(1);
     ViewerOverlays* overlays = overlaysOf(viewer);
-    const ViewerBars& bars = barsOf(viewer);
+    const ViewerBars::Views& bars = barsOf(viewer);
     for (const int width : {400, 1000, 2560}) {
         SCOPED_TRACE(width);
         window->resize(width, 750);
@@ -929,7 +929,7 @@ TEST_F(ViewerScreen, ADoubleTapClosesBothOverlaysWhereverTheBarsStay) {
             ImageViewController* viewer = open(1);
             ASSERT_TRUE(waitUntil([&] { return settled(viewer); }));
             ImgContainerView* container = containerOf(viewer);
-            const ViewerBars& bars = barsOf(viewer);
+            const ViewerBars::Views& bars = barsOf(viewer);
             const QRectF fitted = container->centerView->frame();
             const auto barsShown = [&] {
                 return !navigation->isNavigationBarHidden() && bars.toolbarHost->alpha() == 1;

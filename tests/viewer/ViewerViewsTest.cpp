@@ -121,6 +121,8 @@ TEST(ViewerSchemes, ModesUnderLightAndDarkStyles) {
         EXPECT_EQ(s.blackBackground, c.black) << c.mode << c.dark;
         EXPECT_EQ(s.overrideDark, c.overrideDark) << c.mode << c.dark;
         EXPECT_EQ(s.transparentToolbar, c.transparent) << c.mode << c.dark;
+        EXPECT_EQ(s.background, c.black ? QColor(Qt::black) : QColor(Qt::white));
+        EXPECT_EQ(s.text, c.black ? QColor(Qt::white) : QColor(Qt::black));
     }
 }
 
