@@ -5,8 +5,9 @@
 // - the collections and photos of the photo in 501 albums (what showAsset
 //   computes): under 20 ms;
 // - the photos of the big album against its sorted fetch alone: at most 2x;
-// - the refresh after a deletion in the big album (the test and the new
-//   list): under 30 ms;
+// - the refresh after a deletion in the big album (the viewer's position:
+//   the test, the new list and the collections of the photo now shown):
+//   under 30 ms;
 // - a history walk back over 200 entries of which 100 are gone: under 50 ms.
 //
 // Usage: viewer_bench [ROUNDS]
@@ -18,6 +19,7 @@
 #include "platform/photos/PHFetchOptions.h"
 #include "viewer/ViewerCollections.h"
 #include "viewer/ViewerInput.h"
+#include "viewer/ViewerPosition.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -88,8 +90,13 @@ int main(int argc, char** argv) {
     year->setImageInfos(yearRecords);
     sources.yearInfos.insert(2019, year);
     const PHAsset shown = PHAsset::fetchAssets(QStringList{ids[0]}).objectAtIndex(0);
-    // The photo the refresh finds deleted, shown at position 5000.
+    // The photo the refresh finds deleted, shown in the big album.
     const PHAsset deleted = PHAsset::fetchAssets(QStringList{ids[5000]}).objectAtIndex(0);
+    ViewerPosition onDeleted;
+    onDeleted.setInitialCollectionIdentifier(big);
+    onDeleted.buildCollections(deleted, sources);
+    if (!onDeleted.loadPhotos(deleted, sources))
+        std::abort();
     fake.removeAssets({ids[5000]});
     fake.waitUntilIdle();
 
@@ -107,14 +114,10 @@ int main(int argc, char** argv) {
             options.sortDescriptors.push_back({QStringLiteral("creationDate"), true});
             PHAsset::fetchAssets(*everything.collection, &options);
         }));
+        ViewerPosition position = onDeleted;
         refresh.push_back(timeMs([&] {
-            if (collectionStillContains(everything, deleted, sources))
+            if (position.refresh(sources).outcome != ViewerPosition::Refresh::moved)
                 std::abort();
-            const auto fresh = refreshedCollection(everything, sources);
-            const PhotoList list = loadPhotos(*fresh, deleted, sources);
-            const PHAsset next = list.photos[std::min<qsizetype>(5000, list.photos.size() - 1)];
-            const CollectionChoice again = buildCollections(next, sources, big);
-            loadPhotos(again.collections[std::size_t(*again.currentIndex)], next, sources);
         }));
         History<QString> walk;
         for (int i = 0; i < 200; ++i)
