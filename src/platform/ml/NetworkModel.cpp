@@ -48,14 +48,13 @@ std::unique_ptr<MLFeatureProvider> NetworkModel::prediction(const MLFeatureProvi
                         .arg(shape.height));
     }
     const QImage rgb = image->convertToFormat(QImage::Format_RGB888);
-    input_.resize(shape.count());
-    float* out = input_.data();
+    float* out = runner_->input().data();
     for (int y = 0; y < rgb.height(); ++y) {
         const uchar* line = rgb.constScanLine(y);
         for (int i = 0; i < rgb.width() * 3; ++i)
             *out++ = line[i] / 255.0f;
     }
-    if (!runner_->run(input_))
+    if (!runner_->run())
         return fail(QStringLiteral("the network failed"));
     std::map<QString, MLFeatureValue> outputs;
     for (const QString& name : runner_->outputNames()) {

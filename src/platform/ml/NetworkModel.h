@@ -19,7 +19,6 @@ class NetworkModel : public MLModel {
 
   private:
     std::unique_ptr<NetworkRunner> runner_;
-    std::vector<float> input_;
 };
 
 }  // namespace vorla

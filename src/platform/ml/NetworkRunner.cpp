@@ -1,10 +1,11 @@
 #include "platform/ml/NetworkRunner.h"
 
+#include "platform/ml/NetworkMemory.h"
+
 #include <pthreadpool.h>
 #include <xnnpack.h>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -18,7 +19,8 @@ struct Value {
 };
 
 struct Buffer {
-    std::vector<float> data;
+    std::size_t size = 0;   // floats
+    std::span<float> data;  // in the runner's memory, once every size is known
     bool inUse = false;
 };
 
@@ -35,7 +37,9 @@ void samePadding(uint32_t size, uint32_t kernel, uint32_t stride, uint32_t* befo
 bool initializeXnnpack() {
     static std::once_flag once;
     static bool ready = false;
-    std::call_once(once, [] { ready = xnn_initialize(nullptr) == xnn_status_success; });
+    std::call_once(once, [] {
+        ready = xnn_initialize(&NetworkMemory::xnnpackAllocator()) == xnn_status_success;
+    });
     return ready;
 }
 
@@ -113,6 +117,8 @@ LayerPlan planLayers(const NetworkDescription& network) {
 }  // namespace
 
 struct NetworkRunner::Impl {
+    // First, so that it goes last, after the operators it holds.
+    NetworkMemory memory;
     std::vector<Buffer> buffers;
     std::vector<Value> values;  // per layer
     std::vector<xnn_operator_t> operators;
@@ -120,6 +126,7 @@ struct NetworkRunner::Impl {
     std::vector<NetworkOutput> outputs;
 
     ~Impl() {
+        const NetworkMemory::Scope scope(memory);
         for (xnn_operator_t op : operators)
             xnn_delete_operator(op);
         if (threadpool)
@@ -134,9 +141,8 @@ struct NetworkRunner::Impl {
         for (size_t i = 0; i < buffers.size(); ++i) {
             if (buffers[i].inUse)
                 continue;
-            if (best < 0 || (buffers[i].data.size() >= count &&
-                             (buffers[best].data.size() < count ||
-                              buffers[i].data.size() < buffers[best].data.size()))) {
+            if (best < 0 || (buffers[i].size >= count && (buffers[best].size < count ||
+                                                          buffers[i].size < buffers[best].size))) {
                 best = int(i);
             }
         }
@@ -148,13 +154,16 @@ struct NetworkRunner::Impl {
         return best;
     }
 
-    // The stages of create(), after planLayers(): the buffers, then one
-    // operator per layer that owns its value.
-    void assignBuffers(const std::vector<NetworkLayer>& layers, const LayerPlan& plan);
+    // The stages of create(), after planLayers(): the buffers (false when
+    // their memory cannot be had), then one operator per layer that owns its
+    // value. `scratch` holds a convolution's reordered kernel until XNNPACK
+    // has packed it, reused layer after layer.
+    bool assignBuffers(const std::vector<NetworkLayer>& layers, const LayerPlan& plan);
     xnn_status makeOperator(const std::vector<NetworkLayer>& layers, size_t i,
-                            const LayerPlan& plan, xnn_operator_t* op);
+                            const LayerPlan& plan, std::vector<float>& scratch, xnn_operator_t* op);
     xnn_status makeConvolution(const std::vector<NetworkLayer>& layers, size_t i,
-                               const LayerPlan& plan, xnn_operator_t* op);
+                               const LayerPlan& plan, std::vector<float>& scratch,
+                               xnn_operator_t* op);
     float* data(size_t layer);
 };
 
@@ -171,7 +180,7 @@ QStringList NetworkRunner::outputNames() const {
 
 // Operators are bound to buffer pointers, so every buffer's size is fixed
 // before the first operator is made.
-void NetworkRunner::Impl::assignBuffers(const std::vector<NetworkLayer>& layers,
+bool NetworkRunner::Impl::assignBuffers(const std::vector<NetworkLayer>& layers,
                                         const LayerPlan& plan) {
     const size_t n = layers.size();
     values.resize(n);
@@ -180,9 +189,8 @@ void NetworkRunner::Impl::assignBuffers(const std::vector<NetworkLayer>& layers,
         if (plan.owner[i] != i)
             continue;
         bufferOf[i] = acquire(layers[i].shape.count());
-        auto& data = buffers[bufferOf[i]].data;
-        if (data.size() < layers[i].shape.count())
-            data.resize(layers[i].shape.count());
+        Buffer& buffer = buffers[bufferOf[i]];
+        buffer.size = std::max(buffer.size, layers[i].shape.count());
         for (size_t j = 0; j < i; ++j) {
             if (plan.owner[j] == j && bufferOf[j] >= 0 && plan.lastRead[j] == i)
                 buffers[bufferOf[j]].inUse = false;
@@ -192,6 +200,12 @@ void NetworkRunner::Impl::assignBuffers(const std::vector<NetworkLayer>& layers,
     }
     for (size_t i = 0; i < n; ++i)
         values[i] = {bufferOf[plan.owner[i]], layers[i].shape.count()};
+    for (Buffer& buffer : buffers) {
+        buffer.data = memory.floats(buffer.size);
+        if (buffer.data.size() != buffer.size)
+            return false;
+    }
+    return true;
 }
 
 float* NetworkRunner::Impl::data(size_t layer) {
@@ -199,7 +213,8 @@ float* NetworkRunner::Impl::data(size_t layer) {
 }
 
 xnn_status NetworkRunner::Impl::makeConvolution(const std::vector<NetworkLayer>& layers, size_t i,
-                                                const LayerPlan& plan, xnn_operator_t* op) {
+                                                const LayerPlan& plan, std::vector<float>& scratch,
+                                                xnn_operator_t* op) {
     const NetworkLayer& layer = layers[i];
     const size_t source = layer.inputs[0];
     NetworkShape in = layers[source].shape;
@@ -216,22 +231,21 @@ xnn_status NetworkRunner::Impl::makeConvolution(const std::vector<NetworkLayer>&
         samePadding(in.width, layer.kernelWidth, layer.strideWidth, &left, &right);
     }
     const bool depthwise = layer.kind == NetworkLayerKind::DepthwiseConv2D;
-    std::vector<float> kernel;
-    if (depthwise) {
-        // (height, width, channels, multiplier) is already the layout of a
-        // depthwise convolution.
-        kernel = layer.kernel;
-    } else {
+    // (height, width, channels, multiplier) is already the layout of a
+    // depthwise convolution.
+    const float* kernel = layer.kernel.data();
+    if (!depthwise) {
         // (height, width, in, out) to (out, height, width, in).
         const size_t kh = layer.kernelHeight, kw = layer.kernelWidth, ci = in.channels,
                      co = layer.filters;
-        kernel.resize(layer.kernel.size());
+        scratch.resize(layer.kernel.size());
         for (size_t y = 0; y < kh; ++y)
             for (size_t x = 0; x < kw; ++x)
                 for (size_t c = 0; c < ci; ++c)
                     for (size_t o = 0; o < co; ++o)
-                        kernel[((o * kh + y) * kw + x) * ci + c] =
+                        scratch[((o * kh + y) * kw + x) * ci + c] =
                             layer.kernel[((y * kw + x) * ci + c) * co + o];
+        kernel = scratch.data();
     }
     const uint32_t groups = depthwise ? in.channels : 1;
     const size_t groupIn = depthwise ? 1 : in.channels;
@@ -242,7 +256,7 @@ xnn_status NetworkRunner::Impl::makeConvolution(const std::vector<NetworkLayer>&
     xnn_status status = xnn_create_convolution2d_nhwc_f32(
         top, right, bottom, left, layer.kernelHeight, layer.kernelWidth, layer.strideHeight,
         layer.strideWidth, 1, 1, groups, groupIn, groupOut, in.channels, layer.shape.channels,
-        kernel.data(), layer.bias.data(), lower, plan.clampMax[i],
+        kernel, layer.bias.data(), lower, plan.clampMax[i],
         depthwise ? XNN_FLAG_DEPTHWISE_CONVOLUTION : 0, op);
     if (status == xnn_status_success) {
         status = xnn_setup_convolution2d_nhwc_f32(*op, 1, in.height, in.width, data(read), data(i),
@@ -252,7 +266,8 @@ xnn_status NetworkRunner::Impl::makeConvolution(const std::vector<NetworkLayer>&
 }
 
 xnn_status NetworkRunner::Impl::makeOperator(const std::vector<NetworkLayer>& layers, size_t i,
-                                             const LayerPlan& plan, xnn_operator_t* op) {
+                                             const LayerPlan& plan, std::vector<float>& scratch,
+                                             xnn_operator_t* op) {
     const NetworkLayer& layer = layers[i];
     const size_t source = layer.inputs[0];
     const NetworkShape in = layers[source].shape;
@@ -260,7 +275,7 @@ xnn_status NetworkRunner::Impl::makeOperator(const std::vector<NetworkLayer>& la
     switch (layer.kind) {
         case NetworkLayerKind::Conv2D:
         case NetworkLayerKind::DepthwiseConv2D:
-            return makeConvolution(layers, i, plan, op);
+            return makeConvolution(layers, i, plan, scratch, op);
         case NetworkLayerKind::ZeroPadding2D: {
             const float zero = 0.0f;
             const size_t shape[4] = {1, in.height, in.width, in.channels};
@@ -335,12 +350,17 @@ std::unique_ptr<NetworkRunner> NetworkRunner::create(const NetworkDescription& n
     impl->outputs = network.outputs;
     if (threads > 1)
         impl->threadpool = pthreadpool_create(threads);
-    impl->assignBuffers(layers, plan);
+    // What XNNPACK allocates for the operators lies in the runner's memory
+    // too (NetworkMemory.h).
+    const NetworkMemory::Scope scope(impl->memory);
+    if (!impl->assignBuffers(layers, plan))
+        return refuse(QStringLiteral("no memory for the network's values"));
+    std::vector<float> scratch;
     for (size_t i = 1; i < layers.size(); ++i) {
         if (plan.owner[i] != i)
             continue;
         xnn_operator_t op = nullptr;
-        const xnn_status status = impl->makeOperator(layers, i, plan, &op);
+        const xnn_status status = impl->makeOperator(layers, i, plan, scratch, &op);
         if (op)
             impl->operators.push_back(op);
         if (status != xnn_status_success) {
@@ -355,16 +375,23 @@ std::unique_ptr<NetworkRunner> NetworkRunner::create(const NetworkDescription& n
     return runner;
 }
 
-bool NetworkRunner::run(std::span<const float> input) {
-    if (input.size() != inputShape_.count())
-        return false;
-    std::memcpy(impl_->buffers[impl_->values[0].buffer].data.data(), input.data(),
-                input.size() * sizeof(float));
+std::span<float> NetworkRunner::input() {
+    return impl_->buffers[impl_->values[0].buffer].data.first(inputShape_.count());
+}
+
+bool NetworkRunner::run() {
     for (xnn_operator_t op : impl_->operators) {
         if (xnn_run_operator(op, impl_->threadpool) != xnn_status_success)
             return false;
     }
     return true;
+}
+
+bool NetworkRunner::run(std::span<const float> values) {
+    if (values.size() != inputShape_.count())
+        return false;
+    std::copy(values.begin(), values.end(), input().begin());
+    return run();
 }
 
 std::optional<std::vector<float>> NetworkRunner::output(const QString& outputName) const {
@@ -375,6 +402,10 @@ std::optional<std::vector<float>> NetworkRunner::output(const QString& outputNam
     const Value& value = impl_->values[output->layer];
     const float* begin = impl_->buffers[value.buffer].data.data();
     return std::vector<float>(begin, begin + value.count);
+}
+
+std::size_t NetworkRunner::mappedBytes() const {
+    return impl_->memory.mappedBytes();
 }
 
 std::optional<std::vector<float>> NetworkRunner::run(std::span<const float> input,

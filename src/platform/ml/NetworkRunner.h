@@ -3,7 +3,9 @@
 // operators, one image at a time, NHWC float32.
 //
 // The operators are created and bound to their buffers once, in create(); run()
-// only copies the input in and runs them. Batch normalisation arrives folded
+// only copies the input in and runs them. The buffers and the operators' own
+// memory lie in the runner's NetworkMemory, which goes back to the system
+// as a whole when the runner is destroyed. Batch normalisation arrives folded
 // into the convolutions; a ReLU that is the only reader of a convolution
 // becomes that convolution's output clamp, a zero padding read only by valid
 // convolutions becomes their implicit padding, depthwise convolutions are
@@ -47,7 +49,15 @@ class NetworkRunner {
     // Runs the network on `input`; false when it has another size or an
     // operator fails. output() then reads the named outputs of that run.
     bool run(std::span<const float> input);
+    // The input's inputShape().count() values, to be filled in place, and a
+    // run on what they hold.
+    std::span<float> input();
+    bool run();
     std::optional<std::vector<float>> output(const QString& outputName) const;
+
+    // The bytes the runner's memory maps: its values' buffers and what
+    // XNNPACK allocated for its operators.
+    std::size_t mappedBytes() const;
 
   private:
     struct Impl;
