@@ -1,13 +1,39 @@
 #include "platform/ml/NetworkModel.h"
 
+#include <mutex>
+
 namespace vorla {
 
 namespace {
+
 const QString kInputName = QStringLiteral("input__0");
+
+// Models made at the same time from one file share one reading of it: the
+// feature pass makes one for every core at once, and each reading held the
+// file and its weights (twice 9 MB for MobileNetV2) until its runner was
+// built. The reading goes when the last model made from it is built.
+std::shared_ptr<const NetworkDescription> readShared(const QString& path, QString* error) {
+    static std::mutex mutex;
+    static QString readPath;
+    static std::weak_ptr<const NetworkDescription> reading;
+    std::lock_guard lock(mutex);
+    if (path == readPath) {
+        if (auto network = reading.lock())
+            return network;
+    }
+    auto network = readNetworkFile(path, error);
+    if (!network)
+        return nullptr;
+    auto shared = std::make_shared<const NetworkDescription>(std::move(*network));
+    readPath = path;
+    reading = shared;
+    return shared;
 }
 
+}  // namespace
+
 std::shared_ptr<MLModel> MLModel::contentsOf(const QString& path, size_t threads, QString* error) {
-    const auto network = readNetworkFile(path, error);
+    const auto network = readShared(path, error);
     if (!network)
         return nullptr;
     if (network->layers[0].shape.channels != 3) {
