@@ -15,6 +15,7 @@
 #include <cblas.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -30,11 +31,25 @@ constexpr double kFeatureLength = 200.0;
 // One network with its request and buffers: a step holds one for itself, so
 // steps of different images run at once, each on a network of its own.
 struct Classifier {
+    Classifier();
+    ~Classifier();
+    Classifier(const Classifier&) = delete;
+    Classifier& operator=(const Classifier&) = delete;
     std::shared_ptr<VisionCoreMLModel> visionModel;
     std::unique_ptr<VisionCoreMLRequest> request;
     std::optional<MLMultiArray> result;
     std::array<float, kOutputLength> output{};
 };
+
+std::atomic<std::size_t> classifierCount{0};
+
+Classifier::Classifier() {
+    ++classifierCount;
+}
+
+Classifier::~Classifier() {
+    --classifierCount;
+}
 
 // The program-wide classifier state (see the header's contract).
 struct State {
@@ -298,6 +313,23 @@ void MobileNetFeatures::useModel(std::shared_ptr<MLModel> model) {
     resetState();
     std::lock_guard lock(state().mutex);
     state().injectedModel = std::move(model);
+}
+
+void MobileNetFeatures::releaseNetworks() {
+    State& s = state();
+    std::vector<std::unique_ptr<Classifier>> idle;
+    {
+        std::lock_guard lock(s.mutex);
+        idle.swap(s.idle);
+        // The next step decides afresh, as the first did, and makes the
+        // network it needs.
+        s.firstCreated = false;
+        s.available = false;
+    }
+}
+
+std::size_t MobileNetFeatures::networkCount() {
+    return classifierCount;
 }
 
 void MobileNetFeatures::resetState() {

@@ -8,7 +8,8 @@
 // Threads: computeFeatures may run on several threads at once. Each step
 // takes a network of its own (with its request, result and output buffer)
 // from a pool and gives it back; the pool makes a network when every one is
-// held, so there are as many as steps ran at once, kept for the whole run.
+// held, so there are as many as steps ran at once, kept until
+// releaseNetworks.
 // An injected model (useModel) is one network: its steps take turns. The
 // pool and the counters are guarded by one lock inside. The first step loads
 // the two principal-component buffers under a lock of their own (steps that
@@ -18,6 +19,7 @@
 #include <QImage>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -46,6 +48,13 @@ class MobileNetFeatures {
     // row-major) now, as the first step otherwise does; each replaces its
     // zero buffer only when it loads. Runs while no step does.
     static void loadPrincipalComponentResources();
+
+    // Destroys the pool's networks (about 20 MB each), which then go back to
+    // the system at once; the next step makes one again. Called when a
+    // feature pass has ended; runs while no step does.
+    static void releaseNetworks();
+    // The networks that exist, in the pool or held by a step.
+    static std::size_t networkCount();
 
     // Successful feature steps so far, and the seconds spent in the network
     // step and in the projection over them.

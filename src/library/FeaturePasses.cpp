@@ -2,6 +2,7 @@
 // message, remaining-time estimate and the save every minute.
 
 #include "features/FeatureVector.h"
+#include "features/MobileNetFeatures.h"
 #include "library/FeatureImagePrefetch.h"
 #include "library/FeatureWorkers.h"
 #include "library/LibraryProcessor.h"
@@ -210,6 +211,12 @@ void LibraryProcessor::calculateMissingFeatureVectors(long long missing) {
         networkFailure = requestFailed;
         d.hasMissingFeatureVectors = retry.load();
     } while (pass < maximumFeaturePasses && d.hasMissingFeatureVectors && !networkFailure);
+
+    // Every computation has ended with the passes: the classifier's networks
+    // they made, one for each worker that ran at once, go back to the system
+    // now instead of staying for the rest of the run; a later pass makes
+    // what it needs again.
+    MobileNetFeatures::releaseNetworks();
 
     const long long done = progress.done;
     if (done > 0)

@@ -50,7 +50,9 @@
 //   computation of a call, the progress, the saves and the network message
 //   stay on the pass's thread, and a save waits for the computations under
 //   way. A computation of one's own (setFeatureComputation) runs one at a
-//   time unless setFeatureWorkers asks for more.
+//   time unless setFeatureWorkers asks for more. When the passes of a call
+//   have ended, no computation runs, and the call releases the classifier's
+//   networks that its computations made (MobileNetFeatures::releaseNetworks).
 // - Queued work (full passes, the resumed pass, the key-photo fetch) refers
 //   to the processor: destroy it only when isIdle() is true.
 

@@ -296,12 +296,46 @@ TEST_F(MobileNetFeaturesTest, StepsOnSeveralThreadsGiveTheValuesOfOneThread) {
     for (std::size_t i = 0; i < images.size(); ++i)
         EXPECT_EQ(results[i], alone[i]) << "image " << i;
     EXPECT_EQ(MobileNetFeatures::mobileNetCallCount(), 2 * threads * perThread);
+    // At most one network for each step that ran at once, kept until released.
+    EXPECT_GE(MobileNetFeatures::networkCount(), 1u);
+    EXPECT_LE(MobileNetFeatures::networkCount(), std::size_t(threads));
+    MobileNetFeatures::releaseNetworks();
+    EXPECT_EQ(MobileNetFeatures::networkCount(), 0u);
 
     auto model = std::make_shared<FakeModel>(1280);
     MobileNetFeatures::useModel(model);
     MobileNetFeatures::loadPrincipalComponentResources();
     together();
     EXPECT_EQ(model->predictions, threads * perThread);
+}
+
+// A step's network stays for the next steps until the networks are
+// released; then the next step makes one afresh and gives the same values.
+// With the real network and with an injected one, which is a single object:
+// the step after a release must not wait for it to come back.
+TEST_F(MobileNetFeaturesTest, ReleasedNetworksAreMadeAgainByTheNextStep) {
+    for (const bool injected : {false, true}) {
+        SCOPED_TRACE(injected ? "injected network" : "real network");
+        MobileNetFeatures::resetState();
+        if (injected)
+            MobileNetFeatures::useModel(std::make_shared<FakeModel>(1280));
+        MobileNetFeatures::loadPrincipalComponentResources();
+        const auto step = [] {
+            std::vector<float> features(featureVectorLength, 0.0f);
+            EXPECT_TRUE(MobileNetFeatures::computeFeatures(scene(96, 80, 4), features,
+                                                           descriptorLength, featureVectorLength));
+            return features;
+        };
+        EXPECT_EQ(MobileNetFeatures::networkCount(), 0u);
+        const std::vector<float> first = step();
+        EXPECT_EQ(step(), first);
+        EXPECT_EQ(MobileNetFeatures::networkCount(), 1u);  // the same one, reused
+        MobileNetFeatures::releaseNetworks();
+        EXPECT_EQ(MobileNetFeatures::networkCount(), 0u);
+        EXPECT_EQ(step(), first);
+        EXPECT_EQ(MobileNetFeatures::networkCount(), 1u);
+        EXPECT_EQ(MobileNetFeatures::mobileNetCallCount(), 3);
+    }
 }
 
 TEST(MobileNetTest, DirectPredictionGivesThePool) {

@@ -4,6 +4,7 @@
 
 #include "LibraryTestSupport.h"
 #include "features/FeatureGenerator.h"
+#include "features/MobileNetFeatures.h"
 #include "library/RemainingTime.h"
 #include "platform/imagemanager/PHImageManager.h"
 
@@ -363,6 +364,45 @@ TEST_F(FeaturePasses, SeveralWorkersGiveTheVectorsOfOneThreadByteForByte) {
         processor.setFeatureWorkers(workers);
         const std::string label = std::to_string(workers) + " workers";
         expectSameBytes(one, passVectors(), label.c_str());
+    }
+}
+
+// The classifier's networks stay from photo to photo while a call's passes
+// run, whichever worker computes, and are gone once the call has returned:
+// the first computation of a call finds none and makes one, every later one
+// finds them kept, and the next call starts from none again.
+TEST_F(FeaturePasses, TheNetworksStayWhileThePassesRunAndGoWhenTheyEnd) {
+    MobileNetFeatures::releaseNetworks();
+    std::mutex mutex;
+    std::vector<std::size_t> laterCounts;
+    std::vector<std::size_t> firstCounts;
+    processor.setFeatureComputation(
+        [&](ImageInfo& r, const PHAsset& asset, bool first, std::atomic<bool>&) {
+            const std::size_t networks = MobileNetFeatures::networkCount();
+            std::vector<float> features(featureVectorLength, 0.0f);
+            QImage image(64, 48, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(int(qHash(asset.localIdentifier()) % 360), 200, 200));
+            EXPECT_TRUE(MobileNetFeatures::computeFeatures(image, features, descriptorLength,
+                                                           featureVectorLength));
+            {
+                std::lock_guard lock(mutex);
+                (first ? firstCounts : laterCounts).push_back(networks);
+            }
+            r.setFeatures(test::fakeVector(asset.localIdentifier()));
+            r.setFeatureVectorValid(true);
+        });
+    processor.setFeatureWorkers(3);
+    for (const char* prefix : {"a", "b"}) {
+        SCOPED_TRACE(prefix);
+        firstCounts.clear();
+        laterCounts.clear();
+        addRecords(7, QString::fromLatin1(prefix));
+        calculate();
+        EXPECT_EQ(firstCounts, std::vector<std::size_t>{0});
+        ASSERT_EQ(laterCounts.size(), 6u);
+        for (std::size_t networks : laterCounts)
+            EXPECT_GE(networks, 1u);
+        EXPECT_EQ(MobileNetFeatures::networkCount(), 0u);
     }
 }
 
