@@ -8,6 +8,12 @@
 //       (bin/vorla) on the first-map fixture, from its exec to its first map
 //       on the display, and its peak memory; RUNS times (5), each beside
 //       the program ANCHOR when given (ProgramStart.cpp)
+//   vorla_mapscreen_bench first-start LIBRARY|COUNT [SECONDS [PROGRAM]]
+//       the program itself (or PROGRAM, another build of it) on a folder it
+//       has never seen (or COUNT generated photos of 4000 x 3000): the
+//       memory it holds SECONDS (20) after its map in a first start, which
+//       computes every vector, and in a second start (FirstStart.cpp); run
+//       it pinned (taskset) to see fewer cores
 //   vorla_mapscreen_bench new-photos [COUNT]  COUNT new photos from nothing:
 //       when the progress box appears, its updates, the first sorted map
 //   vorla_mapscreen_bench pan [COUNT]         on the first-map fixture
@@ -28,6 +34,7 @@
 // (VORLA_BENCH_DIR, default /tmp/vorla-mapscreen-bench) kept between runs.
 
 #include "BenchFixture.h"
+#include "FirstStart.h"
 #include "FrameContent.h"
 #include "GeneratedLibraries.h"
 #include "MainLoop.h"
@@ -686,6 +693,10 @@ int main(int argc, char** argv) {
         return vorla::bench::firstMap(count > 0 ? count : 100000);
     if (mode == QLatin1String("new-photos"))
         return vorla::bench::newPhotos(count > 0 ? count : 1000);
+    if (mode == QLatin1String("first-start")) {
+        const int seconds = args.value(3).toInt();
+        return vorla::bench::firstStart(args.value(2), seconds > 0 ? seconds : 20, args.value(4));
+    }
     if (mode == QLatin1String("program")) {
         const int runs = args.value(3).toInt();
         return vorla::bench::programStart(count > 0 ? count : 100000, runs > 0 ? runs : 5,

@@ -1,6 +1,7 @@
 #pragma once
-// What the benchmark's own process has used so far: the processor time of
-// each of its threads, by name, and its memory. Linux only (/proc/self).
+// What the benchmark's own process, or the program it started, has used so
+// far: the processor time of each of its threads, by name, and its memory.
+// Linux only (/proc).
 
 #include "ProcFields.h"
 
@@ -84,12 +85,16 @@ struct MemoryFigures {
     double filesMb = 0;
     double sharedMemoryMb = 0;  // shared memory (the window's image shared with the display)
     double peakMb = 0;          // the most resident so far
-    double heapMb = 0;          // handed out by malloc now
+    double heapMb = 0;          // handed out by malloc now (this process only)
+    double hugePagesMb = 0;     // of the anonymous memory, on transparent huge pages
 };
 
-inline MemoryFigures memoryFigures() {
+// Of this process, or of another one by its id.
+inline MemoryFigures memoryFigures(pid_t pid = 0) {
     MemoryFigures m;
-    forEachProcField(QStringLiteral("/proc/self/status"), [&](const QByteArray& name, double kb) {
+    const QString process =
+        pid == 0 ? QStringLiteral("/proc/self") : QStringLiteral("/proc/%1").arg(pid);
+    forEachProcField(process + QStringLiteral("/status"), [&](const QByteArray& name, double kb) {
         const double mb = kb / 1024;
         if (name == "VmRSS:")
             m.residentMb = mb;
@@ -102,8 +107,15 @@ inline MemoryFigures memoryFigures() {
         else if (name == "VmHWM:")
             m.peakMb = mb;
     });
-    const struct mallinfo2 heap = mallinfo2();
-    m.heapMb = double(heap.uordblks + heap.hblkhd) / (1024 * 1024);
+    forEachProcField(process + QStringLiteral("/smaps_rollup"),
+                     [&](const QByteArray& name, double kb) {
+                         if (name == "AnonHugePages:")
+                             m.hugePagesMb = kb / 1024;
+                     });
+    if (pid == 0) {
+        const struct mallinfo2 heap = mallinfo2();
+        m.heapMb = double(heap.uordblks + heap.hblkhd) / (1024 * 1024);
+    }
     return m;
 }
 

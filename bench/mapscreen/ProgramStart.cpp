@@ -16,6 +16,7 @@
 
 #include "BenchFixture.h"
 #include "ProcessFigures.h"
+#include "ProgramProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,11 +28,8 @@
 #include <QScreen>
 #include <QThread>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -39,24 +37,12 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdio>
-#include <iterator>
-#include <mutex>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace vorla::bench {
 
 namespace {
-
-double nowMs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 // The program's window as the display shows it: at the screen's top left
 // (Xvfb has no window manager). Read back is a band across its middle only,
@@ -155,97 +141,6 @@ void moveThisProcessTo(const cpu_set_t& cores) {
     }
 }
 
-// The stages of the program's start, as its diagnostic log (VORLA_DEBUG) names
-// them, in the order they end; the window and the map on the display come
-// from the grabs.
-struct Stage {
-    const char* name;
-    QByteArray line;        // how the log's line begins
-    bool endsInMs = false;  // and that it ends in " ms" right after a number
-};
-const Stage stages[] = {
-    {"delegate made (process, Qt, library started)", "AppDelegate: feature generator made"},
-    {"launch finished (screens, menus, window)", "application did finish launching"},
-    {"archives start (the map screen's view loaded)", "loadData: start"},
-    {"catalog read (the library's thread)", "PhotoLibrary: catalog of"},
-    {"archives loaded (the pool)", "loadData: ", true},
-    {"pass's fetches", "fetchPhotos:"},
-    {"map built (stored map to the window)", "updateGlobalMap: window filled"},
-    {"map drawn (the backing image)", "MapView: showing"},
-};
-constexpr int stageCount = int(std::size(stages));
-
-bool endsInMilliseconds(const QByteArray& line) {
-    if (!line.endsWith(" ms"))
-        return false;
-    const int space = line.lastIndexOf(' ', line.size() - 4);
-    bool number = false;
-    line.mid(space + 1, line.size() - 4 - space).toDouble(&number);
-    return number;
-}
-
-// Reads the program's log from `fd` until it closes or the reader goes,
-// noting when each stage's line came (ms since `execAt`); the first line of
-// each stage counts. Going does not wait for the pipe's end, which a child
-// the program started may hold open.
-class StageReader {
-  public:
-    StageReader(int fd, double execAt) : fd_(fd), execAt_(execAt) {
-        at_.fill(-1);
-        thread_ = std::thread([this] { read(); });
-    }
-    ~StageReader() {
-        stop_ = true;
-        thread_.join();
-        ::close(fd_);
-    }
-    std::array<double, stageCount> at() {
-        std::lock_guard lock(mutex_);
-        return at_;
-    }
-
-  private:
-    void read() {
-        QByteArray pending;
-        char buffer[4096];
-        for (;;) {
-            pollfd ready{fd_, POLLIN, 0};
-            if (::poll(&ready, 1, 50) <= 0) {
-                if (stop_)
-                    return;
-                continue;
-            }
-            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-            if (n <= 0)
-                return;
-            const double when = nowMs() - execAt_;
-            pending.append(buffer, n);
-            qsizetype end = 0;
-            while ((end = pending.indexOf('\n')) >= 0) {
-                note(pending.left(end), when);
-                pending.remove(0, end + 1);
-            }
-        }
-    }
-    void note(const QByteArray& line, double when) {
-        std::lock_guard lock(mutex_);
-        for (int i = 0; i < stageCount; ++i) {
-            if (at_[i] < 0 && line.startsWith(stages[i].line) &&
-                (!stages[i].endsInMs || endsInMilliseconds(line))) {
-                at_[i] = when;
-                return;
-            }
-        }
-    }
-
-    int fd_;
-    double execAt_;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::array<double, stageCount> at_;
-    std::thread thread_;
-};
-
 struct Run {
     double mapMs = -1;     // exec to the first frame that showed the map
     double frameGap = 0;   // the grab before it, so: shown within this much
@@ -260,47 +155,14 @@ struct Run {
 Run runOnce(const QString& program, const StartFixture& fixture) {
     Run run;
     run.stageMs.fill(-1);
-    QByteArray path = QFile::encodeName(program);
-    std::vector<QByteArray> variables;
-    for (char** e = environ; *e; ++e) {
-        const QByteArray entry(*e);
-        if (!entry.startsWith("VORLA_LIBRARY=") && !entry.startsWith("XDG_DATA_HOME=") &&
-            !entry.startsWith("VORLA_SETTINGS=") && !entry.startsWith("GLIBC_TUNABLES=") &&
-            !entry.startsWith("VORLA_DEBUG="))
-            variables.push_back(entry);
-    }
-    variables.push_back("VORLA_LIBRARY=" + QFile::encodeName(fixture.folder));
-    variables.push_back("XDG_DATA_HOME=" + QFile::encodeName(fixture.data));
-    variables.push_back("VORLA_SETTINGS=" + QFile::encodeName(fixture.settings));
-    // The log's lines name the stages (a few dozen lines in a start).
-    variables.push_back("VORLA_DEBUG=1");
-    std::vector<char*> envp;
-    for (QByteArray& v : variables)
-        envp.push_back(v.data());
-    envp.push_back(nullptr);
-    char* argv[] = {path.data(), nullptr};
-
     // The program gets this process's core; the watching moves off it.
     cpu_set_t start;
     sched_getaffinity(0, sizeof start, &start);
-    int log[2];
-    if (pipe2(log, O_CLOEXEC) != 0) {
-        std::printf("program: no pipe for its log\n");
+    const std::optional<StartedProgram> started = startProgram(program, fixture);
+    if (!started)
         return run;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, log[1], STDERR_FILENO);
-    const double execAt = nowMs();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, path.constData(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(log[1]);
-    if (spawned != 0) {
-        ::close(log[0]);
-        std::printf("program: cannot start %s\n", path.constData());
-        return run;
-    }
+    const pid_t pid = started->pid;
+    const double execAt = started->execAt;
     cpu_set_t others;
     CPU_ZERO(&others);
     for (int c = 0; c < CPU_SETSIZE; ++c) {
@@ -310,7 +172,7 @@ Run runOnce(const QString& program, const StartFixture& fixture) {
     if (CPU_COUNT(&others) > 0)
         moveThisProcessTo(others);
     // Made on the other cores, as this thread is now.
-    StageReader stageReader(log[0], execAt);
+    StageReader stageReader(started->logFd, execAt);
 
     double lastGrab = execAt;
     while (nowMs() - execAt < 60000) {
