@@ -76,9 +76,13 @@ class AppDelegate : public ApplicationDelegate {
     void loadData();
     void saveData(bool forced);
     // Removes every non-hidden item of the export folder (links are removed,
-    // never followed); when the export folder of an older layout exists in
-    // the Documents folder, removes it and every non-hidden item of the
-    // temporary folder except the export folder.
+    // never followed). When the Documents folder holds the export folder of
+    // an older layout, one that carries the mark loadData gives each export
+    // folder it makes, removes its non-hidden items, its mark and the folder
+    // when nothing else is left in it, and every non-hidden item of the
+    // temporary folder except the export folder, naming each in the log. A
+    // folder of that name without the mark is not the program's and is left
+    // as it is.
     void emptyExportDirectory();
 
     AppController appController;

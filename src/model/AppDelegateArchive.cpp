@@ -79,8 +79,9 @@ QString damageText(const ImageInfoStorage::DecodingDamage& damage) {
 }
 
 // Removes a file, a link (never what it points to) or a folder with its
-// content; a folder's links are removed as links too.
-void removeItem(const QFileInfo& item) {
+// content; a folder's links are removed as links too. False, and logged, when
+// it could not.
+bool removeItem(const QFileInfo& item) {
     bool removed = false;
     if (item.isSymLink() || !item.isDir()) {
         removed = QFile::remove(item.absoluteFilePath());
@@ -89,10 +90,34 @@ void removeItem(const QFileInfo& item) {
     }
     if (!removed)
         debugLog(QStringLiteral("cannot remove %1").arg(item.absoluteFilePath()));
+    return removed;
+}
+
+// What is removed outside the export folder itself is named in the log.
+void removeAndLog(const QFileInfo& item) {
+    if (removeItem(item))
+        debugLog(QStringLiteral("emptyExportDirectory: removed %1").arg(item.absoluteFilePath()));
 }
 
 QFileInfoList visibleItems(const QString& folder) {
     return QDir(folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// The hidden file that each export folder the program makes holds, and that
+// its emptying leaves: a folder without it is not the program's (a user may
+// well keep a folder "export" in the data folder), and nothing of it is
+// removed.
+const QString exportFolderMark = QStringLiteral(".vorla-export-folder");
+
+bool isMarkedExportFolder(const QFileInfo& folder) {
+    return !folder.isSymLink() && folder.isDir() &&
+           QFileInfo(QDir(folder.absoluteFilePath()).filePath(exportFolderMark)).isFile();
+}
+
+void markExportFolder(const QString& folder) {
+    QFile mark(QDir(folder).filePath(exportFolderMark));
+    if (!mark.exists() && !mark.open(QIODevice::WriteOnly))
+        debugLog(QStringLiteral("cannot mark %1 as the export folder").arg(folder));
 }
 
 }  // namespace
@@ -115,13 +140,24 @@ void AppDelegate::emptyExportDirectory() {
     const QFileInfo oldExport(oldExportDir);
     if (oldExportDir.isEmpty() || (!oldExport.exists() && !oldExport.isSymLink()))
         return;
-    removeItem(oldExport);
+    if (!isMarkedExportFolder(oldExport)) {
+        debugLog(QStringLiteral("emptyExportDirectory: %1 was not made by the program, left alone")
+                     .arg(oldExportDir));
+        return;
+    }
+    // The export folder of an older layout: what its exports left, its mark,
+    // and the folder once nothing else is in it.
+    for (const QFileInfo& item : visibleItems(oldExportDir))
+        removeAndLog(item);
+    QFile::remove(QDir(oldExportDir).filePath(exportFolderMark));
+    if (QDir().rmdir(oldExportDir))
+        debugLog(QStringLiteral("emptyExportDirectory: removed %1").arg(oldExportDir));
     const QString temporary = FileLocations::temporaryDirectory();
     if (temporary.isEmpty())
         return;
     for (const QFileInfo& item : visibleItems(temporary)) {
         if (item.absoluteFilePath() != QFileInfo(exportDir).absoluteFilePath())
-            removeItem(item);
+            removeAndLog(item);
     }
 }
 
@@ -145,8 +181,8 @@ void AppDelegate::loadData() {
                                          : QDir(temporary).filePath(QStringLiteral("export")));
 
     emptyExportDirectory();
-    if (!exportDirURL.get().isEmpty())
-        QDir().mkpath(exportDirURL.get());
+    if (!exportDirURL.get().isEmpty() && QDir().mkpath(exportDirURL.get()))
+        markExportFolder(exportDirURL.get());
     {
         // Under the save lock: a save that runs now has its own temporary
         // file in the folder.

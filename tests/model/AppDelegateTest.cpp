@@ -27,6 +27,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -593,23 +595,80 @@ TEST_F(AppDelegateFiles, EmptyingTheExportFolderStaysInsideIt) {
     ASSERT_TRUE(QFile::link(outside, exportDir.filePath("folder/link")));
     ASSERT_TRUE(QFile::link(outside, exportDir.filePath("link")));
     run.emptyExportDirectory();
+    // The mark that loadData gave the folder stays with the hidden file.
     EXPECT_EQ(
         exportDir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-        QStringList{".hidden"});
+        (QStringList{".hidden", ".vorla-export-folder"}));
     EXPECT_EQ(readAll(outside + "/precious.jpg"), "keep me");
 
-    // The export folder of an older layout: it goes, and so does every
-    // visible item of the temporary folder but the export folder.
-    writeFile(documentsFile("export/old.jpg"), "x");
-    writeFile(temporary.filePath("leftover.jpg"), "x");
-    writeFile(temporary.filePath(".kept"), "x");
-    writeFile(exportDir.filePath("current.jpg"), "x");
-    run.emptyExportDirectory();
-    EXPECT_FALSE(QFileInfo::exists(documentsFile("export")));
-    EXPECT_FALSE(QFileInfo::exists(temporary.filePath("leftover.jpg")));
-    EXPECT_TRUE(QFileInfo::exists(temporary.filePath(".kept")));
-    EXPECT_TRUE(exportDir.exists());
-    EXPECT_FALSE(QFileInfo::exists(exportDir.filePath("current.jpg")));
+    // A folder "export" in the Documents folder goes only when it is the
+    // program's export folder of an older layout, as its mark tells, and then
+    // only with what the program put there; with it goes every visible item
+    // of the temporary folder but the export folder. A user's own folder of
+    // that name, or a link of that name, stays as it is, and so does the
+    // temporary folder.
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        QStringList left;  // in Documents/export afterwards; none: no such folder
+        bool temporaryEmptied;
+    };
+    const QString old = documentsFile("export");
+    const QString elsewhere = QDir(FileLocations::documentsDirectory()).filePath("elsewhere");
+    const Case cases[] = {
+        {"a user's folder",
+         [&] {
+             writeFile(old + "/holiday.jpg", "mine");
+             writeFile(old + "/trip/day1.jpg", "mine");
+         },
+         {"holiday.jpg", "trip"},
+         false},
+        {"an old export folder",
+         [&] {
+             writeFile(old + "/.vorla-export-folder", "");
+             writeFile(old + "/IMG_0001.JPG", "x");
+             writeFile(old + "/video.MOV", "x");
+         },
+         {},
+         true},
+        {"an old export folder the user put a hidden file into",
+         [&] {
+             writeFile(old + "/.vorla-export-folder", "");
+             writeFile(old + "/image.jpg", "x");
+             writeFile(old + "/.notes", "mine");
+         },
+         {".notes"},
+         true},
+        {"a link to an old export folder",
+         [&] {
+             writeFile(elsewhere + "/.vorla-export-folder", "");
+             writeFile(elsewhere + "/image.jpg", "x");
+             ASSERT_TRUE(QFile::link(elsewhere, old));
+         },
+         {".vorla-export-folder", "image.jpg"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(old);
+        QDir(old).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+        c.make();
+        writeFile(temporary.filePath("leftover.jpg"), "x");
+        writeFile(temporary.filePath(".kept"), "x");
+        writeFile(exportDir.filePath("current.jpg"), "x");
+        run.emptyExportDirectory();
+        if (c.left.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(old));
+        } else {
+            EXPECT_EQ(QDir(old).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      c.left);
+        }
+        EXPECT_NE(QFileInfo::exists(temporary.filePath("leftover.jpg")), c.temporaryEmptied);
+        EXPECT_TRUE(QFileInfo::exists(temporary.filePath(".kept")));
+        EXPECT_TRUE(exportDir.exists());
+        EXPECT_FALSE(QFileInfo::exists(exportDir.filePath("current.jpg")));
+    }
 
     // A link put in place of the export folder is removed, not followed.
     ASSERT_TRUE(exportDir.removeRecursively());
