@@ -1,7 +1,8 @@
 // Times the image manager on 12-megapixel photos: small requests
 // decoded directly, through a cold and a warm disk thumbnail cache and from
 // the memory cache, full-size requests, and thumbnails made per second for a
-// large folder on all cores. Prints median and mean per figure.
+// large folder on all cores. Prints median and mean per figure. First, what
+// 8 MB of metadata in each of two photos costs the memory of their decodes.
 //
 // Two kinds of JPEG: a generated one with fine noise everywhere (the worst
 // case for entropy decoding) and a photograph, baseline and progressive. The
@@ -19,7 +20,9 @@
 
 #include "HeicGridWriter.h"
 #include "MediaFixtures.h"
+#include "ProcFields.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,10 +36,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <numeric>
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 using namespace vorla;
@@ -171,6 +176,88 @@ PHImageManagerConfiguration withCache(const QString& folder) {
     return configuration;
 }
 
+double statusMB(const char* field) {
+    double value = 0;
+    forEachProcField("/proc/self/status", [&](const QByteArray& name, double kB) {
+        if (name == field)
+            value = kB / 1024;
+    });
+    return value;
+}
+
+double heapMB() {
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024 * 1024);
+}
+
+// What metadata costs in the decodes: two photos, a 12-megapixel one and one
+// of 1100 x 825 (whose larger thumbnails take Qt's reader at full scale),
+// each with 8 MB of comments and XMP, asked for at the sizes the program
+// asks (map cells, the classifier, a screen, full size) from one thread per
+// photo, with every result kept as the caches keep them; then the same
+// photos without it. The figures are the growth of the peak resident memory
+// and of the heap in use that the kept results hold.
+bool metadataFigures(const QImage& picture) {
+    QTemporaryDir dir;
+    const QImage small = picture.scaled(1100, 825);
+    QByteArray bytes[2];
+    for (int i = 0; i < 2; ++i) {
+        QBuffer buffer(&bytes[i]);
+        if (!buffer.open(QIODevice::WriteOnly) ||
+            !(i == 0 ? picture : small).save(&buffer, "JPEG", 90))
+            return false;
+    }
+    using Resize = PHImageRequestOptionsResizeMode;
+    const auto fill = PHImageContentMode::aspectFill;
+    const auto fit = PHImageContentMode::aspectFit;
+    const struct {
+        QSize target;
+        PHImageContentMode mode;
+        Resize resize;
+    } requests[] = {{{80, 80}, fill, Resize::exact},
+                    {{256, 256}, fill, Resize::exact},
+                    {{512, 512}, fill, Resize::exact},
+                    {{1000, 1000}, fill, Resize::exact},
+                    {{224, 224}, fit, Resize::none},
+                    {{1920, 1440}, fit, Resize::fast},
+                    {PHImageManagerMaximumSize, fit, Resize::none}};
+    std::printf("2 photos, %zu requests each, results kept:\n", std::size(requests));
+    for (const bool withMetadata : {false, true}) {
+        QString paths[2];
+        for (int i = 0; i < 2; ++i) {
+            paths[i] = dir.filePath(QStringLiteral("%1-%2.jpg").arg(withMetadata).arg(i));
+            const QByteArray file =
+                withMetadata ? test::jpegWithLargeMetadata(bytes[i], 8'000'000) : bytes[i];
+            if (!test::writeBytes(paths[i], file))
+                return false;
+        }
+        PHImageManager manager(
+            withCache(dir.filePath(QStringLiteral("thumbnails-%1").arg(withMetadata))));
+        std::vector<QImage> kept[2];
+        malloc_trim(0);
+        const double heapBefore = heapMB();
+        const double residentBefore = statusMB("VmRSS:");
+        std::ofstream("/proc/self/clear_refs") << "5";
+        std::thread threads[2];
+        for (int i = 0; i < 2; ++i) {
+            threads[i] = std::thread([&, i] {
+                for (const auto& r : requests) {
+                    kept[i].push_back(requestOnce(manager, source(paths[i], paths[i]), r.target,
+                                                  r.mode, r.resize));
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        std::printf("  %-26s file %5.1f MB  peak resident +%6.1f MB  heap held +%6.1f MB\n",
+                    withMetadata ? "with 8 MB of metadata:" : "without metadata:",
+                    QFile(paths[0]).size() / 1e6, statusMB("VmHWM:") - residentBefore,
+                    heapMB() - heapBefore);
+    }
+    std::printf("\n");
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,6 +281,10 @@ int main(int argc, char** argv) {
         !test::writeHeic(heicThumb, picture, 320) || !test::writeJpeg(photoJpeg, photo, 90) ||
         !writeProgressiveJpeg(photoProgressive, photo)) {
         std::fprintf(stderr, "could not write the fixtures\n");
+        return 1;
+    }
+    if (!metadataFigures(picture)) {
+        std::fprintf(stderr, "could not write the fixtures with metadata\n");
         return 1;
     }
     std::printf("JPEG %.1f MB, HEIC %.1f MB, %d cores\n", QFile(jpeg).size() / 1e6,

@@ -465,6 +465,38 @@ QByteArray pngHeaderOnly(quint32 width, quint32 height) {
            pngChunk("IEND", {});
 }
 
+QByteArray jpegWithLargeMetadata(const QByteArray& jpeg, qint64 bytes) {
+    constexpr int body = 65533;
+    const auto segment = [](unsigned char marker, QByteArray payload) {
+        payload = payload.leftJustified(body, ' ', true);
+        QByteArray out;
+        out.append(char(0xff)).append(char(marker));
+        out.append(char((body + 2) >> 8)).append(char((body + 2) & 0xff));
+        return out + payload;
+    };
+    const QByteArray extension = QByteArray("http://ns.adobe.com/xmp/extension/", 35) +
+                                 QByteArray(32, 'F') + QByteArray("\0\x10\0\0", 4);
+    QByteArray metadata;
+    QByteArray text(body, 'm');
+    for (int i = 0; qint64(metadata.size()) < bytes; ++i) {
+        if (i % 2 == 0) {
+            metadata += segment(0xfe, "Note" + QByteArray::number(i) + ": " + text);
+        } else if (i == 1) {
+            metadata += segment(0xe1, QByteArray("http://ns.adobe.com/xap/1.0/", 29) +
+                                          "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+        } else {
+            metadata += segment(0xe1, extension + QByteArray::number(i) + text);
+        }
+    }
+    // After the application segments the file has (JFIF, Exif), where tools
+    // add theirs.
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size() && uchar(jpeg[at]) == 0xff && uchar(jpeg[at + 1]) >= 0xe0 &&
+           uchar(jpeg[at + 1]) <= 0xef)
+        at += 2 + ((qsizetype(uchar(jpeg[at + 2])) << 8) | uchar(jpeg[at + 3]));
+    return jpeg.left(at) + metadata + jpeg.mid(at);
+}
+
 QByteArray jpegHeaderOnly(QSize claimed, bool progressive, bool colour) {
     QImage image(16, 16, colour ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
     image.fill(colour ? QColor(200, 80, 40) : QColor(128, 128, 128));

@@ -66,6 +66,11 @@ QByteArray pngHeaderOnly(quint32 width, quint32 height);
 QByteArray jpegHeaderOnly(QSize claimed, bool progressive, bool colour);
 // One PNG chunk: length, `type`, `data` and their checksum.
 QByteArray pngChunk(const QByteArray& type, const QByteArray& data);
+// `jpeg` with `bytes` (rounded up to whole segments) of metadata after its
+// application segments, as photo tools write it: half comments of the
+// "key: value" form, half an XMP packet and its extension segments, all of
+// the largest size a segment allows.
+QByteArray jpegWithLargeMetadata(const QByteArray& jpeg, qint64 bytes);
 
 struct FixtureLocation {
     double latitude = 0;
