@@ -3,6 +3,7 @@
 #include "platform/media/HeifImageReader.h"
 #include "platform/media/ImageScaling.h"
 #include "platform/media/JpegImageReader.h"
+#include "platform/media/JpegSegments.h"
 #include "platform/media/VideoFrameReader.h"
 
 #include <QBuffer>
@@ -53,13 +54,9 @@ QImage transformed(const QImage& image, QImageIOHandler::Transformations transfo
 // scale that covers it, where Qt's reader only knows 1/2, 1/4 and 1/8 (and
 // reads the AC scans a 1/8 output does not use). Nothing when the file needs
 // the general path.
-std::optional<QImage> decodeScaledJpeg(const FilePath& path, QSize wanted,
+std::optional<QImage> decodeScaledJpeg(const QByteArray& data, QSize wanted,
                                        QImageIOHandler::Transformations transformation,
                                        const ImageDecodeOptions& options) {
-    QFile file;
-    if (!path.open(file, QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray data = file.readAll();
     const JpegImageReader::Result decoded = JpegImageReader::decodeScaled(
         data, wanted, options.fast, options.maxPixelCount, options.completeDataOnly);
     switch (decoded.outcome) {
@@ -82,6 +79,10 @@ bool jpegWithinBudget(const QByteArray& data, const ImageDecodeOptions& options)
            JpegImageReader::wholeFrameFits(data, options.maxPixelCount);
 }
 
+bool startsJpeg(QIODevice& device) {
+    return device.peek(2) == QByteArray("\xff\xd8", 2);
+}
+
 // Qt's readers: JPEG and WebP decode a scaled size directly (JPEG through
 // its DCT scaling), the others decode in full and scale afterwards.
 DecodedImage decodeWithQt(const FilePath& path, const ImageDecodeOptions& options) {
@@ -89,7 +90,19 @@ DecodedImage decodeWithQt(const FilePath& path, const ImageDecodeOptions& option
     QFile file;
     if (!path.open(file, QIODevice::ReadOnly))
         return result;
-    QImageReader reader(&file);
+    // A JPEG is decoded from its bytes in memory, whichever reader decodes
+    // it (the budget check reads them all anyway), and without the metadata
+    // that Qt's reader would copy: megabytes of comments or XMP are read in
+    // the header and then held by the reader, and the comments by the image.
+    QByteArray jpeg;
+    QBuffer jpegBytes(&jpeg);
+    const bool isJpeg = startsJpeg(file);
+    if (isJpeg) {
+        jpeg = JpegSegments::withoutMetadata(file.readAll());
+        if (!jpegBytes.open(QIODevice::ReadOnly))
+            return result;
+    }
+    QImageReader reader(isJpeg ? static_cast<QIODevice*>(&jpegBytes) : &file);
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
     if (format.isEmpty())
@@ -123,9 +136,9 @@ DecodedImage decodeWithQt(const FilePath& path, const ImageDecodeOptions& option
     const qint64 limitBytes = options.maxPixelCount * 4;
     reader.setAllocationLimit(static_cast<int>(
         std::min<qint64>(limitBytes / (1024 * 1024) + 1, std::numeric_limits<int>::max())));
-    if (format == "jpeg" && eighths < 8) {
+    if (format == "jpeg" && isJpeg && eighths < 8) {
         if (std::optional<QImage> scaled =
-                decodeScaledJpeg(path, wanted, reader.transformation(), options)) {
+                decodeScaledJpeg(jpeg, wanted, reader.transformation(), options)) {
             if (scaled->isNull())
                 return result;
             result.image = std::move(*scaled);
@@ -134,18 +147,9 @@ DecodedImage decodeWithQt(const FilePath& path, const ImageDecodeOptions& option
         }
     }
     // The reduced path above holds the file to the budget itself; Qt's
-    // reader does not. The test reads the whole file, so the reader decodes
-    // those bytes rather than reading the file a second time.
-    QByteArray jpeg;
-    QBuffer jpegBytes(&jpeg);
-    if (format == "jpeg") {
-        if (!file.seek(0))
-            return result;
-        jpeg = file.readAll();
-        if (!jpegWithinBudget(jpeg, options) || !jpegBytes.open(QIODevice::ReadOnly))
-            return result;
-        reader.setDevice(&jpegBytes);
-    }
+    // reader does not.
+    if (format == "jpeg" && (!isJpeg || !jpegWithinBudget(jpeg, options)))
+        return result;
     if (wanted != stored && scalesWhileDecoding)
         reader.setScaledSize(wanted);
     if (options.fast)
@@ -157,7 +161,9 @@ DecodedImage decodeWithQt(const FilePath& path, const ImageDecodeOptions& option
     if (!options.minimumSize.isEmpty() && !scalesWhileDecoding) {
         image = scaleImage(image, coverSize(image.size(), options.minimumSize), !options.fast);
     }
-    result.image = std::move(image);
+    // Other formats' texts (a PNG's text chunks, a TIFF's description) end
+    // up in the image too; nothing reads them from there.
+    result.image = withoutTexts(std::move(image));
     result.status = DecodeStatus::ok;
     return result;
 }

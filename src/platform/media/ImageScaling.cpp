@@ -1,7 +1,10 @@
 #include "platform/media/ImageScaling.h"
 
+#include <QColorSpace>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vorla {
 
@@ -57,6 +60,26 @@ QImage toDisplayFormat(const QImage& image) {
     const QImage::Format format =
         image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     return image.format() == format ? image : image.convertToFormat(format);
+}
+
+QImage withoutTexts(QImage image) {
+    if (image.textKeys().isEmpty())
+        return image;
+    // QImage has no way to drop a text: every copy, scaled or converted
+    // ones too, takes them along.
+    QImage bare(image.size(), image.format());
+    if (bare.isNull())
+        return image;
+    const auto rowBytes = std::size_t(std::min(bare.bytesPerLine(), image.bytesPerLine()));
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(bare.scanLine(y), image.constScanLine(y), rowBytes);
+    bare.setColorTable(image.colorTable());
+    bare.setColorSpace(image.colorSpace());
+    bare.setDotsPerMeterX(image.dotsPerMeterX());
+    bare.setDotsPerMeterY(image.dotsPerMeterY());
+    bare.setDevicePixelRatio(image.devicePixelRatio());
+    bare.setOffset(image.offset());
+    return bare;
 }
 
 }  // namespace vorla

@@ -30,4 +30,10 @@ QImage scaleImage(const QImage& image, QSize size, bool smooth);
 // ARGB32 when it has an alpha channel.
 QImage toDisplayFormat(const QImage& image);
 
+// `image` without the texts its file gave it (a PNG's text chunks, a TIFF's
+// description), which every copy of it would carry: the same pixels, colour
+// table, colour space and resolution in an image of its own. The image
+// itself when it has none.
+QImage withoutTexts(QImage image);
+
 }  // namespace vorla

@@ -46,4 +46,27 @@ End walk(const QByteArray& data, const Visitor& visit) {
     return walk(data.size(), read, visit);
 }
 
+QByteArray withoutMetadata(const QByteArray& data) {
+    QByteArray kept("\xff\xd8", 2);
+    qint64 scanData = -1;
+    bool dropped = false;
+    walk(data, [&](const Segment& s) -> qint64 {
+        const QByteArrayView body(data.constData() + s.body(), s.length - 2);
+        if (s.marker == 0xfe ||
+            (s.marker == 0xe1 && !body.startsWith(QByteArrayView("Exif\0\0", 6)))) {
+            dropped = true;
+            return s.end();
+        }
+        kept.append(data.constData() + s.at, s.end() - s.at);
+        if (s.marker != 0xda)
+            return s.end();
+        scanData = s.end();
+        return -1;
+    });
+    if (!dropped || scanData < 0)
+        return data;
+    kept.append(data.constData() + scanData, data.size() - scanData);
+    return kept;
+}
+
 }  // namespace vorla::JpegSegments

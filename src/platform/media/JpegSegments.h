@@ -50,4 +50,15 @@ End walk(qint64 size, const Reader& read, const Visitor& visit);
 // The walk over `data`.
 End walk(const QByteArray& data, const Visitor& visit);
 
+// `data` without the metadata segments that no decode needs but that a
+// reader copies whole before the pixels: comments (Qt's reader makes each a
+// text of the image, held as long as the image is) and application segments
+// 1 other than Exif's (XMP and its extension segments, which libjpeg holds
+// while it decodes, since Qt has it keep every APP1 for the Exif). The
+// frame, the tables, Exif, colour profiles, every other segment and the scan
+// data stay as they are, in their order. `data` itself when it holds no such
+// segment, or when its segments do not walk to a scan (no JPEG, or a damaged
+// one, which is left to the decoder as it is).
+QByteArray withoutMetadata(const QByteArray& data);
+
 }  // namespace vorla::JpegSegments

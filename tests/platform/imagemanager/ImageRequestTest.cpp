@@ -407,6 +407,43 @@ TEST_F(ImageManagerTest, ResultsAreThirtyTwoBitWhateverTheFileStores) {
     }
 }
 
+// A photo's metadata is not kept by what the manager hands out or by the
+// thumbnails it writes: those carry their own keys only.
+TEST_F(ImageManagerTest, ResultsAndThumbnailsHoldNoneOfThePhotosMetadata) {
+    const QImage image = quadrantImage({560, 420});
+    ASSERT_TRUE(writeJpeg(file("plain.jpg"), image));
+    QFile plain(file("plain.jpg"));
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(writeBytes(file("noted.jpg"), jpegWithLargeMetadata(plain.readAll(), 1'000'000)));
+    QImage described = image;
+    described.setText("Comment", QString(500'000, QLatin1Char('c')));
+    ASSERT_TRUE(writePng(file("noted.png"), described));
+    const QStringList thumbnailKeys{"Software",     "Thumb::Image::Height", "Thumb::Image::Width",
+                                    "Thumb::MTime", "Thumb::Mimetype",      "Thumb::Size",
+                                    "Thumb::URI"};
+    PHImageManager manager(configuration());
+    const ThumbnailCache cache(configuration().thumbnailDirectory);
+    for (const char* name : {"noted.jpg", "noted.png"}) {
+        // The extra-large thumbnail of so small a photo is decoded at full
+        // scale, through Qt's reader.
+        for (QSize target : {QSize(500, 500), PHImageManagerMaximumSize}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(target.width()));
+            ImageResults results;
+            manager.requestImage(photo(file(name)), target, PHImageContentMode::aspectFit,
+                                 options(Resize::exact, Delivery::highQualityFormat, true),
+                                 results.handler());
+            ASSERT_EQ(results.snapshot().size(), 1u);
+            EXPECT_FALSE(results.snapshot()[0].image.isNull());
+            EXPECT_EQ(results.snapshot()[0].image.textKeys(), QStringList());
+        }
+        const QImage thumbnail(cache.thumbnailPath(file(name), ThumbnailSize::xLarge));
+        ASSERT_FALSE(thumbnail.isNull()) << name;
+        QStringList keys = thumbnail.textKeys();
+        keys.sort();
+        EXPECT_EQ(keys, thumbnailKeys) << name;
+    }
+}
+
 TEST_F(ImageManagerTest, ScreenSizedLocalRequestsDecodeReducedJpegsAndTiledHeics) {
     // What an image view asks for first: synchronous, fast resizing, no network.
     PHImageRequestOptions local = options(Resize::fast, Delivery::highQualityFormat, true);

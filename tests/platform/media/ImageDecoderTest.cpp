@@ -6,6 +6,7 @@
 #include "MediaFixtures.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QTransform>
 
@@ -68,6 +69,60 @@ TEST_F(ImageDecoderTest, LargeJpegIsDecodedAtReducedScaleForASmallTarget) {
     const DecodedImage full = ImageDecoder::decode(path, withLimit({}, 100'000));
     EXPECT_EQ(full.status, DecodeStatus::tooLarge);
     EXPECT_TRUE(full.image.isNull());
+}
+
+// Megabytes of comments, XMP or text chunks are read with the file, but the
+// decoded image, which caches keep and thumbnails are written from, holds
+// none of them, whichever reader decoded it; the pixels and the orientation
+// are those of the same file without them.
+TEST_F(ImageDecoderTest, DecodedImagesHoldNoneOfTheirFilesMetadata) {
+    const QImage upright = quadrantImage({640, 480});
+    ASSERT_TRUE(test::writeJpeg(file("plain.jpg"), test::storedForOrientation(upright, 6)));
+    ASSERT_TRUE(test::setExifOrientation(file("plain.jpg"), 6));
+    QFile plainJpeg(file("plain.jpg"));
+    ASSERT_TRUE(plainJpeg.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(test::writeBytes(file("large.jpg"),
+                                 test::jpegWithLargeMetadata(plainJpeg.readAll(), 2'000'000)));
+    ASSERT_TRUE(test::writePng(file("plain.png"), upright));
+    // Text that does not compress, as a text chunk's stays as large.
+    QByteArray noise;
+    for (quint32 i = 0, seed = 1; i < 500'000; ++i, seed = seed * 1664525u + 1013904223u)
+        noise.append(char('a' + (seed >> 28)));
+    QImage described = upright;
+    described.setText("Comment", QString::fromLatin1(noise.toHex()));
+    ASSERT_TRUE(test::writePng(file("large.png"), described));
+    // Qt's reader alone hands all of it over with the image. (Decodes set
+    // Qt's allocation limit, which holds for the whole process, to their
+    // budget; these reads are held to none.)
+    const int allocationLimit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(0);
+    const QImage readByQt[] = {QImage(file("large.png")), QImage(file("large.jpg"))};
+    QImageReader::setAllocationLimit(allocationLimit);
+    ASSERT_EQ(readByQt[0].text("Comment").size(), 1'000'000);
+    ASSERT_GE(readByQt[1].textKeys().size(), 10);
+
+    struct Case {
+        const char* what;
+        const char* name;
+        QSize minimum;
+    };
+    const Case cases[] = {
+        {"a JPEG in full", "large.jpg", {}},
+        {"a JPEG at nearly its size, through Qt's reader", "large.jpg", {600, 450}},
+        {"a JPEG at reduced scale", "large.jpg", {160, 120}},
+        {"a PNG in full", "large.png", {}},
+        {"a PNG scaled", "large.png", {160, 120}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DecodedImage decoded = ImageDecoder::decode(file(c.name), {.minimumSize = c.minimum});
+        ASSERT_EQ(decoded.status, DecodeStatus::ok);
+        EXPECT_EQ(decoded.image.textKeys(), QStringList());
+        EXPECT_TRUE(showsQuadrantsUpright(decoded.image));
+        const QString plain = QString(c.name).replace("large", "plain");
+        EXPECT_EQ(decoded.image,
+                  ImageDecoder::decode(file(plain), {.minimumSize = c.minimum}).image);
+    }
 }
 
 TEST_F(ImageDecoderTest, QtFormatsDecodeWithTheirTypeIdentifiers) {

@@ -103,5 +103,48 @@ TEST(JpegSegments, WalksSegmentHeadersToWhereTheFileStopsBeingOne) {
     EXPECT_EQ(JpegSegments::walk(whole, [](const Segment& s) { return s.at; }), End::stopped);
 }
 
+// Comments and the APP1 segments that are not Exif go; everything a decode
+// reads stays in its order, the scan data after the first scan header
+// untouched, whatever it holds.
+TEST(JpegSegments, WithoutMetadataLeavesOutCommentsAndXmpOnly) {
+    const auto withBody = [](unsigned char marker, const QByteArray& body) {
+        QByteArray bytes = segment(marker, int(body.size()));
+        bytes.replace(4, body.size(), body);
+        return bytes;
+    };
+    const QByteArray jfif = withBody(0xe0, QByteArray("JFIF\0\1\1", 7));
+    const QByteArray exif = withBody(0xe1, QByteArray("Exif\0\0MM", 8));
+    const QByteArray xmp = withBody(0xe1, QByteArray("http://ns.adobe.com/xap/1.0/\0<x/>", 33));
+    const QByteArray shortApp1 = segment(0xe1, 3, 'E');
+    const QByteArray icc = withBody(0xe2, QByteArray("ICC_PROFILE\0\1\1", 14));
+    const QByteArray adobe = withBody(0xee, QByteArray("Adobe", 5));
+    const QByteArray comment = withBody(0xfe, QByteArray("Note: kept by a tool"));
+    const QByteArray tables = segment(0xdb, 65) + segment(0xc4, 20);
+    const QByteArray frame = segment(0xc0, 15);
+    // Scan data with a comment-like byte pair and a second scan behind it.
+    const QByteArray scan = segment(0xda, 8) + QByteArray("\x12\xff\x00\xfe\x34", 5) +
+                            segment(0xda, 8) + QByteArray("\x56", 1) + eoi;
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QByteArray expected;
+    } cases[] = {
+        {"comments, XMP and a short APP1 among what a decode needs",
+         soi + jfif + comment + exif + xmp + icc + shortApp1 + adobe + tables + comment + frame +
+             scan,
+         soi + jfif + exif + icc + adobe + tables + frame + scan},
+        {"nothing to leave out", soi + jfif + exif + tables + frame + scan,
+         soi + jfif + exif + tables + frame + scan},
+        {"no scan reached", soi + comment + frame + eoi, soi + comment + frame + eoi},
+        {"damaged before the scan", soi + comment + QByteArray("\x00\x11", 2) + frame + scan,
+         soi + comment + QByteArray("\x00\x11", 2) + frame + scan},
+        {"no JPEG", QByteArray("\x89PNG\r\n\x1a\n", 8), QByteArray("\x89PNG\r\n\x1a\n", 8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(JpegSegments::withoutMetadata(c.bytes).toHex(' '), c.expected.toHex(' '));
+    }
+}
+
 }  // namespace
 }  // namespace vorla
