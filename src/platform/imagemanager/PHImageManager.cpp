@@ -243,18 +243,20 @@ void renderStill(const ImageManagerEngine& engine, const ImageRequestHandle& han
     const ImageRenderResult rendered = engine.renderer.render(access.path, source.pixelSize, spec);
     if (handle.isCancelled())
         return sendImage(true, QImage(), flagInfo(id, PHImageCancelledKey));
-    if (rendered.status != DecodeStatus::ok) {
+    // A refusal repeated from an earlier one was said then.
+    if (rendered.status != DecodeStatus::ok && !rendered.refusedBefore) {
         debugLog(QStringLiteral("image request %1: no image from %2 (%3)")
                      .arg(id)
                      .arg(access.path.displayString())
                      .arg(rendered.status == DecodeStatus::tooLarge ? "too large" : "unreadable"));
     }
-    // A library file on this machine that does not decode (or is too large
-    // at any size) will not decode next time either; the library remembers
-    // it until the file changes, so that the map does not ask at every draw.
-    if (rendered.status != DecodeStatus::ok && !access.remote &&
-        !source.localIdentifier.isEmpty() &&
-        ImageRequestRenderer::refusalHoldsForFile(rendered.status, source.pixelSize, spec))
+    // A library file on this machine that does not decode, or is too large
+    // at every size, whatever size was asked, will not decode next time
+    // either; the library remembers it until the file changes, also across
+    // starts, so that the map does not ask at every draw.
+    const bool holdsForFile =
+        rendered.status == DecodeStatus::unreadable || rendered.tooLargeAtEverySize;
+    if (holdsForFile && !access.remote && !source.localIdentifier.isEmpty())
         PHPhotoLibrary::reportUndecodableFile(source.localIdentifier, access.path);
     if (engine.memory && !rendered.image.isNull())
         engine.memory->insert(key, rendered.image);

@@ -296,8 +296,8 @@ DecodedImage decode(const FilePath& path, const ImageDecodeOptions& options) {
     // take the smallest one that still covers the wanted size, or failing
     // that the largest one that covers the fallback size.
     Handle chosen;
+    const int count = heif_image_handle_get_number_of_thumbnails(opened.primary.get());
     if (!options.minimumSize.isEmpty()) {
-        const int count = heif_image_handle_get_number_of_thumbnails(opened.primary.get());
         std::vector<heif_item_id> ids(std::max(count, 0));
         if (count > 0) {
             heif_image_handle_get_list_of_thumbnail_IDs(opened.primary.get(), ids.data(), count);
@@ -335,6 +335,8 @@ DecodedImage decode(const FilePath& path, const ImageDecodeOptions& options) {
     }
     if (!chosen && qint64(full.width()) * full.height() > options.maxPixelCount) {
         result.status = DecodeStatus::tooLarge;
+        // A small enough request would take an embedded thumbnail.
+        result.tooLargeAtEverySize = count <= 0;
         return result;
     }
     QImage image = decodeHandle(chosen ? chosen.get() : opened.primary.get(), options.minimumSize);

@@ -131,6 +131,13 @@ DecodedImage decodeWithQt(const FilePath& path, const ImageDecodeOptions& option
     }
     if (decodedPixels > options.maxPixelCount) {
         result.status = DecodeStatus::tooLarge;
+        qint64 leastPixels = 1;
+        if (format == "jpeg") {
+            leastPixels = ((qint64(stored.width()) + 7) / 8) * ((qint64(stored.height()) + 7) / 8);
+        } else if (!scalesWhileDecoding) {
+            leastPixels = storedPixels;
+        }
+        result.tooLargeAtEverySize = leastPixels > options.maxPixelCount;
         return result;
     }
     const qint64 limitBytes = options.maxPixelCount * 4;

@@ -56,6 +56,10 @@ struct DecodedImage {
     QImage image;        // upright, 8 bits per channel
     QSize originalSize;  // upright pixel size of the full image, when known
     QString typeIdentifier;
+    // With tooLarge: even the least decode the file allows is above the
+    // limit (a format decoded only whole, a JPEG at 1/8, a HEIF image without
+    // an embedded thumbnail, a video's frame), so that no size is decoded.
+    bool tooLargeAtEverySize = false;
 };
 
 struct MediaProbe {

@@ -54,7 +54,9 @@ DecodedImage decodePosterFrame(const FilePath& path, const ImageDecodeOptions& o
             result.image = std::move(poster.image);
             break;
         case VideoFiles::PosterStatus::tooLarge:
+            // Frames are decoded at the size they were coded at.
             result.status = DecodeStatus::tooLarge;
+            result.tooLargeAtEverySize = true;
             break;
         case VideoFiles::PosterStatus::unreadable:
             break;

@@ -12,7 +12,9 @@
 #include <functional>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorla::test {
 namespace {
@@ -309,6 +311,130 @@ TEST_F(ImageManagerTest, AFileTheLibraryKnowsUndecodableIsNotDecodedAgain) {
         // Changed: tried again at once, before any scan.
         ASSERT_TRUE(setModification(path, {scanned.tv_sec + 10, scanned.tv_nsec}));
         EXPECT_TRUE(request(c.target));
+    }
+}
+
+// How often a file is opened (IN_OPEN): every decode, probe and header read
+// opens it; what is answered from what an earlier refusal taught does not.
+class FileOpens {
+  public:
+    explicit FileOpens(const QString& path)
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+          watch_(inotify_add_watch(fd_, QFile::encodeName(path).constData(), IN_OPEN)) {}
+    ~FileOpens() { ::close(fd_); }
+    FileOpens(const FileOpens&) = delete;
+    FileOpens& operator=(const FileOpens&) = delete;
+    bool watching() const { return fd_ >= 0 && watch_ >= 0; }
+    // The opens since the last call; the kernel queues them as they happen.
+    int take() {
+        int opens = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                opens += (event->mask & IN_OPEN) ? 1 : 0;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return opens;
+    }
+
+  private:
+    int fd_;
+    int watch_;
+};
+
+// A result refused as too large is remembered for its file, whatever size
+// was asked, so that the map's requests at every draw and zoom are answered
+// without opening the file again: a refusal that holds at every size (a
+// video's frame above the limit) by the library, also across starts; one of
+// a result too large to make (a square target many times the size of a
+// wide video, asked with exact resizing) by the manager, for that many
+// pixels or more, while a smaller result is still made.
+TEST_F(ImageManagerTest, ATooLargeRefusalIsRememberedForTheFileWhateverSizeWasAsked) {
+    using Mode = PHImageContentMode;
+    struct Request {
+        QSize target;
+        Mode mode;
+        bool image;  // an image comes
+        bool opens;  // the file is opened for it
+    };
+    const QSize full = PHImageManagerMaximumSize;
+    struct Case {
+        const char* what;
+        QSize video;
+        bool libraryAsset;
+        std::vector<Request> requests;
+        bool undecodable;  // what the library keeps
+    };
+    const Case cases[] = {
+        {"frames above the limit",
+         {2400, 200},
+         true,
+         {{{1100, 1100}, Mode::aspectFit, false, true},
+          {{1500, 1500}, Mode::aspectFit, false, false},
+          {{2000, 2000}, Mode::aspectFill, false, false},
+          {full, Mode::aspectFit, false, false},
+          {{300, 300}, Mode::aspectFit, false, false},
+          {{64, 64}, Mode::aspectFill, false, false}},
+         true},
+        {"results too large to make",
+         {640, 16},
+         false,
+         {{{16000, 16000}, Mode::aspectFit, false, true},
+          {{20000, 20000}, Mode::aspectFit, false, false},
+          {{16000, 16000}, Mode::aspectFit, false, false},
+          {{12000, 12000}, Mode::aspectFit, false, false},
+          {{2000, 2000}, Mode::aspectFit, true, true}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryLibrary lib;
+        const QString path = lib.path("wide.mp4");
+        VideoSpec spec;
+        spec.width = c.video.width();
+        spec.height = c.video.height();
+        ASSERT_TRUE(MediaFixtures::writeVideo(path, spec));
+        lib.open();
+        const std::optional<PHAsset> asset = TemporaryLibrary::assetNamed("wide.mp4");
+        ASSERT_TRUE(asset);
+        PHImageManagerConfiguration limited = configuration();
+        limited.maxPixelCount = 400'000;
+        // A file's source without its size, as a tool has it: each request
+        // probes it.
+        const ImageRequestSource source =
+            c.libraryAsset ? ImageRequestSource::forAsset(*asset) : photo(path, QString());
+        FileOpens opens(path);
+        ASSERT_TRUE(opens.watching());
+        const auto request = [&](PHImageManager& manager, const Request& r) {
+            ImageResults results;
+            manager.requestImage(source, r.target, r.mode,
+                                 options(Resize::exact, Delivery::highQualityFormat, true),
+                                 results.handler());
+            const auto entries = results.snapshot();
+            return entries.size() == 1 && !entries[0].image.isNull();
+        };
+        PHImageManager manager(limited);
+        for (const Request& r : c.requests) {
+            SCOPED_TRACE(r.target.width());
+            EXPECT_EQ(request(manager, r), r.image);
+            EXPECT_EQ(opens.take() > 0, r.opens);
+        }
+        EXPECT_EQ(lib.library->isUndecodable(*asset), c.undecodable);
+        if (!c.undecodable)
+            continue;
+
+        // The next start: another manager, the library read from its catalog.
+        ASSERT_TRUE(lib.library->waitUntilIdle());
+        lib.open();
+        opens.take();
+        PHImageManager next(limited);
+        for (const Request& r : c.requests) {
+            SCOPED_TRACE(r.target.width());
+            EXPECT_FALSE(request(next, r));
+            EXPECT_EQ(opens.take(), 0);
+        }
     }
 }
 

@@ -38,6 +38,10 @@ QSize originalSizeOf(const FilePath& path, QSize knownSize) {
     return ImageDecoder::probe(path).size;
 }
 
+qint64 pixelsOf(QSize size) {
+    return qint64(size.width()) * size.height();
+}
+
 }  // namespace
 
 ImageRequestRenderer::ImageRequestRenderer(std::shared_ptr<const ThumbnailCache> cache,
@@ -55,29 +59,28 @@ QSize ImageRequestRenderer::outputSize(QSize original, const ImageRenderSpec& sp
                                spec.resizeMode == PHImageRequestOptionsResizeMode::exact);
 }
 
-bool ImageRequestRenderer::refusalHoldsForFile(DecodeStatus status, QSize original,
-                                               const ImageRenderSpec& spec) {
-    if (status == DecodeStatus::unreadable)
-        return true;
-    if (status != DecodeStatus::tooLarge || isFullSize(spec.targetSize))
-        return false;
-    const QSize out = outputSize(original, spec);
-    return !out.isEmpty() && ThumbnailCache::sizeFor(longSide(out)).has_value();
-}
-
 ImageRenderResult ImageRequestRenderer::render(const FilePath& path, QSize knownSize,
                                                const ImageRenderSpec& spec) const {
     ImageRenderResult result;
-    const QSize original = originalSizeOf(path, knownSize);
+    const std::optional<TooLargeRefusals::Refusal> refused = refusals_->find(path);
+    const QSize original =
+        knownSize.isEmpty() && refused ? refused->original : originalSizeOf(path, knownSize);
     const QSize out = outputSize(original, spec);
     if (out.isEmpty())
         return result;
+    const bool refusedBefore = refused && pixelsOf(out) >= refused->fewestPixels;
+    const auto refuse = [&](bool atEverySize) {
+        result.status = DecodeStatus::tooLarge;
+        result.tooLargeAtEverySize = atEverySize || (refusedBefore && refused->fewestPixels == 0);
+        result.refusedBefore = refusedBefore;
+        if (!refusedBefore)
+            refusals_->remember(path, original, atEverySize ? 0 : pixelsOf(out));
+        return result;
+    };
     // A caller's target may enlarge a small original (exact resizing): the
     // result buffer is held to the same limit as a decoded one.
-    if (qint64(out.width()) * out.height() > maxPixelCount_) {
-        result.status = DecodeStatus::tooLarge;
-        return result;
-    }
+    if (pixelsOf(out) > maxPixelCount_)
+        return refuse(false);
     const bool smooth = smoothFor(spec);
     const std::optional<ThumbnailSize> thumbnailSize =
         isFullSize(spec.targetSize) ? std::nullopt : ThumbnailCache::sizeFor(longSide(out));
@@ -96,6 +99,10 @@ ImageRenderResult ImageRequestRenderer::render(const FilePath& path, QSize known
     }
     if (spec.cacheOnly)
         return result;
+    // What the disk cache has is served above, whatever the decode would
+    // cost: a thumbnail another program made, say.
+    if (refusedBefore)
+        return refuse(false);
 
     ImageDecodeOptions options;
     options.fast = !smooth;
@@ -107,6 +114,8 @@ ImageRenderResult ImageRequestRenderer::render(const FilePath& path, QSize known
         options.minimumSize = classSize(original, *thumbnailSize);
         options.fallbackMinimumSize = out;
         DecodedImage decoded = ImageDecoder::decode(path, options);
+        if (decoded.status == DecodeStatus::tooLarge)
+            return refuse(decoded.tooLargeAtEverySize);
         result.status = decoded.status;
         if (decoded.status != DecodeStatus::ok)
             return result;
@@ -129,6 +138,8 @@ ImageRenderResult ImageRequestRenderer::render(const FilePath& path, QSize known
     if (!isFullSize(spec.targetSize))
         options.minimumSize = out;
     DecodedImage decoded = ImageDecoder::decode(path, options);
+    if (decoded.status == DecodeStatus::tooLarge)
+        return refuse(decoded.tooLargeAtEverySize);
     result.status = decoded.status;
     if (decoded.status == DecodeStatus::ok)
         result.image = toDisplayFormat(scaleImage(decoded.image, out, smooth));

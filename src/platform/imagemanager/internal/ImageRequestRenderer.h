@@ -4,10 +4,13 @@
 // cache when the result is small, decoded at reduced scale otherwise. New
 // thumbnails are written as they are made.
 //
-// Stateless apart from its configuration: safe from any thread at once.
+// Its one state apart from its configuration is what its refusals of too
+// large results taught it (TooLargeRefusals.h), which locks itself: safe from
+// any thread at once.
 
 #include "platform/imagemanager/PHImageRequestOptions.h"
 #include "platform/imagemanager/internal/ThumbnailCache.h"
+#include "platform/imagemanager/internal/TooLargeRefusals.h"
 #include "platform/media/ImageDecoder.h"
 
 #include <QImage>
@@ -28,6 +31,12 @@ struct ImageRenderSpec {
 struct ImageRenderResult {
     DecodeStatus status = DecodeStatus::unreadable;
     QImage image;
+    // Too large: even the least decode of the file is (DecodedImage), so
+    // that no request of it of any size can be served.
+    bool tooLargeAtEverySize = false;
+    // Too large as an earlier result of the file of no more pixels was: the
+    // refusal was made from that, without a decode.
+    bool refusedBefore = false;
 };
 
 class ImageRequestRenderer {
@@ -39,16 +48,10 @@ class ImageRequestRenderer {
     // empty when either size is unusable.
     static QSize outputSize(QSize original, const ImageRenderSpec& spec);
 
-    // Whether a refusal (`status`) of a request with `spec`, of an original
-    // of `original` size, holds for every request of the file: the file
-    // does not decode, or it was too large at a thumbnail's size, which
-    // happens only when even its least reduced decode is (a smaller request
-    // costs the same, a larger one more). A larger request that was too
-    // large says nothing of a smaller one.
-    static bool refusalHoldsForFile(DecodeStatus status, QSize original,
-                                    const ImageRenderSpec& spec);
-
-    // `knownSize` is the upright size when the library knows it (saves a probe).
+    // `knownSize` is the upright size when the library knows it (saves a
+    // probe). A result too large to make is refused, and remembered for the
+    // file: a later request of as many pixels or more is refused without a
+    // probe or a decode.
     ImageRenderResult render(const FilePath& path, QSize knownSize,
                              const ImageRenderSpec& spec) const;
     // A valid thumbnail that is smaller than the request's result, as a quick
@@ -72,6 +75,8 @@ class ImageRequestRenderer {
   private:
     std::shared_ptr<const ThumbnailCache> cache_;
     qint64 maxPixelCount_;
+    // Refusals hold for this limit only, so each renderer has its own.
+    std::shared_ptr<TooLargeRefusals> refusals_ = std::make_shared<TooLargeRefusals>();
 };
 
 }  // namespace vorla
