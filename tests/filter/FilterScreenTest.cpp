@@ -6,6 +6,7 @@
 #include "PhotoLibraryTestSupport.h"
 #include "ShownScreenTest.h"
 #include "TestSupport.h"
+#include "TextCaret.h"
 #include "filter/DetailTableViewCell2.h"
 #include "filter/FilterHeaderView.h"
 #include "filter/FilterViewController.h"
@@ -32,6 +33,7 @@
 #include "platform/ui/UIStoryboard.h"
 #include "platform/ui/UITabBar.h"
 #include "platform/ui/UITextField.h"
+#include "platform/ui/UIViewport.h"
 #include "platform/ui/UIWidgetView.h"
 #include "sorting/Map.h"
 
@@ -995,6 +997,51 @@ TEST_F(FilterScreenTest, EditModesDimScrollToMyAlbumsAndCancelARename) {
     settle();
     EXPECT_FALSE(table->isEditing());
     EXPECT_EQ(filter->editButton()->systemItem(), UIBarButtonSystemItem::edit);
+}
+
+// Rename an album, Return, then Done: every title ends its editing, and none
+// keeps a caret (the focus that left the renamed title, or went on to a title
+// never edited, took it with it) or takes the keys typed after.
+TEST_F(FilterScreenTest, DoneAfterARenameLeavesNoTitleWithACaret) {
+    CollectionSelection::setSelectedCollectionType(CollectionType::albums);
+    open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const test::CaretWithoutBlinking steadyCaret;
+    UITableView* table = filter->tableView();
+    filter->toggleEditMode();
+    settle();
+    DetailTableViewCell2* own = cell(2, 0);
+    ASSERT_NE(own, nullptr);
+    UITextField* field = own->titleTextField();
+    // A click into the title and the keys, as the mouse and the keyboard
+    // give them.
+    UIViewport* port = field->viewport();
+    ASSERT_NE(port, nullptr);
+    const QPoint at = field->convertPointToView(field->bounds().center(), nullptr).toPoint();
+    QTest::mouseClick(port->viewport(), Qt::LeftButton, {}, at);
+    settle();
+    ASSERT_TRUE(field->isEditing());
+    field->lineEdit()->end(false);
+    QTest::keyClicks(port, QStringLiteral("X"));
+    QTest::keyClick(port, Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(field->isEditing());
+    filter->toggleEditMode();
+    settle();
+    ASSERT_FALSE(table->isEditing());
+
+    QTest::keyClicks(port, QStringLiteral("typed"));
+    settle();
+    for (UITableViewCell* shown : table->visibleCells())
+        if (auto* row = dynamic_cast<DetailTableViewCell2*>(shown)) {
+            EXPECT_FALSE(row->titleTextField()->text().contains(QStringLiteral("typed")))
+                << row->titleTextField()->text().toStdString();
+            EXPECT_FALSE(row->titleTextField()->isEditing())
+                << row->titleTextField()->text().toStdString();
+            EXPECT_FALSE(test::drawsCaret(*row->titleTextField()->lineEdit()))
+                << row->titleTextField()->text().toStdString();
+        }
 }
 
 }  // namespace

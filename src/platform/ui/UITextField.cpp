@@ -6,6 +6,7 @@
 #include "platform/ui/UIViewport.h"
 #include "platform/ui/UIWidgetView.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGraphicsProxyWidget>
@@ -34,11 +35,16 @@ class TextFieldEvents : public QObject {
         switch (event->type()) {
             case QEvent::FocusIn:
                 // A click into the line edit: editing starts as the field's
-                // own call would start it, or the focus goes again.
-                if (!field_.editing_ && !field_.becomeFirstResponder())
+                // own call would start it, or the focus goes again before
+                // the line edit hears of it (it would show its caret).
+                if (!field_.editing_ && !field_.becomeFirstResponder()) {
                     field_.edit_->clearFocus();
+                    return true;
+                }
+                field_.editorHasFocus_ = true;
                 break;
             case QEvent::FocusOut: {
+                field_.editorHasFocus_ = false;
                 // The line edit's own context menu takes the focus for a
                 // moment; that is no end of editing.
                 auto reason = static_cast<QFocusEvent*>(event)->reason();
@@ -220,15 +226,27 @@ void UITextField::endEditing(UITextFieldDidEndEditingReason reason) {
     ending_ = true;
     editing_ = false;
     UIControl::resignFirstResponder();
-    if (edit_->hasFocus())
-        edit_->clearFocus();
-    if (host_->proxy() != nullptr && host_->proxy()->hasFocus())
-        host_->proxy()->clearFocus();
+    releaseEditorFocus();
     ending_ = false;
     setNeedsDisplay();
     if (delegate_ != nullptr)
         delegate_->textFieldDidEndEditing(*this, reason);
     sendActions(UIControlEvents::editingDidEnd);
+}
+
+void UITextField::releaseEditorFocus() {
+    if (edit_->hasFocus())
+        edit_->clearFocus();
+    if (host_->proxy() != nullptr && host_->proxy()->hasFocus())
+        host_->proxy()->clearFocus();
+    // Qt tells a widget of its lost focus only while it counts as focused,
+    // which a hosted widget does only while its proxy holds the scene's
+    // focus: a line edit that heard the focus come and not go would keep its
+    // caret blinking, without taking a key.
+    if (editorHasFocus_) {
+        QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(edit_, &out);
+    }
 }
 
 void UITextField::userEdited(const QString& now) {
@@ -283,8 +301,8 @@ void UITextField::stateDidChange() {
         return;
     if (editing_)
         endEditing(UITextFieldDidEndEditingReason::committed);
-    else if (edit_->hasFocus())
-        edit_->clearFocus();
+    else
+        releaseEditorFocus();
 }
 
 void UITextField::draw(QPainter& painter, const QRectF&) {

@@ -13,7 +13,8 @@
 // Either way the typed text stays in the field; textFieldDidEndEditing tells
 // the delegate (and editingDidEnd the actions) once. A field disabled while
 // editing ends it as committed, and a disabled field's line edit takes no
-// keyboard focus (no caret, no typing).
+// keyboard focus (no caret, no typing). However editing ends, or a focus is
+// refused, the line edit is left without a caret.
 //
 // - Every change the user makes (typing, deleting, pasting, cutting) is first
 //   offered to the delegate as the range of the old text it replaces and the
@@ -104,6 +105,8 @@ class UITextField : public UIControl {
     void placeEditor();
     void applyLook();
     void endEditing(UITextFieldDidEndEditingReason reason);
+    // Takes the keyboard focus, and with it the caret, from the line edit.
+    void releaseEditorFocus();
     void userEdited(const QString& now);
 
     UIWidgetView* host_ = nullptr;
@@ -116,6 +119,8 @@ class UITextField : public UIControl {
     UITextFieldDelegate* delegate_ = nullptr;
     bool editing_ = false;
     bool ending_ = false;
+    // The line edit heard the focus come and not yet go (it shows a caret).
+    bool editorHasFocus_ = false;
     // The text and cursor before the user's latest change, to offer it to
     // the delegate as a range and to undo a refused one.
     QString accepted_;

@@ -1,10 +1,11 @@
 // Text fields in a shown, active viewport: editing begun by a click, typed
 // keys through the viewport to the hosted line edit, Return, Escape and a
-// click elsewhere, the delegate's veto of a change with the ranges it is
-// offered, the first responder passed between fields, and a layout pass
-// while editing.
+// click elsewhere, each leaving no caret behind, the delegate's veto of a change with the ranges it
+// is offered, the first responder passed between fields, and a layout pass while editing.
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIViewport.h"
+
+#include "TextCaret.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,6 +79,7 @@ TEST_F(TextFields, ClickBeginsTypingGoesInAndEachEndIsReported) {
         std::function<void(TextFields&)> end;
         const char* lastCall;
     };
+    const test::CaretWithoutBlinking steadyCaret;
     const std::vector<Case> cases = {
         {"Escape", [](TextFields& t) { t.key(Qt::Key_Escape); }, "didEnd cancelled"},
         {"click elsewhere",
@@ -116,6 +118,8 @@ TEST_F(TextFields, ClickBeginsTypingGoesInAndEachEndIsReported) {
         EXPECT_EQ(delegate.calls.back(), c.lastCall) << c.name;
         EXPECT_EQ(std::count(delegate.calls.begin(), delegate.calls.end(), c.lastCall), 1)
             << c.name;
+        // The caret goes with the editing, however the focus left.
+        EXPECT_FALSE(test::drawsCaret(*field->lineEdit())) << c.name;
     }
 }
 
@@ -180,12 +184,14 @@ TEST_F(TextFields, OneFirstResponderAtATime) {
     EXPECT_FALSE(field->isEditing());
     EXPECT_EQ(viewport.firstResponder(), second);
     EXPECT_EQ(delegate.calls.back(), "didEnd committed");
-    // A field that says no to beginning stays out.
+    // A field that says no to beginning stays out, without a caret.
+    const test::CaretWithoutBlinking steadyCaret;
     second->resignFirstResponder();
     delegate.allowBegin = false;
     click({200, 67});
     EXPECT_FALSE(field->isEditing());
     EXPECT_EQ(viewport.firstResponder(), nullptr);
+    EXPECT_FALSE(test::drawsCaret(*field->lineEdit()));
     // A field outside every viewport cannot take the keyboard.
     UITextField loose;
     EXPECT_FALSE(loose.becomeFirstResponder());
