@@ -318,8 +318,13 @@ bool Topology::addBordersAndNames(const QString& objectName, WorldMapLevelData& 
                 largestArea = area;
             }
         }
+        // The ISO 3166-1 numeric code, by which the program finds the name in
+        // the user's language; a disputed area without one keeps 0.
+        bool numeric = false;
+        const uint code = geometry.value(QStringLiteral("id")).toString().toUInt(&numeric, 10);
         level.names.push_back({utf8, labelPoint(*largest),
-                               static_cast<std::uint32_t>(std::min(largestArea * 1e3, 4e9))});
+                               static_cast<std::uint32_t>(std::min(largestArea * 1e3, 4e9)),
+                               static_cast<std::uint16_t>(numeric && code <= 999 ? code : 0)});
     }
     for (const auto& [arc, countries] : users) {
         if (countries.size() >= 2)

@@ -2,7 +2,8 @@
 // Reading a TopoJSON topology (as the world-atlas package ships it) into the
 // levels of the resource "WorldMap": the rings of a land object, the borders
 // between the geometries of a countries object (the arcs that two different
-// countries share) and each country's name at the middle of its largest part.
+// countries share) and each country's name, with its ISO 3166-1 numeric
+// code, at the middle of its largest part.
 //
 // The file comes from outside: every arc index, every position and every
 // count is checked, and a topology that fails a check gives none with the

@@ -4,6 +4,7 @@
 #include "platform/geo/WorldMapFormat.h"
 #include "platform/system/DebugLog.h"
 #include "platform/system/FileLocations.h"
+#include "platform/ui/Localization.h"
 
 #include <QFile>
 
@@ -71,7 +72,8 @@ int wantedResolution(double longitudeSpan) {
 
 }  // namespace
 
-std::shared_ptr<const WorldMap> WorldMap::fromData(const WorldMapData& data) {
+std::shared_ptr<const WorldMap> WorldMap::fromData(const WorldMapData& data,
+                                                   const CountryNames& names) {
     if (data.levels.empty())
         return nullptr;
     auto map = std::make_shared<WorldMap>();
@@ -86,8 +88,8 @@ std::shared_ptr<const WorldMap> WorldMap::fromData(const WorldMapData& data) {
         for (const WorldMapRun& run : source.borders)
             level.borders.push_back(unwrapRun(run, level.points, false));
         for (const WorldMapName& name : source.names)
-            level.names.push_back({QString::fromUtf8(name.name), project(name.position),
-                                   static_cast<double>(name.weight)});
+            level.names.push_back({names.name(name.code, QString::fromUtf8(name.name)),
+                                   project(name.position), static_cast<double>(name.weight)});
         for (std::size_t start = 0; start < level.points.size(); start += chunkSize) {
             std::size_t end = std::min(level.points.size(), start + chunkSize);
             double left = level.points[start].x(), right = left;
@@ -114,7 +116,7 @@ std::shared_ptr<const WorldMap> WorldMap::fromData(const WorldMapData& data) {
     return map;
 }
 
-std::shared_ptr<const WorldMap> WorldMap::load(const QString& path) {
+std::shared_ptr<const WorldMap> WorldMap::load(const QString& path, const CountryNames& names) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         debugLog(QStringLiteral("WorldMap: cannot read %1").arg(path));
@@ -126,14 +128,16 @@ std::shared_ptr<const WorldMap> WorldMap::load(const QString& path) {
         debugLog(QStringLiteral("WorldMap: %1 is damaged").arg(path));
         return nullptr;
     }
-    return fromData(*data);
+    return fromData(*data, names);
 }
 
 std::shared_ptr<const WorldMap> WorldMap::shared() {
     static std::once_flag once;
     static std::shared_ptr<const WorldMap> map;
-    std::call_once(once,
-                   [] { map = load(FileLocations::resourcePath(QStringLiteral("WorldMap"))); });
+    std::call_once(once, [] {
+        map = load(FileLocations::resourcePath(QStringLiteral("WorldMap")),
+                   CountryNames::forLanguage(preferredLanguageCode()));
+    });
     return map;
 }
 

@@ -3,13 +3,15 @@
 // (WorldMapFormat.h) with their points projected into world coordinates
 // (MercatorProjection.h) and their boxes as world rectangles.
 //
-// `shared()` loads the program's resource once, on first use; a missing or
+// `shared()` loads the program's resource once, on first use, with the
+// countries named in the user's language (CountryNames.h); a missing or
 // damaged resource gives none (and says so in the debug log), and the map
 // view then draws sea, graticule and pins only.
 //
 // Immutable once made: safe to read from any thread. `shared()` may be called
 // from any thread.
 
+#include "platform/geo/CountryNames.h"
 #include "platform/geo/WorldMapData.h"
 
 #include <QPointF>
@@ -59,9 +61,12 @@ class WorldMap {
     static constexpr double coarseAbove = 40;
     static constexpr double mediumAbove = 5;
 
-    static std::shared_ptr<const WorldMap> fromData(const WorldMapData& data);
+    // The countries' names are `names`' for their codes.
+    static std::shared_ptr<const WorldMap> fromData(const WorldMapData& data,
+                                                    const CountryNames& names = {});
     // None when the file is missing, unreadable or damaged.
-    static std::shared_ptr<const WorldMap> load(const QString& path);
+    static std::shared_ptr<const WorldMap> load(const QString& path,
+                                                const CountryNames& names = {});
     static std::shared_ptr<const WorldMap> shared();
 
     // Coarsest first.

@@ -3,7 +3,7 @@
 // (110m, 50m, 10m: Natural Earth's 1:110, 1:50 and 1:10 million), each with
 // its points in ten-millionths of a degree, the land's rings and the borders
 // between countries as runs of those points with their bounding boxes, and
-// the countries' names at their label points.
+// the countries' names at their label points with their ISO 3166-1 codes.
 //
 // Plain values; WorldMapFormat.h reads and writes them, WorldMap.h projects
 // them for drawing.
@@ -45,6 +45,9 @@ struct WorldMapName {
     // The country's largest part's area in square degrees times 10^3: the
     // larger the country, the earlier its name is placed.
     std::uint32_t weight = 0;
+    // The country's ISO 3166-1 numeric code (1 to 999), or 0 for a country
+    // without one (the map names a few disputed areas that have none).
+    std::uint16_t code = 0;
     bool operator==(const WorldMapName&) const = default;
 };
 

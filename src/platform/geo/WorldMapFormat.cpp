@@ -12,12 +12,13 @@ namespace vorla {
 
 namespace {
 
-constexpr char magic[] = {'V', 'W', 'M', '1'};
+constexpr char magic[] = {'V', 'W', 'M', '2'};
 constexpr std::int64_t maximumLongitude = 180 * 10'000'000LL;
 constexpr std::int64_t maximumLatitude = 90 * 10'000'000LL;
 constexpr std::size_t pointBytes = 8;
 constexpr std::size_t runBytes = 8 + 16;
-constexpr std::size_t nameHeaderBytes = 12 + 2;
+constexpr std::size_t nameHeaderBytes = 12 + 2 + 2;
+constexpr std::uint16_t maximumCountryCode = 999;
 
 class Writer {
   public:
@@ -173,6 +174,9 @@ std::optional<WorldMapLevelData> readLevel(Reader& reader) {
             return std::nullopt;
         name.position = *position;
         name.weight = reader.u32();
+        name.code = reader.u16();
+        if (name.code > maximumCountryCode)
+            return std::nullopt;
         std::uint16_t length = reader.u16();
         if (length < 1 || length > worldMapMaximumNameLength)
             return std::nullopt;
@@ -220,6 +224,7 @@ QByteArray encodeWorldMap(const WorldMapData& data) {
         for (const WorldMapName& name : level.names) {
             writer.point(name.position);
             writer.u32(name.weight);
+            writer.u16(name.code);
             writer.u16(static_cast<std::uint16_t>(name.name.size()));
             writer.raw(name.name.constData(), static_cast<std::size_t>(name.name.size()));
         }

@@ -34,8 +34,8 @@ WorldMapData tinyMap() {
                         degrees(0, 0), degrees(5, 0),  degrees(5, 10)};
         level.rings.push_back({0, 5, boxOfPoints(level.points, 0, 5)});
         level.borders.push_back({5, 2, boxOfPoints(level.points, 5, 2)});
-        level.names.push_back({QByteArray("Quadratien"), degrees(2.5, 5), 100});
-        level.names.push_back({QByteArray("K\xc3\xbcste"), degrees(7.5, 5), 50});
+        level.names.push_back({QByteArray("Quadratien"), degrees(2.5, 5), 100, 304});
+        level.names.push_back({QByteArray("K\xc3\xbcste"), degrees(7.5, 5), 50, 0});
         data.levels.push_back(level);
     }
     return data;
@@ -63,10 +63,15 @@ constexpr qsizetype ringCountAt = pointsAt + 7 * 8;
 constexpr qsizetype ringAt = ringCountAt + 4;
 constexpr qsizetype borderCountAt = ringAt + 24;
 constexpr qsizetype nameCountAt = borderCountAt + 4 + 24;
-constexpr qsizetype nameLengthAt = nameCountAt + 4 + 12;
+constexpr qsizetype nameCodeAt = nameCountAt + 4 + 12;
+constexpr qsizetype nameLengthAt = nameCodeAt + 2;
 
 void putU32(QByteArray& bytes, qsizetype at, std::uint32_t value) {
     std::memcpy(bytes.data() + at, &value, 4);
+}
+
+void putU16(QByteArray& bytes, qsizetype at, std::uint16_t value) {
+    std::memcpy(bytes.data() + at, &value, 2);
 }
 
 struct DamageRow {
@@ -90,6 +95,7 @@ TEST(WorldMapFormat, DamagedContentsAreRefused) {
         {"point outside its box", [](QByteArray& b) { putU32(b, ringAt + 8 + 8, 1); }},
         {"border count past the end", [](QByteArray& b) { putU32(b, borderCountAt, 99); }},
         {"name count past the end", [](QByteArray& b) { putU32(b, nameCountAt, 99); }},
+        {"country code past 999", [](QByteArray& b) { putU16(b, nameCodeAt, 1000); }},
         {"empty name", [](QByteArray& b) { b[nameLengthAt] = 0; }},
         {"name past the end", [](QByteArray& b) { b[nameLengthAt] = 120; }},
         {"name not UTF-8", [](QByteArray& b) { b[nameLengthAt + 2] = '\xff'; }},
