@@ -11,7 +11,10 @@
 #include "platform/ui/UITapGestureRecognizer.h"
 #include "platform/ui/UIVisualEffectView.h"
 
+#include <QFontMetricsF>
+
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace vorla {
@@ -31,6 +34,13 @@ constexpr double pictureDrawnHeight = 180;
 constexpr double captionTop = 145;
 constexpr double captionHeight = 30;
 constexpr double captionFontSize = 15;
+// The step's title: up to two lines above the pictures, in a bold font that
+// shrinks where a language's title is longer than the panel is wide.
+constexpr double titleTop = 14;
+constexpr double titleHeight = 64;
+constexpr int titleLines = 2;
+constexpr double titleFontSize = 24;
+constexpr double smallestTitleFontSize = 12;
 
 UILabel* makeLabel(double size, bool bold, const QColor& colour) {
     auto* label = new UILabel;
@@ -44,6 +54,22 @@ UIImageView* makePictureView() {
     auto* view = new UIImageView;
     view->setContentMode(UIViewContentMode::scaleAspectFit);
     return view;
+}
+
+// Sets the largest title font, down to the smallest, whose wrapped text
+// fits the label's frame.
+void fitTitle(UILabel* label) {
+    const QRectF frame(QPointF(0, 0), label->frame().size());
+    double size = titleFontSize;
+    for (; size > smallestTitleFontSize; size -= 1) {
+        const QFontMetricsF metrics(UIFont::boldSystemFont(size));
+        const QRectF needed = metrics.boundingRect(QRectF(0, 0, frame.width(), 1e7),
+                                                   int(Qt::TextWordWrap), label->text());
+        if (needed.width() <= frame.width() && needed.height() <= frame.height() &&
+            std::lround(needed.height() / metrics.lineSpacing()) <= titleLines)
+            break;
+    }
+    label->setFont(UIFont::boldSystemFont(size));
 }
 
 ArrowView* makeArrow(const char* direction) {
@@ -153,7 +179,8 @@ void UsageOverlayView::buildViews() {
     // it must not open the image lying under it.
     macTutorialView->addGestureRecognizer(new UITapGestureRecognizer([](UIGestureRecognizer*) {}));
     contentView->addSubview(macTutorialView);
-    macTutorialLabel = makeLabel(24, true, QColor(20, 20, 20));
+    macTutorialLabel = makeLabel(titleFontSize, true, QColor(20, 20, 20));
+    macTutorialLabel->setNumberOfLines(titleLines);
     macTutorialView->addSubview(macTutorialLabel);
     macTutorialIntroLabel = makeLabel(19, false, QColor(40, 40, 40));
     macTutorialIntroLabel->setNumberOfLines(0);
@@ -248,7 +275,8 @@ void UsageOverlayView::layoutSubviews() {
     visualEffectView->setFrame(panel);
     macTutorialView->setFrame(panel);
 
-    macTutorialLabel->setFrame(QRectF(20, 24, std::max(0.0, width - 40), 36));
+    macTutorialLabel->setFrame(QRectF(20, titleTop, std::max(0.0, width - 40), titleHeight));
+    fitTitle(macTutorialLabel);
     double pictureWidth = std::max(0.0, (width - 80) / 3);
     double pictureHeight = pictureWidth * 0.75;
     // The pictures shown sit side by side, centred in the panel: a step the
@@ -339,6 +367,7 @@ void UsageOverlayView::show(GestureInfo info, std::optional<bool> includes) {
             break;
     }
     macTutorialLabel->setText(stepText(info));
+    fitTitle(macTutorialLabel);
     setHidden(false);
     macTutorialView->setHidden(false);
 }

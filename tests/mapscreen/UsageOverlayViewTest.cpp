@@ -2,7 +2,8 @@
 // first-launch tour with the intro, hiding with none, a show without
 // includesIntro after a first-launch tour, and each step's pictures (the
 // devices without a binding for a step have none) with their key caps in the
-// user's language.
+// user's language, and each step's title whole in the panel in English and
+// German.
 #include "mapscreen/UsageOverlayView.h"
 
 #include "mapscreen/ArrowView.h"
@@ -14,7 +15,10 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIVisualEffectView.h"
 
+#include <QFontMetricsF>
 #include <QLocale>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +229,43 @@ TEST_F(Tutorial, TheKeyCapsAreInTheUsersLanguage) {
         EXPECT_EQ(words(overlay.macTutorialTrackpadImageView), QString::fromUtf8(c.duration));
         EXPECT_EQ(words(overlay.macTutorialKeyboardImageView),
                   QString::fromUtf8(c.ctrl) + QStringLiteral(" 0"));
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    installTranslations(QStringLiteral("en"));
+}
+
+// A title longer than its label was cut with an ellipsis; measured with the
+// label's own font in its own width, every wrapped title fits its lines, in a
+// full window and in a small one.
+TEST_F(Tutorial, EveryTitleShowsWholeInEachLanguage) {
+    const QLocale locales[] = {QLocale(QLocale::English, QLocale::UnitedStates),
+                               QLocale(QLocale::German, QLocale::Germany)};
+    const QSizeF sizes[] = {{1440, 900}, {800, 600}, {480, 400}};
+    for (const QLocale& locale : locales) {
+        QLocale::setDefault(locale);
+        ASSERT_TRUE(installTranslations(preferredLanguageCode()));
+        for (const QSizeF& size : sizes) {
+            overlay.setFrame(QRectF(QPointF(0, 0), size));
+            for (Step step : {Step::intro, Step::pan, Step::zoom, Step::perspective, Step::tap,
+                              Step::longPress, Step::select}) {
+                overlay.show(step, true);
+                overlay.layoutIfNeeded();
+                const UILabel* title = overlay.macTutorialLabel;
+                SCOPED_TRACE(title->text().toStdString() + " at " + std::to_string(size.width()));
+                ASSERT_EQ(title->text(), UsageOverlayView::stepText(step));
+                const QSizeF room = title->frame().size();
+                const QFontMetricsF metrics(title->font());
+                const QRectF needed = metrics.boundingRect(QRectF(0, 0, room.width(), 1e7),
+                                                           int(Qt::TextWordWrap), title->text());
+                EXPECT_LE(needed.width(), room.width());
+                EXPECT_LE(needed.height(), room.height());
+                if (title->numberOfLines() == 1)
+                    EXPECT_LE(metrics.horizontalAdvance(title->text()), room.width());
+                else
+                    EXPECT_LE(std::lround(needed.height() / metrics.lineSpacing()),
+                              title->numberOfLines());
+            }
+        }
     }
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     installTranslations(QStringLiteral("en"));
