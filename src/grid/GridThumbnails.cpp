@@ -1,5 +1,9 @@
 #include "grid/GridThumbnails.h"
 
+#include "platform/ui/UIImage.h"
+
+#include <QPainter>
+
 #include <algorithm>
 
 namespace vorla {
@@ -26,6 +30,7 @@ void GridThumbnails::setFetchSize(QSize size) {
     if (size == fetchSize_)
         return;
     fetchSize_ = size;
+    unavailable_ = QImage();
     resetLookAhead();
 }
 
@@ -83,6 +88,17 @@ QImage GridThumbnails::requestThumbnail(const PHAsset& asset) const {
                                     if (!result.isNull())
                                         image = result;
                                 });
+    if (image.isNull()) {
+        if (unavailable_.isNull()) {
+            unavailable_ = QImage(fetchSize_, QImage::Format_RGB32);
+            unavailable_.fill(Qt::lightGray);
+            QPainter painter(&unavailable_);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRect(QPoint(0, 0), fetchSize_),
+                              UIImage::named(QStringLiteral("EmptyImageGray-44")));
+        }
+        image = unavailable_;
+    }
     return image;
 }
 

@@ -12,7 +12,10 @@
 // - imageManager: the manager the cells ask: the caching one, else the
 //   look-ahead's (once the grid has scrolled), else the default manager.
 // - requestThumbnail: the cells' synchronous request; the handler has run
-//   when it returns.
+//   when it returns. A photo whose request delivers nothing (an unreadable or
+//   vanished file) gets the grey picture the filter shows for a collection
+//   without an image, so that it does not pass for a white photo; nothing
+//   before the grid has a fetch size.
 // - followScroll: the shown part of the grid after a scroll (`shown` in
 //   content points, rows `rowHeight` apart, `columns` to a row). Where
 //   nothing is pre-cached, a GridLookAhead renders the rows the scroll is
@@ -64,6 +67,7 @@ class GridThumbnails {
     PHImageRequestOptions fetchOptions_;
     GridLookAhead lookAhead_;
     std::optional<double> lastTop_;
+    mutable QImage unavailable_;  // at fetchSize_, made on the first failure
 };
 
 }  // namespace vorla

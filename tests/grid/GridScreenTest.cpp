@@ -21,6 +21,8 @@
 #include "platform/ui/CALayer.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIControl.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
@@ -31,6 +33,7 @@
 #include "ShownScreenTest.h"
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QLocale>
 #include <QPointer>
 
@@ -340,6 +343,45 @@ TEST_F(GridScreen, TheSelectionTitleFollowsPhotosTheLibraryTookAway) {
         navigation->popViewController(false);
         ASSERT_TRUE(waitUntil([this] { return navigation->topViewController() == root; }));
         recordEveryAsset(vectorFor);
+    }
+}
+
+// A photo whose file cannot be decoded left its cell plain white, a white
+// photo to the eye; it shows the grey picture of an image that cannot be had,
+// while the readable photos beside it show themselves.
+TEST_F(GridScreen, AnUnreadablePhotoShowsThatItsPictureCannotBeHad) {
+    const QColor colours[] = {Qt::red, Qt::white, Qt::blue};
+    QVector<FakeAsset> assets;
+    for (int i = 0; i < 3; ++i)
+        assets << photo(QStringLiteral("p%1").arg(i), {400, 300}, colours[i],
+                        ShownScreenTest::day(i + 1));
+    // The white photo's file ends within its header.
+    ASSERT_TRUE(QFile::resize(dir.filePath(QStringLiteral("p1.jpg")), 120));
+    startLibrary(assets);
+    auto* grid = new CollectionViewController(delegate.get());
+    grid->setCollectionInfo(albumRecord(QStringLiteral("Trip"), ids));
+    show(grid);
+    ASSERT_EQ(grid->photos().size(), 3);
+
+    const QImage unavailable = UIImage::named(QStringLiteral("EmptyImageGray-44"));
+    ASSERT_FALSE(unavailable.isNull());
+    const QColor grey = unavailable.pixelColor(0, 0);
+    ASSERT_NE(grey, QColor(Qt::white));
+    for (qint64 row = 0; row < 3; ++row) {
+        ImageViewCell* cell = cellAt(grid, row);
+        ASSERT_NE(cell, nullptr);
+        ASSERT_TRUE(cell->asset.has_value());
+        const int i = int(ids.indexOf(cell->asset->localIdentifier()));
+        SCOPED_TRACE(i);
+        const QImage shown = cell->imageView()->image();
+        ASSERT_FALSE(shown.isNull());
+        const QColor corner = shown.pixelColor(1, 1);
+        const QColor expected = i == 1 ? grey : colours[i];
+        EXPECT_LE(std::abs(corner.red() - expected.red()) +
+                      std::abs(corner.green() - expected.green()) +
+                      std::abs(corner.blue() - expected.blue()),
+                  12)
+            << corner.name().toStdString();
     }
 }
 
