@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace vorla {
 namespace {
 
@@ -178,19 +180,31 @@ TEST_F(GridLookAheadPhotos,
     PHCachingImageManager& manager = *thumbnails.lookAheadManager();
     EXPECT_TRUE(waitUntil([&] { return manager.cachingWorkCount() == 0; }, 30000));
     EXPECT_EQ(manager.cachedImageCount(), 40);
+    // A photo without its file gets the picture of an image that cannot be
+    // had, as a grid without a look-ahead gives it.
+    GridThumbnails plain;
+    plain.setFetchSize(thumbnails.fetchSize());
+    std::vector<QImage> rendered;
     for (int i = 0; i < 45; ++i) {
-        const QImage expected = directly(assets[i], thumbnails);
+        const QImage expected =
+            i < 40 ? directly(assets[i], thumbnails) : plain.requestThumbnail(assets[i]);
         const QImage shown = thumbnails.requestThumbnail(assets[i]);
-        EXPECT_EQ(shown.isNull(), i >= 40) << i;
+        ASSERT_FALSE(shown.isNull()) << i;
         EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32),
                   expected.convertToFormat(QImage::Format_ARGB32))
             << i;
+        if (i < 40)
+            rendered.push_back(shown.convertToFormat(QImage::Format_ARGB32));
     }
+    ASSERT_NE(rendered[0],
+              plain.requestThumbnail(assets[40]).convertToFormat(QImage::Format_ARGB32));
     // The cells ask the look-ahead's manager: without the files, what it
     // rendered still shows.
     for (int i = 0; i < 40; ++i) {
         ASSERT_TRUE(QFile::remove(assets[i].filePath().displayString()));
-        EXPECT_FALSE(thumbnails.requestThumbnail(assets[i]).isNull()) << i;
+        EXPECT_EQ(thumbnails.requestThumbnail(assets[i]).convertToFormat(QImage::Format_ARGB32),
+                  rendered[static_cast<std::size_t>(i)])
+            << i;
     }
 
     // A collection the grid pre-caches has no look-ahead of its own.
