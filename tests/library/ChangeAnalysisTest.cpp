@@ -3,6 +3,7 @@
 // the favourite cases and the mended rules.
 
 #include "LibraryTestSupport.h"
+#include "model/LocalFavorites.h"
 #include "platform/photos/PHAssetChangeRequest.h"
 #include "platform/photos/PHAssetCollectionChangeRequest.h"
 
@@ -203,6 +204,55 @@ TEST_F(ChangeAnalysis, FavouriteChangesOfThisProgramRefreshOnlyTheFavourites) {
     EXPECT_EQ(computedCount("p2002.jpg"), 2);
     // The year records hold the new object, not the replaced one.
     EXPECT_EQ(delegate.yearInfos.get().value(2002)->imageInfos().front(), recordOf("p2002.jpg"));
+}
+
+// A photo of a shared album carries the user's favourite mark in its record
+// alone (the library may not write the file's flag). A change to the file
+// replaces the record, and the new one keeps the mark, whether the change is
+// analysed as it comes or found by the next library pass; the favourites the
+// next start reads from the saved records keep it too.
+TEST_F(ChangeAnalysis, AChangedPhotosNewRecordKeepsTheUsersOwnFavouriteMark) {
+    LocalFavorites::replace({});
+    const QString name = QStringLiteral("Shared Albums/Friends/shared.jpg");
+    write(name, utc(2004, 4, 4));
+    rescan();
+    const std::optional<PHAsset> asset = TemporaryLibrary::assetNamed("shared.jpg");
+    ASSERT_TRUE(asset);
+    ASSERT_FALSE(asset->canPerformEditOperation(PHAssetEditOperation::properties));
+    const QString id = asset->localIdentifier();
+
+    struct Way {
+        const char* name;
+        bool analysedAsItComes;  // else: found by the next pass
+    };
+    const Way ways[] = {{"the change analysis", true}, {"the library pass", false}};
+    QColor colour = Qt::blue;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const std::shared_ptr<ImageInfo> before = recordOf("shared.jpg");
+        ASSERT_TRUE(before);
+        before->setFavorite(true);
+        ASSERT_TRUE(before->isLocalFavorite());
+        const int computedBefore = computedCount("shared.jpg");
+        if (!way.analysedAsItComes) {
+            library.library->unregisterChangeObserver(&processor);
+            observing = false;
+        }
+        write(name, utc(2004, 4, 4), colour);
+        colour = Qt::green;
+        rescan();
+        if (!way.analysedAsItComes)
+            pass();
+
+        const std::shared_ptr<ImageInfo> after = recordOf("shared.jpg");
+        ASSERT_TRUE(after);
+        ASSERT_NE(after, before) << "the change did not replace the record";
+        EXPECT_EQ(computedCount("shared.jpg"), computedBefore + 1);
+        EXPECT_TRUE(after->isLocalFavorite());
+        EXPECT_TRUE(after->isFavorite());
+        EXPECT_TRUE(processor.store()->localFavoriteIdentifiers().contains(id));
+    }
+    LocalFavorites::replace({});
 }
 
 TEST_F(ChangeAnalysis, AnUnchangedImageLeavesTheSetAloneAndChangesNothing) {
