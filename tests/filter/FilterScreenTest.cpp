@@ -7,6 +7,7 @@
 #include "ShownScreenTest.h"
 #include "TestSupport.h"
 #include "TextCaret.h"
+#include "filter/CheckboxView.h"
 #include "filter/DetailTableViewCell2.h"
 #include "filter/FilterHeaderView.h"
 #include "filter/FilterViewController.h"
@@ -32,6 +33,7 @@
 #include "platform/ui/UISegmentedControl.h"
 #include "platform/ui/UIStoryboard.h"
 #include "platform/ui/UITabBar.h"
+#include "platform/ui/UITableView.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIViewport.h"
 #include "platform/ui/UIWidgetView.h"
@@ -45,6 +47,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace vorla {
 namespace {
@@ -208,6 +211,52 @@ TEST_F(FilterScreenTest, ATickIsReportedOnEveryLeaveAndTheSnapshotRetakenOnlyAtT
     // then reports the change.
     EXPECT_EQ(map->changeReports, reports + 2);
     EXPECT_TRUE(map->changed);
+}
+
+// Forty years, ticked and unticked in no pattern a row's neighbour shares,
+// scrolled down and up through the table: every cell that comes back from
+// the pool shows the tick of the year it shows now, drawn as well as kept.
+TEST_F(FilterScreenTest, AScrollThatReusesRowsShowsEachRowsOwnTick) {
+    const auto ticked = [](long long year) { return year % 3 != 0; };
+    YearInfoDictionary years;
+    for (long long year = 1990; year < 2030; ++year)
+        years.insert(year, makeYear(year, ticked(year)));
+    delegate->yearInfos.set(years);
+    open();
+    UITableView* table = filter->tableView();
+
+    std::map<UITableViewCell*, QSet<QString>> titlesOfCell;
+    const auto check = [&] {
+        table->layoutIfNeeded();
+        for (UITableViewCell* shown : table->visibleCells()) {
+            auto* row = dynamic_cast<DetailTableViewCell2*>(shown);
+            ASSERT_NE(row, nullptr);
+            const QString title = row->titleTextField()->text();
+            titlesOfCell[row].insert(title);
+            const bool expected = ticked(title.toLongLong());
+            UIButton* box = nullptr;
+            for (UIView* view : row->contentView()->subviews())
+                box = box ? box : dynamic_cast<UIButton*>(view);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(row->isChecked, expected) << title.toStdString();
+            EXPECT_EQ(box->image(UIControlState::normal), checkboxImage(expected, row->tintColor()))
+                << title.toStdString() << " draws the tick of another year";
+        }
+    };
+    const double end = table->maximumContentOffset().y();
+    ASSERT_GT(end, 0);
+    for (double offset = 0; offset < end; offset += 50) {
+        table->setContentOffset(QPointF(0, offset));
+        check();
+    }
+    for (double offset = end; offset >= 0; offset -= 50) {
+        table->setContentOffset(QPointF(0, offset));
+        check();
+    }
+    std::size_t reused = 0;
+    for (const auto& [cell, titles] : titlesOfCell)
+        reused += titles.size() > 1;
+    EXPECT_GT(reused, 0u) << "no row was reused";
 }
 
 TEST_F(FilterScreenTest, PeopleWithoutPeopleAlbumsFallsBackToYears) {

@@ -20,7 +20,9 @@
 #include <cfloat>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -252,6 +254,47 @@ TEST_F(Table, EditingShowsDeleteControlsOnTheRowsThatMayBeEdited) {
     EXPECT_FALSE(table->indexPathForSelectedRow());
     table->setEditing(false, false);
     EXPECT_FALSE(table->cellForRow({0, 0})->isEditing());
+}
+
+// Scrolling the selected row away hands its cell to rows that are not
+// selected, and scrolling back gives the selected row a cell that showed
+// other rows: each shows the selection of the row it shows now.
+TEST_F(Table, AScrollThatReusesCellsShowsEachRowsOwnSelection) {
+    const IndexPath selected{0, 3};
+    table->selectRow(selected, false, UITableViewScrollPosition::none);
+    UITableViewCell* firstCell = table->cellForRow(selected);
+    ASSERT_NE(firstCell, nullptr);
+    ASSERT_TRUE(firstCell->isSelected());
+
+    std::map<UITableViewCell*, std::set<IndexPath>> rowsOfCell;
+    const auto check = [&] {
+        table->layoutIfNeeded();
+        for (UITableViewCell* cell : table->visibleCells()) {
+            const std::optional<IndexPath> path = table->indexPathForCell(cell);
+            ASSERT_TRUE(path);
+            rowsOfCell[cell].insert(*path);
+            EXPECT_EQ(cell->isSelected(), *path == selected)
+                << "row " << name(*path) << " at offset " << y();
+        }
+    };
+    // Down to the end and back up, a little less than a row at a time.
+    const double end = table->maximumContentOffset().y();
+    for (double offset = 0; offset < end; offset += 30) {
+        table->setContentOffset(QPointF(0, offset));
+        check();
+    }
+    for (double offset = end; offset > 0; offset -= 30) {
+        table->setContentOffset(QPointF(0, offset));
+        check();
+    }
+    table->setContentOffset(QPointF(0, 0));
+    check();
+
+    EXPECT_GT(rowsOfCell[firstCell].size(), 1u) << "the selected row's cell was never reused";
+    UITableViewCell* lastCell = table->cellForRow(selected);
+    ASSERT_NE(lastCell, nullptr);
+    EXPECT_TRUE(lastCell->isSelected());
+    EXPECT_GT(rowsOfCell[lastCell].size(), 1u) << "the selected row came back in a fresh cell";
 }
 
 TEST_F(Table, AReusedCellKeepsItsKindAndLosesItsRowsState) {
