@@ -160,6 +160,65 @@ TEST(PhotoLibraryScan, RecognisesMovedAndChangedFiles) {
     EXPECT_EQ(details->changedObjects.size(), 3);
 }
 
+// A file written over in place (the same inode) with other metadata of the
+// same length, so that only its modification time tells the change: the
+// next rescan of the open library, and the next start of a closed one, read
+// it again and show its new date and place.
+TEST(PhotoLibraryScan, AFileRewrittenInPlaceAtItsSizeIsReadAgain) {
+    PhotoSpec before = datedSpec(utc(2019, 5, 12));
+    before.location = test::FixtureLocation{48.137, 11.575};
+    PhotoSpec after = datedSpec(utc(2017, 6, 6));
+    after.location = test::FixtureLocation{52.520, 13.405};
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "at the next start" : "at the next rescan");
+        TemporaryLibrary lib;
+        lib.watch = false;  // found by the scan alone
+        const QString path = lib.path("a.jpg");
+        ASSERT_TRUE(MediaFixtures::writeJpeg(path, before));
+        lib.open();
+        const PHAsset old = *TemporaryLibrary::assetNamed("a.jpg");
+        ASSERT_EQ(old.creationDate(), utc(2019, 5, 12));
+
+        const QString other = lib.dir.path() + QStringLiteral("/other.jpg");
+        ASSERT_TRUE(MediaFixtures::writeJpeg(other, after));
+        QFile source(other);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        const QByteArray bytes = source.readAll();
+        struct stat was;
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &was), 0);
+        ASSERT_EQ(qint64(was.st_size), bytes.size()) << "the fixture's two files differ in size";
+
+        if (restart)
+            lib.close();
+        QFile target(path);
+        ASSERT_TRUE(target.open(QIODevice::ReadWrite));  // no truncation: the same inode
+        ASSERT_EQ(target.write(bytes), bytes.size());
+        target.close();
+        // Later by whole seconds, whatever the file system's time steps.
+        const struct timespec times[2] = {{was.st_atim.tv_sec + 10, 0},
+                                          {was.st_mtim.tv_sec + 10, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        struct stat is;
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &is), 0);
+        ASSERT_EQ(is.st_ino, was.st_ino);
+        ASSERT_EQ(is.st_size, was.st_size);
+
+        if (restart)
+            lib.open();
+        else
+            lib.settle();
+        const std::optional<PHAsset> read = TemporaryLibrary::assetNamed("a.jpg");
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->localIdentifier(), old.localIdentifier());
+        EXPECT_EQ(read->creationDate(), utc(2017, 6, 6));
+        ASSERT_TRUE(read->location());
+        EXPECT_NEAR(read->location()->latitude, 52.520, 1e-3);
+        EXPECT_NEAR(read->location()->longitude, 13.405, 1e-3);
+        ASSERT_TRUE(read->modificationDate() && old.modificationDate());
+        EXPECT_GT(*read->modificationDate(), *old.modificationDate());
+    }
+}
+
 // The folder scanner run directly on the library's folder against
 // `previous`, within `scope` (empty: all of it).
 PhotoScanResult scanFolder(const TemporaryLibrary& lib, const QVector<PhotoRecord>& previous,
