@@ -4,6 +4,7 @@
 
 #include "DamagedArchives.h"
 #include "ModelFixtures.h"
+#include "RawKeyedArchive.h"
 
 #include "model/ImageInfoStorage.h"
 #include "model/ImageSelectionStorage.h"
@@ -14,12 +15,13 @@
 #include "platform/photos/FakePhotoLibrary.h"
 #include "platform/photos/PHFetchQuery.h"
 
+#include <QTemporaryDir>
 #include <QUuid>
 #include <QVariant>
-
-#include <QTemporaryDir>
+#include <QtEndian>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -240,6 +242,121 @@ TEST_F(StorageArchive, DictionaryEntriesThatDoNotDecodeAreLeftOutAndCounted) {
         ModelArchive::write(std::make_shared<ImageSelectionStorage>(), path("images.archive")));
     EXPECT_FALSE(ModelArchive::readImageInfoStorage(path("images.archive")));
     EXPECT_FALSE(ModelArchive::readImageInfoStorage(path("missing.archive")));
+}
+
+// The same image records written twice: once with every key, record, date
+// and vector an object of its own, once with entries that share them as
+// another archiver may (one key text under two entries, ASCII and not, one
+// record under two keys, one date and one vector under several records, a
+// text that is a record's field and a later entry's key). Both decode to the
+// same records under the same keys.
+TEST_F(StorageArchive, EntriesThatShareObjectsDecodeAsEntriesThatDoNot) {
+    struct Record {
+        double created;
+        double modified;
+        long long year;
+        int vector;
+        bool favourite;
+        const char* cloneOf;  // a text field, or none
+    };
+    const Record records[] = {
+        {100, 200, 2001, 0, true, nullptr},
+        {100, 300, 2002, 0, false, "B"},
+        {400, 200, 2003, 1, false, nullptr},
+    };
+    struct Entry {
+        const char* key;
+        int record;
+    };
+    const Entry entries[] = {{"A", 0}, {"Fotó-1", 1}, {"B", 2}, {"C", 2}, {"A", 1}, {"Fotó-1", 0}};
+    const std::vector<float> vectors[] = {std::vector<float>(117, 0.25f),
+                                          std::vector<float>(117, -1.5f)};
+
+    const auto archive = [&](bool shared) {
+        test::RawKeyedArchive a;
+        using Index = test::RawKeyedArchive::Index;
+        std::map<QString, Index> texts;
+        std::map<double, Index> dates;
+        std::map<int, Index> features;
+        std::map<int, Index> objects;
+        // An entry of its own each time, or the first one made for the value.
+        const auto once = [shared](auto& made, const auto& value, auto make) {
+            const auto found = made.find(value);
+            if (shared && found != made.end())
+                return found->second;
+            const Index index = make();
+            made[value] = index;
+            return index;
+        };
+        const auto text = [&](const QString& value) {
+            return once(texts, value, [&] { return a.string(value); });
+        };
+        const auto date = [&](double seconds) {
+            return once(dates, seconds, [&] {
+                return a.object(QStringLiteral("NSDate"),
+                                {{"NS.time", a.writer().addReal(seconds)}});
+            });
+        };
+        const auto vector = [&](int which) {
+            return once(features, which, [&] {
+                QByteArray bytes(117 * int(sizeof(float)), Qt::Uninitialized);
+                qToLittleEndian<float>(vectors[which].data(), 117, bytes.data());
+                return a.data(bytes);
+            });
+        };
+        const auto record = [&](int which) {
+            return once(objects, which, [&] {
+                const Record& r = records[which];
+                std::vector<std::pair<std::string, test::RawKeyedArchive::Ref>> fields = {
+                    {"creationData", a.uid(date(r.created))},
+                    {"modificationDate", a.uid(date(r.modified))},
+                    {"year", a.writer().addInteger(r.year)},
+                    {"featuresData", a.uid(vector(r.vector))},
+                    {"isLocalFavorite", a.writer().addBool(r.favourite)}};
+                if (r.cloneOf)
+                    fields.push_back({"isClone", a.uid(text(QString::fromUtf8(r.cloneOf)))});
+                return a.object(ImageInfo::className, fields);
+            });
+        };
+        std::vector<Index> keys, values;
+        for (const Entry& entry : entries) {
+            keys.push_back(text(QString::fromUtf8(entry.key)));
+            values.push_back(record(entry.record));
+        }
+        const Index dictionary = a.dictionary(keys, values);
+        // The archiver writes the map's field even when there is no map.
+        const Index none = 0;
+        return a.finish(a.object(ImageInfoStorage::className,
+                                 {{"imageInfos", a.uid(dictionary)}, {"sortedMap", a.uid(none)}}));
+    };
+
+    // A key's record: the later entry of a key counts.
+    std::map<QString, int> expected;
+    for (const Entry& entry : entries)
+        expected[QString::fromUtf8(entry.key)] = entry.record;
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "sharing" : "without sharing");
+        const auto back = ModelArchive::decodeImageInfoStorage(archive(shared));
+        ASSERT_TRUE(back);
+        EXPECT_FALSE(back->decodingDamage().any());
+        const ImageInfoDictionary infos = back->imageInfos();
+        EXPECT_EQ(infos.size(), qsizetype(expected.size()));
+        for (const auto& [key, which] : expected) {
+            SCOPED_TRACE(key.toStdString());
+            const std::shared_ptr<ImageInfo> info = infos.value(key);
+            ASSERT_TRUE(info);
+            const Record& r = records[which];
+            EXPECT_EQ(info->creationDate(), ArchiveDate{r.created}.toDateTime());
+            EXPECT_EQ(info->modificationDate(), ArchiveDate{r.modified}.toDateTime());
+            EXPECT_EQ(info->year(), r.year);
+            EXPECT_EQ(info->featuresSnapshot(), vectors[r.vector]);
+            EXPECT_TRUE(info->isFeatureVectorValid());
+            EXPECT_EQ(info->isLocalFavorite(), r.favourite);
+            EXPECT_EQ(
+                info->isCloneOfLocalIdentifier(),
+                r.cloneOf ? std::optional<QString>(QString::fromUtf8(r.cloneOf)) : std::nullopt);
+        }
+    }
 }
 
 // The dictionary's keys are made once every record is, each from the shared
