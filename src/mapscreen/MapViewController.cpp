@@ -3,7 +3,7 @@
 #include "mapscreen/GlobalMapRebuild.h"
 #include "mapscreen/GlobalMapSelection.h"
 #include "mapscreen/MapFilterButton.h"
-#include "mapscreen/MapInput.h"
+#include "mapscreen/MapGestures.h"
 #include "mapscreen/MapNormalization.h"
 #include "mapscreen/UsageOverlayView.h"
 
@@ -23,20 +23,14 @@
 #include "platform/photos/PHFetchOptions.h"
 #include "platform/photos/PHPhotoLibrary.h"
 #include "platform/system/DebugLog.h"
-#include "platform/system/PlaneGeometry.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIApplication.h"
-#include "platform/ui/UIHoverGestureRecognizer.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
-#include "platform/ui/UILongPressGestureRecognizer.h"
 #include "platform/ui/UINavigationController.h"
-#include "platform/ui/UIPanGestureRecognizer.h"
-#include "platform/ui/UIPinchGestureRecognizer.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIStoryboard.h"
-#include "platform/ui/UITapGestureRecognizer.h"
 #include "platform/ui/UIView.h"
 
 #include <QCoreApplication>
@@ -52,9 +46,6 @@ constexpr double overlayControlsZ = 2000;
 constexpr double usageOverlayZ = 2001;
 constexpr double mapInfoViewZ = 2002;
 constexpr double activityIndicatorZ = 10000;
-
-// A press held this long without moving resets the view.
-constexpr double longPressDuration = 0.5;
 
 // A view that follows its superview's size.
 template <class View>
@@ -99,7 +90,7 @@ MapViewController::MapViewController(AppDelegate* appDelegate)
 }
 
 MapViewController::~MapViewController() {
-    input_.reset();
+    gestures_.reset();
     if (scrollWheelObserver_)
         NotificationCenter::defaultCenter().removeObserver(scrollWheelObserver_);
     if (auto library = PHPhotoLibrary::shared())
@@ -147,7 +138,6 @@ void MapViewController::viewDidLoad() {
 
     buildViews();
     makeCollaborators();
-    addGestureRecognizers();
     checkPhotoLibraryAuthorization();
 
     // The views over the map stay in front of it, however it is tilted.
@@ -253,7 +243,7 @@ void MapViewController::makeCollaborators() {
         MapNormalization::Screen{[this] { return viewMapSizeForScreen(); },
                                  [this] { return QSizeF(screenWidth(), screenHeight()); },
                                  [this](MapWindow::Edit& window) { fillViewMap(window); },
-                                 [this](bool blocked) { setInputBlocked(blocked); },
+                                 [this](bool blocked) { gestures_->setBlocked(blocked); },
                                  [this] { return isMessageBoxHidden(); },
                                  [this] {
                                      if (activityIndicator_)
@@ -270,6 +260,11 @@ void MapViewController::makeCollaborators() {
                                  [this] { return viewMapSizeForScreen(); },
                                  [this](MapWindow::Edit& window) { fillViewMap(window); },
                                  [this] { showIntroOrUsage(); }, [this] { showLibraryMissing(); }});
+    gestures_ = std::make_unique<MapGestures>(
+        *view(), *mapView_,
+        MapGestures::Screen{[this] { normalizeMapView(false, false); },
+                            [this] { return isMessageBoxHidden(); },
+                            [this] { performSegue(imageViewSegue, this); }});
 }
 
 void MapViewController::layoutOverlayViews() {
@@ -623,18 +618,6 @@ void MapViewController::normalizeMapView(bool redraw, bool reapplyTransform) {
         normalization_->request(redraw, reapplyTransform);
 }
 
-void MapViewController::setInputBlocked(bool blocked) {
-    for (UIGestureRecognizer* recognizer :
-         {static_cast<UIGestureRecognizer*>(panGestureRecognizer_),
-          static_cast<UIGestureRecognizer*>(doublePanGestureRecognizer_),
-          static_cast<UIGestureRecognizer*>(pinchGestureRecognizer_)}) {
-        if (recognizer)
-            recognizer->setEnabled(!blocked);
-    }
-    keyBoardCommandsEnabled_.store(!blocked);
-    mouseEnabled_.store(!blocked);
-}
-
 void MapViewController::waitForNormalizingQueue() {
     if (normalization_)
         normalization_->waitUntilRun();
@@ -653,36 +636,6 @@ bool MapViewController::filterButtonsHidden() const {
     return !filterButton_ || filterButton_->isHidden();
 }
 
-void MapViewController::addGestureRecognizers() {
-    input_ = std::make_unique<MapInput>(
-        *mapView_, MapInput::Screen{[this] { normalizeMapView(false, false); }});
-    const auto add = [root = view()](auto* recognizer) {
-        root->addGestureRecognizer(recognizer);
-        return recognizer;
-    };
-    using Action = void (MapViewController::*)(UIGestureRecognizer*);
-    const auto to = [this](Action action) {
-        return [this, action](UIGestureRecognizer* r) { (this->*action)(r); };
-    };
-    panGestureRecognizer_ = add(new UIPanGestureRecognizer(to(&MapViewController::pan)));
-    panGestureRecognizer_->setMaximumNumberOfTouches(1);
-    doublePanGestureRecognizer_ =
-        add(new UIPanGestureRecognizer(to(&MapViewController::doubleTouchPan)));
-    doublePanGestureRecognizer_->setMinimumNumberOfTouches(2);
-    doublePanGestureRecognizer_->setMaximumNumberOfTouches(2);
-    pinchGestureRecognizer_ = add(new UIPinchGestureRecognizer(to(&MapViewController::pinch)));
-    tapGestureRecognizer_ = add(new UITapGestureRecognizer(to(&MapViewController::singleTap)));
-    longPressGestureRecognizer_ =
-        add(new UILongPressGestureRecognizer(to(&MapViewController::longPress)));
-    longPressGestureRecognizer_->setMinimumPressDuration(longPressDuration);
-    hoverGestureRecognizer_ =
-        add(new UIHoverGestureRecognizer(to(&MapViewController::mouseDidMove)));
-}
-
-bool MapViewController::mapInputAllowed() const {
-    return keyBoardCommandsEnabled_.load() && isMessageBoxHidden();
-}
-
 std::vector<UIKeyCommand> MapViewController::keyCommands() const {
     return {
         {UIKeyInput::upArrow, UIKeyModifierFlags::shift, QStringLiteral("zoomIn:"), QString()},
@@ -691,29 +644,23 @@ std::vector<UIKeyCommand> MapViewController::keyCommands() const {
 }
 
 void MapViewController::zoomIn() {
-    if (mapInputAllowed())
-        input_->zoomIn();
+    gestures_->zoomIn();
 }
 
 void MapViewController::zoomOut() {
-    if (mapInputAllowed())
-        input_->zoomOut();
+    gestures_->zoomOut();
 }
 
 void MapViewController::increaseTiltAngle() {
-    if (mapInputAllowed())
-        input_->tilt(MapInput::tiltStep);
+    gestures_->increaseTiltAngle();
 }
 
 void MapViewController::decreaseTiltAngle() {
-    if (mapInputAllowed())
-        input_->tilt(-MapInput::tiltStep);
+    gestures_->decreaseTiltAngle();
 }
 
 void MapViewController::resetZoom() {
-    if (!mapInputAllowed())
-        return;
-    mapView_->resetView(true, false, true);
+    gestures_->resetZoom();
 }
 
 void MapViewController::showHelp() {
@@ -724,68 +671,17 @@ void MapViewController::showHelp() {
 }
 
 void MapViewController::appEventScrollWheel(const Notification& notification) {
-    if (!mouseEnabled_.load() || !isMessageBoxHidden() || !isViewLoaded())
-        return;
     // Covered by another screen, the map is not in the window.
-    if (!isShown() || !view()->window())
+    if (!isViewLoaded() || !isShown() || !view()->window())
         return;
     if (const std::optional<AppEvent> event =
             AppController::scrollWheelEvent(notification.userInfo))
-        input_->wheel(*event);
-}
-
-void MapViewController::mouseDidMove(UIGestureRecognizer* recognizer) {
-    const QPointF p = recognizer->locationInView(view());
-    if (!isFinite(p))
-        return;
-    if (p.x() > 0 || p.y() > 0) {
-        const QRectF bounds = view()->bounds();
-        mapView_->setZoomCenterInSuperview(p - QPointF(bounds.width() / 2, bounds.height() / 2));
-    }
+        gestures_->wheel(*event);
 }
 
 void MapViewController::touchesBegan(const UITouchSet&, UIEvent*) {
-    if (!input_ || !input_->stopGlide())
-        return;
-    normalizeMapView(false, false);
-    // The touch that stops the glide must not open the image under it.
-    tapGestureRecognizer_->setEnabled(false);
-    tapGestureRecognizer_->setEnabled(true);
-}
-
-void MapViewController::pan(UIGestureRecognizer* recognizer) {
-    auto* panRecognizer = static_cast<UIPanGestureRecognizer*>(recognizer);
-    input_->pan(recognizer->state(), panRecognizer->translationInView(mapView_),
-                panRecognizer->velocityInView(view()), panRecognizer->velocityInView(mapView_));
-    panRecognizer->setTranslation({0, 0}, mapView_);
-}
-
-void MapViewController::doubleTouchPan(UIGestureRecognizer* recognizer) {
-    auto* panRecognizer = static_cast<UIPanGestureRecognizer*>(recognizer);
-    input_->doubleTouchPan(recognizer->state(), panRecognizer->translationInView(view()).y());
-    panRecognizer->setTranslation({0, 0}, view());
-}
-
-void MapViewController::pinch(UIGestureRecognizer* recognizer) {
-    auto* pinchRecognizer = static_cast<UIPinchGestureRecognizer*>(recognizer);
-    input_->pinch(recognizer->state(), pinchRecognizer->scale(), recognizer->numberOfTouches());
-    pinchRecognizer->setScale(1);
-}
-
-void MapViewController::singleTap(UIGestureRecognizer* recognizer) {
-    if (recognizer->state() != UIGestureRecognizerState::ended)
-        return;
-    debugLog("singleTap");
-    mapView_->selectedPosition = recognizer->locationInView(mapView_);
-    if (mapView_->infoOfSelectedImage()) {
-        debugLog("singleTap: opening the viewer");
-        performSegue(imageViewSegue, this);
-    }
-}
-
-void MapViewController::longPress(UIGestureRecognizer* recognizer) {
-    if (recognizer->state() == UIGestureRecognizerState::began)
-        mapView_->resetView(true, false, true);
+    if (gestures_)
+        gestures_->touchesBegan();
 }
 
 void MapViewController::prepare(UIStoryboardSegue& segue, QObject* sender) {

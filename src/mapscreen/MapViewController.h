@@ -9,7 +9,9 @@
 // plain values:
 //   LibraryProcessor     the library pass, the feature passes, the change analysis
 //   MapWindow            the view-map window and its snapshot
-//   MapInput             drag and glide, pinch, wheel, zoom and tilt keys
+//   MapGestures          the recognisers, the keys and the wheel, through the
+//                        input's gate, into MapInput (drag and glide, pinch,
+//                        wheel, zoom and tilt)
 //   MapNormalization     the window following the pan and the zoom band, on its queue
 //   GlobalMapRebuild     the global map's rebuild, from the request to the drawing
 //   GlobalMapSelection   which records the rebuild puts on the map (free functions)
@@ -32,7 +34,7 @@
 //   Order: processLibrarySemaphore before an Edit (see MapWindow.h).
 // - The backing image is dropped only through MapView::dropBackingImage
 //   (under the map view's drawing semaphore).
-// - screenWidth/Height, the input flags and the rebuild flags are atomics.
+// - screenWidth/Height and the rebuild flags are atomics.
 
 #include "library/LibraryProcessor.h"
 #include "library/LibraryScreen.h"
@@ -63,16 +65,10 @@ class AppDelegate;
 class GlobalMapRebuild;
 class ImageInfoStorage;
 class MapFilterButton;
-class MapInput;
+class MapGestures;
 class MapNormalization;
 class MapView;
 class UIActivityIndicatorView;
-class UIGestureRecognizer;
-class UIHoverGestureRecognizer;
-class UILongPressGestureRecognizer;
-class UIPanGestureRecognizer;
-class UIPinchGestureRecognizer;
-class UITapGestureRecognizer;
 class UIView;
 class UsageOverlayView;
 
@@ -224,7 +220,6 @@ class MapViewController : public UIViewController,
     // Set-up steps of viewDidLoad.
     void buildViews();
     void makeCollaborators();
-    void addGestureRecognizers();
     void layoutOverlayViews();
     // The screen's new size: geometry at once, then the zoom floor and a
     // normalisation when there is a map. A size transition takes the two
@@ -240,16 +235,7 @@ class MapViewController : public UIViewController,
 
     // Cuts the window around its centre for the map view, and publishes it.
     void fillViewMap(MapWindow::Edit& window);
-    void setInputBlocked(bool blocked);
 
-    // Input.
-    void pan(UIGestureRecognizer* recognizer);
-    void doubleTouchPan(UIGestureRecognizer* recognizer);
-    void pinch(UIGestureRecognizer* recognizer);
-    void singleTap(UIGestureRecognizer* recognizer);
-    void longPress(UIGestureRecognizer* recognizer);
-    void mouseDidMove(UIGestureRecognizer* recognizer);
-    bool mapInputAllowed() const;
     // Any thread: no message box over the map.
     bool isMessageBoxHidden() const { return messageBox_.isHidden(); }
     // Where the map view's centre goes: the view's centre moved down by the
@@ -269,26 +255,18 @@ class MapViewController : public UIViewController,
     UIView* launchView_ = nullptr;
     UsageOverlayView* usageOverlayView_ = nullptr;
     MapInfoView* mapInfoView_ = nullptr;
-    UIPanGestureRecognizer* panGestureRecognizer_ = nullptr;
-    UIPanGestureRecognizer* doublePanGestureRecognizer_ = nullptr;
-    UITapGestureRecognizer* tapGestureRecognizer_ = nullptr;
-    UIPinchGestureRecognizer* pinchGestureRecognizer_ = nullptr;
-    UILongPressGestureRecognizer* longPressGestureRecognizer_ = nullptr;
-    UIHoverGestureRecognizer* hoverGestureRecognizer_ = nullptr;
 
     // The view-map window (MapWindow.h holds its threading contract); the
     // collaborators made once the view has loaded (main thread), the
     // normalisation and the rebuild gone before the window.
     MapWindow mapWindow_;
     std::unique_ptr<MapFilterButton> filterButton_;
-    std::unique_ptr<MapInput> input_;
+    std::unique_ptr<MapGestures> gestures_;
     std::unique_ptr<MapNormalization> normalization_;
     std::unique_ptr<GlobalMapRebuild> rebuild_;
 
     std::atomic<double> screenWidth_{0};
     std::atomic<double> screenHeight_{0};
-    std::atomic<bool> keyBoardCommandsEnabled_{true};
-    std::atomic<bool> mouseEnabled_{true};
     bool statusBarHidden_ = true;
     NotificationCenter::ObserverToken scrollWheelObserver_;
     std::atomic<int> backgroundWork_{0};

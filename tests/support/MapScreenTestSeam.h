@@ -8,7 +8,7 @@
 
 #include "library/LibraryProcessor.h"
 #include "mapscreen/MapFilterButton.h"
-#include "mapscreen/MapInput.h"
+#include "mapscreen/MapGestures.h"
 #include "mapscreen/MapNormalization.h"
 #include "mapscreen/MapViewController.h"
 
@@ -29,14 +29,18 @@ class MapScreenTestSeam {
         return screen_.filterButton_ ? screen_.filterButton_->transparentButton() : nullptr;
     }
     UIActivityIndicatorView* activityIndicator() const { return screen_.activityIndicator_; }
-    bool keyBoardCommandsEnabled() const { return screen_.keyBoardCommandsEnabled_.load(); }
-    bool mouseEnabled() const { return screen_.mouseEnabled_.load(); }
-    bool isInertiaRunning() const { return screen_.input_ && screen_.input_->isGliding(); }
-    UIPanGestureRecognizer* panGestureRecognizer() const { return screen_.panGestureRecognizer_; }
-    UIPinchGestureRecognizer* pinchGestureRecognizer() const {
-        return screen_.pinchGestureRecognizer_;
+    bool keyBoardCommandsEnabled() const { return screen_.gestures_->keyBoardCommandsEnabled(); }
+    bool mouseEnabled() const { return screen_.gestures_->mouseEnabled(); }
+    bool isInertiaRunning() const { return screen_.gestures_ && screen_.gestures_->isGliding(); }
+    UIPanGestureRecognizer* panGestureRecognizer() const {
+        return screen_.gestures_->panGestureRecognizer();
     }
-    UITapGestureRecognizer* tapGestureRecognizer() const { return screen_.tapGestureRecognizer_; }
+    UIPinchGestureRecognizer* pinchGestureRecognizer() const {
+        return screen_.gestures_->pinchGestureRecognizer();
+    }
+    UITapGestureRecognizer* tapGestureRecognizer() const {
+        return screen_.gestures_->tapGestureRecognizer();
+    }
     // The normalisations queued and not known to be finished.
     std::size_t pendingNormalizations() const {
         return screen_.normalization_ ? screen_.normalization_->pending() : 0;
