@@ -3,13 +3,15 @@
 controller (a class of a screen folder derived from one of the platform's
 view controllers) and the lines of each source file of the screen folders.
 
-    scripts/count-screens.py [--fields N] [--lines N] [--all]
+    scripts/count-screens.py [--fields N] [--lines N] [--all] [--source DIR]
 
 Prints one line per controller (its fields, declared in its class body,
 public ones included; static members, types and functions are not fields)
 and one per source file over the line limit (every file with --all). Exits
 with 1 when a controller has more than N fields (default 40) or a file more
-than N lines (default 800), so that a script or a reviewer can ask it.
+than N lines (default 800), so that a script or a reviewer can ask it; the
+test "screens" does at every ./test.sh. DIR is the tree to count (default:
+this checkout).
 """
 
 import argparse
@@ -119,31 +121,35 @@ def main():
     parser.add_argument("--lines", type=int, default=800)
     parser.add_argument("--all", action="store_true", help="list every source file")
     parser.add_argument("--verbose", action="store_true", help="name each field")
+    parser.add_argument("--source", type=pathlib.Path, default=ROOT,
+                        help="the tree to count (default: this checkout)")
     args = parser.parse_args()
+    root = args.source.resolve()
 
     over = False
     print(f"Screen controllers (at most {args.fields} instance fields):")
     for folder in SCREEN_FOLDERS:
-        for header in sorted((ROOT / "src" / folder).glob("*.h")):
+        for header in sorted((root / "src" / folder).glob("*.h")):
             for name, fields in controllers(header.read_text()):
                 mark = " OVER" if len(fields) > args.fields else ""
                 over |= bool(mark)
-                print(f"  {len(fields):4d}  {name} ({header.relative_to(ROOT)}){mark}")
+                print(f"  {len(fields):4d}  {name} ({header.relative_to(root)}){mark}")
                 if args.verbose:
                     for field in fields:
                         print("          " + " ".join(field.split()))
     print(f"Source files of the screens (at most {args.lines} lines):")
     for folder in SCREEN_FOLDERS:
-        for path in sorted((ROOT / "src" / folder).glob("*.[ch]*")):
+        for path in sorted((root / "src" / folder).glob("*.[ch]*")):
             lines = len(path.read_text().splitlines())
             mark = " OVER" if lines > args.lines else ""
             over |= bool(mark)
             if mark or args.all:
-                print(f"  {lines:4d}  {path.relative_to(ROOT)}{mark}")
+                print(f"  {lines:4d}  {path.relative_to(root)}{mark}")
     largest = max(
         ((len(p.read_text().splitlines()), p) for f in SCREEN_FOLDERS
-         for p in (ROOT / "src" / f).glob("*.[ch]*")))
-    print(f"  largest: {largest[1].relative_to(ROOT)}, {largest[0]} lines")
+         for p in (root / "src" / f).glob("*.[ch]*")), default=None)
+    if largest:
+        print(f"  largest: {largest[1].relative_to(root)}, {largest[0]} lines")
     return 1 if over else 0
 
 
