@@ -96,6 +96,12 @@ struct Screen {
     // The hook is set before the view loads, which starts the pass.
     explicit Screen(bool syntheticFeatures, LibraryProcessor::StepHook hook = {}) {
         map = new MapViewController(&delegate);
+        // As the program does: the library's held check and rescan go once
+        // the first map is shown.
+        map->whenFirstPresented([] {
+            if (auto library = PHPhotoLibrary::shared())
+                library->releaseBackgroundWork();
+        });
         test::seam(*map).library().setStepHook(std::move(hook));
         if (syntheticFeatures)
             test::seam(*map).library().setFeatureComputation(

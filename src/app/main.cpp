@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     TerminationSignals termination([] { QCoreApplication::quit(); });
     QApplication::setStyle(new MenuBarWithoutAltFocus);
     // The library starts reading its catalog now; its check and rescan wait
-    // until the first map is on screen (the library pass releases them).
+    // until the map screen has presented its first map (see below).
     PHPhotoLibraryConfiguration libraryConfiguration = PHPhotoLibrary::defaultConfiguration();
     libraryConfiguration.holdBackgroundWork = true;
     PHPhotoLibrary::setShared(std::make_shared<PHPhotoLibrary>(std::move(libraryConfiguration)));
@@ -111,6 +111,10 @@ int main(int argc, char** argv) {
         size = size.boundedTo(screen->availableGeometry().size());
     window.resize(size);
     auto* map = new MapViewController(&delegate);
+    map->whenFirstPresented([] {
+        if (auto library = PHPhotoLibrary::shared())
+            library->releaseBackgroundWork();
+    });
     auto* navigation = new NavigationController(map);
     UIApplication::shared().setRootViewController(&window, navigation);
     delegate.window = &window;

@@ -3,6 +3,8 @@
 #include "model/AppDelegate.h"
 #include "model/ImageInfo.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/photos/PHAsset.h"
+#include "platform/photos/PHFetchOptions.h"
 #include "platform/photos/PHPhotoLibrary.h"
 
 #include <QCoreApplication>
@@ -86,25 +88,34 @@ bool LibraryProcessor::enqueueChanges() const {
     return enqueueChanges_;
 }
 
-void LibraryProcessor::loadAndProcessLibrary(const std::function<void()>& beforePass) {
+void LibraryProcessor::loadAndProcessLibrary() {
     if (!appDelegate_)
         return;
+    // The archives load while the library reads its catalog (a fetch waits
+    // for that); only the pass needs the catalog.
     appDelegate_->loadData();
     setStore(appDelegate_->store.get());
-    if (beforePass)
-        beforePass();
+    waitForAFirstScan();
     {
         LibraryProcessingHold hold(processLibrarySemaphore_);
         processLibrary();
     }
-    // The library's check and rescan wait for the first map, so that they
-    // do not share the core with the start: the map's presentation is queued
-    // on the main queue already, and this comes after it.
-    DispatchQueue::main().async([] {
-        if (auto library = PHPhotoLibrary::shared())
-            library->releaseBackgroundWork();
-    });
     saveAfterPass();
+}
+
+void LibraryProcessor::waitForAFirstScan() {
+    // On a first start the catalog is empty until the first scan has read
+    // the folder: an empty library then only means "not read yet", and the
+    // pass must not show "No Images" for it. Whether there is any photo: a
+    // fetch of at most one, as a fetch of all would list (and keep) every
+    // photo for it.
+    const std::shared_ptr<PHPhotoLibrary> library = PHPhotoLibrary::shared();
+    if (!library || library->hasScanned())
+        return;
+    PHFetchOptions anyPhoto;
+    anyPhoto.fetchLimit = 1;
+    if (PHAsset::fetchAssets(&anyPhoto).count() == 0)
+        library->waitUntilScanned();
 }
 
 void LibraryProcessor::resumeLibraryPass() {

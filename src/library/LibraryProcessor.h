@@ -161,10 +161,10 @@ class LibraryProcessor : public PHPhotoLibraryChangeObserver {
     // --- the start-up work and the other ways into a pass ---
 
     // Background queue: the delegate's loadData, store = the delegate's
-    // store, `beforePass` (when given), then a pass under the semaphore;
-    // once the map it drew is presented (the main queue's next turn), the
-    // shared library's held background work (PHPhotoLibrary.h).
-    void loadAndProcessLibrary(const std::function<void()>& beforePass = {});
+    // store; while the shared library has not scanned its folder yet and
+    // answers with no photo (a first start), a wait for its first scan;
+    // then a pass under the semaphore.
+    void loadAndProcessLibrary();
     // Any thread: queues a pass under the semaphore on the global queue of
     // user-initiated quality, unless one queued this way is still waiting or
     // running (the application becomes active often on a desktop).
@@ -322,6 +322,8 @@ class LibraryProcessor : public PHPhotoLibraryChangeObserver {
     // After the semaphore's holder has let it go: the archive is written
     // while the next holder may already work.
     void saveAfterPass();
+    // The start's wait for the library's first scan (loadAndProcessLibrary).
+    void waitForAFirstScan();
     mutable std::mutex queuedMutex_;
     std::condition_variable queuedDone_;
     int queued_ = 0;  // guarded by queuedMutex_

@@ -35,11 +35,22 @@ GlobalMapRebuild::GlobalMapRebuild(AppDelegate* delegate, LibraryProcessor& libr
 void GlobalMapRebuild::run(bool animated) {
     debugLog("updateGlobalMap");
     std::optional<Rebuild> rebuild = begin(animated);
-    if (!rebuild || !chooseSelection(*rebuild))
+    if (!rebuild || !chooseSelection(*rebuild)) {
+        present(false);
         return;
+    }
     const std::shared_ptr<Map> map = sortedMap(*rebuild);
     show(map, *rebuild);
     end();
+}
+
+void GlobalMapRebuild::present(bool drawn) {
+    DispatchQueue::main().async(
+        [show = screen_.showIntroOrUsage, presented = screen_.presented, drawn] {
+            if (drawn)
+                show();
+            presented();
+        });
 }
 
 void GlobalMapRebuild::showEmptyLibrary() {
@@ -212,7 +223,7 @@ void GlobalMapRebuild::end() {
     LibraryMessageBox& box = screen_.messageBox();
     library_.infoTextRemainingMessage.set(QString());
     library_.infoTextExtraSpace.set(QString());
-    DispatchQueue::main().async([show = screen_.showIntroOrUsage] { show(); });
+    present(true);
     box.dismiss(false, false);
     if (delegate_->hasMissingFeatureVectors.load()) {
         box.show(library_.networkMessage, Button::ok, Background::automatic,

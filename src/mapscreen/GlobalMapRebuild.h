@@ -6,7 +6,8 @@
 // places and the centre (the image that was under the screen centre, else
 // the newest), the zoom floor, the window on the new map and its drawing,
 // and the end: the tutorial, the box's end or its note about images that
-// could not be analysed, the key photos.
+// could not be analysed, the key photos. Every rebuild ends with its
+// presentation on the main queue, whatever it showed (Screen::presented).
 //
 // Which records take part is GlobalMapSelection's rule. The stages keep the
 // screen's operation names where the screen has them (selectedAll,
@@ -58,6 +59,11 @@ class GlobalMapRebuild {
         std::function<void()> showIntroOrUsage;
         // Main thread, queued: the library's folder went away.
         std::function<void()> showLibraryMissing;
+        // Main thread, queued once at the end of every rebuild, after what
+        // it showed: in the same turn as showIntroOrUsage, right after it,
+        // when the rebuild drew a map; else after the box or the missing
+        // folder's report it queued instead.
+        std::function<void()> presented;
     };
 
     // `delegate` may be none: a rebuild then only takes the request.
@@ -89,6 +95,8 @@ class GlobalMapRebuild {
     std::shared_ptr<Map> sortedMap(const Rebuild& rebuild);
     void show(const std::shared_ptr<Map>& map, const Rebuild& rebuild);
     void end();
+    // Queues the presentation: the tutorial when `drawn`, then `presented`.
+    void present(bool drawn);
     void showEmptyLibrary();
 
     AppDelegate* const delegate_;

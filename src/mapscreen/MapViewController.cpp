@@ -20,7 +20,6 @@
 #include "navigation/BarStyle.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/photos/PHAsset.h"
-#include "platform/photos/PHFetchOptions.h"
 #include "platform/photos/PHPhotoLibrary.h"
 #include "platform/system/DebugLog.h"
 #include "platform/ui/Localization.h"
@@ -36,6 +35,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTimer>
+
+#include <utility>
 
 namespace vorla {
 
@@ -175,23 +176,7 @@ void MapViewController::viewDidLoad() {
         library->registerChangeObserver(library_.get());
     if (!appDelegate_)
         return;
-    runInBackground([this] {
-        // The archives load while the library reads its catalog (a fetch
-        // waits for that); only the pass needs the catalog. On a first start
-        // the catalog is empty until the first scan has read the folder: an
-        // empty library then only means "not read yet", and the pass must
-        // not show "No Images" for it.
-        library_->loadAndProcessLibrary([] {
-            if (auto library = PHPhotoLibrary::shared()) {
-                // Whether there is any photo: a fetch of at most one, as a
-                // fetch of all would list (and keep) every photo for it.
-                PHFetchOptions anyPhoto;
-                anyPhoto.fetchLimit = 1;
-                if (!library->hasScanned() && PHAsset::fetchAssets(&anyPhoto).count() == 0)
-                    library->waitUntilScanned();
-            }
-        });
-    });
+    runInBackground([this] { library_->loadAndProcessLibrary(); });
 }
 
 void MapViewController::buildViews() {
@@ -259,7 +244,8 @@ void MapViewController::makeCollaborators() {
                                  [this] { resetMapViewLayout(); },
                                  [this] { return viewMapSizeForScreen(); },
                                  [this](MapWindow::Edit& window) { fillViewMap(window); },
-                                 [this] { showIntroOrUsage(); }, [this] { showLibraryMissing(); }});
+                                 [this] { showIntroOrUsage(); }, [this] { showLibraryMissing(); },
+                                 [this] { mapPresented(); }});
     gestures_ = std::make_unique<MapGestures>(
         *view(), *mapView_,
         MapGestures::Screen{[this] { normalizeMapView(false, false); },
@@ -540,6 +526,15 @@ void MapViewController::resetMapViewLayout() {
     mapView_->setCenter(mapViewCenter());
     mapView_->setOffset({0, 0});
     mapView_->drawBackground();
+}
+
+void MapViewController::whenFirstPresented(std::function<void()> work) {
+    firstPresented_ = std::move(work);
+}
+
+void MapViewController::mapPresented() {
+    if (firstPresented_)
+        std::exchange(firstPresented_, nullptr)();
 }
 
 void MapViewController::showIntroOrUsage() {

@@ -98,6 +98,12 @@ class MapViewController : public UIViewController,
     // work. The delegate outlives the screen.
     explicit MapViewController(AppDelegate* appDelegate);
     ~MapViewController() override;
+    // Main thread, before the view loads: `work` runs once, on the main
+    // thread, as soon as the start has presented what it shows first: its
+    // first map (drawn, the launch view gone, the tutorial begun) or, when
+    // the start draws none, the box or the report it shows instead. The
+    // program lets the library's held work go there (PHPhotoLibrary.h).
+    void whenFirstPresented(std::function<void()> work);
 
     // --- life cycle ---
     void viewDidLoad() override;
@@ -235,6 +241,8 @@ class MapViewController : public UIViewController,
 
     // Cuts the window around its centre for the map view, and publishes it.
     void fillViewMap(MapWindow::Edit& window);
+    // Main queue, at the end of every rebuild (GlobalMapRebuild::Screen).
+    void mapPresented();
 
     // Any thread: no message box over the map.
     bool isMessageBoxHidden() const { return messageBox_.isHidden(); }
@@ -269,6 +277,7 @@ class MapViewController : public UIViewController,
     std::atomic<double> screenHeight_{0};
     bool statusBarHidden_ = true;
     NotificationCenter::ObserverToken scrollWheelObserver_;
+    std::function<void()> firstPresented_;
     std::atomic<int> backgroundWork_{0};
 };
 

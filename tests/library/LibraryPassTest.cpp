@@ -397,10 +397,22 @@ TEST_F(LibraryPass, SearchCollectionsLoseDeletedPhotos) {
 }
 
 // The library's check of its catalog and its rescan wait for the start's
-// first map: the start-up pass lets them go once it has drawn it. A damaged
-// catalog that the check finds then is rebuilt, and the map made again from
-// the library as read afresh.
-class StartCheck : public test::LibraryFixture {};
+// first map: the map screen lets them go once it has presented it, which the
+// end of the first pass stands for here. A damaged catalog that the check
+// finds then is rebuilt, and the map made again from the library as read
+// afresh.
+class StartCheck : public test::LibraryFixture {
+  protected:
+    // The library as the program opens it: what follows the catalog's read
+    // waits until it is let go.
+    void openHeld() {
+        PHPhotoLibraryConfiguration configuration{library.folder, library.catalog, true};
+        configuration.holdBackgroundWork = true;
+        library.library = std::make_shared<PHPhotoLibrary>(configuration);
+        PHPhotoLibrary::setShared(library.library);
+        observe();
+    }
+};
 
 TEST_F(StartCheck, WaitsForTheFirstMapAndADamagedCatalogFoundThenRemakesIt) {
     ASSERT_TRUE(writePhoto(QStringLiteral("a.jpg")));
@@ -412,17 +424,15 @@ TEST_F(StartCheck, WaitsForTheFirstMapAndADamagedCatalogFoundThenRemakesIt) {
     const QDir data = QFileInfo(library.catalog).absoluteDir();
     const QStringList asideName{QStringLiteral("catalog.sqlite.unreadable-*")};
 
-    PHPhotoLibraryConfiguration configuration{library.folder, library.catalog, true};
-    configuration.holdBackgroundWork = true;
-    library.library = std::make_shared<PHPhotoLibrary>(configuration);
-    PHPhotoLibrary::setShared(library.library);
-    observe();
+    openHeld();
     std::atomic<int> passes{0};
     std::atomic<bool> checkedBeforeTheFirstMap{true};
     processor.setStepHook([&](LibraryProcessor::PassStep step) {
-        if (step == LibraryProcessor::PassStep::finished && passes++ == 0)
-            checkedBeforeTheFirstMap =
-                library.library->hasScanned() || !data.entryList(asideName).isEmpty();
+        if (step != LibraryProcessor::PassStep::finished || passes++ != 0)
+            return;
+        checkedBeforeTheFirstMap =
+            library.library->hasScanned() || !data.entryList(asideName).isEmpty();
+        library.library->releaseBackgroundWork();
     });
     ASSERT_TRUE(test::runOffMain([&] { processor.loadAndProcessLibrary(); }));
     settleProcessor();
@@ -433,6 +443,28 @@ TEST_F(StartCheck, WaitsForTheFirstMapAndADamagedCatalogFoundThenRemakesIt) {
     EXPECT_EQ(screen.mapUpdateCount(), 2) << "the map was not made again";
     EXPECT_EQ(processor.store()->imageInfos().size(), 3);
     EXPECT_TRUE(recordOf(QStringLiteral("c.jpg")));
+}
+
+// A first start: the catalog is empty until the library's first scan has
+// read the folder, so the start's pass waits for that scan rather than take
+// the empty catalog for an empty library (the map screen would say "No
+// Images"). The wait lets the held work go itself: nothing else does here
+// (access was granted at a start before the photos came).
+TEST_F(StartCheck, AFirstStartsPassWaitsForTheFirstScan) {
+    library.open();
+    library.close();
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        ASSERT_TRUE(writePhoto(QString::fromLatin1(name)));
+    openHeld();
+    std::atomic<long long> firstPassRecords{-1};
+    processor.setStepHook([&](LibraryProcessor::PassStep step) {
+        if (step == LibraryProcessor::PassStep::finished && firstPassRecords.load() < 0)
+            firstPassRecords = processor.store()->imageInfos().size();
+    });
+    ASSERT_TRUE(test::runOffMain([&] { processor.loadAndProcessLibrary(); }));
+    EXPECT_EQ(firstPassRecords.load(), 3);
+    settleProcessor();
+    EXPECT_EQ(processor.store()->imageInfos().size(), 3);
 }
 
 // A pass's vectors are saved when it ends: a process that dies right after
@@ -454,9 +486,12 @@ TEST_F(PassEnd, ChildRunsAShortPassAndEndsAtOnce) {
     const QString archive = qEnvironmentVariable("VORLA_PASS_END_ARCHIVE");
     if (qEnvironmentVariable("VORLA_PASS_END_AT") == QLatin1String("map"))
         screen.onMapUpdate = [this] { std::_Exit(computedTotal() == 3 ? 0 : 3); };
-    ASSERT_TRUE(test::runOffMain([&] {
-        processor.loadAndProcessLibrary([&] { delegate.imageInfoArchivePath.set(archive); });
-    }));
+    // The archive to write, given once the start has read the delegate's own.
+    processor.setStepHook([&](LibraryProcessor::PassStep step) {
+        if (step == LibraryProcessor::PassStep::started)
+            delegate.imageInfoArchivePath.set(archive);
+    });
+    ASSERT_TRUE(test::runOffMain([&] { processor.loadAndProcessLibrary(); }));
     std::_Exit(computedTotal() == 3 ? 0 : 3);
 }
 

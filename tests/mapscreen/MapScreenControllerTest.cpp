@@ -92,6 +92,83 @@ TEST_F(MapScreen, AnAuthorisedEmptyLibraryShowsNoMapButTheNoImagesBox) {
     EXPECT_FALSE(box->isBoxHidden());
 }
 
+// The start as the program makes it: its library holds the check of its
+// catalog and the rescan of its folder until the screen has presented its
+// first map, and the screen's first presentation comes with the map drawn
+// and the launch view gone, once, whatever the rebuilds after it. The held
+// rescan then finds the photo added while the program was closed.
+TEST_F(MapScreen, TheStartsFirstPresentationComesWithItsMapAndLetsTheLibrarysWorkGo) {
+    writePhotos(3);
+    library.open();
+    library.close();
+    PhotoSpec late;
+    late.dateTaken = utc(2021, 2, 3);
+    ASSERT_TRUE(MediaFixtures::writeJpeg(library.path(QStringLiteral("late.jpg")), late));
+    PHPhotoLibraryConfiguration configuration{library.folder, library.catalog, library.watch};
+    configuration.holdBackgroundWork = true;
+    library.library = std::make_shared<PHPhotoLibrary>(configuration);
+    PHPhotoLibrary::setShared(library.library);
+
+    struct Presented {
+        bool launchViewHidden;
+        bool mapDrawn;
+        bool libraryScanned;
+    };
+    std::vector<Presented> presentations;
+    makeScreen();
+    screen->whenFirstPresented([&] {
+        presentations.push_back({test::seam(*screen).launchView()->isHidden(),
+                                 !screen->window().globalSize.isEmpty() &&
+                                     screen->mapView()->backingImage().has_value(),
+                                 library.library->hasScanned()});
+        library.library->releaseBackgroundWork();
+    });
+    showScreen();
+    ASSERT_TRUE(waitUntil([&] { return !presentations.empty(); }, 60000));
+    EXPECT_TRUE(presentations[0].launchViewHidden);
+    EXPECT_TRUE(presentations[0].mapDrawn);
+    EXPECT_FALSE(presentations[0].libraryScanned) << "the held work ran before the first map";
+    ASSERT_TRUE(waitUntil(
+        [&] { return screen->store()->imageInfos().size() == 4 && screen->isIdle(); }, 60000));
+    EXPECT_EQ(presentations.size(), 1u);
+}
+
+// A start without a map presents what it shows instead, and lets the work go
+// then too: the box of an empty library, or of a folder that went away since
+// the last start.
+struct StartWithoutAMapCase {
+    const char* name;
+    bool folderGone;
+    const char* box;
+};
+
+class StartWithoutAMap : public MapScreenFixture,
+                         public ::testing::WithParamInterface<StartWithoutAMapCase> {};
+
+TEST_P(StartWithoutAMap, PresentsWhatItShowsInstead) {
+    if (GetParam().folderGone) {
+        writePhotos(2);
+        library.open();
+        library.close();
+        ASSERT_TRUE(QDir(library.folder).removeRecursively());
+    }
+    library.open();
+    std::vector<QString> boxesAtPresentation;
+    makeScreen();
+    screen->whenFirstPresented(
+        [&] { boxesAtPresentation.push_back(test::seam(*screen).mapInfoView()->title); });
+    showScreen();
+    ASSERT_TRUE(waitUntil([&] { return !boxesAtPresentation.empty(); }, 60000));
+    EXPECT_EQ(boxesAtPresentation, (std::vector<QString>{QString::fromLatin1(GetParam().box)}));
+    EXPECT_FALSE(test::seam(*screen).launchView()->isHidden());
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, StartWithoutAMap,
+                         ::testing::Values(StartWithoutAMapCase{"EmptyLibrary", false, "No Images"},
+                                           StartWithoutAMapCase{"FolderGone", true,
+                                                                "Access to Images Denied"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The library folder moved away while the map shows, with a screen open
 // above it: that screen closes, the map shows the access-denied box and
 // takes no click, and when the folder is back the same records (with their

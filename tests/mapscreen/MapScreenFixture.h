@@ -92,12 +92,22 @@ class MapScreenFixture : public ::testing::Test {
         QSize size = QSize(800, 600),
         const std::function<UINavigationController*(MapViewController*)>& makeNavigation = {}) {
         library.open();
+        makeScreen();
+        showScreen(size, makeNavigation);
+    }
+    // The two halves of start: the screen, and its showing, which loads its
+    // view.
+    void makeScreen() {
         screen = new MapViewController(&delegate);
         test::seam(*screen).library().setFeatureComputation(
             [](ImageInfo& record, const PHAsset& asset, bool, std::atomic<bool>&) {
                 record.setFeatures(screenVector(asset.localIdentifier()));
                 record.setFeatureVectorValid(true);
             });
+    }
+    void showScreen(
+        QSize size = QSize(800, 600),
+        const std::function<UINavigationController*(MapViewController*)>& makeNavigation = {}) {
         navigation = makeNavigation ? makeNavigation(screen) : new UINavigationController(screen);
         window = std::make_unique<ApplicationWindow>();
         window->resize(size);
