@@ -6,9 +6,9 @@
 
 #include "mapscreen/MapGestures.h"
 
+#include "FloorHost.h"
 #include "TestSupport.h"
 #include "mapview/MapView.h"
-#include "mapview/MapViewHost.h"
 #include "model/ImageInfo.h"
 #include "platform/ui/MediaTime.h"
 #include "platform/ui/UIPanGestureRecognizer.h"
@@ -23,19 +23,7 @@
 namespace vorla {
 namespace {
 
-class Host : public MapViewHost {
-  public:
-    double viewHeight() const override { return 600; }
-    GridSize globalMapSize() const override { return {}; }
-    Map globalMap() const override { return {}; }
-    double minimumZoom(double) const override { return 0.1; }
-    QPointF viewCenter() const override { return {400, 300}; }
-    double screenWidth() const override { return 800; }
-    double screenHeight() const override { return 600; }
-    void stopActivityIndicator() override {}
-    void setViewBackgroundColor(const QColor&) override {}
-    void normalizeMapView(bool, bool) override {}
-};
+using test::FloorHost;
 
 // A map view that answers with the record the test puts under the pointer
 // and counts its resets.
@@ -77,7 +65,8 @@ class Gestures : public ::testing::Test {
     }
 
     UIViewport viewport;
-    std::shared_ptr<Host> host = std::make_shared<Host>();
+    const double floor = 0.1;
+    std::shared_ptr<FloorHost> host = std::make_shared<FloorHost>(floor);
     TestMap* map = nullptr;
     std::unique_ptr<MapGestures> gestures;
     bool boxShown = false;

@@ -4,8 +4,8 @@
 
 #include "mapscreen/MapInput.h"
 
+#include "FloorHost.h"
 #include "mapview/MapView.h"
-#include "mapview/MapViewHost.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -20,24 +20,7 @@
 namespace vorla {
 namespace {
 
-// The map screen as the map view sees it: only its zoom floor matters here.
-class FloorHost : public MapViewHost {
-  public:
-    explicit FloorHost(const double& floor) : floor_(floor) {}
-    double viewHeight() const override { return 600; }
-    GridSize globalMapSize() const override { return {}; }
-    Map globalMap() const override { return {}; }
-    double minimumZoom(double) const override { return floor_; }
-    QPointF viewCenter() const override { return {400, 300}; }
-    double screenWidth() const override { return 800; }
-    double screenHeight() const override { return 600; }
-    void stopActivityIndicator() override {}
-    void setViewBackgroundColor(const QColor&) override {}
-    void normalizeMapView(bool, bool) override {}
-
-  private:
-    const double& floor_;
-};
+using test::FloorHost;
 
 class Input : public ::testing::Test {
   protected:
