@@ -149,6 +149,20 @@ function(vorla_add_benchmark name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench/support)
 endfunction()
 
+# vorla_add_tree_check(NAME SCRIPT CHECKER [ARGS...]): the test NAME runs
+# scripts/SCRIPT on the source tree (--source, then ARGS), and NAME.checker
+# runs CHECKER, the folder's test of that script on made-up trees; each within
+# two minutes.
+function(vorla_add_tree_check name script checker)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME ${name}
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/scripts/${script}
+            --source ${CMAKE_SOURCE_DIR} ${ARGN})
+  add_test(NAME ${name}.checker
+    COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/${checker})
+  set_tests_properties(${name} ${name}.checker PROPERTIES TIMEOUT 120)
+endfunction()
+
 # The target vorla_threaded_tests, which builds the programs of
 # VORLA_THREADED_TESTS; stops the configuration when one of them is gone
 # (renamed or removed without its line in the list). Called once every folder
