@@ -382,8 +382,11 @@ void ImageViewController::buildCollections(const PHAsset& asset) {
 }
 
 void ImageViewController::loadPhotos(const PHAsset& asset) {
-    if (position_.loadPhotos(asset, sources()))
-        updateTitleAndDate();
+    // The collections are known now: the title names the current one, and
+    // none beside a photo in no collection, where the presenting grid's
+    // title or the collection shown before would name one it is not in.
+    position_.loadPhotos(asset, sources());
+    updateTitleAndDate();
 }
 
 void ImageViewController::updateTitleAndDate() {

@@ -989,6 +989,72 @@ TEST_F(ViewerScreen, APhotoInNoCollectionShowsNoOtherCollectionsTitle) {
     }));
 }
 
+// A viewer opened from a grid shows the grid's title until it knows the
+// photo's collections; beside a photo in none (in no album, and its year
+// without a record) it then names no collection, neither the grid's nor one
+// shown before, and shows the photo's own date, whether it opened on that
+// photo or stepped back to it from an album's photo.
+TEST_F(ViewerWithDelegate, FromAGridAPhotoInNoCollectionNamesNoCollection) {
+    const QString loose =
+        fake->insertAsset(photo(QStringLiteral("loose"), QSize(400, 300), Qt::darkGreen, day(20)));
+    ASSERT_TRUE(fake->waitUntilIdle());
+    ids << loose;
+    const int looseIndex = int(ids.size()) - 1;
+    // The history's steps find their photos' records.
+    recordEveryAsset();
+    const auto queuedWorkRan = [] {
+        bool ran = false;
+        DispatchQueue::main().async([&ran] { ran = true; });
+        return waitUntil([&ran] { return ran; });
+    };
+    // As the grid opens it: its photo, its collection and its title.
+    const auto fromGrid = [&](int photo, const QString& collection, const QString& title) {
+        auto* viewer = new ImageViewController(delegate.get());
+        viewer->setInitialAsset(asset(photo));
+        viewer->setInitialCollectionIdentifier(collection);
+        viewer->setInitialTitle(title);
+        push(viewer);
+        // The collections are built on the main queue after the first display.
+        EXPECT_TRUE(queuedWorkRan());
+        return viewer;
+    };
+    const auto expectNoCollection = [&](ImageViewController* viewer) {
+        EXPECT_FALSE(viewer->currentCollectionIndex().has_value());
+        ASSERT_TRUE(viewer->currentlyViewedAsset());
+        EXPECT_EQ(viewer->currentlyViewedAsset()->localIdentifier(), loose);
+        EXPECT_EQ(barsOf(viewer).titleLabel->text(), QString());
+        EXPECT_EQ(barsOf(viewer).dateLabel->text(), QStringLiteral("20.07.2019 09:30:05"));
+        EXPECT_EQ(viewer->navigationItem().title(), QString());
+    };
+    {
+        SCOPED_TRACE("stepped back to it from an album's photo");
+        // Seen before, from the map.
+        auto* fromMap = new ImageViewController(delegate.get());
+        fromMap->setInitialAsset(asset(looseIndex));
+        push(fromMap);
+        ASSERT_TRUE(queuedWorkRan());
+        pop();
+        ImageViewController* viewer = fromGrid(1, lake, QStringLiteral("Lake"));
+        ASSERT_EQ(barsOf(viewer).titleLabel->text(), QStringLiteral("Lake"));
+        ASSERT_EQ(barsOf(viewer).dateLabel->text(), QStringLiteral("11.07.2019 09:30:05"));
+        viewer->historyBack();
+        expectNoCollection(viewer);
+        // Forward again, in a collection: its title and the photo's date (no
+        // collection was being browsed, so the photo's default one, the
+        // second of its two albums).
+        viewer->historyFwd();
+        EXPECT_EQ(barsOf(viewer).titleLabel->text(), QStringLiteral("Five"));
+        EXPECT_EQ(barsOf(viewer).dateLabel->text(), QStringLiteral("11.07.2019 09:30:05"));
+        pop();
+    }
+    {
+        SCOPED_TRACE("opened on it from a grid of a collection it is not known to be in");
+        ImageViewController* viewer =
+            fromGrid(looseIndex, QStringLiteral("elsewhere"), QStringLiteral("Nearby Images"));
+        expectNoCollection(viewer);
+    }
+}
+
 // The history keeps the collection being browsed wherever the photo is in
 // it: stepping through an album stays in the album (also where it is not the
 // one a rebuild would choose), and a step to a photo outside it takes that
