@@ -12,6 +12,10 @@
         <translation>Select</translation>
     </message>
     <message>
+        <source>The current result will de added to the set of selected items.</source>
+        <translation>The current result will be added to the set of selected items.</translation>
+    </message>
+    <message>
         <source>people-singular</source>
         <translation>person</translation>
     </message>

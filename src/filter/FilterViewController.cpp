@@ -295,8 +295,12 @@ void FilterViewController::selectedScopeButtonIndexDidChange(int index) {
 void FilterViewController::addSearchResult() {
     auto* alert = new UIAlertController(
         NSLocalizedString(QStringLiteral("Select Search Result")),
+        // The key is kept as the tables know it, slip and all; English
+        // shows the text as it should read.
         NSLocalizedString(
-            QStringLiteral("The current result will de added to the set of selected items.")),
+            QStringLiteral("The current result will de added to the set of selected items."),
+            QStringLiteral("Main"),
+            QStringLiteral("The current result will be added to the set of selected items.")),
         UIAlertControllerStyle::alert);
     alert->addAction({NSLocalizedString(QStringLiteral("Cancel")), UIAlertActionStyle::cancel, {}});
     const int select = alert->addAction({NSLocalizedString(QStringLiteral("Select")),

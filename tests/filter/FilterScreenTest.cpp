@@ -21,6 +21,7 @@
 #include "platform/photos/PHPhotoLibrary.h"
 #include "platform/system/NotificationCenter.h"
 #include "platform/ui/ApplicationWindow.h"
+#include "platform/ui/Localization.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
@@ -42,6 +43,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -896,6 +898,30 @@ TEST_F(FilterScreenTest, AFailedDeletionKeepsTheRowAndAMovedRowIsLeftToTheLibrar
     if (nowThere)
         EXPECT_EQ(rowRecord(libraryRow), nowThere);
     back();
+}
+
+// The note of "Select" in the search: its key carries a slip, which English
+// users must not see.
+TEST_F(FilterScreenTest, TheSearchResultNoteReadsRightInEnglishAndGerman) {
+    CollectionSelection::setSelectedCollectionType(CollectionType::albums);
+    open();
+    search(QStringLiteral("t"));
+    const auto english = qScopeGuard([] { installTranslations(QStringLiteral("en")); });
+    const std::pair<const char*, QString> cases[] = {
+        {"en", QStringLiteral("The current result will be added to the set of selected items.")},
+        {"de",
+         QStringLiteral("Das aktuelle Ergebnis wird zu den ausgewählten Einträgen hinzugefügt.")},
+    };
+    for (const auto& [language, message] : cases) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(installTranslations(QString::fromLatin1(language)));
+        filter->addSearchResult();
+        auto* alert = dynamic_cast<UIAlertController*>(filter->presentedViewController());
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->message(), message);
+        filter->dismiss(false);
+        settle();
+    }
 }
 
 TEST_F(FilterScreenTest, TheSortControlResortsAndSelectingTheResultLeavesSharedAlbums) {
