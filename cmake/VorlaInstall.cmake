@@ -1,18 +1,19 @@
 # The install layout. `cmake --install BUILD --prefix P` puts
 # - the program and its launcher in P/bin (bin/vorla, which a user starts,
 #   execs bin/vorla-program beside it);
-# - its resources, the whole built resource folder (the classifier network,
-#   the world map and its licence text, the principal-component data, the
-#   translations, the pictures, the privacy pages, the icon), in
-#   P/share/vorla;
+# - its resources, the whole built resource folder but for the icon (the
+#   classifier network, the world map and its licence text, the
+#   principal-component data, the translations, the pictures, the privacy
+#   pages), in P/share/vorla;
 # - the two plug-ins in P/lib/vorla/plugins, and in a build of shared
 #   libraries (the test build) the program's libraries in P/lib/vorla;
 # - the launcher entry in P/share/applications/vorla.desktop and the icon in
-#   P/share/icons/hicolor.
+#   P/share/icons/hicolor, once: the desktop's theme and the program's
+#   window both take it from there.
 # The folders come from GNUInstallDirs, so the prefix /usr gets Debian's
-# multiarch library folder. The program finds its resources and plug-ins
-# from its binary's place (src/platform/system/FileLocations.cpp): the two
-# paths below, relative to the binary's folder, are compiled into it.
+# multiarch library folder. The program finds its resources, its icon and
+# its plug-ins from its binary's place (src/platform/system/FileLocations.cpp):
+# the paths below, relative to the binary's folder, are compiled into it.
 
 # DIR (relative to the prefix, or absolute) relative to the binary's folder.
 function(vorla_install_path_from_binary dir out)
@@ -25,13 +26,14 @@ function(vorla_install_path_from_binary dir out)
 endfunction()
 vorla_install_path_from_binary(${VORLA_INSTALL_RESOURCE_DIR} VORLA_INSTALLED_RESOURCES)
 vorla_install_path_from_binary(${VORLA_INSTALL_PLUGIN_DIR} VORLA_INSTALLED_PLUGINS)
+vorla_install_path_from_binary(${VORLA_INSTALL_ICON_DIR} VORLA_INSTALLED_ICONS)
 vorla_install_path_from_binary(${VORLA_INSTALL_LIBRARY_DIR} VORLA_INSTALLED_LIBRARIES)
 
-# Compiles the source files ARGN with those two paths, as
-# VORLA_INSTALLED_RESOURCES and VORLA_INSTALLED_PLUGINS.
+# Compiles the source files ARGN with those paths, as
+# VORLA_INSTALLED_RESOURCES, VORLA_INSTALLED_PLUGINS and VORLA_INSTALLED_ICONS.
 function(vorla_compile_with_install_layout)
   set_source_files_properties(${ARGN} PROPERTIES COMPILE_DEFINITIONS
-    "VORLA_INSTALLED_RESOURCES=\"${VORLA_INSTALLED_RESOURCES}\";VORLA_INSTALLED_PLUGINS=\"${VORLA_INSTALLED_PLUGINS}\"")
+    "VORLA_INSTALLED_RESOURCES=\"${VORLA_INSTALLED_RESOURCES}\";VORLA_INSTALLED_PLUGINS=\"${VORLA_INSTALLED_PLUGINS}\";VORLA_INSTALLED_ICONS=\"${VORLA_INSTALLED_ICONS}\"")
 endfunction()
 
 # The shared libraries of our own that TARGET links, directly or through
@@ -67,9 +69,13 @@ endfunction()
 function(vorla_install_program)
   install(TARGETS vorla vorla_program RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(TARGETS AppAdapter VideoFiles LIBRARY DESTINATION ${VORLA_INSTALL_PLUGIN_DIR})
-  # The whole folder, so that every resource a build adds is installed too.
-  install(DIRECTORY ${VORLA_RESOURCE_DIR}/ DESTINATION ${VORLA_INSTALL_RESOURCE_DIR})
-  install(DIRECTORY ${VORLA_RESOURCE_DIR}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+  # The whole folder, so that every resource a build adds is installed too,
+  # but for its icon theme, which is installed once, as the desktop's (the
+  # exclusion names the folder by its full path, its specials escaped).
+  string(REGEX REPLACE "([][.*+?^$()|\\])" "\\\\\\1" resources "${VORLA_RESOURCE_DIR}")
+  install(DIRECTORY ${VORLA_RESOURCE_DIR}/ DESTINATION ${VORLA_INSTALL_RESOURCE_DIR}
+    REGEX "^${resources}/icons$" EXCLUDE)
+  install(DIRECTORY ${VORLA_RESOURCE_DIR}/icons/hicolor/ DESTINATION ${VORLA_INSTALL_ICON_DIR})
   if(BUILD_SHARED_LIBS)
     vorla_shared_libraries_of(vorla_program libraries)
     install(TARGETS ${libraries} LIBRARY DESTINATION ${VORLA_INSTALL_LIBRARY_DIR})
@@ -84,5 +90,6 @@ function(vorla_install_program)
     set(VORLA_DESKTOP_OUTPUT \"${CMAKE_BINARY_DIR}/vorla.desktop\")
     set(VORLA_INSTALL_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
     set(VORLA_INSTALL_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+    set(VORLA_INSTALL_ICON_DIR \"${VORLA_INSTALL_ICON_DIR}\")
     include(\"${CMAKE_SOURCE_DIR}/cmake/VorlaInstallLauncher.cmake\")")
 endfunction()

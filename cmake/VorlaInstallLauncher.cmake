@@ -25,7 +25,7 @@ string(REPLACE "%" "%%" VORLA_DESKTOP_EXEC "${quoted}")
 configure_file("${VORLA_DESKTOP_TEMPLATE}" "${VORLA_DESKTOP_OUTPUT}" @ONLY)
 
 set(applications "${VORLA_INSTALL_DATADIR}/applications")
-set(theme "${VORLA_INSTALL_DATADIR}/icons/hicolor")
+set(theme "${VORLA_INSTALL_ICON_DIR}")
 foreach(folder applications theme)
   if(NOT IS_ABSOLUTE "${${folder}}")
     set(${folder} "${CMAKE_INSTALL_PREFIX}/${${folder}}")

@@ -1,14 +1,15 @@
 // The install layout, on the test build installed into a temporary prefix
 // whose path holds a space: the launcher entry validates and names the
-// installed program, the icon is there at every size it claims, and the
+// installed program, the icon is there once, at every size it claims, and the
 // installed program, started through PATH on a small generated library,
 // runs through its launcher on the huge-page heap, finds its resources, its
-// German translations and the video plug-in, and quits cleanly when the
-// session asks it to.
+// German translations, its icon and the video plug-in, and quits cleanly
+// when the session asks it to.
 #include "MediaFixtures.h"
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -89,31 +90,40 @@ TEST_F(InstalledProgram, TheLauncherEntryValidatesAndNamesTheInstalledProgram) {
     EXPECT_FALSE(contents.contains(QStringLiteral("MimeType")));
 }
 
-TEST_F(InstalledProgram, TheIconIsInstalledAtEachSizeItClaims) {
-    // The desktop's theme, and the program's own copy for its window.
-    for (const QString& theme :
-         {installed(QStringLiteral(VORLA_INSTALL_DATADIR "/icons/hicolor")),
-          installed(QStringLiteral(VORLA_INSTALL_RESOURCE_DIR "/icons/hicolor"))}) {
-        SCOPED_TRACE(theme.toStdString());
-        for (int side : iconSides) {
-            QImageReader reader(theme + QStringLiteral("/%1x%1/apps/vorla.png").arg(side));
-            EXPECT_EQ(reader.format(), "png") << side;
-            EXPECT_EQ(reader.size(), QSize(side, side)) << side;
-        }
-        QFile svg(theme + QStringLiteral("/scalable/apps/vorla.svg"));
-        ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
-        QXmlStreamReader xml(&svg);
-        ASSERT_TRUE(xml.readNextStartElement());
-        EXPECT_EQ(xml.name(), QStringLiteral("svg"));
-        EXPECT_EQ(xml.attributes().value(QStringLiteral("viewBox")), QStringLiteral("0 0 512 512"));
-        int shapes = 0;
-        while (xml.readNextStartElement()) {
-            ++shapes;
-            xml.skipCurrentElement();
-        }
-        EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-        EXPECT_GT(shapes, 1);
+TEST_F(InstalledProgram, TheIconIsInstalledOnceAtEachSizeItClaims) {
+    // In the desktop's theme, from which the program's window takes it too.
+    const QString theme = installed(QStringLiteral(VORLA_INSTALL_DATADIR "/icons/hicolor"));
+    for (int side : iconSides) {
+        QImageReader reader(theme + QStringLiteral("/%1x%1/apps/vorla.png").arg(side));
+        EXPECT_EQ(reader.format(), "png") << side;
+        EXPECT_EQ(reader.size(), QSize(side, side)) << side;
     }
+    QFile svg(theme + QStringLiteral("/scalable/apps/vorla.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&svg);
+    ASSERT_TRUE(xml.readNextStartElement());
+    EXPECT_EQ(xml.name(), QStringLiteral("svg"));
+    EXPECT_EQ(xml.attributes().value(QStringLiteral("viewBox")), QStringLiteral("0 0 512 512"));
+    int shapes = 0;
+    while (xml.readNextStartElement()) {
+        ++shapes;
+        xml.skipCurrentElement();
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_GT(shapes, 1);
+
+    // Nowhere else in the prefix: no second icon folder, no copy of a size.
+    QStringList elsewhere;
+    QDirIterator files(prefix, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (!path.startsWith(theme + QLatin1Char('/')) &&
+            (files.fileName() == QStringLiteral("vorla.png") ||
+             files.fileName() == QStringLiteral("vorla.svg") ||
+             path.contains(QStringLiteral("/icons/"))))
+            elsewhere << path.mid(prefix.size());
+    }
+    EXPECT_TRUE(elsewhere.isEmpty()) << elsewhere.join(QLatin1Char('\n')).toStdString();
 }
 
 // Starts the installed program as a desktop's launcher would, with the
@@ -206,6 +216,12 @@ TEST_F(InstalledProgram, TheInstalledProgramFindsItsPartsAndQuitsCleanly) {
     const QString resources = prefix + QStringLiteral("/" VORLA_INSTALL_RESOURCE_DIR);
     EXPECT_TRUE(vorla.log.contains(
         QStringLiteral("Localization: \"de\" from %1/translations").arg(resources)))
+        << vorla.log.toStdString();
+    // Its window's icon from the desktop's theme, where the install put it.
+    EXPECT_TRUE(vorla.log.contains(
+        QStringLiteral("applicationIcon: %1 sizes from %2")
+            .arg(std::size(iconSides))
+            .arg(installed(QStringLiteral(VORLA_INSTALL_DATADIR "/icons/hicolor")))))
         << vorla.log.toStdString();
 
     // The session's end: SIGTERM.

@@ -43,6 +43,10 @@ QString programDirectory() {
     return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
 }
 
+QString installedPath(const QString& programDirectory, const QString& installed) {
+    return QDir::cleanPath(programDirectory + QLatin1Char('/') + installed);
+}
+
 // The install layout's folder, relative to the binary's (the build passes
 // it in), when it is there: a "resources" folder that happens to lie beside
 // an installed binary (in ~/.local/bin, say) is then never mistaken for the
@@ -50,10 +54,16 @@ QString programDirectory() {
 // binary.
 QString installedOrBeside(const QString& programDirectory, const QString& installed,
                           const QString& beside) {
-    const QString path = QDir::cleanPath(programDirectory + QLatin1Char('/') + installed);
+    const QString path = installedPath(programDirectory, installed);
     if (QFileInfo(path).isDir())
         return path;
     return programDirectory + QLatin1Char('/') + beside;
+}
+
+// The install layout's resource folder is there.
+bool runsInstalled(const QString& programDirectory) {
+    return QFileInfo(installedPath(programDirectory, QStringLiteral(VORLA_INSTALLED_RESOURCES)))
+        .isDir();
 }
 
 QString fromEnvironmentOr(const char* variable, const QString& fallback) {
@@ -130,6 +140,20 @@ QString pluginDirectory() {
 
 QString resourcePath(const QString& name) {
     return resourceDirectory() + QLatin1Char('/') + name;
+}
+
+QString iconThemeDirectoryOf(const QString& programDirectory) {
+    // Installed, the icon lies in the desktop's theme only (the theme folder
+    // holds other programs' icons too, so it says nothing of the install).
+    if (runsInstalled(programDirectory))
+        return installedPath(programDirectory, QStringLiteral(VORLA_INSTALLED_ICONS));
+    return resourceDirectoryOf(programDirectory) + QStringLiteral("/icons/hicolor");
+}
+
+QString iconThemeDirectory() {
+    if (!qEnvironmentVariableIsEmpty("VORLA_RESOURCES"))
+        return resourcePath(QStringLiteral("icons/hicolor"));
+    return iconThemeDirectoryOf(programDirectory());
 }
 
 }  // namespace vorla::FileLocations

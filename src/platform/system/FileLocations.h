@@ -20,6 +20,11 @@
 //   was configured with) when that folder exists; otherwise "resources" and
 //   "plugins" beside the binary, as the build tree lays them out. The
 //   environment variables VORLA_RESOURCES and VORLA_PLUGINS name others (tests).
+// - iconThemeDirectory: the program's icon theme folder (SIZExSIZE/apps/
+//   vorla.png): an installed program's is the desktop's theme folder of its
+//   prefix (P/share/icons/hicolor), where the install puts the icon once;
+//   otherwise, as for the build tree or a folder VORLA_RESOURCES names, the
+//   resource folder's "icons/hicolor".
 
 #include <QString>
 
@@ -36,5 +41,9 @@ QString resourceDirectoryOf(const QString& programDirectory);
 QString pluginDirectoryOf(const QString& programDirectory);
 // A resource's full path inside resourceDirectory().
 QString resourcePath(const QString& name);
+QString iconThemeDirectory();
+// The same folder for a binary that lies in `programDirectory`, without the
+// environment's override.
+QString iconThemeDirectoryOf(const QString& programDirectory);
 
 }  // namespace vorla::FileLocations

@@ -1,5 +1,6 @@
 #include "platform/ui/ApplicationIcon.h"
 
+#include "platform/system/DebugLog.h"
 #include "platform/system/FileLocations.h"
 
 #include <QDir>
@@ -9,7 +10,7 @@
 namespace vorla {
 
 QIcon applicationIcon() {
-    const QDir theme(FileLocations::resourcePath(QStringLiteral("icons/hicolor")));
+    const QDir theme(FileLocations::iconThemeDirectory());
     static const QRegularExpression square(QStringLiteral("^([1-9][0-9]*)x\\1$"));
     const QString file = QLatin1String(applicationIconName) + QStringLiteral(".png");
     QIcon icon;
@@ -21,6 +22,9 @@ QIcon applicationIcon() {
         const int side = match.captured(1).toInt();
         icon.addFile(path, QSize(side, side));
     }
+    debugLog(QStringLiteral("applicationIcon: %1 sizes from %2")
+                 .arg(icon.availableSizes().size())
+                 .arg(theme.path()));
     return icon;
 }
 

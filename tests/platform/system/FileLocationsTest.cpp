@@ -138,25 +138,43 @@ QString programTree(const QTemporaryDir& root, const QStringList& made) {
 TEST(FileLocations, AnInstalledProgramFindsItsFoldersAlongTheInstallLayout) {
     const QString installedResources = QStringLiteral("bin/" VORLA_INSTALLED_RESOURCES);
     const QString installedPlugins = QStringLiteral("bin/" VORLA_INSTALLED_PLUGINS);
+    const QString installedIcons = QStringLiteral("bin/" VORLA_INSTALLED_ICONS);
+    const QString builtIcons = QStringLiteral("bin/resources/icons/hicolor");
     struct Case {
         const char* name;
         QStringList made;
         QString resources;
         QString plugins;
+        QString icons;
     };
     const Case cases[] = {
-        {"the build tree", {"bin/resources", "bin/plugins"}, "bin/resources", "bin/plugins"},
+        {"the build tree",
+         {"bin/resources", "bin/plugins", builtIcons},
+         "bin/resources",
+         "bin/plugins",
+         builtIcons},
+        // The icon in the desktop's theme of the prefix alone.
         {"an installed program",
-         {"bin", installedResources, installedPlugins},
+         {"bin", installedResources, installedPlugins, installedIcons},
          installedResources,
-         installedPlugins},
+         installedPlugins,
+         installedIcons},
         // A stray folder of that name beside an installed binary (another
         // program's, in ~/.local/bin) is not the program's.
         {"an installed program beside a stray folder",
-         {"bin/resources", "bin/plugins", installedResources, installedPlugins},
+         {"bin/resources", "bin/plugins", builtIcons, installedResources, installedPlugins,
+          installedIcons},
          installedResources,
-         installedPlugins},
-        {"neither, for the messages", {"bin"}, "bin/resources", "bin/plugins"},
+         installedPlugins,
+         installedIcons},
+        // The prefix's theme holds other programs' icons: that alone is no
+        // install of this one.
+        {"a build tree in a prefix with an icon theme",
+         {"bin/resources", "bin/plugins", builtIcons, installedIcons},
+         "bin/resources",
+         "bin/plugins",
+         builtIcons},
+        {"neither, for the messages", {"bin"}, "bin/resources", "bin/plugins", builtIcons},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,6 +185,8 @@ TEST(FileLocations, AnInstalledProgramFindsItsFoldersAlongTheInstallLayout) {
                   QDir::cleanPath(root.filePath(c.resources)));
         EXPECT_EQ(FileLocations::pluginDirectoryOf(program),
                   QDir::cleanPath(root.filePath(c.plugins)));
+        EXPECT_EQ(FileLocations::iconThemeDirectoryOf(program),
+                  QDir::cleanPath(root.filePath(c.icons)));
     }
 }
 
@@ -178,12 +198,14 @@ TEST(FileLocations, ResourceAndPluginFoldersSitBesideTheBinaryUnlessOverridden) 
         EXPECT_EQ(FileLocations::resourceDirectory(), binary + "/resources");
         EXPECT_EQ(FileLocations::pluginDirectory(), binary + "/plugins");
         EXPECT_EQ(FileLocations::resourcePath("pca.json"), binary + "/resources/pca.json");
+        EXPECT_EQ(FileLocations::iconThemeDirectory(), binary + "/resources/icons/hicolor");
     }
     ScopedEnvironment resources("VORLA_RESOURCES", "/opt/vorla/res/");
     ScopedEnvironment plugins("VORLA_PLUGINS", "/opt/vorla/plug");
     EXPECT_EQ(FileLocations::resourceDirectory(), "/opt/vorla/res");
     EXPECT_EQ(FileLocations::resourcePath("pca.json"), "/opt/vorla/res/pca.json");
     EXPECT_EQ(FileLocations::pluginDirectory(), "/opt/vorla/plug");
+    EXPECT_EQ(FileLocations::iconThemeDirectory(), "/opt/vorla/res/icons/hicolor");
 }
 
 }  // namespace
