@@ -6,7 +6,7 @@
 
 #include "mapscreen/MapGestures.h"
 
-#include "FloorHost.h"
+#include "MapInputTestSupport.h"
 #include "TestSupport.h"
 #include "mapview/MapView.h"
 #include "model/ImageInfo.h"
@@ -24,6 +24,7 @@ namespace vorla {
 namespace {
 
 using test::FloorHost;
+using test::wheelEvent;
 
 // A map view that answers with the record the test puts under the pointer
 // and counts its resets.
@@ -55,14 +56,6 @@ class Gestures : public ::testing::Test {
         gestures.reset();
     }
     QWidget* surface() { return viewport.viewport(); }
-    static AppEvent wheelEvent(int32_t flags, int32_t dx, int32_t dy) {
-        AppEvent event;
-        event.type = AppEvent::typeScrollWheel;
-        event.flags = flags;
-        event.scrollingDeltaX = dx;
-        event.scrollingDeltaY = dy;
-        return event;
-    }
 
     UIViewport viewport;
     const double floor = 0.1;

@@ -4,7 +4,7 @@
 
 #include "mapscreen/MapInput.h"
 
-#include "FloorHost.h"
+#include "MapInputTestSupport.h"
 #include "mapview/MapView.h"
 
 #include <QElapsedTimer>
@@ -21,20 +21,13 @@ namespace vorla {
 namespace {
 
 using test::FloorHost;
+using test::wheelEvent;
 
 class Input : public ::testing::Test {
   protected:
     void SetUp() override { view.setViewController(host); }
     MapInput::Screen screen() {
         return {[this] { ++normalizations; }};
-    }
-    AppEvent wheelEvent(int32_t flags, int32_t dx, int32_t dy) {
-        AppEvent event;
-        event.type = AppEvent::typeScrollWheel;
-        event.flags = flags;
-        event.scrollingDeltaX = dx;
-        event.scrollingDeltaY = dy;
-        return event;
     }
     double pitch() const { return view.imageSize().width() + view.border(); }
 

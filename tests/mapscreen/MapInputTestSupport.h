@@ -1,11 +1,15 @@
 #pragma once
-// The map screen as a map view sees it, for the tests of the map's input
-// without a screen: only its zoom floor matters, which the test may move.
+// For the tests of the map's input without a screen: the map screen as a
+// map view sees it, and the wheel's events.
 
 #include "mapview/MapViewHost.h"
+#include "platform/ui/AppEvent.h"
+
+#include <cstdint>
 
 namespace vorla::test {
 
+// Only the zoom floor matters, which the test may move.
 class FloorHost : public MapViewHost {
   public:
     explicit FloorHost(const double& floor) : floor_(floor) {}
@@ -23,5 +27,15 @@ class FloorHost : public MapViewHost {
   private:
     const double& floor_;
 };
+
+// A wheel event as the event adapter posts it.
+inline AppEvent wheelEvent(int32_t flags, int32_t dx, int32_t dy) {
+    AppEvent event;
+    event.type = AppEvent::typeScrollWheel;
+    event.flags = flags;
+    event.scrollingDeltaX = dx;
+    event.scrollingDeltaY = dy;
+    return event;
+}
 
 }  // namespace vorla::test
