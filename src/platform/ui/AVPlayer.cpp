@@ -110,6 +110,11 @@ double AVPlayer::rate() const {
 }
 
 double AVPlayer::currentTime() const {
+    // Played to its end, the backend reports the end and then, a moment
+    // later, the time of the last frame, up to a frame before it: the end
+    // is the item's length, so that time and slider read the whole clip.
+    if (impl_->player.mediaStatus() == QMediaPlayer::EndOfMedia)
+        return duration();
     return double(impl_->player.position()) / 1000.0;
 }
 

@@ -38,7 +38,7 @@ class AVPlayer : public QObject {
     void pause();
     // 1 while playing, 0 while paused or stopped.
     double rate() const;
-    // Seconds.
+    // Seconds; at the end of the item, once played to it, its duration.
     double currentTime() const;
     double duration() const;
     void seek(double seconds);

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorla {
@@ -233,9 +234,17 @@ void AVPlayerViewController::update() {
     position_->setEnabled(!failed);
     const double duration = player_ && !failed ? player_->duration() : 0;
     const double now = player_ && !failed ? player_->currentTime() : 0;
-    position_->setRange(0, int(std::ceil(std::max(duration, 0.0) * sliderStepsPerSecond)));
+    const int steps = int(std::ceil(std::max(duration, 0.0) * sliderStepsPerSecond));
+    position_->setRange(0, steps);
+    // At the end (the player reports the length there) the slider stands at
+    // its end whatever the rounding of a length that is no whole step.
     if (!dragging_)
-        position_->setValue(int(std::lround(now * sliderStepsPerSecond)));
+        position_->setValue(duration > 0 && now >= duration
+                                ? steps
+                                : std::min(steps, int(std::lround(now * sliderStepsPerSecond))));
+    // Both in whole seconds rounded down: the time never shows a second the
+    // clip has not reached, and at the end both read the length (a 1.5 s
+    // clip ends at "0:01 / 0:01", a 2 s one at "0:02 / 0:02").
     time_->setText(timeText(now) + QStringLiteral(" / ") + timeText(duration));
     volume_->setEnabled(player_ && player_->hasAudioOutput() && !failed);
     const QSignalBlocker quiet(volume_.data());

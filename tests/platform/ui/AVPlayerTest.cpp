@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -86,6 +87,63 @@ TEST_F(AVPlayerTest, AGeneratedClipPlaysPausesSeeksAndCloses) {
     QTest::keyClick(controller->playerPage(), Qt::Key_Escape);
     ASSERT_TRUE(test::waitUntil([&] { return controller == nullptr; }));
     EXPECT_EQ(screen->presentedViewController(), nullptr);
+}
+
+// At the end of a clip, played to it or positioned there, the time reads
+// the length over the length and the slider stands at its end: also where
+// the backend's last frame lies a frame before the end (1.9 s of a 2 s clip
+// at 10 frames a second, 1.96 s at 25), and for a length that is no whole
+// second (whole seconds round down: 0:01 of a 1.5 s clip) or of the
+// slider's steps.
+TEST_F(AVPlayerTest, AtTheEndOfAClipTheTimeIsItsLength) {
+    struct Clip {
+        double seconds;
+        int framesPerSecond;
+        const char* time;
+    };
+    const Clip clips[] = {
+        {2.0, 10, "0:02 / 0:02"},
+        {2.0, 25, "0:02 / 0:02"},
+        {1.5, 10, "0:01 / 0:01"},
+        // A length that is no whole step of the slider's tenths.
+        {1.54, 50, "0:01 / 0:01"},
+    };
+    for (const Clip& clip : clips) {
+        for (const bool played : {true, false}) {
+            SCOPED_TRACE(testing::Message() << clip.seconds << " s at " << clip.framesPerSecond
+                                            << (played ? ", played" : ", positioned"));
+            const QString path = dir.filePath(
+                QStringLiteral("clip-%1-%2.mp4").arg(clip.seconds).arg(clip.framesPerSecond));
+            test::VideoSpec spec;
+            spec.seconds = clip.seconds;
+            spec.framesPerSecond = clip.framesPerSecond;
+            ASSERT_TRUE(QFileInfo::exists(path) || test::MediaFixtures::writeVideo(path, spec));
+            QPointer<AVPlayerViewController> controller = present(path);
+            AVPlayer* player = controller->player();
+            ASSERT_TRUE(test::waitUntil(
+                [&] { return player->status() == AVPlayerStatus::readyToPlay; }, 20000));
+            const QSlider* slider = controller->positionSlider();
+            if (played) {
+                player->play();
+                ASSERT_TRUE(test::waitUntil([&] { return player->rate() > 0; }, 20000));
+                // Nothing pauses it: a stop is its end.
+                ASSERT_TRUE(test::waitUntil([&] { return player->rate() == 0; }, 20000));
+                // The backend reports its last frame's time a moment after the
+                // end (a fixed time: nothing shows that it will not come).
+                QTest::qWait(500);
+            } else {
+                controller->positionSlider()->triggerAction(QAbstractSlider::SliderToMaximum);
+                ASSERT_TRUE(test::waitUntil(
+                    [&] { return player->currentTime() >= player->duration(); }, 20000))
+                    << player->currentTime() << " of " << player->duration();
+            }
+            EXPECT_EQ(controller->timeLabel()->text(), QString::fromLatin1(clip.time));
+            EXPECT_GT(slider->maximum(), 0);
+            EXPECT_EQ(slider->value(), slider->maximum());
+            controller->dismiss(false);
+            ASSERT_TRUE(test::waitUntil([&] { return controller == nullptr; }));
+        }
+    }
 }
 
 TEST_F(AVPlayerTest, ANewPlayerShowsTheClipsFirstFrameAndWaitsForPlay) {
