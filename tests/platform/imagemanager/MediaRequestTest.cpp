@@ -179,7 +179,7 @@ TEST_F(ImageManagerTest, VideoRequestsGiveTheFileOffTheMainThread) {
     EXPECT_EQ(bytesOf(file("video.mp4")), bytesOf(video.path.displayString()));
 
     // A photo has no video; an unknown preset gives no session.
-    int nones = 0;
+    std::atomic<int> nones{0};
     std::atomic<int> answered{0};
     manager.requestAVAsset(photo(turnedJpeg()), options,
                            [&](const std::shared_ptr<AVAsset>& a,
@@ -194,7 +194,7 @@ TEST_F(ImageManagerTest, VideoRequestsGiveTheFileOffTheMainThread) {
             ++answered;
         });
     ASSERT_TRUE(waitUntil([&] { return answered.load() == 2; }));
-    EXPECT_EQ(nones, 2);
+    EXPECT_EQ(nones.load(), 2);
 }
 
 }  // namespace
