@@ -133,12 +133,17 @@ void LibraryProcessor::fetchCollections() {
         PHAssetCollection::fetchAssetCollections(PHAssetCollectionType::album, anySubtype);
     const PHFetchResult<PHAssetCollection> smartAlbums =
         PHAssetCollection::fetchAssetCollections(PHAssetCollectionType::smartAlbum, anySubtype);
+    // The results are kept even when the library is missing (empty, then):
+    // the change that brings it back is told against them, and a start that
+    // finds it missing has no others, which would leave that change without
+    // details and no pass to follow it.
+    d.fetchedAlbums.set(albums);
+    d.fetchedSmartAlbums.set(smartAlbums);
     // Gone while it was fetched: empty results, which must not replace the
     // records (their enabled flags among them).
     if (libraryIsMissing())
         return;
     d.myPhotoStreamLocalIdentifier.set(QString());
-    d.fetchedAlbums.set(albums);
     for (const PHAssetCollection& album : albums) {
         takeOrMake(album);
         if (album.assetCollectionSubtype() == myPhotoStreamSubtype)
@@ -147,7 +152,6 @@ void LibraryProcessor::fetchCollections() {
 
     d.cameraRollLocalIdentifier.set(QString());
     d.favoritesLocalIdentifier.set(QString());
-    d.fetchedSmartAlbums.set(smartAlbums);
     for (const PHAssetCollection& album : smartAlbums) {
         const PHAssetCollectionSubtype subtype = album.assetCollectionSubtype();
         if (subtype == hiddenSubtype)
@@ -214,13 +218,14 @@ void LibraryProcessor::fetchPhotos() {
     options.includeAllBurstAssets = false;
     options.includeHiddenAssets = false;
     const PHFetchResult<PHAsset> images = PHAsset::fetchAssets(&options);
+    // Kept as the albums' results are (fetchCollections).
+    d.fetchedImages.set(images);
     // Gone while it was fetched: the stored records stay, with their
     // vectors, for the identifiers the library hands back when it returns.
     if (libraryIsMissing()) {
         debugLog("fetchPhotos: the library is missing; the stored records are kept");
         return;
     }
-    d.fetchedImages.set(images);
 
     const std::shared_ptr<ImageInfoStorage> storage = store();
     const ImageInfoDictionary stored = storage->imageInfos();

@@ -229,12 +229,13 @@ class LibraryProcessor : public PHPhotoLibraryChangeObserver {
     // The access-denied message is shown; the next change notification
     // dismisses it (unless the library is still missing).
     std::atomic<bool> accessIsDenied{false};
-    // The library went away during the run (PHPhotoLibrary::isRootMissing):
-    // its fetches answer with nothing, so a pass keeps the album, image,
-    // year and search records as they are, to match again when the folder
-    // is back, builds no map and asks the screen to show the access-denied
-    // box (showLibraryMissing). A library denied from the start is not
-    // missing. Any thread.
+    // The library's folder that had been read is gone, during the run or
+    // since the start (PHPhotoLibrary::isRootMissing: moved away, or its
+    // drive not mounted): its fetches answer with nothing, so a pass keeps
+    // the album, image, year and search records as they are, to match again
+    // when the folder is back, builds no map and asks the screen to show the
+    // access-denied box (showLibraryMissing). A library that was never read
+    // and is denied is not missing. Any thread.
     bool libraryIsMissing() const;
     // The remaining-time line of the progress message and the text after it.
     Guarded<QString> infoTextRemainingMessage;

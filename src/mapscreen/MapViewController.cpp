@@ -451,6 +451,9 @@ void MapViewController::showLibraryMissing() {
         appDelegate_->collectionInfosHasKeyAssets = false;
     updateFilterButton(true);
     showAccessDeniedMessage();
+    // A start that finds the library missing draws no map: the pass shows
+    // this instead, without a rebuild that would present it.
+    mapPresented();
 }
 
 void MapViewController::setIdleTimerDisabled(bool disabled) {

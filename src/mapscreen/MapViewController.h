@@ -166,7 +166,8 @@ class MapViewController : public UIViewController,
     void setIdleTimerDisabled(bool disabled) override;
     // The screens above the map close (none may offer a photo whose folder
     // went away), the filter button hides until the next map's key photos,
-    // and the access-denied box shows; nothing while the library is back.
+    // and the access-denied box shows, which a start that finds the library
+    // missing presents instead of a map; nothing while the library is back.
     void showLibraryMissing() override;
 
     // --- MapViewHost ---

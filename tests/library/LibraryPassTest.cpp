@@ -2,6 +2,7 @@
 // the stored sorted map, the years and the search-collection pruning.
 
 #include "CatalogDamage.h"
+#include "FakeMountTable.h"
 #include "LibraryTestSupport.h"
 #include "model/GregorianCalendar.h"
 #include "model/LocalFavorites.h"
@@ -9,6 +10,7 @@
 #include "platform/photos/PHAssetChangeRequest.h"
 #include "platform/photos/PHAssetCollectionChangeRequest.h"
 #include "platform/photos/PHObjectPlaceholder.h"
+#include "platform/system/FileLocations.h"
 
 #include <QTimeZone>
 
@@ -223,60 +225,162 @@ TEST_F(LibraryPass, PhotoStreamAssetsGetRecordsToo) {
     EXPECT_EQ(delegate.myPhotoStreamFetchResult.get().count(), 2);
 }
 
-TEST_F(LibraryPass, AFolderThatGoesAwayAndComesBackKeepsEveryRecordAndVector) {
-    std::shared_ptr<PHObjectPlaceholder> placeholder;
-    library.change([&] {
+// The library's folder is a drive of its own (as the fake mount table says),
+// and the program starts as it does: the archives, then the pass.
+class LibraryMissing : public LibraryPass {
+  protected:
+    void SetUp() override {
+        library.mounts = mounts;
+        mounts->mount(library.folder, driveDevice);
+        // The archives of an earlier test of this process are not this one's.
+        for (const char* name : {"images.archive", "selection.archive", "featureVersion.txt"})
+            QFile::remove(QDir(FileLocations::documentsDirectory()).filePath(name));
+        LibraryPass::SetUp();
+    }
+    void start() {
+        ASSERT_TRUE(test::runOffMain([&] { processor.loadAndProcessLibrary(); }));
+        settleProcessor();
+    }
+    // The vector of each record, by identifier.
+    std::map<QString, std::vector<float>> vectors() {
+        std::map<QString, std::vector<float>> byId;
+        for (auto it = processor.store()->imageInfos().cbegin();
+             it != processor.store()->imageInfos().cend(); ++it)
+            byId[it.key()] =
+                (*it)->isFeatureVectorValid() ? (*it)->featuresSnapshot() : std::vector<float>{};
+        return byId;
+    }
+
+    static constexpr quint64 driveDevice = 7;
+    std::shared_ptr<test::FakeMountTable> mounts = std::make_shared<test::FakeMountTable>();
+};
+
+// The drive unmounted (its mount point left as an empty folder), the folder
+// gone, or another drive coming and going, while the program runs or before
+// it starts: while the library is missing the pass keeps every record (a
+// pass that runs meanwhile too), builds no map and shows the access-denied
+// box, and nothing saved forgets a photo; when it is back, every photo has
+// its identifier, vector, album and favourite, and no vector is computed
+// again.
+TEST_F(LibraryMissing, ADriveOrFolderThatGoesKeepsEveryRecordAlbumFavouriteAndVector) {
+    start();
+    observe();
+    QString albumId;
+    changeLibrary([&] {
+        PHAssetChangeRequest::changeRequestForAsset(*TemporaryLibrary::assetNamed("b2005.jpg"))
+            ->setFavorite(true);
         auto request = PHAssetCollectionChangeRequest::creationRequestForAssetCollection("Trip");
         request->addAssets({*TemporaryLibrary::assetNamed("a1999.jpg")});
-        placeholder =
-            std::make_shared<PHObjectPlaceholder>(*request->placeholderForCreatedAssetCollection());
+        albumId = request->placeholderForCreatedAssetCollection()->localIdentifier();
     });
-    observe();
-    pass();
-    const ImageInfoDictionary before = processor.store()->imageInfos();
-    ASSERT_EQ(before.size(), 4);
-    ASSERT_EQ(computedTotal(), 4);
-    const auto album = delegate.collectionInfos.get().value(placeholder->localIdentifier());
-    ASSERT_TRUE(album);
-    album->setEnabled(false);
-    const YearInfoDictionary years = delegate.yearInfos.get();
-    const int mapUpdates = screen.mapUpdateCount();
-    clock.advance(60'000);
+    ASSERT_TRUE(delegate.collectionInfos.get().value(albumId));
+    delegate.collectionInfos.get().value(albumId)->setEnabled(false);
+    const std::map<QString, std::vector<float>> kept = vectors();
+    ASSERT_EQ(kept.size(), 4u);
+    const int computedBefore = computedTotal();
+    const QString favoriteId = idOf("b2005.jpg");
+    const QString moved = library.dir.path() + QStringLiteral("/Away");
+    const QString drive = library.dir.path() + QStringLiteral("/Drive");
+    const QString other = library.dir.path() + QStringLiteral("/Other");
+    ASSERT_TRUE(QDir().mkpath(other));
 
-    // The folder is moved away (an unplugged disk, a dropped share): the
-    // library reports it, the pass that follows keeps every record.
-    const QString away = library.dir.path() + QStringLiteral("/Away");
-    ASSERT_TRUE(QDir().rename(library.folder, away));
-    ASSERT_TRUE(test::waitUntil([&] { return library.library->isRootMissing(); }, 30000));
-    settleProcessor();
-    EXPECT_TRUE(processor.libraryIsMissing());
-    ASSERT_TRUE(test::waitUntil([&] { return screen.libraryMissingShown.load() >= 1; }));
-    EXPECT_EQ(processor.store()->imageInfos(), before);
-    EXPECT_EQ(delegate.collectionInfos.get().value(placeholder->localIdentifier()), album);
-    EXPECT_EQ(delegate.yearInfos.get(), years);
-    EXPECT_EQ(screen.mapUpdateCount(), mapUpdates);  // no map of photos that are gone
-    // A pass that starts while it is away (the application becoming active)
-    // keeps them too.
-    pass();
-    EXPECT_EQ(processor.store()->imageInfos(), before);
+    // Records read from the archive get their assets (and the favourite
+    // flag, which the library keeps) from the pass once the library is back.
+    const auto expectKept = [&](bool withAssets) {
+        EXPECT_EQ(vectors(), kept);
+        EXPECT_EQ(computedTotal(), computedBefore) << "vectors were computed again";
+        const auto album = delegate.collectionInfos.get().value(albumId);
+        ASSERT_TRUE(album);
+        EXPECT_FALSE(album->isEnabled());
+        if (!withAssets)
+            return;
+        const auto favorite = processor.store()->imageInfos().value(favoriteId);
+        ASSERT_TRUE(favorite && favorite->asset());
+        EXPECT_TRUE(favorite->asset()->isFavorite());
+    };
+    const struct {
+        const char* name;
+        bool missing;
+        std::function<bool()> away, back;
+    } cases[] = {
+        {"another drive mounted and unmounted", false,
+         [&] { return mounts->mount(other, driveDevice + 1), true; },
+         [&] { return mounts->unmount(other), true; }},
+        {"the drive unmounted, its mount point left", true,
+         [&] { return mounts->unmountDrive(library.folder, drive); },
+         [&] { return mounts->mountDrive(library.folder, drive, driveDevice); }},
+        {"the folder gone", true, [&] { return QDir().rename(library.folder, moved); },
+         [&] { return QDir().rename(moved, library.folder); }},
+    };
+    for (const auto& c : cases) {
+        for (const bool atStart : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (atStart ? ", at the start" : ", while running"));
+            const ImageInfoDictionary objects = processor.store()->imageInfos();
+            const auto album = delegate.collectionInfos.get().value(albumId);
+            const int mapUpdates = screen.mapUpdateCount();
+            const int shown = screen.libraryMissingShown.load();
+            if (atStart) {
+                // Quitting saves what the delegate holds; the next process
+                // has fetched nothing yet.
+                delegate.saveData(true);
+                library.library->unregisterChangeObserver(&processor);
+                library.close();
+                delegate.fetchedAlbums.set({});
+                delegate.fetchedSmartAlbums.set({});
+                delegate.fetchedImages.set({});
+            }
+            ASSERT_TRUE(c.away());
+            if (atStart) {
+                library.open();
+                observe();
+                start();
+            }
+            if (c.missing) {
+                ASSERT_TRUE(
+                    test::waitUntil([&] { return library.library->isRootMissing(); }, 30000));
+                ASSERT_TRUE(test::waitUntil(
+                    [&] { return screen.libraryMissingShown.load() > shown; }, 30000));
+                settleProcessor();
+                EXPECT_TRUE(processor.libraryIsMissing());
+                expectKept(!atStart);
+                if (!atStart) {
+                    EXPECT_EQ(processor.store()->imageInfos(), objects);
+                    EXPECT_EQ(delegate.collectionInfos.get().value(albumId), album);
+                    EXPECT_EQ(screen.mapUpdateCount(), mapUpdates) << "a map of photos gone";
+                }
+                // A pass meanwhile (the application becoming active) keeps
+                // them too, and so does what a quit would save.
+                pass();
+                expectKept(!atStart);
+                delegate.saveData(true);
+                AppDelegate saved;
+                saved.loadData();
+                EXPECT_EQ(saved.store.get()->imageInfos().size(), 4);
+                EXPECT_TRUE(saved.collectionInfos.get().value(albumId));
+            } else {
+                library.settle();
+                settleProcessor();
+                EXPECT_FALSE(processor.libraryIsMissing());
+                expectKept(true);
+            }
 
-    // Back at its place: the same identifiers, every stored vector matches.
-    clock.advance(60'000);
-    ASSERT_TRUE(QDir().rename(away, library.folder));
-    ASSERT_TRUE(test::waitUntil([&] { return !library.library->isRootMissing(); }, 30000));
-    settleProcessor();
-    EXPECT_FALSE(processor.libraryIsMissing());
-    EXPECT_GT(screen.mapUpdateCount(), mapUpdates);
-    const ImageInfoDictionary after = processor.store()->imageInfos();
-    EXPECT_EQ(after.keys(), before.keys());
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        EXPECT_EQ(after.value(it.key()), it.value());
-        EXPECT_TRUE(it.value()->isFeatureVectorValid());
+            const int updatesAway = screen.mapUpdateCount();
+            ASSERT_TRUE(c.back());
+            if (c.missing)
+                ASSERT_TRUE(test::waitUntil(
+                    [&] {
+                        return !library.library->isRootMissing() &&
+                               screen.mapUpdateCount() > updatesAway;
+                    },
+                    30000));
+            library.settle();
+            settleProcessor();
+            EXPECT_FALSE(processor.libraryIsMissing());
+            expectKept(true);
+            if (!atStart)
+                EXPECT_EQ(processor.store()->imageInfos(), objects) << "the same records";
+        }
     }
-    EXPECT_EQ(computedTotal(), 4);  // none computed again
-    const auto kept = delegate.collectionInfos.get().value(placeholder->localIdentifier());
-    EXPECT_EQ(kept, album);
-    EXPECT_FALSE(kept->isEnabled());
 }
 
 TEST_F(LibraryPass, WithoutDelegateOrAccessTheReplayAndMapUpdateStillRun) {

@@ -4,6 +4,7 @@
 // adapter's notification and QTest; the life cycle's review, memory warning
 // and rebuild after a change; and the three window writers at once.
 
+#include "FakeMountTable.h"
 #include "FrameContent.h"
 #include "MapScreenFixture.h"
 #include "model/AppController.h"
@@ -206,6 +207,83 @@ TEST_F(MapScreen, AFolderThatGoesAwayShowsTheDeniedBoxAndItsReturnKeepsEveryReco
         EXPECT_TRUE(record->isFeatureVectorValid());
     EXPECT_TRUE(test::seam(*screen).tapGestureRecognizer()->isEnabled());
     EXPECT_FALSE(screen->window().globalSize.isEmpty());
+}
+
+// A start while the library's drive is not mounted, its mount point left as
+// an empty folder, with the records of an earlier run stored: the screen
+// presents the access-denied box, not "No Images", and when the drive is
+// mounted the map shows the stored records of its photos, under the
+// identifiers the library gave them, without computing a vector again.
+TEST_F(MapScreen, AStartWithoutTheLibrarysDriveShowsTheDeniedBoxAndItsReturnTheMap) {
+    auto mounts = std::make_shared<FakeMountTable>();
+    library.mounts = mounts;
+    mounts->mount(library.folder, 7);
+    writePhotos(6);
+    library.open();
+    {
+        // What the earlier run saved.
+        AppDelegate earlier;
+        earlier.loadData();
+        ImageInfoDictionary records;
+        for (const PHAsset& asset : TemporaryLibrary::allAssets()) {
+            auto record =
+                std::make_shared<ImageInfo>(asset, asset.creationDate(), asset.modificationDate());
+            record->calculateYear();
+            record->setFeatures(screenVector(asset.localIdentifier()));
+            record->setFeatureVectorValid(true);
+            records.insert(asset.localIdentifier(), record);
+        }
+        ASSERT_EQ(records.size(), 6);
+        earlier.store.get()->setImageInfos(records);
+        earlier.saveData(true);
+    }
+    library.close();
+    const QString drive = library.dir.path() + QStringLiteral("/Drive");
+    ASSERT_TRUE(mounts->unmountDrive(library.folder, drive));
+
+    // Started as the program starts: the library's check and rescan, which
+    // would find the drive back, wait until the screen has presented what
+    // it shows first.
+    PHPhotoLibraryConfiguration configuration{library.folder, library.catalog, library.watch};
+    configuration.holdBackgroundWork = true;
+    configuration.mounts = mounts;
+    library.library = std::make_shared<PHPhotoLibrary>(configuration);
+    PHPhotoLibrary::setShared(library.library);
+    makeScreen();
+    std::vector<QString> boxesAtPresentation;
+    screen->whenFirstPresented([&] {
+        boxesAtPresentation.push_back(test::seam(*screen).mapInfoView()->title);
+        library.library->releaseBackgroundWork();
+    });
+    showScreen();
+    MapInfoView* box = test::seam(*screen).mapInfoView();
+    ASSERT_TRUE(waitUntil([&] { return !boxesAtPresentation.empty(); }, 60000));
+    EXPECT_EQ(boxesAtPresentation, std::vector<QString>{QStringLiteral("Access to Images Denied")});
+    EXPECT_FALSE(box->isBoxHidden());
+    ASSERT_TRUE(waitUntil([&] { return screen->isIdle(); }, 60000));
+    EXPECT_EQ(box->title, QStringLiteral("Access to Images Denied"));
+    EXPECT_TRUE(screen->window().globalSize.isEmpty());
+    QStringList stored = screen->store()->imageInfos().keys();
+    stored.sort();
+    ASSERT_EQ(stored.size(), 6);
+    std::atomic<int> computed{0};
+    test::seam(*screen).library().setFeatureComputation(
+        [&](ImageInfo& record, const PHAsset& asset, bool, std::atomic<bool>&) {
+            ++computed;
+            record.setFeatures(screenVector(asset.localIdentifier()));
+            record.setFeatureVectorValid(true);
+        });
+
+    ASSERT_TRUE(mounts->mountDrive(library.folder, drive, 7));
+    ASSERT_TRUE(waitUntil(
+        [&] { return box->isBoxHidden() && !screen->window().globalSize.isEmpty(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return screen->isIdle(); }, 60000));
+    QStringList shown = screen->store()->imageInfos().keys();
+    shown.sort();
+    EXPECT_EQ(shown, stored);
+    for (const auto& record : screen->store()->imageInfos())
+        EXPECT_TRUE(record->asset() && record->isFeatureVectorValid());
+    EXPECT_EQ(computed.load(), 0);
 }
 
 // While the launch view shows, the box sits lower by the shift of the

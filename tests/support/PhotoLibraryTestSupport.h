@@ -58,8 +58,9 @@ class TemporaryLibrary {
     // waits until the first scan is done.
     PHPhotoLibrary& open(bool requestAccess = true) {
         close();
-        library =
-            std::make_shared<PHPhotoLibrary>(PHPhotoLibraryConfiguration{folder, catalog, watch});
+        PHPhotoLibraryConfiguration configuration{folder, catalog, watch};
+        configuration.mounts = mounts;
+        library = std::make_shared<PHPhotoLibrary>(configuration);
         library->registerChangeObserver(&observer);
         PHPhotoLibrary::setShared(library);
         if (requestAccess)
@@ -111,7 +112,8 @@ class TemporaryLibrary {
     QTemporaryDir dir;
     QString folder;
     QString catalog;
-    bool watch = true;  // whether the library watches its folder
+    bool watch = true;                   // whether the library watches its folder
+    std::shared_ptr<MountTable> mounts;  // none: the system's
     RecordingObserver observer;
     std::shared_ptr<PHPhotoLibrary> library;
 };

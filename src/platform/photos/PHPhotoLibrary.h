@@ -47,11 +47,17 @@
 //
 // The library folder: its root is never left (a moved or replaced root is
 // scanned as the library, never its parent). A root that disappears (moved
-// away, deleted, unmounted) makes the library empty and denied, in one
-// change without incremental details, and forgets nothing: when a folder is
-// at the root's path again, it is read as a whole, its files keep their
-// identifiers (same path, else same inode, size and modification time), and
-// the observers get one change without incremental details.
+// away, deleted, on a drive that is unmounted) makes the library empty and
+// denied, in one change without incremental details, and forgets nothing:
+// when a folder is at the root's path again, it is read as a whole, its
+// files keep their identifiers (same path, else same inode, size and
+// modification time), and the observers get one change without incremental
+// details. The catalog remembers which filesystem the folder is on (its
+// device and its mount): a folder on another one while that mount is gone
+// is the empty mount point of a drive that is not mounted, and counts as
+// missing too, until the drive is back (the library watches the system's
+// mounts for that). A folder missing at the start that the catalog has read
+// before is missing in the same way.
 
 #include "platform/photos/PHAsset.h"
 #include "platform/photos/PHAssetCollection.h"
@@ -59,6 +65,7 @@
 #include "platform/photos/PHFetchResult.h"
 #include "platform/photos/PHTypes.h"
 #include "platform/system/FilePath.h"
+#include "platform/system/MountTable.h"
 
 #include <QSet>
 #include <QString>
@@ -81,6 +88,8 @@ struct PHPhotoLibraryConfiguration {
     // folder, the full check) waits until releaseBackgroundWork(), so that a
     // program's first screen has the machine to itself; see there.
     bool holdBackgroundWork = false;
+    // Which filesystem the folder is on (none: the system's mount table).
+    std::shared_ptr<MountTable> mounts = nullptr;
 };
 
 class PHPhotoLibrary {
@@ -117,11 +126,11 @@ class PHPhotoLibrary {
 
     PHAuthorizationStatus status() const;
     PHAuthorizationStatus requestAccess();
-    // True while the library folder is gone after it had been read (moved
-    // away, deleted, unmounted): the fetches then answer with an empty
-    // library, but nothing is forgotten (see above). False for a folder that
-    // was missing from the start, which is only denied. Of the state the
-    // fetches read; any thread; never blocks.
+    // True while the library folder that had been read is gone (moved away,
+    // deleted, its drive not mounted), whether since the start or since it
+    // went: the fetches then answer with an empty library, but nothing is
+    // forgotten (see above). False for a folder that was never read, which is
+    // only denied. Of the state the fetches read; any thread; never blocks.
     bool isRootMissing() const;
 
     // The observer is not called after unregister returns (unless it is the

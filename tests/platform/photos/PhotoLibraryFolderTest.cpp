@@ -1,17 +1,24 @@
 // What a desktop does to a library folder: the folder moved away, brought
-// back or replaced by a copy; names that are not UTF-8; links out of the
-// library; files whose headers claim sizes that never render.
+// back or replaced by a copy, its drive unmounted and mounted again; names
+// that are not UTF-8; links out of the library; files whose headers claim
+// sizes that never render.
 
+#include "FakeMountTable.h"
 #include "PhotoLibraryTestSupport.h"
 #include "platform/photos/PHAssetChangeRequest.h"
 #include "platform/photos/PHAssetCollection.h"
 #include "platform/photos/PHAssetCollectionChangeRequest.h"
+#include "platform/photos/internal/PhotoCatalog.h"
 #include "platform/photos/internal/PhotoFolderScanner.h"
+#include "platform/photos/internal/PhotoLibraryEngine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
 
+#include <sqlite3.h>
+
+#include <atomic>
 #include <cstdio>
 
 namespace vorla {
@@ -53,9 +60,13 @@ bool copyFolder(const QString& from, const QString& to) {
     return true;
 }
 
+// The library's folder is a drive of its own, mounted at the folder (as the
+// fake table says; the files stay where they are).
 class PhotoLibraryFolder : public ::testing::Test {
   protected:
     void SetUp() override {
+        lib.mounts = mounts;
+        mounts->mount(lib.folder, driveDevice);
         ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg")));
         ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("sub/b.jpg")));
         // A sibling of the library: never part of it.
@@ -86,37 +97,168 @@ class PhotoLibraryFolder : public ::testing::Test {
         ASSERT_EQ(album.count(), 1);
         EXPECT_EQ(test::sortedNamesOf(PHAsset::fetchAssets(album[0])), QStringList{"b.jpg"});
     }
+    // Waits until the library is back as it was set up.
+    void expectBackAsSetUp() {
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                return !lib.library->isRootMissing() && TemporaryLibrary::allAssets().count() == 2;
+            },
+            30000));
+        ASSERT_TRUE(lib.library->waitUntilIdle());
+        expectAsSetUp();
+    }
     bool isDeniedAndEmpty() {
         return lib.library->status() == PHAuthorizationStatus::denied &&
                TemporaryLibrary::allAssets().isEmpty();
     }
 
+    // What the catalog remembers of the folder's filesystem.
+    QString remembered(const char* key) {
+        PhotoCatalog catalog;
+        return catalog.open(lib.catalog, lib.folder) ? catalog.meta(QLatin1String(key)) : QString();
+    }
+    void unmountDrive() { ASSERT_TRUE(mounts->unmountDrive(lib.folder, driveContent())); }
+    void mountDrive() { ASSERT_TRUE(mounts->mountDrive(lib.folder, driveContent(), driveDevice)); }
+    QString driveContent() const { return lib.dir.path() + QStringLiteral("/Drive"); }
+
+    static constexpr quint64 driveDevice = 7;
+    std::shared_ptr<test::FakeMountTable> mounts = std::make_shared<test::FakeMountTable>();
     TemporaryLibrary lib;
     PHFetchResult<PHAsset> before;
     QString albumId;
 };
 
-TEST_F(PhotoLibraryFolder, ARootMovedAwayIsDeniedAndEmptyAndComesBackWhole) {
-    const QString away = lib.dir.path() + QStringLiteral("/Pictures.away");
-    size_t start = lib.observer.count();
-    ASSERT_TRUE(QDir().rename(lib.folder, away));
-    ASSERT_TRUE(test::waitUntil([&] { return isDeniedAndEmpty(); }, 10000));
-    ASSERT_TRUE(lib.library->waitUntilIdle());
-    EXPECT_EQ(changesSince(lib.observer, start), (std::pair<size_t, size_t>{1, 1}));
-    auto gone = lib.observer.last()->changeDetails(before);
-    ASSERT_TRUE(gone);
-    EXPECT_FALSE(gone->hasIncrementalChanges);
-    EXPECT_TRUE(gone->fetchResultAfterChanges.isEmpty());
+// The library's drive, or its folder, goes and comes back, while the library
+// is open or while it is closed: a drive that is not mounted leaves its mount
+// point as an empty folder, which is not an emptied library. Each time the
+// library is missing meanwhile (denied and empty, forgetting nothing) and
+// comes back with its identifiers, favourite and album; a mount elsewhere
+// changes nothing.
+TEST_F(PhotoLibraryFolder, ADriveOrFolderThatGoesAndComesBackKeepsEverything) {
+    const QString moved = lib.dir.path() + QStringLiteral("/Pictures.away");
+    const QString other = lib.dir.path() + QStringLiteral("/Other");
+    const struct {
+        const char* name;
+        bool missing;
+        std::function<void()> away, back;
+    } cases[] = {
+        {"another drive mounted and unmounted", false,
+         [&] { mounts->mount(other, driveDevice + 1); }, [&] { mounts->unmount(other); }},
+        {"the drive unmounted, its mount point left", true, [&] { unmountDrive(); },
+         [&] { mountDrive(); }},
+        {"the folder gone", true, [&] { ASSERT_TRUE(QDir().rename(lib.folder, moved)); },
+         [&] { ASSERT_TRUE(QDir().rename(moved, lib.folder)); }},
+    };
+    for (const auto& c : cases) {
+        for (const bool atStart : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (atStart ? ", at the start" : ", while open"));
+            lib.open();
+            if (atStart)
+                lib.close();
+            const size_t awayFrom = lib.observer.count();
+            c.away();
+            if (atStart)
+                lib.open();
+            if (c.missing) {
+                ASSERT_TRUE(test::waitUntil(
+                    [&] { return lib.library->isRootMissing() && isDeniedAndEmpty(); }, 30000));
+                ASSERT_TRUE(lib.library->waitUntilIdle());
+                // One change without details while open; a start begins missing.
+                const std::pair<size_t, size_t> told{atStart ? 0 : 1, atStart ? 0 : 1};
+                EXPECT_EQ(changesSince(lib.observer, awayFrom), told);
+                if (!atStart) {
+                    auto gone = lib.observer.last()->changeDetails(before);
+                    ASSERT_TRUE(gone);
+                    EXPECT_FALSE(gone->hasIncrementalChanges);
+                    EXPECT_TRUE(gone->fetchResultAfterChanges.isEmpty());
+                }
+            } else {
+                // The mount's news reaches the library before the rescan.
+                lib.settle();
+                EXPECT_FALSE(lib.library->isRootMissing());
+                EXPECT_EQ(lib.library->status(), PHAuthorizationStatus::authorized);
+                expectAsSetUp();
+                EXPECT_EQ(changesSince(lib.observer, awayFrom).first, 0u);
+            }
 
-    start = lib.observer.count();
-    ASSERT_TRUE(QDir().rename(away, lib.folder));
-    ASSERT_TRUE(test::waitUntil([&] { return TemporaryLibrary::allAssets().count() == 2; }, 10000));
+            const size_t backFrom = lib.observer.count();
+            c.back();
+            expectBackAsSetUp();
+            EXPECT_EQ(lib.library->status(), PHAuthorizationStatus::authorized);
+            if (c.missing)
+                EXPECT_EQ(changesSince(lib.observer, backFrom), (std::pair<size_t, size_t>{1, 1}));
+            // The catalog forgot nothing meanwhile.
+            lib.open();
+            expectAsSetUp();
+        }
+    }
+}
+
+// No watch of a folder tells the library that its drive went or came back
+// (a mount changes no folder it watches): the mounts' own news does. Here
+// nothing but the mount table changes. The drive comes back under another
+// device number, then as a bind mount of a folder of the filesystem below,
+// whose device is that filesystem's: its mount, not its device, tells it
+// from its mount point.
+TEST_F(PhotoLibraryFolder, TheMountsAloneTellThatTheDriveWentAndCameBack) {
+    const size_t from = lib.observer.count();
+    for (const quint64 device : {driveDevice + 1, quint64(1)}) {
+        SCOPED_TRACE(device);
+        mounts->unmount(lib.folder);
+        ASSERT_TRUE(test::waitUntil([&] { return lib.library->isRootMissing(); }, 30000));
+        EXPECT_TRUE(isDeniedAndEmpty());
+        mounts->mount(lib.folder, device);
+        expectBackAsSetUp();
+        EXPECT_EQ(remembered("rootDevice"), QString::number(device));
+    }
+    mounts->unmount(lib.folder);
+    ASSERT_TRUE(test::waitUntil([&] { return lib.library->isRootMissing(); }, 30000));
+    mounts->mount(lib.folder, driveDevice);
+    expectBackAsSetUp();
+    EXPECT_EQ(changesSince(lib.observer, from), (std::pair<size_t, size_t>{6, 6}));
+}
+
+// A folder that really holds no photo any more, on the filesystem it was on,
+// is an emptied library, not a missing one.
+TEST_F(PhotoLibraryFolder, AFolderEmptiedOnItsDriveIsAnEmptyLibrary) {
+    ASSERT_TRUE(QFile::remove(lib.path("a.jpg")));
+    ASSERT_TRUE(QDir(lib.path("sub")).removeRecursively());
+    ASSERT_TRUE(test::waitUntil([] { return TemporaryLibrary::allAssets().isEmpty(); }, 30000));
     ASSERT_TRUE(lib.library->waitUntilIdle());
-    EXPECT_EQ(changesSince(lib.observer, start), (std::pair<size_t, size_t>{1, 1}));
+    EXPECT_FALSE(lib.library->isRootMissing());
     EXPECT_EQ(lib.library->status(), PHAuthorizationStatus::authorized);
-    expectAsSetUp();
+    const auto album = PHAssetCollection::fetchAssetCollections(QStringList{albumId});
+    ASSERT_EQ(album.count(), 1);
+    EXPECT_EQ(PHAsset::fetchAssets(album[0]).count(), 0);
+    lib.open();
+    EXPECT_TRUE(TemporaryLibrary::allAssets().isEmpty());
+}
+
+// A catalog from before its folder's filesystem was remembered works as it
+// did, and learns the filesystem at its first scan: the next unmount is
+// then told from an emptied library.
+TEST_F(PhotoLibraryFolder, ACatalogWithoutItsFolderSFileSystemLearnsItAtItsFirstScan) {
+    EXPECT_EQ(remembered("rootDevice"), QString::number(driveDevice));
+    lib.close();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(lib.catalog).constData(), &db), SQLITE_OK);
+        const int rc = sqlite3_exec(db, "DELETE FROM meta WHERE key IN ('rootDevice', 'rootMount')",
+                                    nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        ASSERT_EQ(rc, SQLITE_OK);
+    }
+    ASSERT_TRUE(remembered("rootMount").isEmpty());
     lib.open();
     expectAsSetUp();
+    EXPECT_EQ(remembered("rootDevice"), QString::number(driveDevice));
+    EXPECT_EQ(QByteArray::fromPercentEncoding(remembered("rootMount").toLatin1()),
+              QFileInfo(lib.folder).canonicalFilePath().toUtf8());
+
+    unmountDrive();
+    ASSERT_TRUE(test::waitUntil([&] { return lib.library->isRootMissing(); }, 30000));
+    mountDrive();
+    expectBackAsSetUp();
 }
 
 TEST_F(PhotoLibraryFolder, ARootReplacedByACopyKeepsItsIdentifiersAndNeverTheParent) {
@@ -145,6 +287,29 @@ TEST_F(PhotoLibraryFolder, ARootReplacedByACopyKeepsItsIdentifiersAndNeverThePar
             << asset.originalFilename().toStdString();
     lib.open();
     expectAsSetUp();
+}
+
+// A change of the mounts before the start's scan, here the drive mounted
+// again under another device number while the start waits for the first
+// screen, starts no scan of its own: the catalog may not be read yet, and
+// the start's scan looks at the mounts itself.
+TEST_F(PhotoLibraryFolder, AMountChangeBeforeTheStartsScanStartsNoScanOfItsOwn) {
+    lib.close();
+    std::atomic<int> walks{0};
+    PhotoLibraryEngineHooks hooks;
+    hooks.afterWalk = [&] { ++walks; };
+    PHPhotoLibraryConfiguration configuration{lib.folder, lib.catalog, true, true};
+    configuration.mounts = mounts;
+    lib.library = PhotoLibraryEngine::makeLibrary(configuration, hooks);
+    PHPhotoLibrary::setShared(lib.library);
+    const int delivered = mounts->delivered();
+    mounts->mount(lib.folder, driveDevice + 1);
+    ASSERT_TRUE(test::waitUntil([&] { return mounts->delivered() > delivered; }, 30000));
+    EXPECT_FALSE(lib.library->hasScanned());
+    ASSERT_TRUE(lib.library->waitUntilIdle());
+    EXPECT_EQ(walks.load(), 1);
+    expectAsSetUp();
+    EXPECT_EQ(remembered("rootDevice"), QString::number(driveDevice + 1));
 }
 
 TEST(PhotoLibraryScope, AScopeAboveTheRootIsTheRoot) {

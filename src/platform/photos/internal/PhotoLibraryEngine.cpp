@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -40,6 +41,27 @@ bool folderReadable(const FilePath& path) {
            ::access(path.c_str(), R_OK | X_OK) == 0;
 }
 
+// The catalog keeps the root's filesystem as its device and its mount point,
+// the point's bytes percent-encoded.
+const QString rootDeviceKey = QStringLiteral("rootDevice");
+const QString rootMountKey = QStringLiteral("rootMount");
+
+std::optional<MountedFileSystem> storedFileSystem(const PhotoCatalog& catalog) {
+    bool ok = false;
+    const quint64 device = catalog.meta(rootDeviceKey).toULongLong(&ok);
+    const QString mount = catalog.meta(rootMountKey);
+    if (!ok || mount.isEmpty())
+        return std::nullopt;
+    return MountedFileSystem{device, QByteArray::fromPercentEncoding(mount.toLatin1())};
+}
+
+QString describe(const MountedFileSystem& fileSystem) {
+    return QStringLiteral("%1 (device %2:%3)")
+        .arg(FilePath::fromBytes(fileSystem.mountPoint).displayString())
+        .arg(major(dev_t(fileSystem.device)))
+        .arg(minor(dev_t(fileSystem.device)));
+}
+
 }  // namespace
 
 PhotoLibraryEngine::PhotoLibraryEngine(PHPhotoLibraryConfiguration configuration,
@@ -56,9 +78,11 @@ PhotoLibraryEngine::PhotoLibraryEngine(PHPhotoLibraryConfiguration configuration
     nothing.authorized = false;
     state_ = std::make_shared<const PhotoLibraryState>(std::move(nothing));
     notifier_ = std::thread([this] { deliverLoop(); });
+    mounts_ = configuration_.mounts ? configuration_.mounts : MountTable::system();
     thread_ = std::make_unique<PhotoLibraryThread>(
         root_, configuration_.watchFolder && !isMemoryLibrary(),
-        [this](const QList<FilePath>& folders) { runScan(folders, false); }, folderSettleMs);
+        [this](const QList<FilePath>& folders) { runScan(folders, false); }, folderSettleMs,
+        mounts_, [this] { mountsChanged(); });
     // A 100,000-photo catalog takes about a second to read: never on the
     // caller's thread, which is the main thread on first use.
     enqueue([this] { load(); });
@@ -114,6 +138,12 @@ void PhotoLibraryEngine::load() {
         debugLog(QStringLiteral("PhotoLibrary: no catalog at %1").arg(catalogPath));
     accessRequested_ = catalog_.meta(QStringLiteral("accessRequested")) == QLatin1String("1");
     rootInode_ = catalog_.meta(QStringLiteral("rootInode")).toLongLong();
+    RootPlace place = RootPlace::there;
+    if (!isMemoryLibrary()) {
+        rootFileSystem_ = storedFileSystem(catalog_);
+        place = placeOfRoot(nullptr);
+        rootUnavailable_ = place == RootPlace::withoutDrive;
+    }
     reachStage(StartStage::opened);
     if (hooks_.beforeRead)
         hooks_.beforeRead();
@@ -141,6 +171,13 @@ void PhotoLibraryEngine::load() {
     }
     content.nowMs = nowMs();
     content.authorized = authorizedNow();
+    // A folder read before that is gone now, or is the mount point its drive
+    // left, is missing as if it had gone while the library was open: the
+    // fetches answer with nothing and nothing is forgotten.
+    content.rootMissing = place != RootPlace::there && accessRequested_ &&
+                          (rootInode_ != 0 || !content.records.isEmpty());
+    if (content.rootMissing)
+        logAway(place);
     debugLog(QStringLiteral("PhotoLibrary: catalog of %1 assets loaded in %2 ms")
                  .arg(content.records.size())
                  .arg(timer.elapsed()));
@@ -233,8 +270,8 @@ PHAuthorizationStatus PhotoLibraryEngine::status() const {
         return PHAuthorizationStatus::notDetermined;
     if (isMemoryLibrary())
         return PHAuthorizationStatus::authorized;
-    return folderReadable(root_) ? PHAuthorizationStatus::authorized
-                                 : PHAuthorizationStatus::denied;
+    return folderReadable(root_) && !rootUnavailable_.load() ? PHAuthorizationStatus::authorized
+                                                             : PHAuthorizationStatus::denied;
 }
 
 PHAuthorizationStatus PhotoLibraryEngine::requestAccess() {
@@ -345,11 +382,75 @@ bool PhotoLibraryEngine::waitUntilIdle(int timeoutMs) {
     }
 }
 
-void PhotoLibraryEngine::rootMissing(const std::shared_ptr<const PhotoLibraryState>& before) {
-    // Moved away, deleted or unmounted: the library is empty and denied
-    // until a folder is at the root's path again, but nothing is forgotten,
+PhotoLibraryEngine::RootPlace PhotoLibraryEngine::placeOfRoot(
+    std::optional<MountedFileSystem>* fileSystem) const {
+    if (!folderReadable(root_))
+        return RootPlace::gone;
+    const std::optional<MountedFileSystem> now = mounts_->fileSystemOf(root_);
+    if (fileSystem)
+        *fileSystem = now;
+    // The same mount is the same place, under another device number too (a
+    // drive plugged in again, a share mounted again).
+    if (!now || now->mountPoint.isEmpty() || !rootFileSystem_ ||
+        now->mountPoint == rootFileSystem_->mountPoint)
+        return RootPlace::there;
+    // Another mount: while the remembered one is still there, the library
+    // was moved onto a drive of its own; without it, this is the empty
+    // folder that the drive's mount point is when it is not mounted, whose
+    // device is the device of the drive's too when that was a bind mount of
+    // a folder of the filesystem below.
+    return mounts_->isMounted(rootFileSystem_->mountPoint) ? RootPlace::there
+                                                           : RootPlace::withoutDrive;
+}
+
+void PhotoLibraryEngine::mountsChanged() {
+    // Most changes are other drives'. The library looks again only when it
+    // is away (its drive may be back) or its folder's filesystem changed
+    // (its drive went, or came back under another device number). Before
+    // the start's scan there is nothing to compare (the catalog may not be
+    // read yet), and that scan looks at the mounts itself.
+    if (!hasScanned())
+        return;
+    const std::shared_ptr<const PhotoLibraryState> state = published();
+    std::optional<MountedFileSystem> now;
+    const RootPlace place = placeOfRoot(&now);
+    const bool away = !state->content().authorized && accessRequested_;
+    if (away ? place == RootPlace::there : place != RootPlace::there || now != rootFileSystem_)
+        thread_->rootChanged();
+}
+
+void PhotoLibraryEngine::rememberFileSystem(const MountedFileSystem& fileSystem) {
+    if (rootFileSystem_ == fileSystem)
+        return;
+    if (rootFileSystem_)
+        debugLog(QStringLiteral("PhotoLibrary: %1 is on %2 now, was on %3")
+                     .arg(root_.displayString(), describe(fileSystem), describe(*rootFileSystem_)));
+    rootFileSystem_ = fileSystem;
+    catalog_.setMeta(rootDeviceKey, QString::number(fileSystem.device));
+    catalog_.setMeta(rootMountKey, QString::fromLatin1(fileSystem.mountPoint.toPercentEncoding()));
+}
+
+void PhotoLibraryEngine::logAway(RootPlace place) const {
+    if (place == RootPlace::withoutDrive)
+        debugLog(QStringLiteral("PhotoLibrary: %1 is not on its drive, %2, which is not "
+                                "mounted; its photos are kept until it is back")
+                     .arg(root_.displayString(), describe(*rootFileSystem_)));
+    else
+        debugLog(QStringLiteral("PhotoLibrary: %1 cannot be read; its photos are kept until it is "
+                                "back")
+                     .arg(root_.displayString()));
+}
+
+void PhotoLibraryEngine::libraryAway(const std::shared_ptr<const PhotoLibraryState>& before,
+                                     RootPlace place) {
+    // Moved away, deleted or on a drive that is not mounted: the library is
+    // empty and denied until the folder is back, but nothing is forgotten,
     // so that favourites, albums and identifiers are there when it returns.
-    thread_->watchForRoot();
+    const bool withoutDrive = place == RootPlace::withoutDrive;
+    if (before->content().authorized)
+        logAway(place);
+    rootUnavailable_ = withoutDrive;
+    thread_->watchForRoot(withoutDrive);
     if (!before->content().authorized)
         return;
     PhotoLibraryContent content = before->content();
@@ -370,6 +471,15 @@ void PhotoLibraryEngine::runScan(const QList<FilePath>& scope, bool reset) {
     QElapsedTimer timer;
     timer.start();
     auto before = published();
+    std::optional<MountedFileSystem> fileSystem;
+    const RootPlace place = placeOfRoot(&fileSystem);
+    if (place != RootPlace::there) {
+        libraryAway(before, place);
+        reachStage(StartStage::scanned);
+        return;
+    }
+    rootUnavailable_ = false;
+    const int unmounts = thread_->unmountsSeen();
     PhotoFolderScanner::Input input;
     input.root = root_;
     input.scope = scope;
@@ -394,14 +504,28 @@ void PhotoLibraryEngine::runScan(const QList<FilePath>& scope, bool reset) {
         reachStage(StartStage::scanned);
         return;
     }
-    if (!result.rootReadable) {
-        rootMissing(before);
-        debugLog(QStringLiteral("PhotoLibrary: %1 cannot be read").arg(root_.displayString()));
+    // The drive may have gone while the folder was walked: what the walk saw
+    // of the mount point it left is not the library, nor is a walk that an
+    // unmount cut short (the drive may be back already).
+    std::optional<MountedFileSystem> fileSystemAfter;
+    const RootPlace placeAfter =
+        result.rootReadable ? placeOfRoot(&fileSystemAfter) : RootPlace::gone;
+    if (placeAfter != RootPlace::there) {
+        libraryAway(before, placeAfter);
         reachStage(StartStage::scanned);
+        return;
+    }
+    if (fileSystemAfter != fileSystem || thread->unmountsSeen() != unmounts) {
+        debugLog(QStringLiteral("PhotoLibrary: a drive went while %1 was scanned; it is scanned "
+                                "again")
+                     .arg(root_.displayString()));
+        thread->rootChanged();
         return;
     }
     rereadPending_ = false;
     const bool full = result.directories.contains(root_);
+    if (full && fileSystemAfter)
+        rememberFileSystem(*fileSystemAfter);
     thread_->keepWatching(result.directories, full);
     // A folder that was replaced as a whole is a new library to the
     // observers, even where files look the same.

@@ -138,7 +138,19 @@ class PhotoLibraryEngine {
     // The state as published, without waiting (library thread).
     std::shared_ptr<const PhotoLibraryState> published() const;
     void runScan(const QList<FilePath>& scope, bool reset);
-    void rootMissing(const std::shared_ptr<const PhotoLibraryState>& before);
+    // Where the root is now (library thread): a folder to read as the
+    // library, one that is gone or cannot be read, or the mount point its
+    // drive left (the folder belongs to another mount than the catalog
+    // remembers, and nothing is mounted where that one was). `fileSystem`
+    // gets the folder's filesystem when it is there.
+    enum class RootPlace { there, gone, withoutDrive };
+    RootPlace placeOfRoot(std::optional<MountedFileSystem>* fileSystem) const;
+    // The root is not there: the library is missing, forgetting nothing.
+    void logAway(RootPlace place) const;
+    void libraryAway(const std::shared_ptr<const PhotoLibraryState>& before, RootPlace place);
+    // Library thread: the system's mounts changed.
+    void mountsChanged();
+    void rememberFileSystem(const MountedFileSystem& fileSystem);
     void applyChanges(PhotoChangeTransaction& t, const PHPhotoLibrary::Completion& completion);
     // Saves (a failed write is logged and retried with the next one),
     // publishes and notifies.
@@ -167,6 +179,12 @@ class PhotoLibraryEngine {
     std::atomic<int> givenStatus_{-1};
     qint64 rootInode_ = 0;        // library thread only
     bool rereadPending_ = false;  // library thread only
+    std::shared_ptr<MountTable> mounts_;
+    // The filesystem the catalog remembers for the root (library thread
+    // only), and whether the root is the mount point its drive left (read
+    // by status() on any thread).
+    std::optional<MountedFileSystem> rootFileSystem_;
+    std::atomic<bool> rootUnavailable_{false};
 
     mutable std::mutex stateMutex_;
     std::shared_ptr<const PhotoLibraryState> state_;

@@ -29,8 +29,14 @@ bool isFolder(const FilePath& path) {
 }  // namespace
 
 PhotoLibraryThread::PhotoLibraryThread(FilePath root, bool watch, ChangedFolders changed,
-                                       int settleMs)
-    : root_(std::move(root)), watching_(watch), changed_(std::move(changed)), settleMs_(settleMs) {
+                                       int settleMs, std::shared_ptr<MountTable> mounts,
+                                       std::function<void()> mountsChanged)
+    : root_(std::move(root)),
+      watching_(watch),
+      changed_(std::move(changed)),
+      settleMs_(settleMs),
+      mounts_(std::move(mounts)),
+      mountsChanged_(std::move(mountsChanged)) {
     setObjectName(QStringLiteral("PhotoLibrary"));
     start();
     ready_.acquire();
@@ -61,6 +67,9 @@ void PhotoLibraryThread::run() {
         QObject::connect(notifier.get(), &QSocketNotifier::activated, &context,
                          [this] { readEvents(); });
     }
+    std::unique_ptr<QObject> mountWatch;
+    if (watching_ && mounts_ && mountsChanged_)
+        mountWatch = mounts_->watch([this] { mountsChanged_(); });
     QObject::connect(&timer, &QTimer::timeout, &context, [this] {
         QList<FilePath> folders;
         folders.swap(changedFolders_);
@@ -70,6 +79,7 @@ void PhotoLibraryThread::run() {
     });
     ready_.release();
     exec();
+    mountWatch.reset();
     notifier.reset();
     if (inotify_ >= 0)
         ::close(inotify_);
@@ -94,6 +104,13 @@ void PhotoLibraryThread::readEvents() {
         for (ssize_t offset = 0; offset < n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
             offset += sizeof(inotify_event) + event->len;
+            if (event->mask & IN_UNMOUNT) {
+                // The filesystem under a watch went away, and with it every
+                // watch on it: the whole library is looked at again.
+                ++unmounts_;
+                folderChanged(root_);
+                continue;
+            }
             if (event->wd == rootParentWatch_ && rootParentWatch_ >= 0) {
                 // Only the name that leads to the root matters here; the
                 // parent itself going away is a reason to look again too.
@@ -178,7 +195,13 @@ void PhotoLibraryThread::keepWatching(const QList<FilePath>& folders, bool full)
     }
 }
 
-void PhotoLibraryThread::watchForRoot() {
+int PhotoLibraryThread::unmountsSeen() {
+    if (inotify_ >= 0)
+        readEvents();
+    return unmounts_;
+}
+
+void PhotoLibraryThread::watchForRoot(bool rootThere) {
     if (inotify_ < 0)
         return;
     keepWatching({}, true);
@@ -196,7 +219,7 @@ void PhotoLibraryThread::watchForRoot() {
     // that is there but cannot be read waits for a change of its own).
     const FilePath next = parent.child(name);
     if (rootParentWatch_ >= 0 && isFolder(next) &&
-        (next != root_ || ::access(root_.c_str(), R_OK | X_OK) == 0))
+        (next != root_ || (!rootThere && ::access(root_.c_str(), R_OK | X_OK) == 0)))
         folderChanged(root_);
 }
 

@@ -10,8 +10,15 @@
 // library is ever handed on. While the root is missing, its nearest existing
 // parent is watched for the root's name only, so that the library notices
 // when a folder appears at the root's path again.
+//
+// Mounts: a filesystem that is unmounted under a watched folder (the
+// library's drive, or one mounted inside it) is reported as the root, since
+// every watch on it is gone; and every change of the system's mounts is
+// handed on as it comes, so that the library notices its drive coming back,
+// which no watch reports.
 
 #include "platform/system/FilePath.h"
+#include "platform/system/MountTable.h"
 
 #include <QHash>
 #include <QList>
@@ -29,9 +36,12 @@ namespace vorla {
 class PhotoLibraryThread : public QThread {
   public:
     using ChangedFolders = std::function<void(const QList<FilePath>& folders)>;
-    // Starts the thread; `changed` runs on it with the folders that changed.
-    // Without `watch`, no folder is ever watched.
-    PhotoLibraryThread(FilePath root, bool watch, ChangedFolders changed, int settleMs);
+    // Starts the thread; `changed` runs on it with the folders that changed,
+    // and `mountsChanged` after the system's mounts changed (as `mounts`
+    // tells). Without `watch`, nothing is ever watched.
+    PhotoLibraryThread(FilePath root, bool watch, ChangedFolders changed, int settleMs,
+                       std::shared_ptr<MountTable> mounts = {},
+                       std::function<void()> mountsChanged = {});
     ~PhotoLibraryThread() override;
 
     // Any thread but this one: asks for an interruption (a scan that runs
@@ -49,8 +59,16 @@ class PhotoLibraryThread : public QThread {
     // and after a scan of all of it (full) no other folder is watched.
     void keepWatching(const QList<FilePath>& folders, bool full);
     // On the thread: the root is missing; drop every watch and wait for a
-    // folder to appear at the root's path.
-    void watchForRoot();
+    // folder to appear at the root's path. With `rootThere`, a folder is
+    // there but is not the library (the mount point of a drive that is not
+    // mounted): a change of the mounts says when to look again, not its
+    // being there.
+    void watchForRoot(bool rootThere);
+    // On the thread: the root is reported as changed, after the settle time.
+    void rootChanged() { folderChanged(root_); }
+    // On the thread: how many unmounts under a watched folder have been
+    // reported so far, those still waiting to be read included.
+    int unmountsSeen();
     // True while changed folders wait for their settle time (any thread).
     bool hasPendingFolders() const { return pendingFolders_.load(); }
 
@@ -66,6 +84,9 @@ class PhotoLibraryThread : public QThread {
     bool watching_;
     ChangedFolders changed_;
     int settleMs_;
+    std::shared_ptr<MountTable> mounts_;
+    std::function<void()> mountsChanged_;
+    int unmounts_ = 0;  // the thread's only
     QObject* context_ = nullptr;
 
     int inotify_ = -1;
