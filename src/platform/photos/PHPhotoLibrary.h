@@ -57,7 +57,8 @@
 // is the empty mount point of a drive that is not mounted, and counts as
 // missing too, until the drive is back (the library watches the system's
 // mounts for that). A folder missing at the start that the catalog has read
-// before is missing in the same way.
+// before is missing in the same way. A subfolder that cannot be listed
+// keeps its assets as they are until it can be.
 
 #include "platform/photos/PHAsset.h"
 #include "platform/photos/PHAssetCollection.h"

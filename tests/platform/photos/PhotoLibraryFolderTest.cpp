@@ -17,9 +17,12 @@
 #include <QtEndian>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <mutex>
 
 namespace vorla {
 namespace {
@@ -310,6 +313,213 @@ TEST_F(PhotoLibraryFolder, AMountChangeBeforeTheStartsScanStartsNoScanOfItsOwn) 
     EXPECT_EQ(walks.load(), 1);
     expectAsSetUp();
     EXPECT_EQ(remembered("rootDevice"), QString::number(driveDevice + 1));
+}
+
+// What the system refuses to open, as the test says: permissions do not
+// hold for root, who may run the tests, and a failing disk cannot be made.
+class Refusals {
+  public:
+    void refuse(const QString& path, int error) {
+        std::lock_guard lock(mutex_);
+        refused_.insert(FilePath(path), error);
+    }
+    void allow(const QString& path) {
+        std::lock_guard lock(mutex_);
+        refused_.remove(FilePath(path));
+    }
+    int operator()(const FilePath& path) const {
+        std::lock_guard lock(mutex_);
+        return refused_.value(path, 0);
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    QHash<FilePath, int> refused_;
+};
+
+// (Re)opens the library with the scan asking `refusal`, as open() does.
+void openRefusing(TemporaryLibrary& lib, std::function<int(const FilePath&)> refusal) {
+    lib.close();
+    PhotoLibraryEngineHooks hooks;
+    hooks.refusal = std::move(refusal);
+    PHPhotoLibraryConfiguration configuration{lib.folder, lib.catalog, lib.watch};
+    configuration.mounts = lib.mounts;
+    lib.library = PhotoLibraryEngine::makeLibrary(configuration, hooks);
+    lib.library->registerChangeObserver(&lib.observer);
+    PHPhotoLibrary::setShared(lib.library);
+    lib.library->requestAccess();
+    EXPECT_TRUE(lib.library->waitUntilIdle());
+}
+void openRefusing(TemporaryLibrary& lib, const std::shared_ptr<Refusals>& refusals) {
+    openRefusing(lib, [refusals](const FilePath& path) { return (*refusals)(path); });
+}
+
+QHash<QString, QString> identifiersByName() {
+    QHash<QString, QString> ids;
+    for (const PHAsset& a : TemporaryLibrary::allAssets())
+        ids.insert(a.originalFilename(), a.localIdentifier());
+    return ids;
+}
+
+// A folder that cannot be listed (no permission, an I/O error of a share)
+// removes nothing: its photos keep their identifiers, album and favourite
+// until it can be listed, while the rest of the library is read as ever,
+// and the log says why once. A root that cannot be listed is a library that
+// cannot be read: missing, not emptied.
+TEST(PhotoLibraryListing, AFolderThatCannotBeListedKeepsItsPhotosAsTheyAre) {
+    TemporaryLibrary lib;
+    for (const char* name : {"a.jpg", "trip/b.jpg", "trip/day2/c.jpg", "share/d.jpg"})
+        ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path(QString::fromLatin1(name))));
+    auto refusals = std::make_shared<Refusals>();
+    openRefusing(lib, refusals);
+    const PHAsset c = *TemporaryLibrary::assetNamed("c.jpg");
+    QString albumId;
+    ASSERT_TRUE(lib.change([&] {
+                       PHAssetChangeRequest::changeRequestForAsset(c)->setFavorite(true);
+                       auto album =
+                           PHAssetCollectionChangeRequest::creationRequestForAssetCollection(
+                               QStringLiteral("Trip"));
+                       album->addAssets({*TemporaryLibrary::assetNamed("b.jpg"), c});
+                       albumId = album->placeholderForCreatedAssetCollection()->localIdentifier();
+                   })
+                    .first);
+    const QHash<QString, QString> ids = identifiersByName();
+    ASSERT_EQ(ids.size(), 4);
+    const auto expectKept = [&] {
+        for (auto it = ids.cbegin(); it != ids.cend(); ++it) {
+            const auto asset = TemporaryLibrary::assetNamed(it.key());
+            ASSERT_TRUE(asset) << it.key().toStdString();
+            EXPECT_EQ(asset->localIdentifier(), *it) << it.key().toStdString();
+        }
+        EXPECT_TRUE(TemporaryLibrary::assetNamed("c.jpg")->isFavorite());
+        const auto album = PHAssetCollection::fetchAssetCollections(QStringList{albumId});
+        ASSERT_EQ(album.count(), 1);
+        EXPECT_EQ(test::sortedNamesOf(PHAsset::fetchAssets(album[0])),
+                  (QStringList{"b.jpg", "c.jpg"}));
+    };
+
+    const struct {
+        const char* name;
+        const char* folder;
+        int error;
+    } cases[] = {
+        {"no permission", "trip", EACCES},
+        {"no permission deeper down", "trip/day2", EACCES},
+        {"an I/O error of a share", "share", EIO},
+        {"the root itself", "", EACCES},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = QString::fromLatin1(c.folder).isEmpty()
+                                   ? lib.folder
+                                   : lib.path(QString::fromLatin1(c.folder));
+        const bool root = folder == lib.folder;
+        refusals->refuse(folder, c.error);
+        // Two scans while open (a photo added elsewhere, then none) and one
+        // at a start: the log names the folder once.
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(MediaFixtures::writeJpeg(root ? lib.dir.path() + QStringLiteral("/new.jpg")
+                                                  : lib.path("new.jpg")));
+        lib.settle();
+        lib.settle();
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (root) {
+            EXPECT_TRUE(lib.library->isRootMissing());
+            EXPECT_TRUE(TemporaryLibrary::allAssets().isEmpty());
+        } else {
+            expectKept();
+            EXPECT_TRUE(TemporaryLibrary::assetNamed("new.jpg")) << "the rest is read as ever";
+            const std::string line =
+                FilePath(folder).toStdString() + " cannot be listed (" + strerror(c.error) + ")";
+            size_t count = 0;
+            for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+                ++count;
+            EXPECT_EQ(count, 1u) << log;
+        }
+        openRefusing(lib, refusals);
+        if (root)
+            EXPECT_TRUE(lib.library->isRootMissing());
+        else
+            expectKept();
+
+        refusals->allow(folder);
+        ASSERT_TRUE(QFile::remove(root ? lib.dir.path() + QStringLiteral("/new.jpg")
+                                       : lib.path("new.jpg")));
+        // Listed again, it is read as any folder: a photo added there is found.
+        ASSERT_TRUE(MediaFixtures::writeJpeg(folder + QStringLiteral("/later.jpg")));
+        lib.settle();
+        EXPECT_FALSE(lib.library->isRootMissing());
+        expectKept();
+        EXPECT_TRUE(TemporaryLibrary::assetNamed("later.jpg"));
+        ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/later.jpg")));
+        lib.settle();
+        EXPECT_EQ(TemporaryLibrary::allAssets().count(), 4);
+    }
+}
+
+// A file that cannot be opened when it is first seen (no permission yet) is
+// not remembered as damaged: a change of its mode, which the folder's watch
+// reports, or the next start reads it. A photo whose changed file cannot be
+// opened keeps its record until the file can be read.
+TEST(PhotoLibraryListing, AFileThatCannotBeOpenedYetComesInOnceItCan) {
+    TemporaryLibrary lib;
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg")));
+    auto refusals = std::make_shared<Refusals>();
+    openRefusing(lib, refusals);
+    const QString a = TemporaryLibrary::assetNamed("a.jpg")->localIdentifier();
+    const QString late = lib.path("late.jpg");
+    const auto isIn = [](const char* name) {
+        return TemporaryLibrary::assetNamed(name).has_value();
+    };
+
+    for (const bool atStart : {false, true}) {
+        SCOPED_TRACE(atStart ? "at the next start" : "its mode changed while open");
+        refusals->refuse(late, EACCES);
+        ASSERT_TRUE(MediaFixtures::writeJpeg(late));
+        lib.settle();
+        EXPECT_FALSE(isIn("late.jpg"));
+        refusals->allow(late);
+        if (atStart)
+            openRefusing(lib, refusals);
+        else
+            ASSERT_EQ(::chmod(FilePath(late).c_str(), 0644), 0);
+        EXPECT_TRUE(test::waitUntil([&] { return isIn("late.jpg"); }, 30000));
+        ASSERT_TRUE(QFile::remove(late));
+        lib.settle();
+    }
+
+    // a.jpg rewritten with another date while it cannot be opened.
+    test::PhotoSpec spec;
+    spec.dateTaken = utc(2004, 4, 4);
+    spec.width = 40;
+    refusals->refuse(lib.path("a.jpg"), EACCES);
+    ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path("a.jpg"), spec));
+    lib.settle();
+    ASSERT_TRUE(isIn("a.jpg"));
+    EXPECT_EQ(TemporaryLibrary::assetNamed("a.jpg")->localIdentifier(), a);
+    refusals->allow(lib.path("a.jpg"));
+    ASSERT_EQ(::chmod(FilePath(lib.path("a.jpg")).c_str(), 0644), 0);
+    EXPECT_TRUE(test::waitUntil(
+        [] { return TemporaryLibrary::assetNamed("a.jpg")->creationDate() == utc(2004, 4, 4); },
+        30000));
+    EXPECT_EQ(TemporaryLibrary::assetNamed("a.jpg")->localIdentifier(), a);
+}
+
+// A drive unmounted while its folder is walked (here as the walk reaches
+// "sub") leaves the walk half on the drive and half on the empty mount
+// point: what it saw is dropped, and nothing is removed.
+TEST_F(PhotoLibraryFolder, ADriveThatGoesWhileItIsScannedRemovesNothing) {
+    std::atomic<bool> armed{true};
+    const FilePath sub(lib.path("sub"));
+    openRefusing(lib, [&](const FilePath& path) {
+        if (path == sub && armed.exchange(false))
+            EXPECT_TRUE(mounts->unmountDrive(lib.folder, driveContent()));
+        return 0;
+    });
+    ASSERT_FALSE(armed.load());
+    ASSERT_TRUE(test::waitUntil([&] { return lib.library->isRootMissing(); }, 30000));
+    mountDrive();
+    expectBackAsSetUp();
 }
 
 TEST(PhotoLibraryScope, AScopeAboveTheRootIsTheRoot) {

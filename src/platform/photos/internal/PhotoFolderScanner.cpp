@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <iterator>
 #include <mutex>
 #include <optional>
@@ -191,13 +193,13 @@ class FolderWalk {
     // `known`: the previous records' files, read by every worker; a file
     // unchanged since is taken as known unless `rereadAll`.
     FolderWalk(const QList<FilePath>& roots, int threads, const QVector<PhotoRecord>& previous,
-               const KnownFiles& known, bool rereadAll, const std::function<bool()>& cancelled,
-               const std::function<void(const FilePath&)>& entering)
+               const KnownFiles& known, const PhotoFolderScanner::Input& in)
         : previous_(previous),
           known_(known),
-          rereadAll_(rereadAll),
-          cancelled_(cancelled),
-          entering_(entering) {
+          rereadAll_(in.rereadAll),
+          cancelled_(in.cancelled),
+          entering_(in.entering),
+          refusal_(in.refusal) {
         for (const FilePath& root : roots)
             stack_.push_back({root, 0});
         std::vector<std::thread> pool;
@@ -209,6 +211,8 @@ class FolderWalk {
             t.join();
     }
     std::vector<std::vector<Folder>>& results() { return results_; }
+    // The folders that could not be listed, with the error.
+    const std::vector<std::pair<FilePath, int>>& unlisted() const { return unlisted_; }
 
   private:
     void work(std::vector<Folder>& out) {
@@ -232,13 +236,16 @@ class FolderWalk {
             if (entering_)
                 entering_(folder);
             listing.clear();
-            if (list(folder, depth, listing, subfolders)) {
+            int error = 0;
+            if (list(folder, depth, listing, subfolders, error)) {
                 Folder& listed = out.emplace_back();
                 listed.path = folder;
                 listed.files.reserve(listing.size());
                 std::move(listing.begin(), listing.end(), std::back_inserter(listed.files));
             }
             lock.lock();
+            if (error != 0)
+                unlisted_.push_back({folder, error});
             --busy_;
             for (auto& sub : subfolders)
                 stack_.push_back(std::move(sub));
@@ -246,12 +253,33 @@ class FolderWalk {
         }
     }
 
+    // False when the folder is gone (`error` 0) or could not be listed
+    // whole (`error` says why; nothing of it is kept, its subfolders
+    // neither).
     bool list(const FilePath& folder, int depth, std::vector<FoundFile>& files,
-              std::vector<std::pair<FilePath, int>>& subfolders) const {
-        DIR* d = opendir(folder.c_str());
-        if (!d)
+              std::vector<std::pair<FilePath, int>>& subfolders, int& error) const {
+        error = refusal_ ? refusal_(folder) : 0;
+        DIR* d = error == 0 ? opendir(folder.c_str()) : nullptr;
+        if (!d) {
+            if (error == 0 && errno != ENOENT && errno != ENOTDIR)
+                error = errno;
             return false;
-        while (dirent* e = readdir(d)) {
+        }
+        auto failed = [&](int why) {
+            error = why;
+            files.clear();
+            subfolders.clear();
+            closedir(d);
+            return false;
+        };
+        for (;;) {
+            errno = 0;
+            dirent* e = readdir(d);
+            if (!e) {
+                if (errno != 0)
+                    return failed(errno);
+                break;
+            }
             if (e->d_name[0] == '.')
                 continue;
             const unsigned char type = e->d_type;
@@ -268,8 +296,13 @@ class FolderWalk {
                 continue;
             }
             struct stat st;
-            if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
+            if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                // Gone since it was listed; any other error leaves the
+                // listing incomplete.
+                if (errno == ENOENT)
+                    continue;
+                return failed(errno);
+            }
             if (S_ISDIR(st.st_mode) && depth < maximumDepth) {
                 subfolders.push_back({folder.child(name), depth + 1});
                 continue;
@@ -307,11 +340,13 @@ class FolderWalk {
     const bool rereadAll_;
     const std::function<bool()>& cancelled_;
     const std::function<void(const FilePath&)>& entering_;
+    const std::function<int(const FilePath&)>& refusal_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::pair<FilePath, int>> stack_;
     int busy_ = 0;
     std::vector<std::vector<Folder>> results_;
+    std::vector<std::pair<FilePath, int>> unlisted_;  // guarded by mutex_
 };
 
 // One scan: the stages below run in the order scan() calls them, each on
@@ -372,19 +407,23 @@ class Scan {
     const PhotoFileMetadata* metadata(const FoundFile& f) const {
         return f.known ? &previousOf(f) : f.hasMetadata ? &*f.own : nullptr;
     }
-    bool inScope(const FilePath& path) const {
-        if (scope_.isEmpty())
-            return true;
-        for (const FilePath& folder : scope_)
-            if (path.isInside(folder))
-                return true;
-        return false;
+    static bool insideAny(const FilePath& path, const QList<FilePath>& folders) {
+        return std::any_of(folders.begin(), folders.end(),
+                           [&](const FilePath& folder) { return path.isInside(folder); });
     }
+    bool inScope(const FilePath& path) const { return scope_.isEmpty() || insideAny(path, scope_); }
     bool recordInScope(const PhotoRecord& r) const {
         return inScope(r.primary.file.path) || (r.paired && inScope(r.paired->file.path));
     }
+    // Below a folder that could not be listed: kept as it was.
+    bool unlisted(const FilePath& path) const { return insideAny(path, unlisted_); }
+    bool recordUnlisted(const PhotoRecord& r) const {
+        return unlisted(r.primary.file.path) || (r.paired && unlisted(r.paired->file.path));
+    }
     bool unchanged(int unit) const;
     void addRecord(int unit, const QDateTime& now);
+    // The error with which opening the file fails now, 0 when it opens.
+    int openError(const FilePath& path) const;
 
     const PhotoFolderScanner::Input& in_;
     const QVector<PhotoRecord>& previous_;
@@ -395,7 +434,11 @@ class Scan {
     // the files are kept where the walk listed them, and the stages below
     // reach them by their place in this order.
     std::vector<Folder> folders_;
+    QList<FilePath> unlisted_;
     QVector<int> toRead_;
+    // For each file to read: it could not be opened (it is not remembered
+    // as unreadable, and is tried again at the next scan).
+    std::vector<char> unopened_;
     QVector<Unit> units_;
     std::vector<char> claimed_;
     qint64 nextSequence_ = 0;
@@ -410,7 +453,16 @@ void Scan::listFolders() {
     if (!out_.rootReadable)
         return;
     FolderWalk walk(scope_.isEmpty() ? QList<FilePath>{root} : scope_, threadCount(in_), previous_,
-                    *known_, in_.rereadAll, in_.cancelled, in_.entering);
+                    *known_, in_);
+    for (const auto& [folder, error] : walk.unlisted()) {
+        // A root that cannot be listed is a library that cannot be read.
+        if (folder == root) {
+            out_.rootReadable = false;
+            return;
+        }
+        unlisted_.push_back(folder);
+        out_.unlisted.insert(folder, error);
+    }
     std::size_t count = 0;
     for (const auto& part : walk.results())
         count += part.size();
@@ -468,6 +520,8 @@ void Scan::matchPreviousRecords() {
         if (found[size_t(origin.record) * 2 + origin.paired])
             return;
         const PhotoFileIdentity& id = previousFile(previous_, origin).file;
+        if (unlisted(id.path))
+            return;
         missing.insert({id.inode, id.size, id.mtimeNs}, origin);
     });
     // Nothing later looks a file up by its path: the room goes to the
@@ -490,6 +544,16 @@ void Scan::matchPreviousRecords() {
     });
 }
 
+int Scan::openError(const FilePath& path) const {
+    if (const int refused = in_.refusal ? in_.refusal(path) : 0)
+        return refused;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
+}
+
 void Scan::readNewFiles() {
     for (int i = 0, n = fileCount(); i < n; ++i) {
         const FoundFile& f = file(i);
@@ -497,32 +561,53 @@ void Scan::readNewFiles() {
             continue;
         const PhotoFileIdentity& listed = identity(f);
         auto bad = in_.badFiles->constFind(listed.path);
+        // A file remembered as unreadable is read again when it changed,
+        // and is looked at again when it cannot even be opened now (an
+        // entry an earlier version made for a file without permission),
+        // so that it is read once it can be.
         if (bad != in_.badFiles->constEnd() && bad->size == listed.size &&
-            bad->mtimeNs == listed.mtimeNs && !in_.rereadAll)
+            bad->mtimeNs == listed.mtimeNs && !in_.rereadAll && openError(listed.path) == 0)
             continue;
         toRead_.push_back(i);
     }
+    unopened_.assign(std::size_t(toRead_.size()), 0);
     parallelFor(int(toRead_.size()), threadCount(in_), [&](int i) {
         if (in_.cancelled && in_.cancelled())
             return;
         FoundFile& f = file(toRead_[i]);
         QString error;
-        if (std::optional<PhotoFileMetadata> read =
-                PhotoMetadataReader::read(f.own->file, &error)) {
+        // A file that cannot be opened now (no permission yet, an I/O error)
+        // says nothing of its content.
+        const int refused = in_.refusal ? in_.refusal(f.own->file.path) : 0;
+        std::optional<PhotoFileMetadata> read;
+        if (refused == 0)
+            read = PhotoMetadataReader::read(f.own->file, &error);
+        if (read) {
             *f.own = std::move(*read);
             f.hasMetadata = true;
-        } else {
-            debugLog(QStringLiteral("PhotoLibrary: skipped %1: %2")
-                         .arg(f.own->file.path.displayString(), error));
+            return;
         }
+        if (const int why = refused != 0 ? refused : openError(f.own->file.path)) {
+            unopened_[std::size_t(i)] = 1;
+            error = QStringLiteral("it cannot be opened (%1)")
+                        .arg(QString::fromLocal8Bit(strerror(why)));
+            // A changed file of a record stays as the record knew it, under
+            // its old size and time, so that it is read once it can be.
+            if (f.origin >= 0) {
+                *f.own = previousOf(f);
+                f.hasMetadata = true;
+            }
+        }
+        debugLog(QStringLiteral("PhotoLibrary: skipped %1: %2")
+                     .arg(f.own->file.path.displayString(), error));
     });
 }
 
 void Scan::noteBadFiles() {
-    for (int i : toRead_) {
-        const FoundFile& f = file(i);
+    for (int k = 0; k < toRead_.size(); ++k) {
+        const FoundFile& f = file(toRead_[k]);
         const PhotoFileIdentity& listed = identity(f);
-        if (f.hasMetadata) {
+        if (f.hasMetadata || unopened_[std::size_t(k)]) {
             if (in_.badFiles->contains(listed.path))
                 out_.badFilesRemoved.insert(listed.path);
         } else {
@@ -535,7 +620,7 @@ void Scan::noteBadFiles() {
     foundPaths.reserve(fileCount());
     forEachFile([&](const FoundFile& f) { foundPaths.insert(identity(f).path); });
     for (auto it = in_.badFiles->begin(); it != in_.badFiles->end(); ++it)
-        if (inScope(it.key()) && !foundPaths.contains(it.key()))
+        if (inScope(it.key()) && !foundPaths.contains(it.key()) && !unlisted(it.key()))
             out_.badFilesRemoved.insert(it.key());
 }
 
@@ -689,7 +774,7 @@ void Scan::buildRecords() {
         return;
     }
     for (int r = 0; same && r < previous_.size(); ++r)
-        same = claimed_[r] || !recordInScope(previous_[r]);
+        same = claimed_[r] || !recordInScope(previous_[r]) || recordUnlisted(previous_[r]);
     for (int u = 0; same && u < units_.size(); ++u)
         same = unchanged(u);
     if (same) {
@@ -703,7 +788,7 @@ void Scan::buildRecords() {
         nextSequence_ = std::max(nextSequence_, r.sequence + 1);
     for (int r = 0; r < previous_.size(); ++r) {
         const PhotoRecord& rec = previous_[r];
-        if (!recordInScope(rec))
+        if (!recordInScope(rec) || (!claimed_[r] && recordUnlisted(rec)))
             out_.records.push_back(rec);
         else if (!claimed_[r])
             out_.removed.insert(rec.asset.localIdentifier());

@@ -15,7 +15,11 @@
 // lead out of the library or round in circles, a link to a file outside the
 // library would make a file of someone else's an asset, and a link to a file
 // inside it would count that file twice (it counts once, where it lies).
-// Unreadable files are remembered and tried again when they change.
+// Files whose content cannot be read are remembered and tried again when
+// they change; a file that cannot be opened (no permission yet) is tried
+// again at each scan of its folder, which a change of its mode starts. A
+// folder that cannot be listed (no permission, an I/O error) removes
+// nothing: the records below it stay as they are until it can be.
 
 #include "platform/photos/internal/PhotoCatalog.h"
 #include "platform/photos/internal/PhotoRecord.h"
@@ -43,6 +47,9 @@ struct PhotoScanResult {
     PhotoBadFiles badFilesAdded;
     QSet<FilePath> badFilesRemoved;
     QList<FilePath> directories;  // folders seen, for watching
+    // Folders that could not be listed, with the error, and whose records
+    // were kept as they were.
+    QHash<FilePath, int> unlisted;
     bool rootReadable = false;
 };
 
@@ -67,6 +74,10 @@ class PhotoFolderScanner {
         // that a watch put on it there reports every change the listing
         // misses (a file written into a new folder while the scan runs).
         std::function<void(const FilePath& folder)> entering;
+        // Called from the scan's threads before a folder is listed or a file
+        // read: the error with which the system refuses it (0: none). Tests
+        // stand in with it for permissions, which do not hold for root.
+        std::function<int(const FilePath& path)> refusal;
     };
     static PhotoScanResult scan(const Input& input);
 };

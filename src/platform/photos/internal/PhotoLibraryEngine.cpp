@@ -18,7 +18,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace vorla {
 
@@ -450,7 +452,7 @@ void PhotoLibraryEngine::libraryAway(const std::shared_ptr<const PhotoLibrarySta
     if (before->content().authorized)
         logAway(place);
     rootUnavailable_ = withoutDrive;
-    thread_->watchForRoot(withoutDrive);
+    thread_->watchForRoot(withoutDrive || folderReadable(root_));
     if (!before->content().authorized)
         return;
     PhotoLibraryContent content = before->content();
@@ -459,6 +461,24 @@ void PhotoLibraryEngine::libraryAway(const std::shared_ptr<const PhotoLibrarySta
     auto changes = std::make_shared<PhotoChangeSet>();
     changes->reset = true;
     commit(std::move(content), changes, {}, {}, {});
+}
+
+void PhotoLibraryEngine::noteUnlistedFolders(const QHash<FilePath, int>& unlisted,
+                                             const QList<FilePath>& scope) {
+    for (auto it = unlisted.cbegin(); it != unlisted.cend(); ++it) {
+        if (!unlistedFolders_.contains(it.key()))
+            debugLog(QStringLiteral("PhotoLibrary: %1 cannot be listed (%2); its photos are kept "
+                                    "as they are until it can be")
+                         .arg(it.key().displayString(), QString::fromLocal8Bit(strerror(*it))));
+    }
+    // What the scan looked at is known anew; the rest as before.
+    unlistedFolders_.removeIf([&](const FilePath& folder) {
+        return scope.isEmpty() || std::any_of(scope.begin(), scope.end(), [&](const FilePath& f) {
+                   return folder.isInsideOrEqual(f);
+               });
+    });
+    for (auto it = unlisted.cbegin(); it != unlisted.cend(); ++it)
+        unlistedFolders_.insert(it.key());
 }
 
 bool PhotoLibraryEngine::isRootMissing() const {
@@ -492,6 +512,7 @@ void PhotoLibraryEngine::runScan(const QList<FilePath>& scope, bool reset) {
     PhotoLibraryThread* thread = thread_.get();
     input.cancelled = [thread] { return thread->isInterruptionRequested(); };
     input.entering = [thread](const FilePath& folder) { thread->watchFolder(folder); };
+    input.refusal = hooks_.refusal;
     PhotoScanResult result = PhotoFolderScanner::scan(input);
     if (hooks_.afterWalk)
         hooks_.afterWalk();
@@ -524,6 +545,7 @@ void PhotoLibraryEngine::runScan(const QList<FilePath>& scope, bool reset) {
     }
     rereadPending_ = false;
     const bool full = result.directories.contains(root_);
+    noteUnlistedFolders(result.unlisted, full ? QList<FilePath>{} : scope);
     if (full && fileSystemAfter)
         rememberFileSystem(*fileSystemAfter);
     thread_->keepWatching(result.directories, full);

@@ -64,6 +64,10 @@ struct PhotoLibraryEngineHooks {
     // A memory library's authorization from the start (none: as a folder's,
     // not determined until access is requested).
     std::optional<PHAuthorizationStatus> memoryStatus;
+    // Runs on the scan's threads before a folder is listed or a file read:
+    // the error with which the system refuses it (0: none). Stands in for
+    // permissions, which do not hold for root, and for failing disks.
+    std::function<int(const FilePath& path)> refusal;
 };
 
 class PhotoLibraryEngine {
@@ -148,6 +152,9 @@ class PhotoLibraryEngine {
     // The root is not there: the library is missing, forgetting nothing.
     void logAway(RootPlace place) const;
     void libraryAway(const std::shared_ptr<const PhotoLibraryState>& before, RootPlace place);
+    // Logs each folder that a scan of `scope` (empty: all) could not list
+    // and the scan before it could, once.
+    void noteUnlistedFolders(const QHash<FilePath, int>& unlisted, const QList<FilePath>& scope);
     // Library thread: the system's mounts changed.
     void mountsChanged();
     void rememberFileSystem(const MountedFileSystem& fileSystem);
@@ -185,6 +192,9 @@ class PhotoLibraryEngine {
     // by status() on any thread).
     std::optional<MountedFileSystem> rootFileSystem_;
     std::atomic<bool> rootUnavailable_{false};
+    // Folders the last scans could not list, each logged once (library
+    // thread only).
+    QSet<FilePath> unlistedFolders_;
 
     mutable std::mutex stateMutex_;
     std::shared_ptr<const PhotoLibraryState> state_;

@@ -60,9 +60,9 @@ class PhotoLibraryThread : public QThread {
     void keepWatching(const QList<FilePath>& folders, bool full);
     // On the thread: the root is missing; drop every watch and wait for a
     // folder to appear at the root's path. With `rootThere`, a folder is
-    // there but is not the library (the mount point of a drive that is not
-    // mounted): a change of the mounts says when to look again, not its
-    // being there.
+    // there but could not be read as the library (it cannot be listed, or
+    // it is the mount point of a drive that is not mounted): a change of its
+    // own, or of the mounts, says when to look again, not its being there.
     void watchForRoot(bool rootThere);
     // On the thread: the root is reported as changed, after the settle time.
     void rootChanged() { folderChanged(root_); }
