@@ -253,11 +253,8 @@ void ImageViewController::viewWillDisappear(bool animated) {
     hideOverlays();
     // A slideshow ends with its screen: the idle timer comes back on and no
     // tick browses a viewer that is going.
-    if (containerView_ && containerView_->slideshowTimer) {
-        containerView_->slideshowTimer->invalidate();
-        containerView_->slideshowTimer.reset();
-        UIApplication::shared().setIdleTimerDisabled(false);
-    }
+    if (containerView_ && containerView_->slideshowTimer)
+        endSlideshow();
     if (UINavigationController* navigation = navigationController()) {
         if (UIGestureRecognizer* swipe = navigation->interactivePopGestureRecognizer())
             swipe->setEnabled(true);
@@ -304,11 +301,19 @@ void ImageViewController::viewDidLayoutSubviews() {
 }
 
 bool ImageViewController::prefersStatusBarHidden() const {
-    return isNavigationBarHidden() && hasNavigationController();
+    return barsAreHidden() && hasNavigationController();
 }
 
 bool ImageViewController::barsAreHidden() const {
     return bars_ && bars_->areHidden();
+}
+
+void ImageViewController::applyImageBackground() {
+    // Black around the image while the bars are hidden, in every mode; with
+    // the bars the page's background, the scheme's.
+    if (containerView_)
+        containerView_->setBackgroundColor(barsAreHidden() ? QColor(Qt::black)
+                                                           : view()->backgroundColor());
 }
 
 void ImageViewController::applyViewerMode() {
@@ -323,9 +328,7 @@ void ImageViewController::applyViewerMode() {
     root->setOverrideUserInterfaceStyle(override);
     applyBarStyle(*this, viewerBarLook(mode, darkStyle, barsAreHidden()));
     root->setBackgroundColor(scheme.background);
-    if (containerView_)
-        containerView_->setBackgroundColor(isNavigationBarHidden() ? QColor(Qt::black)
-                                                                   : scheme.background);
+    applyImageBackground();
     if (activityIndicator_)
         activityIndicator_->setColor(scheme.text);
     if (bars_)
@@ -494,7 +497,7 @@ void ImageViewController::applyDisplayButtons(std::optional<qint64> shown) {
         input.collectionRemovable = currentCollectionIsEditable();
         if (const auto record = store_->imageInfos().value(input.asset.localIdentifier()))
             input.isFavorite = record->isFavorite();
-        input.barsHidden = isNavigationBarHidden() && hasNavigationController();
+        input.barsHidden = barsAreHidden();
         input.playViewAlpha = playViewAlpha_;
     }
     const DisplayButtons buttons = displayButtons(input);
@@ -571,8 +574,9 @@ bool ImageViewController::hasNavigationController() const {
 }
 
 bool ImageViewController::isNavigationBarHidden() const {
-    UINavigationController* navigation = navigationController();
-    return !navigation || navigation->isNavigationBarHidden();
+    // The bar follows the viewer's bars while the viewer is on top; below
+    // another screen it is that screen's.
+    return !hasNavigationController() || barsAreHidden();
 }
 
 void ImageViewController::popViewerAnimated() {
@@ -581,7 +585,8 @@ void ImageViewController::popViewerAnimated() {
 }
 
 void ImageViewController::toggleBars() {
-    const bool hide = !isNavigationBarHidden() || !hasNavigationController();
+    // Without a navigation controller the bars only ever hide.
+    const bool hide = !hasNavigationController() || !barsAreHidden();
     QPointer<ImageViewController> self = this;
     UIView::animate(
         barsFadeDuration, [this, hide] { applyBarsVisibility(hide); },
@@ -604,11 +609,7 @@ void ImageViewController::applyBarsVisibility(bool hide) {
     if (livePhotoBadgeView_)
         livePhotoBadgeView_->setAlpha(hide || !live ? 0 : 1);
     layoutBarsAndOverlays();
-    if (!containerView_)
-        return;
-    const bool darkStyle = traitCollection().userInterfaceStyle == UIUserInterfaceStyle::dark;
-    const bool black = hide || imageViewerMode() != 0 || darkStyle;
-    containerView_->setBackgroundColor(black ? QColor(Qt::black) : QColor(Qt::white));
+    applyImageBackground();
 }
 
 void ImageViewController::traitCollectionDidChange(const UITraitCollection& previous) {
@@ -616,12 +617,16 @@ void ImageViewController::traitCollectionDidChange(const UITraitCollection& prev
     applyViewerMode();
 }
 
-void ImageViewController::stopSlideshow() {
-    UIApplication::shared().setIdleTimerDisabled(false);
+void ImageViewController::endSlideshow() {
     if (containerView_ && containerView_->slideshowTimer) {
         containerView_->slideshowTimer->invalidate();
         containerView_->slideshowTimer.reset();
     }
+    UIApplication::shared().setIdleTimerDisabled(false);
+}
+
+void ImageViewController::stopSlideshow() {
+    endSlideshow();
     if (position_.currentPhotoIndex())
         updateShowInMapButton();
     toggleBars();

@@ -282,8 +282,15 @@ class ImageViewController : public UIViewController,
     MapScreenServices* mapScreen() const;
     bool currentCollectionIsEditable() const;
     void applyViewerMode();
-    // The bars were hidden when the viewer was left (the toolbar's alpha 0).
+    // The bars are hidden: the one state of the toolbar, the overlays and the
+    // navigation bar, which the bars keep (ViewerBars::areHidden) while the
+    // viewer is left and which every step that shows or hides them sets.
     bool barsAreHidden() const;
+    // The container's background for the bars and the page's scheme.
+    void applyImageBackground();
+    // A running slideshow ends: no timer (the container may have cleared
+    // it already), the idle timer on again.
+    void endSlideshow();
     void placeCenterProgressView();
     void buildPlayViewAndBadge();
     void setUpExport();

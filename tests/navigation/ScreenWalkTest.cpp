@@ -6,6 +6,7 @@
 // dark desktop; a screen that relied on the one before it having set
 // something shows here as the wrong bar after some other screen.
 
+#include "DesktopPalette.h"
 #include "MapScreenFixture.h"
 #include "ViewerTestAccess.h"
 #include "app/MainStoryboard.h"
@@ -40,8 +41,6 @@
 #include "viewer/ViewerInput.h"
 
 #include <QApplication>
-#include <QPalette>
-#include <QStyle>
 
 namespace vorla::test {
 namespace {
@@ -96,17 +95,6 @@ const Walk walks[] = {
 
 const QColor white(Qt::white);
 const QColor black(Qt::black);
-
-QPalette desktopPalette(bool dark) {
-    QPalette palette = QApplication::style()->standardPalette();
-    if (dark) {
-        palette.setColor(QPalette::Window, QColor(40, 40, 42));
-        palette.setColor(QPalette::WindowText, Qt::white);
-        palette.setColor(QPalette::Base, QColor(30, 30, 30));
-        palette.setColor(QPalette::Text, Qt::white);
-    }
-    return palette;
-}
 
 void PrintTo(const Walk& walk, std::ostream* os) {
     *os << walk.name;

@@ -2,6 +2,7 @@
 // over a plain root screen, on a fake library of generated images; image
 // requests are counted by RecordingRequests.
 
+#include "DesktopPalette.h"
 #include "ImageViewTestSupport.h"
 #include "MediaFixtures.h"
 #include "ShownScreenTest.h"
@@ -40,8 +41,10 @@
 #include "viewer/ViewerBars.h"
 #include "viewer/ViewerOverlays.h"
 
+#include <QApplication>
 #include <QFontInfo>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -342,16 +345,37 @@ TEST_F(ViewerScreen, OverlaysAreExclusiveBrowsingKeepsTheMoreOverlayATapClosesBo
     EXPECT_EQ(viewer->toolBarAdditionalHeight(), 0);
 }
 
-TEST_F(ViewerScreen, LeavingStopsASlideshowAndF5IsRefusedWhileOneRuns) {
-    ImageViewController* viewer = open(1);
-    viewer->startSlideshow();
-    ASSERT_TRUE(containerOf(viewer)->slideshowTimer);
-    EXPECT_TRUE(UIApplication::shared().isIdleTimerDisabled());
-    EXPECT_FALSE(viewer->canPerformAction(ImageViewController::startSlideshowAction, nullptr));
-    QPointer<ImageViewController> gone = viewer;
-    navigation->popViewController(false);
-    EXPECT_FALSE(UIApplication::shared().isIdleTimerDisabled());
-    EXPECT_TRUE(waitUntil([&] { return gone.isNull(); }));
+// A slideshow runs with the bars hidden and the idle timer off; a click on
+// the photo ends it and brings the bars back, and so does leaving the viewer.
+TEST_F(ViewerScreen, AClickOrLeavingEndsASlideshowAndF5IsRefusedWhileOneRuns) {
+    for (const bool leave : {false, true}) {
+        SCOPED_TRACE(leave ? "leaving" : "a click");
+        ImageViewController* viewer = open(1);
+        viewer->startSlideshow();
+        ASSERT_TRUE(containerOf(viewer)->slideshowTimer);
+        EXPECT_TRUE(UIApplication::shared().isIdleTimerDisabled());
+        EXPECT_TRUE(navigation->isNavigationBarHidden());
+        EXPECT_FALSE(viewer->canPerformAction(ImageViewController::startSlideshowAction, nullptr));
+        if (leave) {
+            QPointer<ImageViewController> gone = viewer;
+            navigation->popViewController(false);
+            EXPECT_FALSE(UIApplication::shared().isIdleTimerDisabled());
+            EXPECT_TRUE(waitUntil([&] { return gone.isNull(); }));
+            continue;
+        }
+        const ImgContainerView* container = containerOf(viewer);
+        QWidget* surface = viewer->viewport()->viewport();
+        const QPoint point =
+            container->convertPointToView(container->centerView->center(), nullptr).toPoint();
+        QTest::mousePress(surface, Qt::LeftButton, {}, point);
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, point);
+        EXPECT_FALSE(containerOf(viewer)->slideshowTimer);
+        EXPECT_FALSE(UIApplication::shared().isIdleTimerDisabled());
+        EXPECT_FALSE(navigation->isNavigationBarHidden());
+        EXPECT_EQ(barsOf(viewer).toolbarHost->alpha(), 1);
+        EXPECT_TRUE(viewer->canPerformAction(ImageViewController::startSlideshowAction, nullptr));
+        pop();
+    }
 }
 
 class ViewerWithDelegate : public ViewerScreen {
@@ -453,6 +477,74 @@ TEST_F(ViewerWithDelegate, TheOnlyPhotoDeletedEmptiesTheViewerAndAReturnShowsAga
     viewer->showAsset(asset(4));
     EXPECT_EQ(viewer->photos().size(), 1);
     EXPECT_EQ(viewer->currentPhotoIndex(), 0);
+}
+
+// The bars' one state decides the page wherever the viewer draws it: on
+// opening, toggled, on a new desktop style, redrawn by a library change while
+// a screen with its bar covers the viewer, and back. Hidden, the image lies
+// on black and the play symbol is gone in every mode; shown, the image lies
+// on the mode's background (black on a dark desktop) and the symbol shows.
+TEST_F(ViewerWithDelegate, TheBarsStateDecidesTheImagesBackgroundAndThePlaySymbolEverywhere) {
+    FakeAsset clip;
+    clip.mediaType = PHAssetMediaType::video;
+    clip.duration = 3;
+    clip.creationDate = QDateTime(QDate(2019, 7, 10), QTime(9, 32));
+    const QString clipId = fake->insertAsset(clip);
+    ASSERT_TRUE(fake->waitUntilIdle());
+    fake->changeAlbum(lake, QStringLiteral("2019-07-14 Lake"), {ids[0], clipId});
+    ASSERT_TRUE(fake->waitUntilIdle());
+    const PHAsset video = PHAsset::fetchAssets(QStringList{clipId}).objectAtIndex(0);
+    const auto restore = qScopeGuard([] {
+        QApplication::setPalette(desktopPalette(false));
+        Settings::imageViewerMode.set(0);
+    });
+    const QColor white(Qt::white);
+    const QColor black(Qt::black);
+    struct Row {
+        bool darkDesktop;
+        long long mode;
+        QColor withBars;
+    };
+    const Row rows[] = {{false, 0, white}, {false, 1, black}, {false, 2, black},
+                        {true, 0, black},  {true, 1, black},  {true, 2, black}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message()
+                     << (row.darkDesktop ? "dark" : "light") << " desktop, mode " << row.mode);
+        QApplication::setPalette(desktopPalette(row.darkDesktop));
+        Settings::imageViewerMode.set(row.mode);
+        auto* viewer = new ImageViewController(delegate.get());
+        viewer->setInitialAsset(video);
+        push(viewer, [viewer] { return viewer->photos().size() == 2; });
+        ImgContainerView* container = containerOf(viewer);
+        const UIView* play = ViewerTestAccess::playButtonView(*viewer);
+        const auto expect = [&](bool hidden, const char* when) {
+            EXPECT_EQ(container->backgroundColor().name(), (hidden ? black : row.withBars).name())
+                << when;
+            EXPECT_DOUBLE_EQ(play->alpha(), hidden ? 0 : 0.8) << when;
+        };
+        expect(false, "opened");
+        viewer->toggleBars();
+        expect(true, "hidden");
+        viewer->traitCollectionDidChange(viewer->traitCollection());
+        expect(true, "a new desktop style");
+        auto* above = new UIViewController;
+        navigation->pushViewController(above, false);
+        ASSERT_TRUE(waitUntil([&] { return !navigation->isTransitioning(); }));
+        ASSERT_FALSE(navigation->isNavigationBarHidden());
+        viewer->reloadCurrentCollection(true);
+        viewer->traitCollectionDidChange(viewer->traitCollection());
+        expect(true, "redrawn while covered");
+        navigation->popViewController(false);
+        ASSERT_TRUE(waitUntil([&] {
+            return navigation->topViewController() == viewer && !navigation->isTransitioning();
+        }));
+        expect(true, "back");
+        viewer->toggleBars();
+        expect(false, "shown again");
+        viewer->traitCollectionDidChange(viewer->traitCollection());
+        expect(false, "a new desktop style with the bars");
+        pop();
+    }
 }
 
 TEST_F(ViewerScreen, UpAndDownZoomAroundTheImageAndResetZoomFitsAgain) {
