@@ -43,121 +43,192 @@ void forEachRecord(const ImageInfoDictionary& records, Visit&& visit) {
     }
 }
 
-}  // namespace
-
-GridSearchResult similarImageSearch(const ImageInfoDictionary& records,
-                                    const QVector<PHAsset>& queryAssets, float weight,
-                                    qsizetype maxResults) {
-    GridSearchResult result;
-    const size_t length = SSM::featureVectorLength;
-
-    std::vector<std::shared_ptr<ImageInfo>> queryRecords;
+// The records of the query assets that have one, in the queries' order.
+std::vector<std::shared_ptr<ImageInfo>> queryRecordsOf(const ImageInfoDictionary& records,
+                                                       const QVector<PHAsset>& queryAssets) {
+    std::vector<std::shared_ptr<ImageInfo>> queries;
     for (const PHAsset& asset : queryAssets) {
         if (auto it = records.constFind(asset.localIdentifier()); it != records.cend() && *it)
-            queryRecords.push_back(*it);
+            queries.push_back(*it);
     }
-    for (const auto& record : queryRecords) {
-        if (result.photos.size() >= maxResults)
+    return queries;
+}
+
+// The query images lead the result, at most `maxResults` of them.
+void showQueries(const std::vector<std::shared_ptr<ImageInfo>>& queries, qsizetype maxResults,
+                 QVector<PHAsset>& photos) {
+    for (const auto& record : queries) {
+        if (photos.size() >= maxResults)
             break;
         if (auto asset = record->asset())
-            result.photos.append(*asset);
+            photos.append(*asset);
     }
-    // The dictionary keeps each record under its asset's identifier, so the
-    // query assets' records are the ones found under theirs: a candidate is
-    // told apart by its record, without a look at its asset's identifier
-    // (which would cost two more reads from memory for each record).
-    std::vector<const ImageInfo*> excluded;
-    for (const auto& record : queryRecords)
-        excluded.push_back(record.get());
-    std::sort(excluded.begin(), excluded.end());
+}
 
-    std::vector<SharedFeatures> referenceVectors;
+// The query records by address, for a binary search. The dictionary keeps
+// each record under its asset's identifier, so the query assets' records are
+// the ones found under theirs: a candidate is told apart by its record,
+// without a look at its asset's identifier (which would cost two more reads
+// from memory for each record).
+std::vector<const ImageInfo*> sortedRecordsOf(
+    const std::vector<std::shared_ptr<ImageInfo>>& queries) {
+    std::vector<const ImageInfo*> sorted;
+    sorted.reserve(queries.size());
+    for (const auto& record : queries)
+        sorted.push_back(record.get());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+// The query records' full vectors, held while the distances read them;
+// shorter query vectors are not used.
+struct QueryVectors {
+    std::vector<SharedFeatures> held;
     std::vector<SimilarityReference> references;
-    for (const auto& record : queryRecords) {
+};
+
+QueryVectors queryVectorsOf(const std::vector<std::shared_ptr<ImageInfo>>& queries) {
+    constexpr size_t length = SSM::featureVectorLength;
+    QueryVectors vectors;
+    for (const auto& record : queries) {
         SharedFeatures features = record->sharedFeatures();
         if (features.size() < length)
             continue;
-        references.push_back({features.data(), static_cast<int32_t>(length)});
-        referenceVectors.push_back(std::move(features));
+        vectors.references.push_back({features.data(), static_cast<int32_t>(length)});
+        vectors.held.push_back(std::move(features));
     }
-    const bool ranked = !references.empty();
+    return vectors;
+}
 
-    // Only as many places are put in order as the grid shows after the
-    // queries; without a usable query the candidates keep the order collected.
-    const qsizetype wanted = std::max<qsizetype>(0, maxResults - result.photos.size());
-    NearestPlaces nearest(ranked ? static_cast<size_t>(wanted) : 0);
+// The nearest `places` of the candidates offered, by their distance to the
+// nearest query vector.
+//
+// The feature pass and the map rebuild may give a record a new vector at any
+// time, and the main thread must not wait for the library-processing
+// semaphore. A vector never changes once a record has it, so each record's
+// vector is taken once, under the record's lock, and read while it is held:
+// a group of candidates gets its distances as soon as it has its vectors,
+// still in the cache, and then lets them go.
+class CandidateRanking {
+  public:
+    CandidateRanking(const QueryVectors& queries, float weight, size_t places)
+        : queries_(queries), weight_(weight), nearest_(places) {}
 
-    // The feature pass and the map rebuild may give a record a new vector at
-    // any time, and the main thread must not wait for the library-processing
-    // semaphore. A vector never changes once a record has it, so each record's
-    // vector is taken once, under the record's lock, and read while it is
-    // held: a group of candidates gets its distances as soon as it has its
-    // vectors, still in the cache, and then lets them go.
-    constexpr size_t groupSize = 64;
-    std::array<SimilarityPlace, groupSize> group;
-    std::array<SharedFeatures, groupSize> held;
-    size_t grouped = 0;
-    const auto measure = [&] {
-        similarityDistances(group.data(), static_cast<int>(grouped), references.data(),
-                            static_cast<int>(references.size()), SSM::descriptorLength, weight);
-        for (size_t i = 0; i < grouped; ++i) {
-            nearest.offer(group[i].distance, static_cast<uint32_t>(group[i].id));
-            held[i] = SharedFeatures();
+    // The candidate numbered `place`, with its full vector.
+    void offer(uint32_t place, SharedFeatures features) {
+        group_[grouped_] = {static_cast<int32_t>(place), features.data(),
+                            static_cast<int32_t>(SSM::featureVectorLength), 0.0f};
+        // The group's distances read it once the group is full: the reads of
+        // a group's vectors overlap instead of waiting.
+        prefetchRow(features.data(), static_cast<int>(SSM::featureVectorLength));
+        held_[grouped_] = std::move(features);
+        if (++grouped_ == groupSize)
+            measureGroup();
+    }
+
+    // The places of the nearest candidates, nearest first.
+    std::vector<uint32_t> nearestPlaces() {
+        if (grouped_ > 0)
+            measureGroup();
+        return nearest_.inOrder();
+    }
+
+  private:
+    static constexpr size_t groupSize = 64;
+
+    void measureGroup() {
+        similarityDistances(group_.data(), static_cast<int>(grouped_), queries_.references.data(),
+                            static_cast<int>(queries_.references.size()), SSM::descriptorLength,
+                            weight_);
+        for (size_t i = 0; i < grouped_; ++i) {
+            nearest_.offer(group_[i].distance, static_cast<uint32_t>(group_[i].id));
+            held_[i] = SharedFeatures();
         }
-        grouped = 0;
-    };
-    std::vector<const ImageInfo*> candidates;
-    candidates.reserve(static_cast<size_t>(records.size()));
+        grouped_ = 0;
+    }
+
+    const QueryVectors& queries_;
+    const float weight_;
+    NearestPlaces nearest_;
+    std::array<SimilarityPlace, groupSize> group_;
+    std::array<SharedFeatures, groupSize> held_;
+    size_t grouped_ = 0;
+};
+
+// Every record that may follow the queries (not a query's own, with an
+// asset), in the dictionary's order: those with a full vector, numbered by
+// their place in `full` and offered to `ranking` when there is one, and
+// those with a shorter one.
+struct Candidates {
+    std::vector<const ImageInfo*> full;
     std::vector<const ImageInfo*> shortOnes;
+};
+
+Candidates collectCandidates(const ImageInfoDictionary& records,
+                             const std::vector<const ImageInfo*>& excluded,
+                             CandidateRanking* ranking) {
+    Candidates candidates;
+    candidates.full.reserve(static_cast<size_t>(records.size()));
     forEachRecord(records, [&](const ImageInfo& record) {
         if (std::binary_search(excluded.begin(), excluded.end(), &record) ||
             !record.readAsset(
                 [](const std::optional<PHAsset>& asset) { return asset.has_value(); }))
             return;
         SharedFeatures features = record.sharedFeatures();
-        if (features.size() < length) {
-            shortOnes.push_back(&record);
+        if (features.size() < SSM::featureVectorLength) {
+            candidates.shortOnes.push_back(&record);
             return;
         }
-        if (ranked) {
-            group[grouped] = {static_cast<int32_t>(candidates.size()), features.data(),
-                              static_cast<int32_t>(length), 0.0f};
-            // The group's distances read it once the group is full: the
-            // reads of a group's vectors overlap instead of waiting.
-            prefetchRow(features.data(), static_cast<int>(length));
-            held[grouped] = std::move(features);
-            if (++grouped == groupSize)
-                measure();
-        }
-        candidates.push_back(&record);
+        if (ranking)
+            ranking->offer(static_cast<uint32_t>(candidates.full.size()), std::move(features));
+        candidates.full.push_back(&record);
     });
-    if (grouped > 0)
-        measure();
+    return candidates;
+}
 
-    // A record keeps its asset once it has one (the pass gives it a newer
-    // form of the same asset), so each candidate still has one here.
-    const auto show = [&](const ImageInfo* record) {
-        if (auto asset = record->asset())
-            result.photos.append(std::move(*asset));
-    };
+// A record keeps its asset once it has one (the pass gives it a newer form
+// of the same asset), so each candidate still has one when it is shown.
+void show(const ImageInfo* record, QVector<PHAsset>& photos) {
+    if (auto asset = record->asset())
+        photos.append(std::move(*asset));
+}
+
+void showUpTo(const std::vector<const ImageInfo*>& shown, qsizetype maxResults,
+              QVector<PHAsset>& photos) {
+    for (const ImageInfo* record : shown) {
+        if (photos.size() >= maxResults)
+            return;
+        show(record, photos);
+    }
+}
+
+}  // namespace
+
+GridSearchResult similarImageSearch(const ImageInfoDictionary& records,
+                                    const QVector<PHAsset>& queryAssets, float weight,
+                                    qsizetype maxResults) {
+    GridSearchResult result;
+    const std::vector<std::shared_ptr<ImageInfo>> queries = queryRecordsOf(records, queryAssets);
+    showQueries(queries, maxResults, result.photos);
+    const QueryVectors vectors = queryVectorsOf(queries);
+    const bool ranked = !vectors.references.empty();
+    // Only as many places are put in order as the grid shows after the
+    // queries; without a usable query the candidates keep the order collected.
+    const qsizetype wanted = std::max<qsizetype>(0, maxResults - result.photos.size());
+    CandidateRanking ranking(vectors, weight, ranked ? static_cast<size_t>(wanted) : 0);
+    const Candidates candidates =
+        collectCandidates(records, sortedRecordsOf(queries), ranked ? &ranking : nullptr);
+
     if (ranked) {
-        for (const uint32_t place : nearest.inOrder())
-            show(candidates[place]);
+        for (const uint32_t place : ranking.nearestPlaces())
+            show(candidates.full[place], result.photos);
         // Fewer candidates than places to show: the short ones follow.
-        if (candidates.size() >= static_cast<size_t>(wanted))
+        if (candidates.full.size() >= static_cast<size_t>(wanted))
             return result;
     } else {
-        for (const ImageInfo* record : candidates) {
-            if (result.photos.size() >= maxResults)
-                return result;
-            show(record);
-        }
+        showUpTo(candidates.full, maxResults, result.photos);
     }
-    for (const ImageInfo* record : shortOnes) {
-        if (result.photos.size() >= maxResults)
-            break;
-        show(record);
-    }
+    showUpTo(candidates.shortOnes, maxResults, result.photos);
     return result;
 }
 
