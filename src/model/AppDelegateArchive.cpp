@@ -230,9 +230,10 @@ void AppDelegate::loadData() {
         }
     } else if (QFileInfo::exists(imagesPath)) {
         // The archive's vectors are of another version (or must be computed
-        // again). Step 10 writes the current version, so the old archive goes
-        // first: otherwise quitting before the next save would leave stale
-        // vectors under the current version for the next start to trust.
+        // again). The end of this load writes the current version into
+        // featureVersion.txt, so the old archive goes first: otherwise
+        // quitting before the next save would leave stale vectors under the
+        // current version for the next start to trust.
         setAside(imagesPath);
         debugLog("loadData: images.archive set aside, every vector is computed again");
     }

@@ -1,9 +1,13 @@
 #pragma once
-// The image container's slots as the viewer fills them. A slot's view holds
-// the photo at position p of the shown list when its number (`index`) is
-// p + 1, and nothing at 0; a view is loaded again only when its number
-// changes, so a browse loads one new neighbour and a rebuilt list around the
-// same photo keeps the centre's image.
+// The image container's slots as the viewer fills them. Each view keeps a
+// number (`index`): p + 1 once the photo at position p of the shown list was
+// loaded into it (also when p lay beyond the list and the view was left
+// empty), 0 once it was emptied, or when the viewer starts over and clears
+// the centre's number while it still shows its last image. A fill loads a
+// view again only when its number is not the one its slot should show, so a
+// browse loads one new neighbour and a rebuilt list around the same photo
+// keeps the centre's image; a centre that shows the photo the viewer views
+// only takes the new number.
 //
 // Loading a photo into a slot first clears what the view held for its last
 // photo (its location, which the location and nearby buttons read), and

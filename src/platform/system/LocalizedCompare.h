@@ -1,7 +1,8 @@
 #pragma once
 // The localized standard order of texts, as the platform's Foundation makes
-// it, written once for every list of the system: the viewer's collections,
-// the grid's and the filter's albums.
+// it, written once for the lists of the system that take it: the viewer's
+// collections and its list of albums to add a photo to, and the filter's
+// albums (the grid's albums take the plain order of model/TextOrder.h).
 //
 // - localizedStandardCompare: the order the desktop's file lists show: the
 //   current locale's collation, embedded numbers by their value ("Album 2"
