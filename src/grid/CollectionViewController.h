@@ -98,7 +98,6 @@ class CollectionViewController : public UIViewController,
     bool isSelectingItems() const { return selectionMode_.isSelecting(); }
     QString collectionIdentifier() const { return collectionIdentifier_; }
     std::optional<QString> collectionTitle() const { return collectionTitle_; }
-    bool isCameraRoll() const { return isCameraRoll_; }
     double cellWidth() const { return cellWidth_; }
     double cellBorder() const { return cellBorder_; }
     const GridThumbnails& thumbnails() const { return thumbnails_; }

@@ -42,8 +42,4 @@ FavoriteView::FavoriteView(const QRectF& frame) : UIView(frame) {
         layer()->setContents(image);
 }
 
-const QImage& FavoriteView::favoriteImage() {
-    return sharedImage();
-}
-
 }  // namespace vorla

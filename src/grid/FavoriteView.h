@@ -13,9 +13,6 @@ namespace vorla {
 class FavoriteView : public UIView {
   public:
     explicit FavoriteView(const QRectF& frame);
-
-    // The shared picture; empty before the first badge (or without artwork).
-    static const QImage& favoriteImage();
 };
 
 // Draws the badge into a context of `size` points.

@@ -44,8 +44,6 @@ class SectionPlainHeaderView : public UITableViewHeaderFooterView {
 
     SectionPlainHeaderView();
 
-    UILabel* titleLabel() const { return titleLabel_; }
-
     void layoutSubviews() override;
 
   private:

@@ -25,7 +25,6 @@ class SettingsContainerController : public UIViewController, public ScreenContai
 
     std::vector<QObject*> childScreens() const override;
 
-    UIView* containerView() const { return containerView_; }
     UIBarButtonItem* gotoMapButton() const { return gotoMapButton_; }
     // The first child when it is the settings screen.
     SettingsViewController* settingsScreen() const;

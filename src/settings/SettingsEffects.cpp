@@ -118,10 +118,7 @@ void ScreenSettingsEffects::dropSortedMap() {
 
 void ScreenSettingsEffects::clearHistory() {
     if (delegate_)
-        delegate_->store.get()->updateHistory([](History<QString>& history) {
-            history.items.clear();
-            history.nextIndex = 0;
-        });
+        delegate_->store.get()->updateHistory([](History<QString>& history) { history.clear(); });
 }
 
 }  // namespace vorla

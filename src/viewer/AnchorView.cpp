@@ -87,20 +87,8 @@ QPainterPath bubblePath(const QRectF& r, const QPointF& anchor, double d, double
 AnchorView::AnchorView(const QRectF& frame) : UIView(frame) {}
 
 QPainterPath AnchorView::bubblePath(const QRectF& rect) const {
-    return vorla::bubblePath(rect, curAnchorPoint_, curAnchorDistance_, curBorderRadius_,
-                             curBorderLineWidth_);
-}
-
-void AnchorView::draw(QPainter& painter, const QRectF& rect) {
-    const QPainterPath path = bubblePath(rect);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (curFillColor_)
-        painter.fillPath(path, *curFillColor_);
-    if (curBorderColor_) {
-        QPen pen(*curBorderColor_);
-        pen.setWidthF(curBorderLineWidth_);
-        painter.strokePath(path, pen);
-    }
+    return vorla::bubblePath(rect, curAnchorPoint_, anchorDistance(), borderRadius(),
+                             borderLineWidth());
 }
 
 PlayButtonView::PlayButtonView(const QRectF& frame) : UIView(frame) {}

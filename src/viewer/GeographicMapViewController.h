@@ -51,7 +51,6 @@ class GeographicMapViewController : public UIViewController, public MKMapViewDel
     // Outlets, valid once the view is loaded.
     UISegmentedControl* mapTypeControl() const { return mapTypeControl_; }
     MKMapView* mapView() const { return mapView_; }
-    UIBarButtonItem* gotoMapButton() const { return gotoMapButton_; }
 
     // The map-type control's action: applies and stores its index.
     void changedMapType();

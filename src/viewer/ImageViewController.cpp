@@ -456,11 +456,6 @@ void ImageViewController::reloadCurrentCollection(bool keepCenterView) {
 
 // ---- The display ---------------------------------------------------------
 
-void ImageViewController::makeImageView(qint64 index, ImgViewProtocol* view, BorderType slot) {
-    if (slots_)
-        slots_->makeImageView(position_.photos(), index, view, slot);
-}
-
 void ImageViewController::addShownPhotoToHistory() {
     const std::optional<PHAsset> shown = position_.shownPhoto();
     if (!shown)

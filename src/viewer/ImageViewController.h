@@ -69,7 +69,6 @@ namespace vorla {
 
 class AppDelegate;
 class ImgContainerView;
-class ImgViewProtocol;
 class MapScreenServices;
 class UIActivityIndicatorView;
 class PlayButtonView;
@@ -164,12 +163,10 @@ class ImageViewController : public UIViewController,
     void updateDisplay() override;
     void repositionImageViews(bool keepCenterView);
     void updateShowInMapButton();
-    void makeImageView(qint64 index, ImgViewProtocol* view, BorderType slot);
     void applyBarsVisibility(bool hide);
     // The actions.
     void previousPhoto();
     void nextPhoto();
-    void zoom(bool animated, double factor, const QPointF& point);
     void resetZoom();
     void historyBack();
     void historyFwd();

@@ -70,11 +70,6 @@ void ImageViewController::nextPhoto() {
     abortExport();
 }
 
-void ImageViewController::zoom(bool animated, double factor, const QPointF& point) {
-    if (zoom_)
-        zoom_->zoom(animated, factor, point);
-}
-
 void ImageViewController::resetZoom() {
     if (zoom_)
         zoom_->resetZoom();

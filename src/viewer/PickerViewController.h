@@ -72,7 +72,6 @@ class PickerViewController : public UIViewController,
     UIView* darkenView() const { return darkenView_; }
     DialogButton* cancelButton() const { return cancelButton_; }
     DialogButton* applyButton() const { return applyButton_; }
-    UILabel* titleLabel() const { return titleLabel_; }
     UITextView* messageView() const { return messageView_; }
     UIPickerView* albumPickerView() const { return albumPickerView_; }
     NSLayoutConstraint* effectViewHeightConstraint() const { return effectViewHeight_.get(); }
