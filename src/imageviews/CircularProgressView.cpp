@@ -13,16 +13,6 @@ CircularProgressView::CircularProgressView(const QRectF& frame)
     setUserInteractionEnabled(false);
 }
 
-void CircularProgressView::setMinimumValue(double value) {
-    min = value;
-    setNeedsDisplay();
-}
-
-void CircularProgressView::setMaximumValue(double value) {
-    max = value;
-    setNeedsDisplay();
-}
-
 void CircularProgressView::setCurrentValue(double value) {
     current = value;
     setNeedsDisplay();

@@ -29,10 +29,6 @@ class CircularProgressView : public UIView {
     double current = 0;
     bool isSuspended = false;
 
-    double minimumValue() const { return min; }
-    void setMinimumValue(double value);
-    double maximumValue() const { return max; }
-    void setMaximumValue(double value);
     void setCurrentValue(double value);
     void setProgressSuspended(bool suspended);
 

@@ -102,7 +102,6 @@ class ImgContainerCore {
     void setupViews();
     void layoutSubviews();
     QRectF fittedCenterFrame(const QRectF& rect);
-    QRectF fitImageSize(const QRectF& rect) const;
     void placeNeighbourViews();
     void updateCenterAlignment();
     void checkHighZoom();

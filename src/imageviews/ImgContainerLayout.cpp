@@ -120,10 +120,6 @@ QRectF ImgContainerCore::fittedCenterFrame(const QRectF& rect) {
     return fitted.frame;
 }
 
-QRectF ImgContainerCore::fitImageSize(const QRectF& rect) const {
-    return ContainerGeometry::fitImageSize(rect, centerView->imgRatio(), containerFrame().size());
-}
-
 void ImgContainerCore::placeNeighbourViews() {
     for (ImgViewProtocol* view : {leftView, rightView, topView, bottomView})
         placeBesideCenterView(*view, false);

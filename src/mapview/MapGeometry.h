@@ -39,7 +39,6 @@ struct CellRange {
     long long xTo = 0;
     long long yFrom = 0;
     long long yTo = 0;
-    bool isEmpty() const { return xFrom >= xTo || yFrom >= yTo; }
     friend bool operator==(const CellRange&, const CellRange&) = default;
 };
 

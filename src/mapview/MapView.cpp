@@ -303,10 +303,6 @@ double MapView::border() const {
     std::lock_guard lock(geometryMutex_);
     return border_;
 }
-CATransform3D MapView::mapTransform3D() const {
-    std::lock_guard lock(geometryMutex_);
-    return mapTransform3D_;
-}
 Map MapView::map() const {
     std::lock_guard lock(geometryMutex_);
     return *map_;

@@ -162,7 +162,6 @@ class MapView : public UIView {
     QSizeF imageFetchSize() const;
     void setImageFetchSize(QSizeF size);
     double border() const;
-    CATransform3D mapTransform3D() const;
     DispatchSemaphore drawingSemaphore{1};
     std::atomic<bool> abortImageFetching{false};
     // The window and the global cell at its top-left, set together.

@@ -121,8 +121,10 @@ class ViewerBars {
     void applyScheme(const ViewerScheme& scheme, const QColor& tint);
     const QColor& tint() const { return tint_; }
 
-    // The toolbar and the overlays shown or hidden with the navigation bar;
-    // the toolbar keeps the state (its alpha) while the viewer is left.
+    // The toolbar and the overlays shown or hidden. The toolbar keeps the
+    // state (its alpha), also while the viewer is left: it is the viewer's
+    // one answer to whether its bars are hidden, which the navigation bar,
+    // the play symbol and the badge follow.
     void setHidden(bool hidden);
     bool areHidden() const;
     // The fixed spaces for a screen `width` points wide.

@@ -181,10 +181,6 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::reserve() {
     return ref;
 }
 
-void BinaryPropertyListWriter::setArray(Ref slot, std::span<const Ref> items) {
-    fillCollection(slot, Kind::array, items, {});
-}
-
 void BinaryPropertyListWriter::setDictionary(Ref slot, std::span<const Ref> keys,
                                              std::span<const Ref> values) {
     fillCollection(slot, Kind::dictionary, keys, values.first(keys.size()));

@@ -35,13 +35,10 @@ class BinaryPropertyListWriter {
     Ref addArray(std::span<const Ref> items);
     Ref addDictionary(std::span<const Ref> keys, std::span<const Ref> values);
 
-    // A slot whose collection is given later with setArray or setDictionary,
+    // A slot whose dictionary is given later with setDictionary,
     // so that a container can be referenced before its content is known.
     Ref reserve();
-    void setArray(Ref slot, std::span<const Ref> items);
     void setDictionary(Ref slot, std::span<const Ref> keys, std::span<const Ref> values);
-
-    std::size_t objectCount() const { return objects_.size(); }
 
     // The finished property list with `top` as its root object.
     QByteArray finish(Ref top) const;

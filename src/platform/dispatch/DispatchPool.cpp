@@ -68,10 +68,6 @@ DispatchPool::Statistics DispatchPool::statistics() const {
     return s;
 }
 
-DispatchPool* DispatchPool::current() {
-    return currentPool;
-}
-
 // Called with the mutex held. The woken or new thread counts as running from
 // here on, so that the next submit sees it and does not wake yet another.
 void DispatchPool::wakeOrStartThread() {

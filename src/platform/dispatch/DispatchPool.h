@@ -54,9 +54,6 @@ class DispatchPool {
     int targetThreads() const { return targetThreads_; }
     int maxThreads() const { return maxThreads_; }
 
-    // The pool whose task the calling thread runs, or null off every pool.
-    static DispatchPool* current();
-
     // Marks the calling thread as blocked for the scope's life when it is a
     // pool thread; does nothing elsewhere. Nested scopes count once.
     class BlockingScope {

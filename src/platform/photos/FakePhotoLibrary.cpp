@@ -184,12 +184,6 @@ void FakePhotoLibrary::removeAssets(const QStringList& assetIdentifiers) {
     apply(std::move(batch));
 }
 
-void FakePhotoLibrary::changeAsset(const QString& assetIdentifier, const FakeAsset& asset) {
-    Batch batch;
-    batch.changeAsset(assetIdentifier, asset);
-    apply(std::move(batch));
-}
-
 QString FakePhotoLibrary::insertAlbum(const QString& title, const QStringList& members) {
     Batch batch;
     QString id = batch.insertAlbum(title, members);

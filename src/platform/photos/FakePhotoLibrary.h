@@ -94,7 +94,6 @@ class FakePhotoLibrary {
 
     QString insertAsset(const FakeAsset& asset);
     void removeAssets(const QStringList& assetIdentifiers);
-    void changeAsset(const QString& assetIdentifier, const FakeAsset& asset);
     QString insertAlbum(const QString& title, const QStringList& members = {});
     void changeAlbum(const QString& albumIdentifier, const QString& title,
                      const QStringList& members);

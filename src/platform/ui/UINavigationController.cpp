@@ -200,13 +200,6 @@ UIGestureRecognizer* UINavigationController::interactivePopGestureRecognizer() {
     return popGesture_;
 }
 
-UIViewController* UINavigationController::visibleViewController() const {
-    UIViewController* top = topViewController();
-    while (top != nullptr && top->presentedViewController() != nullptr)
-        top = top->presentedViewController();
-    return top;
-}
-
 bool UINavigationController::navigationBarShouldPopItem(UINavigationBar&, UINavigationItem&) {
     return true;
 }

@@ -77,7 +77,6 @@ class UINavigationController : public UIViewController {
     const std::vector<UIViewController*>& viewControllers() const { return stack_; }
     UIViewController* topViewController() const { return stack_.empty() ? nullptr : stack_.back(); }
     // The top controller, or the one it presents.
-    UIViewController* visibleViewController() const;
 
     void pushViewController(UIViewController* controller, bool animated);
     UIViewController* popViewController(bool animated);

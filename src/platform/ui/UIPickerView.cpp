@@ -37,10 +37,6 @@ void UIPickerView::setDelegate(UIPickerViewDelegate* delegate) {
     reloadAllComponents();
 }
 
-qint64 UIPickerView::numberOfRowsInComponent(qint64 component) const {
-    return component == 0 ? rows_ : 0;
-}
-
 void UIPickerView::reloadAllComponents() {
     VORLA_UI_ASSERT_MAIN_THREAD();
     qint64 keep = selectedRow(0);

@@ -56,7 +56,6 @@ class UIPickerView : public UIScrollView {
     void setDelegate(UIPickerViewDelegate* delegate);
 
     void reloadAllComponents();
-    qint64 numberOfRowsInComponent(qint64 component) const;
     double rowHeight() const { return rowHeight_; }
     void selectRow(qint64 row, qint64 component, bool animated);
     qint64 selectedRow(qint64 component) const;

@@ -126,10 +126,6 @@ UIScrollView::~UIScrollView() {
     motion_->halt();
 }
 
-UIPanGestureRecognizer* UIScrollView::panGestureRecognizer() const {
-    return pan_;
-}
-
 UIView* UIScrollView::verticalScrollIndicator() const {
     return vertical_;
 }

@@ -119,7 +119,6 @@ class UIScrollView : public UIView {
     // Where a running glide (wheel, keys, animated offset) is heading; the
     // offset when none runs.
     QPointF glideTarget() const;
-    UIPanGestureRecognizer* panGestureRecognizer() const;
 
     // Input the viewport hands over (see above); true when taken.
     bool scrollWheel(const QWheelEvent& event) override;

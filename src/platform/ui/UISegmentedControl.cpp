@@ -56,20 +56,6 @@ QString UISegmentedControl::titleForSegment(int index) const {
     return validIndex(index) ? segments_[std::size_t(index)].title : QString();
 }
 
-void UISegmentedControl::setTitle(const QString& title, int index) {
-    if (!validIndex(index))
-        return;
-    segments_[std::size_t(index)].title = title;
-    setNeedsDisplay();
-}
-
-void UISegmentedControl::setImage(const QImage& image, int index) {
-    if (!validIndex(index))
-        return;
-    segments_[std::size_t(index)].image = image;
-    setNeedsDisplay();
-}
-
 bool UISegmentedControl::isEnabledForSegment(int index) const {
     return validIndex(index) && segments_[std::size_t(index)].enabled;
 }

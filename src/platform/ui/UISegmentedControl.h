@@ -35,8 +35,6 @@ class UISegmentedControl : public UIControl {
     void insertSegment(const QString& title, int index, bool animated = false);
     void removeSegment(int index, bool animated = false);
     QString titleForSegment(int index) const;
-    void setTitle(const QString& title, int index);
-    void setImage(const QImage& image, int index);
     bool isEnabledForSegment(int index) const;
     void setEnabled(bool enabled, int index);
     using UIControl::setEnabled;

@@ -930,21 +930,4 @@ bool UIView::isFirstResponder() const {
     return host != nullptr && host->firstResponder_ == this;
 }
 
-bool UIView::endEditing(bool force) {
-    VORLA_UI_ASSERT_MAIN_THREAD();
-    UIViewport* host = viewport();
-    if (host == nullptr)
-        return true;
-    UIView* current = host->firstResponder_;
-    if (current == nullptr || !current->isDescendantOfView(this))
-        return true;
-    if (current->resignFirstResponder())
-        return true;
-    if (force && host->firstResponder_ == current) {
-        // Refused: taken from it all the same, through the plain view's path.
-        current->UIView::resignFirstResponder();
-    }
-    return host->firstResponder_ == nullptr;
-}
-
 }  // namespace vorla

@@ -293,11 +293,6 @@ class UIView : public QGraphicsObject, public UIResponder {
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
     bool isFirstResponder() const override;
-    // Asks the first responder, when it is this view or lies inside it, to
-    // resign; `force` makes it resign even when it would refuse. True when
-    // no first responder is left inside.
-    bool endEditing(bool force);
-
     // The controller whose root view this is, if any.
     UIViewController* viewController() const { return viewController_; }
     UIResponder* nextResponder() const override;

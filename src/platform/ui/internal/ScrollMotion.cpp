@@ -59,10 +59,6 @@ double ScrollMotion::now() const {
     return state() == QAbstractAnimation::Running ? currentTime() : 0;
 }
 
-bool ScrollMotion::isGliding() const {
-    return isMoving() && (x_.mode == Mode::glide || y_.mode == Mode::glide);
-}
-
 QPointF ScrollMotion::glideTarget(const QPointF& offset) const {
     if (!isMoving())
         return offset;

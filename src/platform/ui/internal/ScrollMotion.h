@@ -51,7 +51,6 @@ class ScrollMotion : public QAbstractAnimation {
     void halt();
 
     bool isMoving() const { return state() == QAbstractAnimation::Running; }
-    bool isGliding() const;
     // Where a glide is heading (the offset itself when it is not gliding).
     QPointF glideTarget(const QPointF& offset) const;
 
