@@ -569,8 +569,8 @@ bool ImageViewController::hasNavigationController() const {
 }
 
 bool ImageViewController::isNavigationBarHidden() const {
-    // The bar follows the viewer's bars while the viewer is on top; below
-    // another screen it is that screen's.
+    // The viewer's own bars, which the navigation bar follows while the
+    // viewer is on top (below another screen the bar is that screen's).
     return !hasNavigationController() || barsAreHidden();
 }
 
