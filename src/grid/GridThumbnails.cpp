@@ -48,11 +48,6 @@ PHImageManager& GridThumbnails::imageManager() const {
     return PHImageManager::defaultManager();
 }
 
-void GridThumbnails::stop() {
-    if (caching_ && !photos_.isEmpty())
-        caching_->stopCachingImages(photos_, fetchSize_, fetchContentMode, fetchOptions_);
-}
-
 void GridThumbnails::setPhotos(const QVector<PHAsset>& photos, bool startNow, bool reversed) {
     // The manager is replaced below, so its work and images go as a whole:
     // stopping photo by photo would make a key for each of up to 10,000.

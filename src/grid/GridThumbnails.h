@@ -58,7 +58,6 @@ class GridThumbnails {
     PHCachingImageManager* lookAheadManager() const { return lookAhead_.manager(); }
 
   private:
-    void stop();
     void resetLookAhead();
 
     std::unique_ptr<PHCachingImageManager> caching_;
