@@ -48,6 +48,13 @@ fi
 jobs=${VORLA_REPEAT_JOBS:-$(( 2 * cpus ))}
 [[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "check-repeat: VORLA_REPEAT_JOBS: a number" >&2; exit 2; }
 
+# A ThreadSanitizer build's runs see what scripts/check-threads.sh gives
+# them: the suppressions of the races inside Qt, and a stop at the first
+# report.
+if grep -q '^VORLA_TSAN:BOOL=ON' "$dir/CMakeCache.txt" 2>/dev/null; then
+    export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp ${TSAN_OPTIONS:-}"
+fi
+
 logs="$dir/Testing/repeat/$(date +%Y%m%d-%H%M%S)-$$"
 mkdir -p "$logs"
 
