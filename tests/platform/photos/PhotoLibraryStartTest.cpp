@@ -96,12 +96,17 @@ TEST(PhotoLibraryStart, AssetIdentifiersAreTheCatalogsOnceItIsRead) {
     EXPECT_TRUE(library->waitUntilIdle());
 }
 
+// Started as the program starts it: the scan is held until the first wait
+// lets it go, so that the access asked for meanwhile is the library's before
+// the scan's result is. Without the hold the whole first scan could end
+// before the access is asked for, and a fetch right after the wait would
+// see the library as it was before the access was granted.
 TEST(PhotoLibraryStart, OnAFirstStartACallerWaitsForTheFirstScan) {
     TemporaryLibrary lib;
     for (const char* name : {"a.jpg", "b.jpg", "sub/c.jpg"})
         ASSERT_TRUE(MediaFixtures::writeJpeg(lib.path(name)));
     auto library = std::make_shared<PHPhotoLibrary>(
-        PHPhotoLibraryConfiguration{lib.folder, lib.catalog, true});
+        PHPhotoLibraryConfiguration{lib.folder, lib.catalog, true, /*holdBackgroundWork=*/true});
     library->registerChangeObserver(&lib.observer);
     PHPhotoLibrary::setShared(library);
     library->requestAccess();
